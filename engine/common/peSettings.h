@@ -83,6 +83,9 @@ constexpr float32 pe_sleepAngularTolerance = 0.034906588f;
 void* peAlloc(int32 size);
 /// Returns memory to the C heap.
 void peFree(void* memory);
+/// How many times peAlloc has been called since the program started; lets
+/// tests show that a steady step touches no heap.
+int32 peGetAllocationCount();
 /// printf to standard output; adds no newline and does not flush.
 void peLog(const char* format, ...);
 
