@@ -1,0 +1,18 @@
+#ifndef PE_CHAIN_AND_CIRCLE_CONTACT_H
+#define PE_CHAIN_AND_CIRCLE_CONTACT_H
+
+#include "engine/dynamics/contacts/peContact.h"
+
+/// Contact of a chain (fixture A) with a circle (fixture B): the manifold of the chain's child edge
+/// at index A against the circle.
+class peChainAndCircleContact : public peContact
+{
+public:
+    /// indexA is the chain's edge; indexB must be 0.
+    peChainAndCircleContact(peFixture* fixtureA, int32 indexA, peFixture* fixtureB, int32 indexB);
+    ~peChainAndCircleContact() override {}
+
+    void Evaluate(peManifold* manifold, const peTransform& xfA, const peTransform& xfB) override;
+};
+
+#endif

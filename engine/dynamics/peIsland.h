@@ -1,0 +1,74 @@
+#ifndef PE_ISLAND_H
+#define PE_ISLAND_H
+
+#include "engine/common/peMath.h"
+#include "engine/dynamics/peTimeStep.h"
+
+class peBody;
+class peContact;
+class peContactListener;
+class peJoint;
+class peStackAllocator;
+struct peContactVelocityConstraint;
+
+/// Bodies connected by touching contacts and joints, solved as one unit. The
+/// island owns only its arrays, taken from the stack allocator at
+/// construction and returned at destruction; capacities are the caller's
+/// worst case and are not checked.
+class peIsland
+{
+public:
+    peIsland(int32 bodyCapacity, int32 contactCapacity, int32 jointCapacity,
+             peStackAllocator* allocator, peContactListener* listener);
+    ~peIsland();
+
+    peIsland(const peIsland&) = delete;
+    peIsland& operator=(const peIsland&) = delete;
+
+    /// Empties the island; the arrays stay.
+    void Clear()
+    {
+        m_bodyCount = 0;
+        m_contactCount = 0;
+        m_jointCount = 0;
+    }
+
+    /// Appends a body and sets its island index to its position here.
+    void Add(peBody* body);
+    void Add(peContact* contact);
+    void Add(peJoint* joint);
+
+    /// Advances the island by one step: integrates velocities, solves contacts
+    /// and joints, integrates positions within the per-step limits, corrects
+    /// positions, writes back, reports impulses and puts resting islands to
+    /// sleep. Adds its solve-init, velocity and position times (ms) to profile.
+    void Solve(peProfile* profile, const peTimeStep& step, const peVec2& gravity, bool allowSleep);
+
+    /// Resolves one time-of-impact event over the rest of the step. Only the
+    /// bodies at island indices toiIndexA and toiIndexB are moved by the
+    /// position correction; impulses are not kept for warm starting.
+    void SolveTOI(const peTimeStep& subStep, int32 toiIndexA, int32 toiIndexB);
+
+    /// Hands each contact's solved impulses to the listener's post-solve; nothing when null.
+    void Report(const peContactVelocityConstraint* constraints);
+
+    peStackAllocator* m_allocator;
+    peContactListener* m_listener;
+
+    peBody** m_bodies;
+    peContact** m_contacts;
+    peJoint** m_joints;
+
+    peSolverPosition* m_positions;
+    peSolverVelocity* m_velocities;
+
+    int32 m_bodyCount;
+    int32 m_jointCount;
+    int32 m_contactCount;
+
+    int32 m_bodyCapacity;
+    int32 m_contactCapacity;
+    int32 m_jointCapacity;
+};
+
+#endif
