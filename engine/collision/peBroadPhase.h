@@ -1,0 +1,164 @@
+#ifndef PE_BROAD_PHASE_H
+#define PE_BROAD_PHASE_H
+
+#include "engine/collision/peDynamicTree.h"
+
+#include <algorithm>
+
+/// Two proxies whose fat boxes overlap; proxyIdA < proxyIdB.
+struct pePair
+{
+    int32 proxyIdA;
+    int32 proxyIdB;
+};
+
+/// Orders pairs by proxyIdA, then proxyIdB.
+inline bool pePairLessThan(const pePair& pair1, const pePair& pair2)
+{
+    if (pair1.proxyIdA < pair2.proxyIdA)
+    {
+        return true;
+    }
+    if (pair1.proxyIdA == pair2.proxyIdA)
+    {
+        return pair1.proxyIdB < pair2.proxyIdB;
+    }
+    return false;
+}
+
+/// Keeps a dynamic tree of fat boxes and reports, once per update, the pairs of
+/// proxies whose fat boxes overlap where at least one proxy was created, moved out
+/// of its fat box or touched since the last update.
+class peBroadPhase
+{
+public:
+    enum
+    {
+        e_nullProxy = -1
+    };
+
+    peBroadPhase();
+    ~peBroadPhase();
+
+    peBroadPhase(const peBroadPhase&) = delete;
+    peBroadPhase& operator=(const peBroadPhase&) = delete;
+
+    /// Creates a proxy with the fat box of box; its pairs are found at the next update.
+    int32 CreateProxy(const peAABB& box, void* userData);
+
+    /// Destroys a proxy; it takes part in no later update.
+    void DestroyProxy(int32 proxyId);
+
+    /// Moves a proxy; it is queued for the next update only when box left its fat box.
+    void MoveProxy(int32 proxyId, const peAABB& box, const peVec2& displacement);
+
+    /// Queues a proxy so that its overlaps are reported again at the next update.
+    void TouchProxy(int32 proxyId);
+
+    /// The proxy's fat box.
+    const peAABB& GetProxyBox(int32 proxyId) const { return m_tree.GetProxyBox(proxyId); }
+
+    /// The user data given at creation.
+    void* GetProxyData(int32 proxyId) const { return m_tree.GetProxyData(proxyId); }
+
+    /// True when the two fat boxes overlap (touching counts).
+    bool TestOverlap(int32 proxyIdA, int32 proxyIdB) const
+    {
+        return peTestOverlap(m_tree.GetProxyBox(proxyIdA), m_tree.GetProxyBox(proxyIdB));
+    }
+
+    /// Proxies alive.
+    int32 GetProxyCount() const { return m_proxyCount; }
+
+    /// Reports every new pair once, in ascending order, through
+    /// callback->AddPair(userDataA, userDataB), and empties the move buffer.
+    template <typename T> void UpdatePairs(T* callback);
+
+    /// Forwards to the tree's box query.
+    template <typename T> void Query(T* callback, const peAABB& box) const
+    {
+        m_tree.Query(callback, box);
+    }
+
+    /// Forwards to the tree's ray cast.
+    template <typename T> void RayCast(T* callback, const peRayCastInput& input) const
+    {
+        m_tree.RayCast(callback, input);
+    }
+
+    int32 GetTreeHeight() const { return m_tree.GetHeight(); }
+    int32 GetTreeBalance() const { return m_tree.GetMaxBalance(); }
+    float32 GetTreeQuality() const { return m_tree.GetAreaRatio(); }
+
+    /// Pairs the pair buffer holds before it next grows.
+    int32 GetPairCapacity() const { return m_pairCapacity; }
+
+    /// The tree query callback of UpdatePairs: records the pair with the querying proxy.
+    bool QueryCallback(int32 proxyId);
+
+private:
+    void BufferMove(int32 proxyId);
+    void UnBufferMove(int32 proxyId);
+
+    peDynamicTree m_tree;
+
+    int32 m_proxyCount;
+
+    int32* m_moveBuffer;
+    int32 m_moveCapacity;
+    int32 m_moveCount;
+
+    pePair* m_pairBuffer;
+    int32 m_pairCapacity;
+    int32 m_pairCount;
+
+    int32 m_queryProxyId;
+};
+
+template <typename T> inline void peBroadPhase::UpdatePairs(T* callback)
+{
+    m_pairCount = 0;
+
+    // The move count is read afresh each time round: nothing here appends, but the
+    // loop stays correct if a query ever did.
+    for (int32 i = 0; i < m_moveCount; ++i)
+    {
+        m_queryProxyId = m_moveBuffer[i];
+        if (m_queryProxyId == e_nullProxy)
+        {
+            continue;
+        }
+
+        // The fat box, so that pairs that may touch soon are found now.
+        const peAABB& fatBox = m_tree.GetProxyBox(m_queryProxyId);
+        m_tree.Query(this, fatBox);
+    }
+
+    m_moveCount = 0;
+
+    std::sort(m_pairBuffer, m_pairBuffer + m_pairCount, pePairLessThan);
+
+    // A pair of two moved proxies is found twice; report each run once.
+    int32 i = 0;
+    while (i < m_pairCount)
+    {
+        const pePair* primaryPair = m_pairBuffer + i;
+        void* userDataA = m_tree.GetProxyData(primaryPair->proxyIdA);
+        void* userDataB = m_tree.GetProxyData(primaryPair->proxyIdB);
+
+        callback->AddPair(userDataA, userDataB);
+        ++i;
+
+        while (i < m_pairCount)
+        {
+            const pePair* pair = m_pairBuffer + i;
+            if (pair->proxyIdA != primaryPair->proxyIdA || pair->proxyIdB != primaryPair->proxyIdB)
+            {
+                break;
+            }
+            ++i;
+        }
+    }
+}
+
+#endif

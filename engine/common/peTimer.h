@@ -1,0 +1,23 @@
+#ifndef PE_TIMER_H
+#define PE_TIMER_H
+
+#include "engine/common/peSettings.h"
+
+/// Measures elapsed time for the step profile; starts when constructed.
+class peTimer
+{
+public:
+    peTimer();
+
+    /// Starts timing again from now.
+    void Reset();
+
+    /// Milliseconds since construction or the last Reset.
+    float32 GetMilliseconds() const;
+
+private:
+    uint32 m_startSeconds;
+    uint32 m_startMilliseconds;
+};
+
+#endif
