@@ -1,0 +1,585 @@
+#include "app/framework/Panel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+// Row geometry in pixels; the font is 13 pixels high, so rows of 16 to 22 keep the column
+// compact enough for the full control set to fit a 480-pixel window.
+const int margin = 6;
+const int groupIndent = 8;
+const int groupTitleHeight = 14;
+const int groupBottomPad = 5;
+const int staticTextHeight = 16;
+const int listBoxHeight = 22;
+const int separatorHeight = 8;
+const int spinnerHeight = 22;
+const int checkBoxHeight = 17;
+const int checkBoxSize = 13;
+const int buttonHeight = 22;
+const int fieldHeight = 18;
+const int spinnerFieldWidth = 60;
+const int spinnerArrowWidth = 13;
+const int scrollBarWidth = 10;
+const int wheelRows = 3;
+} // namespace
+
+int Panel::Add(PanelControlKind kind, const char* label, int parent)
+{
+    PanelControl control;
+    control.kind = kind;
+    control.label = label;
+    control.parent = parent;
+    m_controls.push_back(control);
+    return int(m_controls.size()) - 1;
+}
+
+int Panel::AddStaticText(const char* text, int parent)
+{
+    return Add(e_panelStaticText, text, parent);
+}
+
+int Panel::AddListBox(const char* label, int* variable, int parent)
+{
+    int index = Add(e_panelListBox, label, parent);
+    m_controls[index].intVariable = variable;
+    m_controls[index].intValue = *variable;
+    return index;
+}
+
+void Panel::AddListItem(int listBox, int id, const char* text)
+{
+    PanelItem item;
+    item.text = text;
+    item.id = id;
+    m_controls[listBox].items.push_back(item);
+}
+
+int Panel::AddSeparator(int parent)
+{
+    return Add(e_panelSeparator, "", parent);
+}
+
+int Panel::AddIntSpinner(const char* label, int* variable, int lower, int upper, int parent)
+{
+    int index = Add(e_panelIntSpinner, label, parent);
+    PanelControl& control = m_controls[index];
+    control.intVariable = variable;
+    control.intValue = *variable;
+    control.lower = float(lower);
+    control.upper = float(upper);
+    return index;
+}
+
+int Panel::AddFloatSpinner(const char* label, float* variable, float lower, float upper, float step,
+                           int parent)
+{
+    int index = Add(e_panelFloatSpinner, label, parent);
+    PanelControl& control = m_controls[index];
+    control.floatVariable = variable;
+    control.floatValue = *variable;
+    control.lower = lower;
+    control.upper = upper;
+    control.step = step;
+    return index;
+}
+
+int Panel::AddCheckBox(const char* label, int* variable, int parent)
+{
+    int index = Add(e_panelCheckBox, label, parent);
+    m_controls[index].intVariable = variable;
+    m_controls[index].intValue = *variable;
+    return index;
+}
+
+int Panel::AddGroup(const char* title, int parent)
+{
+    return Add(e_panelGroup, title, parent);
+}
+
+int Panel::AddButton(const char* label, int id, std::function<void(int)> callback, int parent)
+{
+    int index = Add(e_panelButton, label, parent);
+    m_controls[index].id = id;
+    m_controls[index].callback = std::move(callback);
+    return index;
+}
+
+int Panel::FindControl(const char* label) const
+{
+    for (int i = 0; i < GetControlCount(); ++i)
+    {
+        if (m_controls[i].label == label)
+        {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void Panel::Layout(int width, int height)
+{
+    m_width = width;
+    m_height = height;
+    m_contentHeight = LayoutChildren(-1, margin, margin, width - 2 * margin) + margin;
+    if (m_openList >= 0)
+    {
+        ScrollListTo(m_listScroll);
+    }
+}
+
+int Panel::LayoutChildren(int parent, int x, int y, int width)
+{
+    for (int i = 0; i < GetControlCount(); ++i)
+    {
+        PanelControl& control = m_controls[i];
+        if (control.parent != parent)
+        {
+            continue;
+        }
+
+        int height = 0;
+        switch (control.kind)
+        {
+        case e_panelStaticText:
+            height = staticTextHeight;
+            control.face = PanelRect{x, y, width, height};
+            break;
+        case e_panelListBox:
+        {
+            height = listBoxHeight;
+            int labelWidth = control.label.empty() ? 0 : int(control.label.size()) * charWidth + 6;
+            control.face = PanelRect{x + labelWidth, y + 2, width - labelWidth, fieldHeight};
+            break;
+        }
+        case e_panelSeparator:
+            height = separatorHeight;
+            control.face = PanelRect{x, y + height / 2, width, 1};
+            break;
+        case e_panelIntSpinner:
+        case e_panelFloatSpinner:
+        {
+            height = spinnerHeight;
+            int arrowX = x + width - spinnerArrowWidth;
+            control.face =
+                PanelRect{arrowX - spinnerFieldWidth, y + 2, spinnerFieldWidth, fieldHeight};
+            control.upArrow = PanelRect{arrowX, y + 2, spinnerArrowWidth, fieldHeight / 2};
+            control.downArrow =
+                PanelRect{arrowX, y + 2 + fieldHeight / 2, spinnerArrowWidth, fieldHeight / 2};
+            break;
+        }
+        case e_panelCheckBox:
+            height = checkBoxHeight;
+            // The label is part of the face so that clicking the text toggles the box too.
+            control.face = PanelRect{x, y + 2, width, checkBoxSize};
+            break;
+        case e_panelGroup:
+        {
+            int end =
+                LayoutChildren(i, x + groupIndent, y + groupTitleHeight, width - 2 * groupIndent);
+            height = end + groupBottomPad - y;
+            control.face =
+                PanelRect{x, y + groupTitleHeight / 2, width, height - groupTitleHeight / 2};
+            break;
+        }
+        case e_panelButton:
+            height = buttonHeight;
+            control.face = PanelRect{x, y + 2, width, fieldHeight};
+            break;
+        }
+        control.rect = PanelRect{x, y, width, height};
+        y += height;
+    }
+    return y;
+}
+
+PanelRect Panel::GetListRect() const
+{
+    if (m_openList < 0)
+    {
+        return PanelRect{};
+    }
+    const PanelControl& list = m_controls[m_openList];
+    int top = list.face.y + list.face.h;
+    return PanelRect{list.face.x, top, list.face.w, GetListVisibleRows() * listRowHeight};
+}
+
+int Panel::GetListVisibleRows() const
+{
+    if (m_openList < 0)
+    {
+        return 0;
+    }
+    const PanelControl& list = m_controls[m_openList];
+    int top = list.face.y + list.face.h;
+    int fit = (m_height - margin - top) / listRowHeight;
+    // A window too small for even one row still shows one, clipped by the window.
+    return std::max(1, std::min(int(list.items.size()), fit));
+}
+
+PanelRect Panel::GetScrollBarRect() const
+{
+    if (m_openList < 0 || GetListVisibleRows() >= int(m_controls[m_openList].items.size()))
+    {
+        return PanelRect{};
+    }
+    PanelRect list = GetListRect();
+    return PanelRect{list.x + list.w - scrollBarWidth, list.y, scrollBarWidth, list.h};
+}
+
+PanelRect Panel::GetScrollThumbRect() const
+{
+    PanelRect bar = GetScrollBarRect();
+    if (bar.h == 0)
+    {
+        return bar;
+    }
+    int count = int(m_controls[m_openList].items.size());
+    int visible = GetListVisibleRows();
+    int thumbHeight = std::max(6, bar.h * visible / count);
+    int travel = bar.h - thumbHeight;
+    int maxScroll = count - visible;
+    int offset = maxScroll > 0 ? travel * m_listScroll / maxScroll : 0;
+    return PanelRect{bar.x, bar.y + offset, bar.w, thumbHeight};
+}
+
+int Panel::GetSelectedRow(int control) const
+{
+    const PanelControl& list = m_controls[control];
+    for (int i = 0; i < int(list.items.size()); ++i)
+    {
+        if (list.items[i].id == list.intValue)
+        {
+            return i;
+        }
+    }
+    return -1;
+}
+
+std::string Panel::GetValueText(int control) const
+{
+    const PanelControl& spinner = m_controls[control];
+    char text[32];
+    if (spinner.kind == e_panelFloatSpinner)
+    {
+        std::snprintf(text, sizeof(text), "%.2f", double(spinner.floatValue));
+    }
+    else
+    {
+        std::snprintf(text, sizeof(text), "%d", spinner.intValue);
+    }
+    return text;
+}
+
+PanelHit Panel::HitTest(int x, int y) const
+{
+    PanelHit hit;
+    if (m_openList >= 0)
+    {
+        PanelRect list = GetListRect();
+        if (list.Contains(x, y))
+        {
+            hit.control = m_openList;
+            if (GetScrollBarRect().Contains(x, y))
+            {
+                hit.part = e_partScrollBar;
+            }
+            else
+            {
+                hit.part = e_partListRow;
+                hit.row = m_listScroll + (y - list.y) / listRowHeight;
+            }
+            return hit;
+        }
+    }
+
+    for (int i = 0; i < GetControlCount(); ++i)
+    {
+        const PanelControl& control = m_controls[i];
+        switch (control.kind)
+        {
+        case e_panelIntSpinner:
+        case e_panelFloatSpinner:
+            if (control.upArrow.Contains(x, y))
+            {
+                hit.part = e_partUpArrow;
+            }
+            else if (control.downArrow.Contains(x, y))
+            {
+                hit.part = e_partDownArrow;
+            }
+            else if (control.face.Contains(x, y))
+            {
+                hit.part = e_partBody;
+            }
+            break;
+        case e_panelListBox:
+        case e_panelCheckBox:
+        case e_panelButton:
+            if (control.face.Contains(x, y))
+            {
+                hit.part = e_partBody;
+            }
+            break;
+        default:
+            break;
+        }
+        if (hit.part != e_partNone)
+        {
+            hit.control = i;
+            return hit;
+        }
+    }
+    return hit;
+}
+
+void Panel::Commit(int control)
+{
+    PanelControl& c = m_controls[control];
+    if (c.intVariable != nullptr)
+    {
+        *c.intVariable = c.intValue;
+    }
+    if (c.floatVariable != nullptr)
+    {
+        *c.floatVariable = c.floatValue;
+    }
+    if (c.callback)
+    {
+        c.callback(c.id);
+    }
+}
+
+bool Panel::SetSpinnerValue(int control, float value)
+{
+    PanelControl& spinner = m_controls[control];
+    value = std::min(std::max(value, spinner.lower), spinner.upper);
+    if (spinner.kind == e_panelIntSpinner)
+    {
+        int next = int(std::lround(value));
+        if (next == spinner.intValue)
+        {
+            return false;
+        }
+        spinner.intValue = next;
+    }
+    else
+    {
+        if (value == spinner.floatValue)
+        {
+            return false;
+        }
+        spinner.floatValue = value;
+    }
+    Commit(control);
+    return true;
+}
+
+bool Panel::StepSpinner(int control, int count)
+{
+    const PanelControl& spinner = m_controls[control];
+    float value = spinner.kind == e_panelIntSpinner ? float(spinner.intValue) : spinner.floatValue;
+    return SetSpinnerValue(control, value + float(count) * spinner.step);
+}
+
+bool Panel::SelectListItem(int control, int row)
+{
+    PanelControl& list = m_controls[control];
+    if (row < 0 || row >= int(list.items.size()))
+    {
+        return false;
+    }
+    bool changed = list.intValue != list.items[row].id;
+    list.intValue = list.items[row].id;
+    Commit(control);
+    return changed;
+}
+
+void Panel::OpenList(int control)
+{
+    m_openList = control;
+    // Centre the current item so that the rows either side of it are in view.
+    int selected = std::max(0, GetSelectedRow(control));
+    ScrollListTo(selected - GetListVisibleRows() / 2);
+}
+
+void Panel::CloseList()
+{
+    m_openList = -1;
+    m_listScroll = 0;
+}
+
+void Panel::ScrollListTo(int first)
+{
+    int count = int(m_controls[m_openList].items.size());
+    int maxScroll = std::max(0, count - GetListVisibleRows());
+    m_listScroll = std::min(std::max(first, 0), maxScroll);
+}
+
+bool Panel::MouseDown(int x, int y)
+{
+    PanelHit hit = HitTest(x, y);
+
+    if (m_openList >= 0)
+    {
+        // With the list open a click either picks from it, scrolls it, or closes it.
+        if (hit.part == e_partListRow)
+        {
+            int list = m_openList;
+            CloseList();
+            SelectListItem(list, hit.row);
+        }
+        else if (hit.part == e_partScrollBar)
+        {
+            int page = GetListVisibleRows();
+            PanelRect thumb = GetScrollThumbRect();
+            ScrollListTo(m_listScroll + (y < thumb.y ? -page : page));
+        }
+        else
+        {
+            CloseList();
+        }
+        return true;
+    }
+
+    if (hit.control < 0)
+    {
+        return false;
+    }
+
+    PanelControl& control = m_controls[hit.control];
+    m_active = hit.control;
+    m_activePart = hit.part;
+    switch (control.kind)
+    {
+    case e_panelCheckBox:
+    case e_panelButton:
+        control.pressed = true;
+        break;
+    case e_panelListBox:
+        m_active = -1;
+        OpenList(hit.control);
+        break;
+    case e_panelIntSpinner:
+    case e_panelFloatSpinner:
+        if (hit.part == e_partUpArrow || hit.part == e_partDownArrow)
+        {
+            StepSpinner(hit.control, hit.part == e_partUpArrow ? 1 : -1);
+        }
+        else
+        {
+            m_dragX = x;
+            m_dragY = y;
+            m_dragValue =
+                control.kind == e_panelIntSpinner ? float(control.intValue) : control.floatValue;
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool Panel::MouseMove(int x, int y)
+{
+    if (m_active < 0)
+    {
+        return false;
+    }
+    PanelControl& control = m_controls[m_active];
+    switch (control.kind)
+    {
+    case e_panelCheckBox:
+    case e_panelButton:
+    {
+        // Sliding off a held button releases its look; sliding back restores it.
+        bool inside = control.face.Contains(x, y);
+        if (inside == control.pressed)
+        {
+            return false;
+        }
+        control.pressed = inside;
+        return true;
+    }
+    case e_panelIntSpinner:
+    case e_panelFloatSpinner:
+    {
+        if (m_activePart != e_partBody)
+        {
+            return false;
+        }
+        int travel = (x - m_dragX) + (m_dragY - y);
+        int steps = travel / dragPixelsPerStep;
+        return SetSpinnerValue(m_active, m_dragValue + float(steps) * control.step);
+    }
+    default:
+        return false;
+    }
+}
+
+bool Panel::MouseUp(int x, int y)
+{
+    if (m_active < 0)
+    {
+        return false;
+    }
+    int index = m_active;
+    m_active = -1;
+    PanelPart part = m_activePart;
+    m_activePart = e_partNone;
+
+    PanelControl& control = m_controls[index];
+    bool inside = control.face.Contains(x, y);
+    switch (control.kind)
+    {
+    case e_panelCheckBox:
+        control.pressed = false;
+        if (inside)
+        {
+            control.intValue = control.intValue != 0 ? 0 : 1;
+            Commit(index);
+        }
+        return true;
+    case e_panelButton:
+        control.pressed = false;
+        if (inside && control.callback)
+        {
+            control.callback(control.id);
+        }
+        return true;
+    default:
+        return part != e_partNone;
+    }
+}
+
+bool Panel::Wheel(int direction)
+{
+    if (m_openList < 0)
+    {
+        return false;
+    }
+    int before = m_listScroll;
+    ScrollListTo(m_listScroll + (direction > 0 ? -wheelRows : wheelRows));
+    return m_listScroll != before;
+}
+
+bool Panel::SyncLive()
+{
+    bool changed = false;
+    for (PanelControl& control : m_controls)
+    {
+        if (control.intVariable != nullptr && *control.intVariable != control.intValue)
+        {
+            control.intValue = *control.intVariable;
+            changed = true;
+        }
+        if (control.floatVariable != nullptr && *control.floatVariable != control.floatValue)
+        {
+            control.floatValue = *control.floatVariable;
+            changed = true;
+        }
+    }
+    return changed;
+}
