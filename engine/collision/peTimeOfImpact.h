@@ -1,0 +1,62 @@
+#ifndef PE_TIME_OF_IMPACT_H
+#define PE_TIME_OF_IMPACT_H
+
+#include "engine/collision/peDistance.h"
+#include "engine/common/peMath.h"
+
+/// Two proxies moving along sweeps over the normalized time interval [0, tMax].
+struct peTOIInput
+{
+    peDistanceProxy proxyA;
+    peDistanceProxy proxyB;
+    peMotionSweep sweepA;
+    peMotionSweep sweepB;
+    float32 tMax; ///< end of the searched interval, in the sweeps' time (0 to 1)
+};
+
+/// The outcome of a time-of-impact query.
+enum peTOIState : int32
+{
+    pe_toiPending = 0,    ///< only while running
+    pe_toiFailed = 1,     ///< no reliable answer; t is the last safe time
+    pe_toiOverlapped = 2, ///< overlapping at the start; t is 0
+    pe_toiTouching = 3,   ///< within target + tolerance at t
+    pe_toiSeparated = 4   ///< apart until tMax; t is tMax
+};
+
+/// The result of peTimeOfImpact.
+struct peTOIOutput
+{
+    static constexpr peTOIState e_pending = pe_toiPending;
+    static constexpr peTOIState e_failed = pe_toiFailed;
+    static constexpr peTOIState e_overlapped = pe_toiOverlapped;
+    static constexpr peTOIState e_touching = pe_toiTouching;
+    static constexpr peTOIState e_separated = pe_toiSeparated;
+
+    peTOIState state;
+    float32 t; ///< the time found, in the sweeps' time
+};
+
+/// Calls of peTimeOfImpact since the program started.
+extern int32 pe_toiCalls;
+/// Outer iterations over all calls.
+extern int32 pe_toiIters;
+/// The most outer iterations one call needed.
+extern int32 pe_toiMaxIters;
+/// Root-finder iterations over all calls.
+extern int32 pe_toiRootIters;
+/// The most root-finder iterations one root search needed.
+extern int32 pe_toiMaxRootIters;
+
+/// Most outer iterations of one time-of-impact query.
+constexpr int32 pe_toiIterationLimit = 20;
+/// Most root-finder iterations of one root search.
+constexpr int32 pe_toiRootIterationLimit = 50;
+
+/// The earliest time at which the two proxies come within a small target
+/// distance of each other (conservative advancement). The target is
+/// max(pe_linearTolerance, rA + rB − 3·pe_linearTolerance), so the shapes stop
+/// slightly overlapped in their skins but never in their cores.
+void peTimeOfImpact(peTOIOutput* output, const peTOIInput* input);
+
+#endif
