@@ -1,0 +1,68 @@
+#include "engine/common/peStackAllocator.h"
+
+#include "engine/common/peMath.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+peStackAllocator::peStackAllocator()
+{
+    m_index = 0;
+    m_allocation = 0;
+    m_maxAllocation = 0;
+    m_entryCount = 0;
+}
+
+peStackAllocator::~peStackAllocator()
+{
+    peAssert(m_index == 0 && m_entryCount == 0, "stack allocations still outstanding");
+}
+
+void* peStackAllocator::Allocate(int32 size)
+{
+    // The record array is fixed; going past it would overwrite the allocator itself.
+    if (m_entryCount == pe_stackEntryLimit)
+    {
+        fprintf(stderr, "peStackAllocator: more than %d allocations outstanding\n",
+                pe_stackEntryLimit);
+        abort();
+    }
+
+    peStackRecord* entry = m_entries + m_entryCount;
+    entry->size = size;
+    if (m_index + size > pe_stackArenaSize)
+    {
+        entry->data = static_cast<char*>(peAlloc(size));
+        entry->usedMalloc = true;
+    }
+    else
+    {
+        entry->data = m_data + m_index;
+        entry->usedMalloc = false;
+        m_index += size;
+    }
+
+    m_allocation += size;
+    m_maxAllocation = peMax(m_maxAllocation, m_allocation);
+    ++m_entryCount;
+
+    return entry->data;
+}
+
+void peStackAllocator::Free(void* p)
+{
+    peAssert(m_entryCount > 0, "stack free without an allocation");
+    peStackRecord* entry = m_entries + m_entryCount - 1;
+    peAssert(p == entry->data, "stack frees must come in reverse order");
+    peNotUsed(p);
+    if (entry->usedMalloc)
+    {
+        peFree(p);
+    }
+    else
+    {
+        m_index -= entry->size;
+    }
+    m_allocation -= entry->size;
+    --m_entryCount;
+}
