@@ -41,7 +41,7 @@ public:
     /// Advances the island by one step: integrates velocities, solves contacts
     /// and joints, integrates positions within the per-step limits, corrects
     /// positions, writes back, reports impulses and puts resting islands to
-    /// sleep. Adds its solve-init, velocity and position times (ms) to profile.
+    /// sleep. Fills the profile's solve-init, velocity and position times (ms).
     void Solve(peProfile* profile, const peTimeStep& step, const peVec2& gravity, bool allowSleep);
 
     /// Resolves one time-of-impact event over the rest of the step. Only the
@@ -69,6 +69,11 @@ public:
     int32 m_bodyCapacity;
     int32 m_contactCapacity;
     int32 m_jointCapacity;
+
+private:
+    /// Puts a body at the end of its sweep with the solved position and velocity.
+    static void WriteBack(peBody* body, const peSolverPosition& position,
+                          const peSolverVelocity& velocity);
 };
 
 #endif

@@ -1,0 +1,562 @@
+#include "engine/dynamics/contacts/peContactSolver.h"
+
+#include "engine/collision/peShape.h"
+#include "engine/common/peStackAllocator.h"
+#include "engine/dynamics/contacts/peContact.h"
+#include "engine/dynamics/peBody.h"
+#include "engine/dynamics/peFixture.h"
+
+namespace
+{
+
+// Beyond this ratio of k11² to det(K) the two-point block is too badly
+// conditioned to invert reliably; the pair is then solved as one point.
+constexpr float32 pe_blockSolverConditionLimit = 1000.0f;
+
+// Where one point of a position record lies at the current positions.
+struct pePositionPoint
+{
+    peVec2 normal; ///< from A to B
+    peVec2 point;
+    float32 separation; ///< negative when overlapping (metres)
+};
+
+pePositionPoint peEvaluatePositionPoint(const peContactPositionRecord* pc, const peTransform& xfA,
+                                        const peTransform& xfB, int32 index)
+{
+    peAssert(pc->pointCount > 0, "position record without points");
+
+    pePositionPoint result;
+    switch (pc->kind)
+    {
+    case peManifold::e_circles:
+    {
+        peVec2 pointA = peMul(xfA, pc->localPoint);
+        peVec2 pointB = peMul(xfB, pc->localPoints[0]);
+        result.normal = pointB - pointA;
+        result.normal.Normalize();
+        result.point = 0.5f * (pointA + pointB);
+        result.separation = peDot(pointB - pointA, result.normal) - pc->radiusA - pc->radiusB;
+    }
+    break;
+
+    case peManifold::e_faceA:
+    {
+        result.normal = peMul(xfA.q, pc->localNormal);
+        peVec2 planePoint = peMul(xfA, pc->localPoint);
+        peVec2 clipPoint = peMul(xfB, pc->localPoints[index]);
+        result.separation =
+            peDot(clipPoint - planePoint, result.normal) - pc->radiusA - pc->radiusB;
+        result.point = clipPoint;
+    }
+    break;
+
+    case peManifold::e_faceB:
+    {
+        result.normal = peMul(xfB.q, pc->localNormal);
+        peVec2 planePoint = peMul(xfB, pc->localPoint);
+        peVec2 clipPoint = peMul(xfA, pc->localPoints[index]);
+        result.separation =
+            peDot(clipPoint - planePoint, result.normal) - pc->radiusA - pc->radiusB;
+        result.point = clipPoint;
+
+        // The reference face is on B; the solver wants the normal from A to B.
+        result.normal = -result.normal;
+    }
+    break;
+    }
+    return result;
+}
+
+// The transform of a body origin from its centre of mass and angle.
+peTransform peBodyTransform(const peVec2& center, float32 angle, const peVec2& localCenter)
+{
+    peTransform xf;
+    xf.q.Set(angle);
+    xf.p = center - peMul(xf.q, localCenter);
+    return xf;
+}
+
+// One pass of overlap correction over all records; returns the deepest
+// separation seen. With moveAll false only the bodies at island indices
+// toiIndexA and toiIndexB move, every other body acts as fixed.
+float32 peCorrectPositions(const peContactPositionRecord* records, int32 count,
+                           peSolverPosition* positions, float32 rate, bool moveAll, int32 toiIndexA,
+                           int32 toiIndexB)
+{
+    float32 minSeparation = 0.0f;
+
+    for (int32 i = 0; i < count; ++i)
+    {
+        const peContactPositionRecord* pc = records + i;
+
+        int32 indexA = pc->indexA;
+        int32 indexB = pc->indexB;
+        peVec2 localCenterA = pc->localCenterA;
+        peVec2 localCenterB = pc->localCenterB;
+        int32 pointCount = pc->pointCount;
+
+        float32 mA = 0.0f;
+        float32 iA = 0.0f;
+        if (moveAll || indexA == toiIndexA || indexA == toiIndexB)
+        {
+            mA = pc->invMassA;
+            iA = pc->invIA;
+        }
+
+        float32 mB = 0.0f;
+        float32 iB = 0.0f;
+        if (moveAll || indexB == toiIndexA || indexB == toiIndexB)
+        {
+            mB = pc->invMassB;
+            iB = pc->invIB;
+        }
+
+        peVec2 cA = positions[indexA].c;
+        float32 aA = positions[indexA].a;
+        peVec2 cB = positions[indexB].c;
+        float32 aB = positions[indexB].a;
+
+        for (int32 j = 0; j < pointCount; ++j)
+        {
+            peTransform xfA = peBodyTransform(cA, aA, localCenterA);
+            peTransform xfB = peBodyTransform(cB, aB, localCenterB);
+
+            pePositionPoint where = peEvaluatePositionPoint(pc, xfA, xfB, j);
+            peVec2 normal = where.normal;
+            peVec2 rA = where.point - cA;
+            peVec2 rB = where.point - cB;
+
+            minSeparation = peMin(minSeparation, where.separation);
+
+            // Leave the slop so contacts stay touching; bound the push per iteration.
+            float32 C = peClamp(rate * (where.separation + pe_linearTolerance),
+                                -pe_linearCorrectionLimit, 0.0f);
+
+            float32 rnA = peCross(rA, normal);
+            float32 rnB = peCross(rB, normal);
+            float32 K = mA + mB + iA * rnA * rnA + iB * rnB * rnB;
+
+            float32 impulse = K > 0.0f ? -C / K : 0.0f;
+            peVec2 P = impulse * normal;
+
+            cA -= mA * P;
+            aA -= iA * peCross(rA, P);
+            cB += mB * P;
+            aB += iB * peCross(rB, P);
+        }
+
+        positions[indexA].c = cA;
+        positions[indexA].a = aA;
+        positions[indexB].c = cB;
+        positions[indexB].a = aB;
+    }
+
+    return minSeparation;
+}
+
+// Applies impulse P at lever arms rA, rB: away from A, towards B.
+void peApplyImpulse(const peVec2& P, const peVec2& rA, const peVec2& rB, float32 mA, float32 iA,
+                    float32 mB, float32 iB, peVec2* vA, float32* wA, peVec2* vB, float32* wB)
+{
+    *vA -= mA * P;
+    *wA -= iA * peCross(rA, P);
+    *vB += mB * P;
+    *wB += iB * peCross(rB, P);
+}
+
+// Relative velocity of B against A at one contact point.
+peVec2 peRelativeVelocity(const peContactSolverPoint* cp, const peVec2& vA, float32 wA,
+                          const peVec2& vB, float32 wB)
+{
+    return vB + peCross(wB, cp->rB) - vA - peCross(wA, cp->rA);
+}
+
+} // namespace
+
+peContactSolver::peContactSolver(peContactSolverDef* def)
+{
+    m_step = def->step;
+    m_allocator = def->allocator;
+    m_count = def->count;
+    m_positionConstraints = static_cast<peContactPositionRecord*>(
+        m_allocator->Allocate(m_count * int32(sizeof(peContactPositionRecord))));
+    m_velocityConstraints = static_cast<peContactVelocityConstraint*>(
+        m_allocator->Allocate(m_count * int32(sizeof(peContactVelocityConstraint))));
+    m_positions = def->positions;
+    m_velocities = def->velocities;
+    m_contacts = def->contacts;
+
+    for (int32 i = 0; i < m_count; ++i)
+    {
+        peContact* contact = m_contacts[i];
+
+        peFixture* fixtureA = contact->m_fixtureA;
+        peFixture* fixtureB = contact->m_fixtureB;
+        const peShape* shapeA = fixtureA->GetShape();
+        const peShape* shapeB = fixtureB->GetShape();
+        const peBody* bodyA = fixtureA->GetBody();
+        const peBody* bodyB = fixtureB->GetBody();
+        const peManifold* manifold = contact->GetManifold();
+
+        int32 pointCount = manifold->pointCount;
+        peAssert(pointCount > 0, "a solved contact must have points");
+
+        peContactVelocityConstraint* vc = m_velocityConstraints + i;
+        vc->friction = contact->m_friction;
+        vc->restitution = contact->m_restitution;
+        vc->tangentSpeed = contact->m_tangentSpeed;
+        vc->indexA = bodyA->m_islandIndex;
+        vc->indexB = bodyB->m_islandIndex;
+        vc->invMassA = bodyA->m_invMass;
+        vc->invMassB = bodyB->m_invMass;
+        vc->invIA = bodyA->m_invI;
+        vc->invIB = bodyB->m_invI;
+        vc->contactIndex = i;
+        vc->pointCount = pointCount;
+        vc->K.SetZero();
+        vc->normalMass.SetZero();
+
+        peContactPositionRecord* pc = m_positionConstraints + i;
+        pc->indexA = bodyA->m_islandIndex;
+        pc->indexB = bodyB->m_islandIndex;
+        pc->invMassA = bodyA->m_invMass;
+        pc->invMassB = bodyB->m_invMass;
+        pc->localCenterA = bodyA->m_sweep.localCenter;
+        pc->localCenterB = bodyB->m_sweep.localCenter;
+        pc->invIA = bodyA->m_invI;
+        pc->invIB = bodyB->m_invI;
+        pc->localNormal = manifold->localNormal;
+        pc->localPoint = manifold->localPoint;
+        pc->pointCount = pointCount;
+        pc->radiusA = shapeA->m_radius;
+        pc->radiusB = shapeB->m_radius;
+        pc->kind = manifold->kind;
+
+        for (int32 j = 0; j < pointCount; ++j)
+        {
+            const peManifoldEntry* mp = manifold->points + j;
+            peContactSolverPoint* vcp = vc->points + j;
+
+            if (m_step.warmStarting)
+            {
+                vcp->normalImpulse = m_step.dtRatio * mp->normalImpulse;
+                vcp->tangentImpulse = m_step.dtRatio * mp->tangentImpulse;
+            }
+            else
+            {
+                vcp->normalImpulse = 0.0f;
+                vcp->tangentImpulse = 0.0f;
+            }
+
+            vcp->rA.SetZero();
+            vcp->rB.SetZero();
+            vcp->normalMass = 0.0f;
+            vcp->tangentMass = 0.0f;
+            vcp->velocityBias = 0.0f;
+
+            pc->localPoints[j] = mp->localPoint;
+        }
+    }
+}
+
+peContactSolver::~peContactSolver()
+{
+    m_allocator->Free(m_velocityConstraints);
+    m_allocator->Free(m_positionConstraints);
+}
+
+void peContactSolver::InitializeVelocityConstraints()
+{
+    for (int32 i = 0; i < m_count; ++i)
+    {
+        peContactVelocityConstraint* vc = m_velocityConstraints + i;
+        const peContactPositionRecord* pc = m_positionConstraints + i;
+        const peManifold* manifold = m_contacts[vc->contactIndex]->GetManifold();
+
+        int32 indexA = vc->indexA;
+        int32 indexB = vc->indexB;
+        float32 mA = vc->invMassA;
+        float32 mB = vc->invMassB;
+        float32 iA = vc->invIA;
+        float32 iB = vc->invIB;
+
+        peVec2 cA = m_positions[indexA].c;
+        float32 aA = m_positions[indexA].a;
+        peVec2 vA = m_velocities[indexA].v;
+        float32 wA = m_velocities[indexA].w;
+
+        peVec2 cB = m_positions[indexB].c;
+        float32 aB = m_positions[indexB].a;
+        peVec2 vB = m_velocities[indexB].v;
+        float32 wB = m_velocities[indexB].w;
+
+        peTransform xfA = peBodyTransform(cA, aA, pc->localCenterA);
+        peTransform xfB = peBodyTransform(cB, aB, pc->localCenterB);
+
+        peWorldManifold worldManifold;
+        worldManifold.Initialize(manifold, xfA, pc->radiusA, xfB, pc->radiusB);
+
+        vc->normal = worldManifold.normal;
+        peVec2 tangent = peCross(vc->normal, 1.0f);
+
+        int32 pointCount = vc->pointCount;
+        for (int32 j = 0; j < pointCount; ++j)
+        {
+            peContactSolverPoint* vcp = vc->points + j;
+
+            vcp->rA = worldManifold.points[j] - cA;
+            vcp->rB = worldManifold.points[j] - cB;
+
+            float32 rnA = peCross(vcp->rA, vc->normal);
+            float32 rnB = peCross(vcp->rB, vc->normal);
+            float32 kNormal = mA + mB + iA * rnA * rnA + iB * rnB * rnB;
+            vcp->normalMass = kNormal > 0.0f ? 1.0f / kNormal : 0.0f;
+
+            float32 rtA = peCross(vcp->rA, tangent);
+            float32 rtB = peCross(vcp->rB, tangent);
+            float32 kTangent = mA + mB + iA * rtA * rtA + iB * rtB * rtB;
+            vcp->tangentMass = kTangent > 0.0f ? 1.0f / kTangent : 0.0f;
+
+            // Only a real impact bounces; slow approaches stay inelastic so
+            // resting contacts do not jitter.
+            vcp->velocityBias = 0.0f;
+            float32 vRel = peDot(vc->normal, peRelativeVelocity(vcp, vA, wA, vB, wB));
+            if (vRel < -pe_restitutionThreshold)
+            {
+                vcp->velocityBias = -vc->restitution * vRel;
+            }
+        }
+
+        if (vc->pointCount == 2)
+        {
+            const peContactSolverPoint* vcp1 = vc->points + 0;
+            const peContactSolverPoint* vcp2 = vc->points + 1;
+
+            float32 rn1A = peCross(vcp1->rA, vc->normal);
+            float32 rn1B = peCross(vcp1->rB, vc->normal);
+            float32 rn2A = peCross(vcp2->rA, vc->normal);
+            float32 rn2B = peCross(vcp2->rB, vc->normal);
+
+            float32 k11 = mA + mB + iA * rn1A * rn1A + iB * rn1B * rn1B;
+            float32 k22 = mA + mB + iA * rn2A * rn2A + iB * rn2B * rn2B;
+            float32 k12 = mA + mB + iA * rn1A * rn2A + iB * rn1B * rn2B;
+
+            if (k11 * k11 < pe_blockSolverConditionLimit * (k11 * k22 - k12 * k12))
+            {
+                vc->K.ex.Set(k11, k12);
+                vc->K.ey.Set(k12, k22);
+                vc->normalMass = vc->K.GetInverse();
+            }
+            else
+            {
+                // The points are nearly redundant; solving one of them is enough.
+                vc->pointCount = 1;
+            }
+        }
+    }
+}
+
+void peContactSolver::WarmStart()
+{
+    for (int32 i = 0; i < m_count; ++i)
+    {
+        const peContactVelocityConstraint* vc = m_velocityConstraints + i;
+
+        int32 indexA = vc->indexA;
+        int32 indexB = vc->indexB;
+        float32 mA = vc->invMassA;
+        float32 iA = vc->invIA;
+        float32 mB = vc->invMassB;
+        float32 iB = vc->invIB;
+        int32 pointCount = vc->pointCount;
+
+        peVec2 vA = m_velocities[indexA].v;
+        float32 wA = m_velocities[indexA].w;
+        peVec2 vB = m_velocities[indexB].v;
+        float32 wB = m_velocities[indexB].w;
+
+        peVec2 normal = vc->normal;
+        peVec2 tangent = peCross(normal, 1.0f);
+
+        for (int32 j = 0; j < pointCount; ++j)
+        {
+            const peContactSolverPoint* vcp = vc->points + j;
+            peVec2 P = vcp->normalImpulse * normal + vcp->tangentImpulse * tangent;
+            peApplyImpulse(P, vcp->rA, vcp->rB, mA, iA, mB, iB, &vA, &wA, &vB, &wB);
+        }
+
+        m_velocities[indexA].v = vA;
+        m_velocities[indexA].w = wA;
+        m_velocities[indexB].v = vB;
+        m_velocities[indexB].w = wB;
+    }
+}
+
+void peContactSolver::SolveVelocityConstraints()
+{
+    for (int32 i = 0; i < m_count; ++i)
+    {
+        peContactVelocityConstraint* vc = m_velocityConstraints + i;
+
+        int32 indexA = vc->indexA;
+        int32 indexB = vc->indexB;
+        float32 mA = vc->invMassA;
+        float32 iA = vc->invIA;
+        float32 mB = vc->invMassB;
+        float32 iB = vc->invIB;
+        int32 pointCount = vc->pointCount;
+
+        peVec2 vA = m_velocities[indexA].v;
+        float32 wA = m_velocities[indexA].w;
+        peVec2 vB = m_velocities[indexB].v;
+        float32 wB = m_velocities[indexB].w;
+
+        peVec2 normal = vc->normal;
+        peVec2 tangent = peCross(normal, 1.0f);
+        float32 friction = vc->friction;
+
+        peAssert(pointCount == 1 || pointCount == 2, "a contact constraint has one or two points");
+
+        // Friction first: its bound depends on the normal impulse, and
+        // non-penetration matters more, so the normal pass gets the last word.
+        for (int32 j = 0; j < pointCount; ++j)
+        {
+            peContactSolverPoint* vcp = vc->points + j;
+
+            peVec2 dv = peRelativeVelocity(vcp, vA, wA, vB, wB);
+            float32 vt = peDot(dv - vc->tangentSpeed * tangent, tangent);
+            float32 lambda = -vcp->tangentMass * vt;
+
+            float32 maxFriction = friction * vcp->normalImpulse;
+            float32 newImpulse = peClamp(vcp->tangentImpulse + lambda, -maxFriction, maxFriction);
+            lambda = newImpulse - vcp->tangentImpulse;
+            vcp->tangentImpulse = newImpulse;
+
+            peVec2 P = lambda * tangent;
+            peApplyImpulse(P, vcp->rA, vcp->rB, mA, iA, mB, iB, &vA, &wA, &vB, &wB);
+        }
+
+        if (pointCount == 1)
+        {
+            peContactSolverPoint* vcp = vc->points + 0;
+
+            peVec2 dv = peRelativeVelocity(vcp, vA, wA, vB, wB);
+            float32 vn = peDot(dv, normal);
+            float32 lambda = -vcp->normalMass * (vn - vcp->velocityBias);
+
+            // The accumulated impulse may only push.
+            float32 newImpulse = peMax(vcp->normalImpulse + lambda, 0.0f);
+            lambda = newImpulse - vcp->normalImpulse;
+            vcp->normalImpulse = newImpulse;
+
+            peVec2 P = lambda * normal;
+            peApplyImpulse(P, vcp->rA, vcp->rB, mA, iA, mB, iB, &vA, &wA, &vB, &wB);
+        }
+        else
+        {
+            // Both points at once: a linear complementarity problem in two
+            // unknowns, solved by trying each set of active points in turn.
+            peContactSolverPoint* cp1 = vc->points + 0;
+            peContactSolverPoint* cp2 = vc->points + 1;
+
+            peVec2 a(cp1->normalImpulse, cp2->normalImpulse);
+            peAssert(a.x >= 0.0f && a.y >= 0.0f, "accumulated normal impulses are never negative");
+
+            float32 vn1 = peDot(peRelativeVelocity(cp1, vA, wA, vB, wB), normal);
+            float32 vn2 = peDot(peRelativeVelocity(cp2, vA, wA, vB, wB), normal);
+
+            peVec2 b(vn1 - cp1->velocityBias, vn2 - cp2->velocityBias);
+            b -= peMul(vc->K, a);
+
+            peVec2 x;
+            bool solved = false;
+
+            // Case 1: both points push.
+            x = -peMul(vc->normalMass, b);
+            if (x.x >= 0.0f && x.y >= 0.0f)
+            {
+                solved = true;
+            }
+
+            // Case 2: only point 1 pushes; point 2 must be separating.
+            if (solved == false)
+            {
+                x.x = -cp1->normalMass * b.x;
+                x.y = 0.0f;
+                vn2 = vc->K.ex.y * x.x + b.y;
+                solved = x.x >= 0.0f && vn2 >= 0.0f;
+            }
+
+            // Case 3: only point 2 pushes; point 1 must be separating.
+            if (solved == false)
+            {
+                x.x = 0.0f;
+                x.y = -cp2->normalMass * b.y;
+                vn1 = vc->K.ey.x * x.y + b.x;
+                solved = x.y >= 0.0f && vn1 >= 0.0f;
+            }
+
+            // Case 4: neither pushes; both must be separating.
+            if (solved == false)
+            {
+                x.x = 0.0f;
+                x.y = 0.0f;
+                solved = b.x >= 0.0f && b.y >= 0.0f;
+            }
+
+            if (solved)
+            {
+                peVec2 d = x - a;
+                peVec2 P1 = d.x * normal;
+                peVec2 P2 = d.y * normal;
+                vA -= mA * (P1 + P2);
+                wA -= iA * (peCross(cp1->rA, P1) + peCross(cp2->rA, P2));
+                vB += mB * (P1 + P2);
+                wB += iB * (peCross(cp1->rB, P1) + peCross(cp2->rB, P2));
+
+                cp1->normalImpulse = x.x;
+                cp2->normalImpulse = x.y;
+            }
+        }
+
+        m_velocities[indexA].v = vA;
+        m_velocities[indexA].w = wA;
+        m_velocities[indexB].v = vB;
+        m_velocities[indexB].w = wB;
+    }
+}
+
+void peContactSolver::StoreImpulses()
+{
+    for (int32 i = 0; i < m_count; ++i)
+    {
+        const peContactVelocityConstraint* vc = m_velocityConstraints + i;
+        peManifold* manifold = m_contacts[vc->contactIndex]->GetManifold();
+
+        for (int32 j = 0; j < vc->pointCount; ++j)
+        {
+            manifold->points[j].normalImpulse = vc->points[j].normalImpulse;
+            manifold->points[j].tangentImpulse = vc->points[j].tangentImpulse;
+        }
+    }
+}
+
+bool peContactSolver::SolvePositionConstraints()
+{
+    float32 minSeparation = peCorrectPositions(m_positionConstraints, m_count, m_positions,
+                                               pe_positionCorrectionRate, true, -1, -1);
+
+    // Accept a little more than the slop: the correction never removes it all.
+    return minSeparation >= -3.0f * pe_linearTolerance;
+}
+
+bool peContactSolver::SolveTOIPositionConstraints(int32 toiIndexA, int32 toiIndexB)
+{
+    float32 minSeparation =
+        peCorrectPositions(m_positionConstraints, m_count, m_positions,
+                           pe_toiPositionCorrectionRate, false, toiIndexA, toiIndexB);
+
+    // The impact bodies must end up nearly touching, or they would tunnel again.
+    return minSeparation >= -1.5f * pe_linearTolerance;
+}

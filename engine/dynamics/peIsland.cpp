@@ -1,0 +1,363 @@
+#include "engine/dynamics/peIsland.h"
+
+#include "engine/common/peStackAllocator.h"
+#include "engine/common/peTimer.h"
+#include "engine/dynamics/contacts/peContact.h"
+#include "engine/dynamics/contacts/peContactSolver.h"
+#include "engine/dynamics/joints/peJoint.h"
+#include "engine/dynamics/peBody.h"
+#include "engine/dynamics/peWorldCallbacks.h"
+
+namespace
+{
+
+template <typename T> T* peAllocateArray(peStackAllocator* allocator, int32 count)
+{
+    return static_cast<T*>(allocator->Allocate(count * int32(sizeof(T))));
+}
+
+// Moves one body by h times its velocity. A step may carry a body at most
+// pe_stepTranslationLimit and turn it at most pe_stepRotationLimit; beyond
+// that the velocity itself is reduced, so the body keeps the limited speed.
+void peIntegratePosition(float32 h, peSolverPosition* position, peSolverVelocity* velocity)
+{
+    peVec2 c = position->c;
+    float32 a = position->a;
+    peVec2 v = velocity->v;
+    float32 w = velocity->w;
+
+    peVec2 translation = h * v;
+    if (peDot(translation, translation) > pe_stepTranslationLimitSquared)
+    {
+        float32 ratio = pe_stepTranslationLimit / translation.Length();
+        v *= ratio;
+    }
+
+    float32 rotation = h * w;
+    if (rotation * rotation > pe_stepRotationLimitSquared)
+    {
+        float32 ratio = pe_stepRotationLimit / peAbs(rotation);
+        w *= ratio;
+    }
+
+    c += h * v;
+    a += h * w;
+
+    position->c = c;
+    position->a = a;
+    velocity->v = v;
+    velocity->w = w;
+}
+
+} // namespace
+
+peIsland::peIsland(int32 bodyCapacity, int32 contactCapacity, int32 jointCapacity,
+                   peStackAllocator* allocator, peContactListener* listener)
+{
+    m_bodyCapacity = bodyCapacity;
+    m_contactCapacity = contactCapacity;
+    m_jointCapacity = jointCapacity;
+    m_bodyCount = 0;
+    m_contactCount = 0;
+    m_jointCount = 0;
+
+    m_allocator = allocator;
+    m_listener = listener;
+
+    m_bodies = peAllocateArray<peBody*>(m_allocator, bodyCapacity);
+    m_contacts = peAllocateArray<peContact*>(m_allocator, contactCapacity);
+    m_joints = peAllocateArray<peJoint*>(m_allocator, jointCapacity);
+    m_velocities = peAllocateArray<peSolverVelocity>(m_allocator, bodyCapacity);
+    m_positions = peAllocateArray<peSolverPosition>(m_allocator, bodyCapacity);
+}
+
+peIsland::~peIsland()
+{
+    // The stack allocator frees in reverse order of allocation.
+    m_allocator->Free(m_positions);
+    m_allocator->Free(m_velocities);
+    m_allocator->Free(m_joints);
+    m_allocator->Free(m_contacts);
+    m_allocator->Free(m_bodies);
+}
+
+void peIsland::WriteBack(peBody* body, const peSolverPosition& position,
+                         const peSolverVelocity& velocity)
+{
+    body->m_sweep.c = position.c;
+    body->m_sweep.a = position.a;
+    body->m_linearVelocity = velocity.v;
+    body->m_angularVelocity = velocity.w;
+    body->SynchronizeTransform();
+}
+
+void peIsland::Add(peBody* body)
+{
+    peAssert(m_bodyCount < m_bodyCapacity, "island body capacity exceeded");
+    body->m_islandIndex = m_bodyCount;
+    m_bodies[m_bodyCount] = body;
+    ++m_bodyCount;
+}
+
+void peIsland::Add(peContact* contact)
+{
+    peAssert(m_contactCount < m_contactCapacity, "island contact capacity exceeded");
+    m_contacts[m_contactCount] = contact;
+    ++m_contactCount;
+}
+
+void peIsland::Add(peJoint* joint)
+{
+    peAssert(m_jointCount < m_jointCapacity, "island joint capacity exceeded");
+    m_joints[m_jointCount] = joint;
+    ++m_jointCount;
+}
+
+void peIsland::Solve(peProfile* profile, const peTimeStep& step, const peVec2& gravity,
+                     bool allowSleep)
+{
+    peTimer timer;
+
+    float32 h = step.dt;
+
+    // Integrate velocities.
+    for (int32 i = 0; i < m_bodyCount; ++i)
+    {
+        peBody* b = m_bodies[i];
+
+        peVec2 c = b->m_sweep.c;
+        float32 a = b->m_sweep.a;
+        peVec2 v = b->m_linearVelocity;
+        float32 w = b->m_angularVelocity;
+
+        // This step starts where the last one ended.
+        b->m_sweep.c0 = b->m_sweep.c;
+        b->m_sweep.a0 = b->m_sweep.a;
+
+        if (b->m_type == pe_dynamicBody)
+        {
+            v += h * (b->m_gravityScale * gravity + b->m_invMass * b->m_force);
+            w += h * b->m_invI * b->m_torque;
+
+            // Clamped so a large damping stops the body instead of reversing
+            // it, and a negative one cannot amplify it.
+            v *= peClamp(1.0f - h * b->m_linearDamping, 0.0f, 1.0f);
+            w *= peClamp(1.0f - h * b->m_angularDamping, 0.0f, 1.0f);
+        }
+
+        m_positions[i].c = c;
+        m_positions[i].a = a;
+        m_velocities[i].v = v;
+        m_velocities[i].w = w;
+    }
+
+    // Initialise constraints and warm start.
+    timer.Reset();
+
+    peSolverData solverData;
+    solverData.step = step;
+    solverData.positions = m_positions;
+    solverData.velocities = m_velocities;
+
+    peContactSolverDef contactSolverDef;
+    contactSolverDef.step = step;
+    contactSolverDef.contacts = m_contacts;
+    contactSolverDef.count = m_contactCount;
+    contactSolverDef.positions = m_positions;
+    contactSolverDef.velocities = m_velocities;
+    contactSolverDef.allocator = m_allocator;
+
+    peContactSolver contactSolver(&contactSolverDef);
+    contactSolver.InitializeVelocityConstraints();
+
+    if (step.warmStarting)
+    {
+        contactSolver.WarmStart();
+    }
+
+    for (int32 i = 0; i < m_jointCount; ++i)
+    {
+        m_joints[i]->InitVelocityConstraints(solverData);
+    }
+
+    profile->solveInit = timer.GetMilliseconds();
+
+    // Velocity iterations.
+    timer.Reset();
+    for (int32 iteration = 0; iteration < step.velocityIterations; ++iteration)
+    {
+        for (int32 j = 0; j < m_jointCount; ++j)
+        {
+            m_joints[j]->SolveVelocityConstraints(solverData);
+        }
+
+        contactSolver.SolveVelocityConstraints();
+    }
+
+    // Kept in the contacts for warm starting the next step.
+    contactSolver.StoreImpulses();
+    profile->solveVelocity = timer.GetMilliseconds();
+
+    // Integrate positions.
+    for (int32 i = 0; i < m_bodyCount; ++i)
+    {
+        peIntegratePosition(h, m_positions + i, m_velocities + i);
+    }
+
+    // Position iterations, ending early once contacts and joints are within tolerance.
+    timer.Reset();
+    bool positionSolved = false;
+    for (int32 iteration = 0; iteration < step.positionIterations; ++iteration)
+    {
+        bool contactsOkay = contactSolver.SolvePositionConstraints();
+
+        // Every joint is corrected in every pass, whatever the others reported.
+        bool jointsOkay = true;
+        for (int32 j = 0; j < m_jointCount; ++j)
+        {
+            bool jointOkay = m_joints[j]->SolvePositionConstraints(solverData);
+            jointsOkay = jointsOkay && jointOkay;
+        }
+
+        if (contactsOkay && jointsOkay)
+        {
+            positionSolved = true;
+            break;
+        }
+    }
+
+    // Write back.
+    for (int32 i = 0; i < m_bodyCount; ++i)
+    {
+        WriteBack(m_bodies[i], m_positions[i], m_velocities[i]);
+    }
+
+    profile->solvePosition = timer.GetMilliseconds();
+
+    Report(contactSolver.m_velocityConstraints);
+
+    if (allowSleep)
+    {
+        float32 minSleepTime = pe_largeFloat;
+
+        const float32 linearToleranceSquared = pe_sleepLinearTolerance * pe_sleepLinearTolerance;
+        const float32 angularToleranceSquared = pe_sleepAngularTolerance * pe_sleepAngularTolerance;
+
+        for (int32 i = 0; i < m_bodyCount; ++i)
+        {
+            peBody* b = m_bodies[i];
+            if (b->GetType() == pe_staticBody)
+            {
+                continue;
+            }
+
+            // A body moving exactly at a tolerance still counts as resting.
+            if ((b->m_flags & peBody::e_autoSleepFlag) == 0 ||
+                b->m_angularVelocity * b->m_angularVelocity > angularToleranceSquared ||
+                peDot(b->m_linearVelocity, b->m_linearVelocity) > linearToleranceSquared)
+            {
+                b->m_sleepTime = 0.0f;
+                minSleepTime = 0.0f;
+            }
+            else
+            {
+                b->m_sleepTime += h;
+                minSleepTime = peMin(minSleepTime, b->m_sleepTime);
+            }
+        }
+
+        // An island whose positions are still being corrected is not at rest,
+        // however slowly it moves.
+        if (minSleepTime >= pe_sleepDelay && positionSolved)
+        {
+            for (int32 i = 0; i < m_bodyCount; ++i)
+            {
+                m_bodies[i]->SetAwake(false);
+            }
+        }
+    }
+}
+
+void peIsland::SolveTOI(const peTimeStep& subStep, int32 toiIndexA, int32 toiIndexB)
+{
+    peAssert(toiIndexA < m_bodyCount, "impact body A is not in the island");
+    peAssert(toiIndexB < m_bodyCount, "impact body B is not in the island");
+
+    for (int32 i = 0; i < m_bodyCount; ++i)
+    {
+        peBody* b = m_bodies[i];
+        m_positions[i].c = b->m_sweep.c;
+        m_positions[i].a = b->m_sweep.a;
+        m_velocities[i].v = b->m_linearVelocity;
+        m_velocities[i].w = b->m_angularVelocity;
+    }
+
+    peContactSolverDef contactSolverDef;
+    contactSolverDef.contacts = m_contacts;
+    contactSolverDef.count = m_contactCount;
+    contactSolverDef.allocator = m_allocator;
+    contactSolverDef.step = subStep;
+    contactSolverDef.positions = m_positions;
+    contactSolverDef.velocities = m_velocities;
+    peContactSolver contactSolver(&contactSolverDef);
+
+    // Pull the impact pair apart first, moving only those two bodies.
+    for (int32 i = 0; i < subStep.positionIterations; ++i)
+    {
+        bool contactsOkay = contactSolver.SolveTOIPositionConstraints(toiIndexA, toiIndexB);
+        if (contactsOkay)
+        {
+            break;
+        }
+    }
+
+    // The rest of the step starts from the corrected impact positions.
+    m_bodies[toiIndexA]->m_sweep.c0 = m_positions[toiIndexA].c;
+    m_bodies[toiIndexA]->m_sweep.a0 = m_positions[toiIndexA].a;
+    m_bodies[toiIndexB]->m_sweep.c0 = m_positions[toiIndexB].c;
+    m_bodies[toiIndexB]->m_sweep.a0 = m_positions[toiIndexB].a;
+
+    // No warm starting, and impulses are not stored: the sub-step's impulses
+    // are unrelated to the next full step's.
+    contactSolver.InitializeVelocityConstraints();
+
+    for (int32 i = 0; i < subStep.velocityIterations; ++i)
+    {
+        contactSolver.SolveVelocityConstraints();
+    }
+
+    float32 h = subStep.dt;
+
+    for (int32 i = 0; i < m_bodyCount; ++i)
+    {
+        peIntegratePosition(h, m_positions + i, m_velocities + i);
+        WriteBack(m_bodies[i], m_positions[i], m_velocities[i]);
+    }
+
+    Report(contactSolver.m_velocityConstraints);
+}
+
+void peIsland::Report(const peContactVelocityConstraint* constraints)
+{
+    if (m_listener == nullptr)
+    {
+        return;
+    }
+
+    for (int32 i = 0; i < m_contactCount; ++i)
+    {
+        peContact* contact = m_contacts[i];
+
+        const peContactVelocityConstraint* vc = constraints + i;
+
+        peContactImpulse impulse;
+        impulse.count = vc->pointCount;
+        for (int32 j = 0; j < vc->pointCount; ++j)
+        {
+            impulse.normalImpulses[j] = vc->points[j].normalImpulse;
+            impulse.tangentImpulses[j] = vc->points[j].tangentImpulse;
+        }
+
+        m_listener->PostSolve(contact, &impulse);
+    }
+}
