@@ -1,0 +1,198 @@
+#ifndef PE_WORLD_H
+#define PE_WORLD_H
+
+#include "engine/common/peBlockAllocator.h"
+#include "engine/common/peMath.h"
+#include "engine/common/peStackAllocator.h"
+#include "engine/dynamics/peContactManager.h"
+#include "engine/dynamics/peTimeStep.h"
+
+struct peAABB;
+struct peBodyDef;
+struct peColor;
+struct peJointDef;
+class peBody;
+class peContact;
+class peContactFilter;
+class peContactListener;
+class peDestructionListener;
+class peDraw;
+class peFixture;
+class peJoint;
+class peQueryCallback;
+class peRayCastCallback;
+
+/// The simulation container and the only factory of bodies and joints. It owns
+/// everything it creates and frees it all when destroyed, telling no listener.
+/// While Step runs the world is locked: creation returns null and destruction,
+/// SetType, SetMassData and SetTransform do nothing.
+class peWorld
+{
+public:
+    /// A world with the given gravity (m/s²).
+    explicit peWorld(const peVec2& gravity);
+    ~peWorld();
+
+    peWorld(const peWorld&) = delete;
+    peWorld& operator=(const peWorld&) = delete;
+
+    /// Told about joints and fixtures that DestroyBody removes; null for none.
+    void SetDestructionListener(peDestructionListener* listener);
+
+    /// Decides which fixture pairs get contacts; null leaves only the body rules.
+    void SetContactFilter(peContactFilter* filter);
+
+    /// Receives contact events and impulses; null suppresses them all.
+    void SetContactListener(peContactListener* listener);
+
+    /// What DrawDebugData draws through; null for nothing.
+    void SetDebugDraw(peDraw* debugDraw);
+
+    /// A new body built from def; null while locked.
+    peBody* CreateBody(const peBodyDef* def);
+
+    /// Destroys a body with its joints, contacts and fixtures; ignored while locked.
+    void DestroyBody(peBody* body);
+
+    /// A new joint made from def; null while locked or when the factory refuses it.
+    peJoint* CreateJoint(const peJointDef* def);
+
+    /// Destroys a joint and wakes both its bodies; ignored while locked.
+    void DestroyJoint(peJoint* joint);
+
+    /// Advances the world by timeStep seconds with the given solver iterations.
+    void Step(float32 timeStep, int32 velocityIterations, int32 positionIterations);
+
+    /// Zeroes the force and torque of every body.
+    void ClearForces();
+
+    /// Draws the world through the debug-draw object, as its flags choose.
+    void DrawDebugData();
+
+    /// Reports every fixture whose fat box overlaps box (metres) until told to stop.
+    void QueryAABB(peQueryCallback* callback, const peAABB& box) const;
+
+    /// Reports every fixture the segment point1 → point2 hits, as the callback clips it.
+    void RayCast(peRayCastCallback* callback, const peVec2& point1, const peVec2& point2) const;
+
+    /// Newest first.
+    peBody* GetBodyList() { return m_bodyList; }
+    const peBody* GetBodyList() const { return m_bodyList; }
+    /// Newest first.
+    peJoint* GetJointList() { return m_jointList; }
+    const peJoint* GetJointList() const { return m_jointList; }
+    /// Newest first.
+    peContact* GetContactList() { return m_contactManager.m_contactList; }
+    const peContact* GetContactList() const { return m_contactManager.m_contactList; }
+
+    /// Switching sleep off wakes every body.
+    void SetAllowSleeping(bool flag);
+    bool GetAllowSleeping() const { return m_allowSleep; }
+
+    /// Reuses last step's contact impulses as the solver's start.
+    void SetWarmStarting(bool flag) { m_warmStarting = flag; }
+    bool GetWarmStarting() const { return m_warmStarting; }
+
+    /// Resolves impacts of fast bodies within the step.
+    void SetContinuousPhysics(bool flag) { m_continuousPhysics = flag; }
+    bool GetContinuousPhysics() const { return m_continuousPhysics; }
+
+    /// Resolves at most one impact event per step, continuing in the next step.
+    void SetSubStepping(bool flag) { m_subStepping = flag; }
+    bool GetSubStepping() const { return m_subStepping; }
+
+    int32 GetProxyCount() const { return m_contactManager.m_broadPhase.GetProxyCount(); }
+    int32 GetBodyCount() const { return m_bodyCount; }
+    int32 GetJointCount() const { return m_jointCount; }
+    int32 GetContactCount() const { return m_contactManager.m_contactCount; }
+
+    /// Height of the broad-phase tree; 0 when empty.
+    int32 GetTreeHeight() const { return m_contactManager.m_broadPhase.GetTreeHeight(); }
+    /// Largest height difference between sibling subtrees.
+    int32 GetTreeBalance() const { return m_contactManager.m_broadPhase.GetTreeBalance(); }
+    /// Summed node perimeters over the root's perimeter; 0 when empty.
+    float32 GetTreeQuality() const { return m_contactManager.m_broadPhase.GetTreeQuality(); }
+
+    /// m/s².
+    void SetGravity(const peVec2& gravity) { m_gravity = gravity; }
+    peVec2 GetGravity() const { return m_gravity; }
+
+    /// True inside Step.
+    bool IsLocked() const { return (m_flags & e_locked) == e_locked; }
+
+    /// Whether forces and torques are zeroed at the end of every step.
+    void SetAutoClearForces(bool flag)
+    {
+        if (flag)
+        {
+            m_flags |= e_clearForces;
+        }
+        else
+        {
+            m_flags &= ~e_clearForces;
+        }
+    }
+    bool GetAutoClearForces() const { return (m_flags & e_clearForces) == e_clearForces; }
+
+    const peContactManager& GetContactManager() const { return m_contactManager; }
+
+    /// Milliseconds of each phase of the last step.
+    const peProfile& GetProfile() const { return m_profile; }
+
+    /// Prints source text that recreates the world through peLog.
+    void Dump();
+
+private:
+    friend class peBody;
+    friend class peFixture;
+    friend class peContactManager;
+
+    /// Bits of m_flags.
+    enum
+    {
+        e_newFixture = 0x0001, ///< a fixture was added since the last step
+        e_locked = 0x0002,     ///< inside Step
+        e_clearForces = 0x0004 ///< forces are zeroed at the end of every step
+    };
+
+    /// Builds the islands of awake bodies and solves each.
+    void Solve(const peTimeStep& step);
+    /// Resolves impacts of fast bodies over the rest of the step.
+    void SolveTOI(const peTimeStep& step);
+
+    void DrawJoint(peJoint* joint);
+    void DrawShape(peFixture* fixture, const peTransform& xf, const peColor& color);
+
+    peBlockAllocator m_blockAllocator;
+    peStackAllocator m_stackAllocator;
+
+    int32 m_flags;
+
+    peContactManager m_contactManager;
+
+    peBody* m_bodyList;
+    peJoint* m_jointList;
+
+    int32 m_bodyCount;
+    int32 m_jointCount;
+
+    peVec2 m_gravity;
+    bool m_allowSleep;
+
+    peDestructionListener* m_destructionListener;
+    peDraw* m_debugDraw;
+
+    /// Inverse of the last positive step length (1/s); gives the next step's ratio.
+    float32 m_inv_dt0;
+
+    bool m_warmStarting;
+    bool m_continuousPhysics;
+    bool m_subStepping;
+
+    /// False while sub-stepping has impact events left over for the next step.
+    bool m_stepComplete;
+
+    peProfile m_profile;
+};
+
+#endif
