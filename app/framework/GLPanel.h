@@ -1,0 +1,71 @@
+#ifndef GL_PANEL_H
+#define GL_PANEL_H
+
+#include "app/framework/Panel.h"
+
+/// The control panel on screen: a GLUT sub-window docked along the right edge of the main
+/// window, drawing a Panel with OpenGL and the 8-by-13 bitmap font and feeding it the mouse.
+/// The main window's reshape, keyboard, special-key and mouse callbacks are registered through
+/// it, so that it can keep itself docked and pass on the keys typed while the pointer is over
+/// it. Control callbacks run with the main window current, and the main window is redrawn
+/// after every change. There is one panel per program.
+class GLPanel
+{
+public:
+    /// Creates the panel, width pixels wide, docked on mainWindow; the main window stays current.
+    static GLPanel* Create(int mainWindow, int width);
+
+    /// The controls; add them before the main loop starts.
+    Panel& GetPanel() { return m_panel; }
+    /// GLUT id of the panel's sub-window.
+    int GetWindow() const { return m_window; }
+
+    /// Main window reshape; the panel re-docks itself before callback runs.
+    void SetReshapeFunc(void (*callback)(int width, int height));
+    /// Main window keyboard; keys typed over the panel go to it as well.
+    void SetKeyboardFunc(void (*callback)(unsigned char key, int x, int y));
+    /// Key release over the panel, passed on like the keys.
+    void SetKeyboardUpFunc(void (*callback)(unsigned char key, int x, int y));
+    /// Main window special keys; special keys typed over the panel go to it as well.
+    void SetSpecialFunc(void (*callback)(int key, int x, int y));
+    /// Main window mouse buttons.
+    void SetMouseFunc(void (*callback)(int button, int state, int x, int y));
+
+    /// The part of the main window the panel leaves free, in pixels from its bottom-left corner.
+    void GetViewportArea(int* x, int* y, int* width, int* height) const;
+
+    /// Pulls the bound variables into the controls and redraws the panel if any changed.
+    void SyncLive();
+
+private:
+    GLPanel() = default;
+
+    static void Display();
+    static void Reshape(int width, int height);
+    static void MainReshape(int width, int height);
+    static void Mouse(int button, int state, int x, int y);
+    static void Motion(int x, int y);
+    static void Wheel(int wheel, int direction, int x, int y);
+    static void Keyboard(unsigned char key, int x, int y);
+    static void KeyboardUp(unsigned char key, int x, int y);
+    static void Special(int key, int x, int y);
+
+    void Draw() const;
+    void DrawControl(int index) const;
+    void DrawOpenList() const;
+    void Changed();
+
+    Panel m_panel;
+    int m_mainWindow = 0;
+    int m_window = 0;
+    int m_width = 0;
+    int m_mainWidth = 0;
+    int m_mainHeight = 0;
+
+    void (*m_reshape)(int, int) = nullptr;
+    void (*m_keyboard)(unsigned char, int, int) = nullptr;
+    void (*m_keyboardUp)(unsigned char, int, int) = nullptr;
+    void (*m_special)(int, int, int) = nullptr;
+};
+
+#endif
