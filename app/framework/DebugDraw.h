@@ -1,0 +1,103 @@
+#ifndef DEBUG_DRAW_H
+#define DEBUG_DRAW_H
+
+#include "engine/collision/peAABB.h"
+#include "engine/dynamics/peDraw.h"
+
+#include <string>
+#include <vector>
+
+/// The application's drawing interface: the engine's peDraw plus points, boxes and text.
+/// Two backends implement it: GLDebugDraw draws with OpenGL into the current window, and
+/// HeadlessDebugDraw records text and counts primitives without a display. World operations
+/// take world coordinates in metres; screen text takes window pixels from the top-left
+/// corner, y growing downwards.
+class DebugDraw : public peDraw
+{
+public:
+    /// Longest text line kept, in characters; longer formatted text is cut off.
+    static constexpr int32 e_textCapacity = 127;
+
+    /// A dot of size pixels at p.
+    virtual void DrawPoint(const peVec2& p, float32 size, const peColor& color) = 0;
+
+    /// The outline of an axis-aligned box.
+    virtual void DrawAABB(peAABB* aabb, const peColor& color) = 0;
+
+    /// Formatted (printf-style) text at a window pixel position.
+    void DrawString(int32 x, int32 y, const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 4, 5)))
+#endif
+        ;
+
+    /// Formatted (printf-style) text at a world position.
+    void DrawString(const peVec2& p, const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 3, 4)))
+#endif
+        ;
+
+protected:
+    /// Draws already formatted text at a window pixel position.
+    virtual void DrawScreenText(int32 x, int32 y, const char* text) = 0;
+
+    /// Draws already formatted text at a world position.
+    virtual void DrawWorldText(const peVec2& p, const char* text) = 0;
+};
+
+/// A renderer that draws nothing: it keeps the text lines of the current frame and counts the
+/// primitives asked for, so that scenes run and can be inspected without a display.
+class HeadlessDebugDraw : public DebugDraw
+{
+public:
+    /// One line of text as it would appear.
+    struct TextLine
+    {
+        bool onScreen; ///< true: at window pixel (x, y); false: at world point p
+        int32 x, y;
+        peVec2 p;
+        std::string text;
+    };
+
+    /// How many of each primitive were asked for since the frame began.
+    struct Counts
+    {
+        int32 polygons = 0;
+        int32 solidPolygons = 0;
+        int32 circles = 0;
+        int32 solidCircles = 0;
+        int32 segments = 0;
+        int32 transforms = 0;
+        int32 points = 0;
+        int32 boxes = 0;
+        int32 strings = 0;
+    };
+
+    /// Forgets the previous frame's text and counts.
+    void BeginFrame();
+
+    /// The text lines of the current frame, in drawing order.
+    const std::vector<TextLine>& GetLines() const { return m_lines; }
+    const Counts& GetCounts() const { return m_counts; }
+
+    void DrawPolygon(const peVec2* vertices, int32 count, const peColor& color) override;
+    void DrawSolidPolygon(const peVec2* vertices, int32 count, const peColor& color) override;
+    void DrawCircle(const peVec2& center, float32 radius, const peColor& color) override;
+    void DrawSolidCircle(const peVec2& center, float32 radius, const peVec2& axis,
+                         const peColor& color) override;
+    void DrawSegment(const peVec2& p1, const peVec2& p2, const peColor& color) override;
+    void DrawTransform(const peTransform& xf) override;
+    void DrawPoint(const peVec2& p, float32 size, const peColor& color) override;
+    void DrawAABB(peAABB* aabb, const peColor& color) override;
+
+protected:
+    void DrawScreenText(int32 x, int32 y, const char* text) override;
+    void DrawWorldText(const peVec2& p, const char* text) override;
+
+private:
+    std::vector<TextLine> m_lines;
+    Counts m_counts;
+};
+
+#endif

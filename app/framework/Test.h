@@ -1,0 +1,173 @@
+#ifndef TEST_H
+#define TEST_H
+
+#include "app/framework/DebugDraw.h"
+#include "engine/collision/peManifold.h"
+#include "engine/dynamics/peTimeStep.h"
+#include "engine/dynamics/peWorldCallbacks.h"
+
+struct Settings;
+class Test;
+class peBody;
+class peMouseJoint;
+class peWorld;
+
+// How a scene gets its renderer: every scene owns one DebugDraw, made in the Test constructor
+// by the renderer factory installed with Test::SetRendererFactory. The testbed installs a
+// factory for its OpenGL renderer before it creates the first scene; tools and tests install
+// nothing and get a HeadlessDebugDraw. The framework itself never links OpenGL.
+
+/// Makes a new scene; the caller owns it.
+typedef Test* SceneFactory();
+
+/// Makes the renderer of a new scene; the scene owns it.
+typedef DebugDraw* RendererFactory();
+
+/// One row of the scene registry.
+struct SceneEntry
+{
+    const char* title;     ///< shown in the list box and above the view
+    SceneFactory* factory; ///< null in the row that ends the registry
+};
+
+/// The scene registry, defined by the scenes, ended by a row whose factory is null.
+extern SceneEntry g_testEntries[];
+
+/// The number of registry rows before the terminating row.
+int32 CountTestEntries();
+
+/// The index of the row with this title, or -1.
+int32 FindTestEntry(const char* title);
+
+/// Most contact points recorded in one step; further points are dropped.
+constexpr int32 e_maxContactPoints = 2048;
+
+/// A contact point recorded by PreSolve during the last step.
+struct RecordedContact
+{
+    peFixture* fixtureA;
+    peFixture* fixtureB;
+    peVec2 normal;   ///< world unit normal, from A to B
+    peVec2 position; ///< world point, metres
+    pePointState state;
+};
+
+/// Clears the scene's drag when the world destroys the dragged body's mouse joint, and
+/// passes every other implicitly destroyed joint to the scene.
+class DestructionListener : public peDestructionListener
+{
+public:
+    void SayGoodbye(peJoint* joint) override;
+    void SayGoodbye(peFixture* fixture) override;
+
+    Test* test = nullptr; ///< the owning scene
+};
+
+/// Finds the first fixture of a dynamic body that contains a point.
+class QueryCallback : public peQueryCallback
+{
+public:
+    explicit QueryCallback(const peVec2& point) : m_point(point), m_fixture(nullptr) {}
+
+    bool ReportFixture(peFixture* fixture) override;
+
+    peVec2 m_point;       ///< the query point, world
+    peFixture* m_fixture; ///< the fixture found, or null
+};
+
+/// The base class of every scene. It owns the scene's world and renderer, listens to the
+/// world's contacts, steps the world with the panel settings, drags dynamic bodies with a
+/// mouse joint and fires bombs. Scenes build their bodies in their constructors.
+class Test : public peContactListener
+{
+public:
+    Test();
+    ~Test() override;
+    Test(const Test&) = delete;
+    Test& operator=(const Test&) = delete;
+
+    /// Chooses how scenes created from now on get their renderer; null restores the headless
+    /// renderer.
+    static void SetRendererFactory(RendererFactory* factory);
+
+    void BeginContact(peContact* contact) override { peNotUsed(contact); }
+    void EndContact(peContact* contact) override { peNotUsed(contact); }
+    /// Records the contact's points into the contact buffer.
+    void PreSolve(peContact* contact, const peManifold* oldManifold) override;
+    void PostSolve(peContact* contact, const peContactImpulse* impulse) override
+    {
+        peContactListener::PostSolve(contact, impulse);
+    }
+
+    /// Steps the world once with the settings and draws the world and the overlays.
+    virtual void Step(Settings* settings);
+    /// A key that the shell does not take itself.
+    virtual void Keyboard(unsigned char key) { peNotUsed(key); }
+    virtual void KeyboardUp(unsigned char key) { peNotUsed(key); }
+    /// Left button pressed at world point p: starts dragging the dynamic body under it.
+    virtual void MouseDown(const peVec2& p);
+    /// Left button released: ends the drag and fires an aimed bomb.
+    virtual void MouseUp(const peVec2& p);
+    /// A joint destroyed implicitly with one of its bodies, other than the drag joint.
+    virtual void JointDestroyed(peJoint* joint) { peNotUsed(joint); }
+
+    /// Draws the title text at window pixel (x, y).
+    void DrawTitle(int32 x, int32 y, const char* text);
+    /// Shift with the left button at p: starts aiming a bomb unless a drag is active.
+    void ShiftMouseDown(const peVec2& p);
+    /// The pointer moved to p with a button held.
+    void MouseMove(const peVec2& p);
+    /// Fires a bomb from a random point above the scene.
+    void LaunchBomb();
+    /// Fires a bomb from position (metres) with velocity (m/s), replacing the previous one.
+    void LaunchBomb(const peVec2& position, const peVec2& velocity);
+    void SpawnBomb(const peVec2& p);
+    void CompleteBombSpawn(const peVec2& p);
+
+    /// Draws a formatted line at column 5 of the current text row and moves to the next row.
+    void DrawTextLine(const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
+
+    peWorld* GetWorld() const { return m_world; }
+    peBody* GetGround() const { return m_ground; }
+    DebugDraw* GetRenderer() const { return m_renderer; }
+    /// The mouse joint of the current drag, or null.
+    peMouseJoint* GetDragJoint() const { return m_dragJoint; }
+    /// The last bomb, or null.
+    peBody* GetBomb() const { return m_bombBody; }
+    bool IsAimingBomb() const { return m_bombAiming; }
+    /// Steps taken with a positive step length.
+    int32 GetStepsTaken() const { return m_stepsTaken; }
+    /// Contact points recorded in the last step, at most e_maxContactPoints.
+    int32 GetContactCount() const { return m_contactCount; }
+    const RecordedContact* GetContacts() const { return m_contactBuffer; }
+    /// Per-entry maxima and sums of the world profile over the scene's life, milliseconds.
+    const peProfile& GetPeakProfile() const { return m_peakProfile; }
+    const peProfile& GetSumProfile() const { return m_sumProfile; }
+
+    /// Pixel row of the next text line; the shell sets it to 30 before every frame.
+    int32 m_textRow;
+
+protected:
+    friend class DestructionListener;
+
+    peBody* m_ground;
+    RecordedContact m_contactBuffer[e_maxContactPoints];
+    int32 m_contactCount;
+    DestructionListener m_goodbyeListener;
+    DebugDraw* m_renderer;
+    peWorld* m_world;
+    peBody* m_bombBody;
+    peMouseJoint* m_dragJoint;
+    peVec2 m_bombAnchor;
+    bool m_bombAiming;
+    peVec2 m_cursorWorld;
+    int32 m_stepsTaken;
+    peProfile m_peakProfile;
+    peProfile m_sumProfile;
+};
+
+#endif

@@ -1,0 +1,53 @@
+# Runs pendra-run once (or twice) and checks what it printed; see pendra_run_test.
+set(args)
+set(after_separator OFF)
+foreach(i RANGE 1 ${CMAKE_ARGC})
+  if(i EQUAL CMAKE_ARGC)
+    break()
+  endif()
+  if(after_separator)
+    list(APPEND args "${CMAKE_ARGV${i}}")
+  elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
+    set(after_separator ON)
+  endif()
+endforeach()
+
+function(run_runner out_var status_var)
+  execute_process(COMMAND ${RUNNER} ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  RESULT_VARIABLE status)
+  set(${out_var} "${out}${err}" PARENT_SCOPE)
+  set(${status_var} "${status}" PARENT_SCOPE)
+endfunction()
+
+run_runner(output status ${args})
+if(NOT "${status}" STREQUAL "${EXPECT_EXIT}")
+  message(FATAL_ERROR "pendra-run ${args}: expected exit status ${EXPECT_EXIT}, got ${status}\n"
+                      "${output}")
+endif()
+
+string(REPLACE "@@" ";" match "${MATCH}")
+foreach(pattern IN LISTS match)
+  if(NOT output MATCHES "${pattern}")
+    message(FATAL_ERROR "pendra-run ${args}: expected output matching '${pattern}', got:\n"
+                        "${output}")
+  endif()
+endforeach()
+
+string(REPLACE "@@" ";" no_match "${NO_MATCH}")
+foreach(pattern IN LISTS no_match)
+  if(output MATCHES "${pattern}")
+    message(FATAL_ERROR "pendra-run ${args}: expected no output matching '${pattern}', got:\n"
+                        "${output}")
+  endif()
+endforeach()
+
+if(SAME_CHECKSUM)
+  string(REPLACE "@@" ";" other_args "${SAME_CHECKSUM}")
+  run_runner(other_output other_status ${other_args})
+  string(REGEX MATCH "checksum: [0-9a-f]+" first "${output}")
+  string(REGEX MATCH "checksum: [0-9a-f]+" second "${other_output}")
+  if(NOT first OR NOT "${first}" STREQUAL "${second}")
+    message(FATAL_ERROR "expected the same checksum from '${args}' and '${other_args}', got "
+                        "'${first}' and '${second}'\n${other_output}")
+  endif()
+endif()

@@ -1,0 +1,59 @@
+# Behaviour of pendra-run and of the scenes as it shows them. Included by CMakeLists.txt.
+
+# Command line.
+pendra_run_test(List_PrintsIndexTabTitlePerRow ARGS --list
+                MATCH "(^|\n)0\t[^\n]+\n" "\tPyramid\n" "\tAdd Pair Stress Test\n")
+pendra_run_test(NoArguments_PrintsUsage EXIT 2 MATCH "usage: pendra-run")
+pendra_run_test(UnknownScene_IsAUsageError EXIT 2 MATCH "unknown scene 'No Such Scene'"
+                ARGS --scene "No Such Scene" --steps 1)
+pendra_run_test(SceneIndexOutOfRange_IsAUsageError EXIT 2 MATCH "unknown scene '9999'"
+                ARGS --scene 9999 --steps 1)
+pendra_run_test(MissingSteps_IsAUsageError EXIT 2 MATCH "--steps" ARGS --scene Pyramid)
+pendra_run_test(NegativeSteps_IsAUsageError EXIT 2 MATCH "--steps" ARGS --scene Pyramid --steps -1)
+pendra_run_test(BadNumber_IsAUsageError EXIT 2 MATCH "--hz"
+                ARGS --scene Pyramid --steps 1 --hz fast)
+pendra_run_test(BadSwitch_IsAUsageError EXIT 2 MATCH "--toi"
+                ARGS --scene Pyramid --steps 1 --toi 2)
+pendra_run_test(BadKey_IsAUsageError EXIT 2 MATCH "--keys"
+                ARGS --scene Pyramid --steps 1 --keys "x:c")
+pendra_run_test(UnknownOption_IsAUsageError EXIT 2 MATCH "--frobnicate"
+                ARGS --scene Pyramid --steps 1 --frobnicate)
+pendra_run_test(SceneAndWorldTogether_IsAUsageError EXIT 2 MATCH "usage"
+                ARGS --scene Pyramid --world a.json --steps 1)
+
+# Summary and text.
+pendra_run_test(Summary_HasEveryLineInOrder ARGS --scene Pyramid --steps 2
+                MATCH "\nsteps: 2\nbodies: 212\nawake: [0-9]+\ncontacts: [0-9]+\njoints: 0\nchecksum: [0-9a-f]+\n"
+                      "\nstep [^\n]*ave[^\n]*\n" "\nbroad-phase [^\n]*\n")
+pendra_run_test(TextNone_PrintsOnlyTheSummary ARGS --scene Pyramid --steps 1 --text none
+                NO_MATCH "Pyramid\n")
+pendra_run_test(TextLast_EndsWithTheTitle ARGS --scene "Vertical Stack" --steps 3
+                MATCH "^Press: \\(,\\) to launch a bullet.\nVertical Stack\nsteps: 3\n")
+pendra_run_test(TextAll_PrintsEveryFrame ARGS --scene Confined --steps 2 --text all
+                MATCH "^Press 'c' to create a circle.\nConfined\nPress 'c' to create a circle.\nConfined\nsteps")
+pendra_run_test(Paused_ShowsThePausedLineAndTakesNoStep
+                ARGS --scene SphereStack --steps 5 --keys "0:p"
+                MATCH "^\\*\\*\\*\\*PAUSED\\*\\*\\*\\*\n" SAME_CHECKSUM --scene SphereStack --steps 0)
+pendra_run_test(SameRun_GivesTheSameChecksum ARGS --scene SphereStack --steps 120
+                SAME_CHECKSUM --scene SphereStack --steps 120)
+
+# Scenes.
+pendra_run_test(Tiles_CountsItsFixtures ARGS --scene Tiles --steps 1
+                MATCH "create time = [ 0-9.]+ ms, fixture count = 2210\n"
+                      "^dynamic tree height = [0-9]+, min = [0-9]+\n")
+pendra_run_test(Pyramid_FallsAsleep ARGS --scene Pyramid --steps 1500 --text none
+                MATCH "\nbodies: 212\nawake: 0\n")
+pendra_run_test(VerticalStack_KeepsOneBulletAfterTwoLaunches
+                ARGS --scene "Vertical Stack" --steps 20 --keys "0:, 10:,"
+                MATCH "\nbodies: 83\n")
+pendra_run_test(VerticalStack_StartsWithoutABullet ARGS --scene "Vertical Stack" --steps 1
+                MATCH "\nbodies: 82\n")
+pendra_run_test(Confined_AddsOneBallPerKey ARGS --scene Confined --steps 3 --keys "0:c 1:c 2:c"
+                MATCH "\nbodies: 5\n")
+pendra_run_test(Confined_IgnoresKeyRelease ARGS --scene Confined --steps 3 --keys "0:-c 1:x"
+                MATCH "\nbodies: 2\n")
+pendra_run_test(AddPair_StartsWithItsBodiesAndTheGround ARGS --scene "Add Pair Stress Test" --steps 0
+                MATCH "\nbodies: 402\n")
+pendra_run_test(DumpShell_StartsWithoutGravity ARGS --scene "Dump Shell" --steps 0 --dump
+                MATCH "peVec2 g\\(0.000000000000000e\\+00f, 0.000000000000000e\\+00f\\);\n"
+                      "\nbodies: 4\n" "\njoints: 2\n")
