@@ -30,16 +30,21 @@ void* peStackAllocator::Allocate(int32 size)
 
     peStackRecord* entry = m_entries + m_entryCount;
     entry->size = size;
-    if (m_index + size > pe_stackArenaSize)
+
+    // Rounding keeps every arena block aligned whatever sizes came before it.
+    int32 arenaSize = (size + pe_stackAlignment - 1) & ~(pe_stackAlignment - 1);
+    if (m_index + arenaSize > pe_stackArenaSize)
     {
         entry->data = static_cast<char*>(peAlloc(size));
         entry->usedMalloc = true;
+        entry->arenaSize = 0;
     }
     else
     {
         entry->data = m_data + m_index;
         entry->usedMalloc = false;
-        m_index += size;
+        entry->arenaSize = arenaSize;
+        m_index += arenaSize;
     }
 
     m_allocation += size;
@@ -61,7 +66,7 @@ void peStackAllocator::Free(void* p)
     }
     else
     {
-        m_index -= entry->size;
+        m_index -= entry->arenaSize;
     }
     m_allocation -= entry->size;
     --m_entryCount;

@@ -7,17 +7,21 @@
 constexpr int32 pe_stackArenaSize = 102400;
 /// Most allocations that may be outstanding at once.
 constexpr int32 pe_stackEntryLimit = 32;
+/// Arena allocations start on multiples of this many bytes.
+constexpr int32 pe_stackAlignment = 16;
 
 /// One outstanding stack allocation.
 struct peStackRecord
 {
     char* data;      ///< the memory handed out
     int32 size;      ///< bytes requested
+    int32 arenaSize; ///< arena bytes taken: size rounded up to the alignment, 0 from the heap
     bool usedMalloc; ///< true when the arena was full and the heap served it
 };
 
 /// Last-in-first-out scratch allocator for one step. Requests that do not fit the
 /// arena come from the heap. Frees must come in the reverse order of allocation.
+/// Arena blocks are aligned to pe_stackAlignment, so any record type may be stored.
 class peStackAllocator
 {
 public:
@@ -47,7 +51,7 @@ public:
     int32 GetEntryCount() const { return m_entryCount; }
 
 private:
-    char m_data[pe_stackArenaSize];
+    alignas(pe_stackAlignment) char m_data[pe_stackArenaSize];
     int32 m_index;
 
     int32 m_allocation;
