@@ -1,0 +1,335 @@
+#include "app/framework/Shell.h"
+
+#include "app/framework/Panel.h"
+#include "app/framework/Test.h"
+
+Shell::Shell(const SceneEntry* entries, ShellHost* host) : m_entries(entries), m_host(host)
+{
+    m_testCount = 0;
+    while (m_entries[m_testCount].factory != nullptr)
+    {
+        ++m_testCount;
+    }
+    m_testIndex = peClamp(m_testIndex, 0, peMax(m_testCount - 1, 0));
+    m_testSelection = m_testIndex;
+    CreateTest();
+}
+
+Shell::~Shell()
+{
+    delete m_test;
+}
+
+void Shell::CreateTest()
+{
+    // The old scene goes first: its world must be gone before the next one is built.
+    delete m_test;
+    m_test = nullptr;
+    if (m_testCount == 0)
+    {
+        m_entry = nullptr;
+        return;
+    }
+    m_entry = m_entries + m_testIndex;
+    m_test = m_entry->factory();
+}
+
+void Shell::BuildPanel(Panel& panel)
+{
+    panel.AddStaticText("Tests");
+    int list = panel.AddListBox("", &m_testSelection);
+    for (int32 i = 0; i < m_testCount; ++i)
+    {
+        panel.AddListItem(list, i, m_entries[i].title);
+    }
+    panel.AddSeparator();
+
+    panel.AddIntSpinner("Vel Iters", &m_settings.velocityIters, 1, 500);
+    panel.AddIntSpinner("Pos Iters", &m_settings.positionIters, 0, 100);
+    panel.AddFloatSpinner("Hertz", &m_settingsHz, 5.0f, 200.0f);
+
+    panel.AddCheckBox("Warm Starting", &m_settings.warmStarting);
+    panel.AddCheckBox("Time of Impact", &m_settings.timeOfImpact);
+    panel.AddCheckBox("Sub-Stepping", &m_settings.subStepping);
+
+    int draw = panel.AddGroup("Draw");
+    panel.AddCheckBox("Shapes", &m_settings.showShapes, draw);
+    panel.AddCheckBox("Joints", &m_settings.showJoints, draw);
+    panel.AddCheckBox("AABBs", &m_settings.showBoxes, draw);
+    panel.AddCheckBox("Pairs", &m_settings.showPairs, draw);
+    panel.AddCheckBox("Contact Points", &m_settings.showContactPoints, draw);
+    panel.AddCheckBox("Contact Normals", &m_settings.showContactNormals, draw);
+    panel.AddCheckBox("Contact Forces", &m_settings.showContactForces, draw);
+    panel.AddCheckBox("Friction Forces", &m_settings.showFrictionForces, draw);
+    panel.AddCheckBox("Center of Masses", &m_settings.showCentresOfMass, draw);
+    panel.AddCheckBox("Statistics", &m_settings.showStatistics, draw);
+    panel.AddCheckBox("Profile", &m_settings.showProfile, draw);
+
+    panel.AddButton("Pause", 0, [this](int) { Pause(); });
+    panel.AddButton("Single Step", 0, [this](int) { SingleStep(); });
+    panel.AddButton("Restart", 0, [this](int) { Restart(); });
+    panel.AddButton("Quit", 0, [this](int id) { Exit(id); });
+}
+
+void Shell::GetWorldRect(float32* left, float32* right, float32* bottom, float32* top) const
+{
+    float32 halfHeight = viewHalfHeight * m_viewZoom;
+    float32 halfWidth = halfHeight * float32(m_viewWidth) / float32(m_viewHeight);
+    const peVec2& centre = m_settings.cameraCentre;
+    *left = centre.x - halfWidth;
+    *right = centre.x + halfWidth;
+    *bottom = centre.y - halfHeight;
+    *top = centre.y + halfHeight;
+}
+
+void Shell::UpdateProjection()
+{
+    m_host->GetViewportArea(&m_viewX, &m_viewY, &m_viewWidth, &m_viewHeight);
+    // A minimised window reports no area; keep the camera's ratio finite.
+    m_viewWidth = peMax(m_viewWidth, 1);
+    m_viewHeight = peMax(m_viewHeight, 1);
+    float32 left, right, bottom, top;
+    GetWorldRect(&left, &right, &bottom, &top);
+    m_host->SetProjection(m_viewX, m_viewY, m_viewWidth, m_viewHeight, left, right, bottom, top);
+}
+
+peVec2 Shell::ConvertScreenToWorld(int32 x, int32 y) const
+{
+    float32 u = float32(x) / float32(m_viewWidth);
+    float32 v = float32(m_viewHeight - y) / float32(m_viewHeight);
+    float32 left, right, bottom, top;
+    GetWorldRect(&left, &right, &bottom, &top);
+    return peVec2((1.0f - u) * left + u * right, (1.0f - v) * bottom + v * top);
+}
+
+void Shell::Resize(int32 width, int32 height)
+{
+    m_width = width;
+    m_height = height;
+    UpdateProjection();
+}
+
+void Shell::StepFrame()
+{
+    m_settings.stepHertz = m_settingsHz;
+    if (m_test == nullptr)
+    {
+        return;
+    }
+    m_test->m_textRow = firstTextRow;
+
+    peVec2 oldCentre = m_settings.cameraCentre;
+    m_test->Step(&m_settings);
+    if (oldCentre != m_settings.cameraCentre)
+    {
+        UpdateProjection();
+    }
+    m_test->DrawTitle(titleX, titleY, m_entry->title);
+}
+
+void Shell::EndFrame()
+{
+    if (m_testSelection == m_testIndex || m_testCount == 0)
+    {
+        return;
+    }
+    m_testIndex = peClamp(m_testSelection, 0, m_testCount - 1);
+    m_testSelection = m_testIndex;
+    CreateTest();
+    m_viewZoom = 1.0f;
+    m_settings.cameraCentre = peVec2(0.0f, 20.0f);
+    UpdateProjection();
+}
+
+void Shell::Keyboard(unsigned char key)
+{
+    switch (key)
+    {
+    case 27:
+        Exit(0);
+        break;
+
+    case 'z':
+        m_viewZoom = peMin(1.1f * m_viewZoom, maxKeyZoom);
+        UpdateProjection();
+        break;
+
+    case 'x':
+        m_viewZoom = peMax(0.9f * m_viewZoom, minKeyZoom);
+        UpdateProjection();
+        break;
+
+    case 'r':
+        if (m_entry != nullptr)
+        {
+            delete m_test;
+            m_test = m_entry->factory();
+        }
+        break;
+
+    case ' ':
+        if (m_test != nullptr)
+        {
+            m_test->LaunchBomb();
+        }
+        break;
+
+    case 'p':
+        m_settings.paused = !m_settings.paused;
+        break;
+
+    case '[':
+        if (m_testCount > 0)
+        {
+            m_testSelection = m_testSelection > 0 ? m_testSelection - 1 : m_testCount - 1;
+            m_host->SyncPanel();
+        }
+        break;
+
+    case ']':
+        if (m_testCount > 0)
+        {
+            m_testSelection = m_testSelection < m_testCount - 1 ? m_testSelection + 1 : 0;
+            m_host->SyncPanel();
+        }
+        break;
+
+    default:
+        if (m_test != nullptr)
+        {
+            m_test->Keyboard(key);
+        }
+        break;
+    }
+}
+
+void Shell::KeyboardUp(unsigned char key)
+{
+    if (m_test != nullptr)
+    {
+        m_test->KeyboardUp(key);
+    }
+}
+
+void Shell::KeyboardSpecial(int32 key)
+{
+    peVec2& centre = m_settings.cameraCentre;
+    switch (key)
+    {
+    case e_keyLeft:
+    case e_keyF1:
+        centre.x -= 0.5f;
+        break;
+    case e_keyRight:
+        centre.x += 0.5f;
+        break;
+    case e_keyUp:
+        centre.y += 0.5f;
+        break;
+    case e_keyDown:
+        centre.y -= 0.5f;
+        break;
+    case e_keyHome:
+        m_viewZoom = 1.0f;
+        centre = peVec2(0.0f, 20.0f);
+        break;
+    default:
+        // Modifier keys and the rest arrive here too; they change nothing.
+        return;
+    }
+    UpdateProjection();
+}
+
+void Shell::Mouse(int32 button, int32 state, int32 modifiers, int32 x, int32 y)
+{
+    if (button == e_leftButton)
+    {
+        if (m_test == nullptr)
+        {
+            return;
+        }
+        peVec2 p = ConvertScreenToWorld(x, y);
+        if (state == e_buttonDown)
+        {
+            // Shift together with another modifier counts as a plain press.
+            if (modifiers == e_shiftModifier)
+            {
+                m_test->ShiftMouseDown(p);
+            }
+            else
+            {
+                m_test->MouseDown(p);
+            }
+        }
+        else if (state == e_buttonUp)
+        {
+            m_test->MouseUp(p);
+        }
+    }
+    else if (button == e_rightButton)
+    {
+        if (state == e_buttonDown)
+        {
+            m_lastPoint = ConvertScreenToWorld(x, y);
+            m_rightMouseDown = true;
+        }
+        else if (state == e_buttonUp)
+        {
+            m_rightMouseDown = false;
+        }
+    }
+}
+
+void Shell::MouseMotion(int32 x, int32 y)
+{
+    peVec2 p = ConvertScreenToWorld(x, y);
+    if (m_test != nullptr)
+    {
+        m_test->MouseMove(p);
+    }
+
+    if (m_rightMouseDown)
+    {
+        // Moving the camera against the pointer keeps the grabbed world point under it.
+        peVec2 diff = p - m_lastPoint;
+        m_settings.cameraCentre.x -= diff.x;
+        m_settings.cameraCentre.y -= diff.y;
+        UpdateProjection();
+        m_lastPoint = ConvertScreenToWorld(x, y);
+    }
+}
+
+void Shell::MouseWheel(int32 direction)
+{
+    if (direction > 0)
+    {
+        m_viewZoom /= 1.1f;
+    }
+    else
+    {
+        m_viewZoom *= 1.1f;
+    }
+    UpdateProjection();
+}
+
+void Shell::Pause()
+{
+    m_settings.paused = !m_settings.paused;
+}
+
+void Shell::SingleStep()
+{
+    m_settings.paused = 1;
+    m_settings.stepOnce = 1;
+}
+
+void Shell::Restart()
+{
+    CreateTest();
+    UpdateProjection();
+}
+
+void Shell::Exit(int32 status)
+{
+    m_host->Quit(status);
+}
