@@ -1,0 +1,183 @@
+#include "app/framework/GLDebugDraw.h"
+
+#include <GL/freeglut.h>
+
+namespace
+{
+const int32 circleSegments = 16;
+const float32 axisScale = 0.4f;
+
+// The circle's vertices, starting on +x and going counter-clockwise; the angle is summed in
+// single precision so that every circle is drawn through the same points.
+void CircleVertices(const peVec2& center, float32 radius)
+{
+    const float32 increment = 2.0f * pe_piValue / float32(circleSegments);
+    float32 theta = 0.0f;
+    for (int32 i = 0; i < circleSegments; ++i)
+    {
+        peVec2 v = center + radius * peVec2(cosf(theta), sinf(theta));
+        glVertex2f(v.x, v.y);
+        theta += increment;
+    }
+}
+
+void PolygonVertices(const peVec2* vertices, int32 count)
+{
+    for (int32 i = 0; i < count; ++i)
+    {
+        glVertex2f(vertices[i].x, vertices[i].y);
+    }
+}
+
+void BeginFill(const peColor& color)
+{
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(0.5f * color.r, 0.5f * color.g, 0.5f * color.b, 0.5f);
+}
+
+void BeginOutline(const peColor& color)
+{
+    glDisable(GL_BLEND);
+    glColor4f(color.r, color.g, color.b, 1.0f);
+}
+
+void DrawCharacters(const char* text)
+{
+    for (const char* c = text; *c != '\0'; ++c)
+    {
+        glutBitmapCharacter(GLUT_BITMAP_8_BY_13, *c);
+    }
+}
+} // namespace
+
+DebugDraw* GLDebugDraw::Create()
+{
+    return new GLDebugDraw;
+}
+
+void GLDebugDraw::DrawPolygon(const peVec2* vertices, int32 count, const peColor& color)
+{
+    glColor3f(color.r, color.g, color.b);
+    glBegin(GL_LINE_LOOP);
+    PolygonVertices(vertices, count);
+    glEnd();
+}
+
+void GLDebugDraw::DrawSolidPolygon(const peVec2* vertices, int32 count, const peColor& color)
+{
+    BeginFill(color);
+    glBegin(GL_TRIANGLE_FAN);
+    PolygonVertices(vertices, count);
+    glEnd();
+
+    BeginOutline(color);
+    glBegin(GL_LINE_LOOP);
+    PolygonVertices(vertices, count);
+    glEnd();
+}
+
+void GLDebugDraw::DrawCircle(const peVec2& center, float32 radius, const peColor& color)
+{
+    glColor3f(color.r, color.g, color.b);
+    glBegin(GL_LINE_LOOP);
+    CircleVertices(center, radius);
+    glEnd();
+}
+
+void GLDebugDraw::DrawSolidCircle(const peVec2& center, float32 radius, const peVec2& axis,
+                                  const peColor& color)
+{
+    BeginFill(color);
+    glBegin(GL_TRIANGLE_FAN);
+    CircleVertices(center, radius);
+    glEnd();
+
+    BeginOutline(color);
+    glBegin(GL_LINE_LOOP);
+    CircleVertices(center, radius);
+    glEnd();
+
+    peVec2 p = center + radius * axis;
+    glBegin(GL_LINES);
+    glVertex2f(center.x, center.y);
+    glVertex2f(p.x, p.y);
+    glEnd();
+}
+
+void GLDebugDraw::DrawSegment(const peVec2& p1, const peVec2& p2, const peColor& color)
+{
+    glColor3f(color.r, color.g, color.b);
+    glBegin(GL_LINES);
+    glVertex2f(p1.x, p1.y);
+    glVertex2f(p2.x, p2.y);
+    glEnd();
+}
+
+void GLDebugDraw::DrawTransform(const peTransform& xf)
+{
+    peVec2 p1 = xf.p;
+    glBegin(GL_LINES);
+    glColor3f(1.0f, 0.0f, 0.0f);
+    glVertex2f(p1.x, p1.y);
+    peVec2 p2 = p1 + axisScale * peVec2(xf.q.c, xf.q.s);
+    glVertex2f(p2.x, p2.y);
+
+    glColor3f(0.0f, 1.0f, 0.0f);
+    glVertex2f(p1.x, p1.y);
+    p2 = p1 + axisScale * peVec2(-xf.q.s, xf.q.c);
+    glVertex2f(p2.x, p2.y);
+    glEnd();
+}
+
+void GLDebugDraw::DrawPoint(const peVec2& p, float32 size, const peColor& color)
+{
+    glPointSize(size);
+    glBegin(GL_POINTS);
+    glColor3f(color.r, color.g, color.b);
+    glVertex2f(p.x, p.y);
+    glEnd();
+    glPointSize(1.0f);
+}
+
+void GLDebugDraw::DrawAABB(peAABB* aabb, const peColor& color)
+{
+    glColor3f(color.r, color.g, color.b);
+    glBegin(GL_LINE_LOOP);
+    glVertex2f(aabb->lowerBound.x, aabb->lowerBound.y);
+    glVertex2f(aabb->upperBound.x, aabb->lowerBound.y);
+    glVertex2f(aabb->upperBound.x, aabb->upperBound.y);
+    glVertex2f(aabb->lowerBound.x, aabb->upperBound.y);
+    glEnd();
+}
+
+void GLDebugDraw::DrawScreenText(int32 x, int32 y, const char* text)
+{
+    // Pixel coordinates of the whole window, origin top-left and y down.
+    int32 width = glutGet(GLUT_WINDOW_WIDTH);
+    int32 height = glutGet(GLUT_WINDOW_HEIGHT);
+
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluOrtho2D(0, width, height, 0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    glColor3f(0.9f, 0.6f, 0.6f);
+    glRasterPos2i(x, y);
+    DrawCharacters(text);
+
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void GLDebugDraw::DrawWorldText(const peVec2& p, const char* text)
+{
+    glColor3f(0.5f, 0.9f, 0.5f);
+    glRasterPos2f(p.x, p.y);
+    DrawCharacters(text);
+}

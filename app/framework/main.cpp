@@ -1,0 +1,159 @@
+// The testbed: one GLUT window showing the running scene, with the control panel docked on
+// its right. The logic lives in Shell; this file binds it to GLUT and OpenGL.
+
+#include "app/framework/GLDebugDraw.h"
+#include "app/framework/GLPanel.h"
+#include "app/framework/Shell.h"
+#include "app/framework/Test.h"
+
+#include <GL/freeglut.h>
+
+#include <cstdio>
+
+namespace
+{
+const int32 windowWidth = 640;
+const int32 windowHeight = 480;
+const int32 panelWidth = 200;
+const unsigned int framePeriod = 16; // milliseconds between redraws
+
+static_assert(e_leftButton == GLUT_LEFT_BUTTON && e_middleButton == GLUT_MIDDLE_BUTTON &&
+                  e_rightButton == GLUT_RIGHT_BUTTON,
+              "shell buttons are GLUT's");
+static_assert(e_buttonDown == GLUT_DOWN && e_buttonUp == GLUT_UP, "shell states are GLUT's");
+static_assert(e_shiftModifier == GLUT_ACTIVE_SHIFT && e_controlModifier == GLUT_ACTIVE_CTRL &&
+                  e_altModifier == GLUT_ACTIVE_ALT,
+              "shell modifiers are GLUT's");
+static_assert(e_keyF1 == GLUT_KEY_F1 && e_keyLeft == GLUT_KEY_LEFT && e_keyUp == GLUT_KEY_UP &&
+                  e_keyRight == GLUT_KEY_RIGHT && e_keyDown == GLUT_KEY_DOWN &&
+                  e_keyHome == GLUT_KEY_HOME,
+              "shell special keys are GLUT's");
+
+int32 mainWindow = 0;
+GLPanel* panel = nullptr;
+Shell* shell = nullptr;
+
+class GlutHost : public ShellHost
+{
+public:
+    void GetViewportArea(int32* x, int32* y, int32* width, int32* height) override
+    {
+        panel->GetViewportArea(x, y, width, height);
+    }
+
+    void SetProjection(int32 x, int32 y, int32 width, int32 height, float32 left, float32 right,
+                       float32 bottom, float32 top) override
+    {
+        if (glutGetWindow() != mainWindow)
+        {
+            glutSetWindow(mainWindow);
+        }
+        glViewport(x, y, width, height);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluOrtho2D(left, right, bottom, top);
+        glMatrixMode(GL_MODELVIEW);
+    }
+
+    void SyncPanel() override { panel->SyncLive(); }
+
+    void Quit(int32 code) override
+    {
+        status = code;
+        glutLeaveMainLoop();
+    }
+
+    int32 status = 0;
+};
+
+void SimulationLoop()
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    shell->StepFrame();
+    glutSwapBuffers();
+    shell->EndFrame();
+}
+
+void Resize(int width, int height)
+{
+    shell->Resize(width, height);
+}
+
+void Keyboard(unsigned char key, int, int)
+{
+    shell->Keyboard(key);
+}
+
+void KeyboardUp(unsigned char key, int, int)
+{
+    shell->KeyboardUp(key);
+}
+
+void KeyboardSpecial(int key, int, int)
+{
+    shell->KeyboardSpecial(key);
+}
+
+void Mouse(int button, int state, int x, int y)
+{
+    shell->Mouse(button, state, glutGetModifiers(), x, y);
+}
+
+void MouseMotion(int x, int y)
+{
+    shell->MouseMotion(x, y);
+}
+
+void MouseWheel(int, int direction, int, int)
+{
+    shell->MouseWheel(direction);
+}
+
+void Timer(int)
+{
+    glutSetWindow(mainWindow);
+    glutPostRedisplay();
+    // Scenes may change settings the panel shows.
+    panel->SyncLive();
+    glutTimerFunc(framePeriod, Timer, 0);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Test::SetRendererFactory(GLDebugDraw::Create);
+    GlutHost host;
+    Shell testbed(g_testEntries, &host);
+    shell = &testbed;
+
+    glutInit(&argc, argv);
+    // Quit and Escape leave the loop so that the scene is deleted before the program ends.
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
+    glutInitWindowSize(windowWidth, windowHeight);
+    char title[64];
+    std::snprintf(title, sizeof(title), "Pendra Version %d.%d.%d", pe_version.major,
+                  pe_version.minor, pe_version.revision);
+    mainWindow = glutCreateWindow(title);
+    glutDisplayFunc(SimulationLoop);
+
+    panel = GLPanel::Create(mainWindow, panelWidth);
+    panel->SetReshapeFunc(Resize);
+    panel->SetKeyboardFunc(Keyboard);
+    panel->SetSpecialFunc(KeyboardSpecial);
+    panel->SetMouseFunc(Mouse);
+    panel->SetKeyboardUpFunc(KeyboardUp);
+    glutSetWindow(mainWindow);
+    glutMouseWheelFunc(MouseWheel);
+    glutMotionFunc(MouseMotion);
+    glutKeyboardUpFunc(KeyboardUp);
+
+    testbed.BuildPanel(panel->GetPanel());
+
+    glutTimerFunc(framePeriod, Timer, 0);
+    glutMainLoop();
+    shell = nullptr;
+    return host.status;
+}
