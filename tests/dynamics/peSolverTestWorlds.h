@@ -1,0 +1,114 @@
+#ifndef PE_SOLVER_TEST_WORLDS_H
+#define PE_SOLVER_TEST_WORLDS_H
+
+// Small world builders shared by the island and contact solver tests.
+
+#include "engine/collision/peCircleShape.h"
+#include "engine/collision/peEdgeShape.h"
+#include "engine/collision/pePolygonShape.h"
+#include "engine/dynamics/peBody.h"
+#include "engine/dynamics/peFixture.h"
+#include "engine/dynamics/peWorld.h"
+
+#include <vector>
+
+namespace peSolverTest
+{
+
+constexpr float32 timeStep = 1.0f / 60.0f;
+constexpr int32 velocityIterations = 8;
+constexpr int32 positionIterations = 3;
+
+/// Steps a world count times at 60 Hz with 8 velocity and 3 position iterations.
+inline void StepWorld(peWorld* world, int32 count, int32 positionIters = positionIterations)
+{
+    for (int32 i = 0; i < count; ++i)
+    {
+        world->Step(timeStep, velocityIterations, positionIters);
+    }
+}
+
+/// A static body carrying the edge (−halfLength, 0)–(halfLength, 0).
+inline peBody* AddGroundEdge(peWorld* world, float32 halfLength = 40.0f, float32 friction = 0.2f)
+{
+    peBodyDef bd;
+    peBody* ground = world->CreateBody(&bd);
+    peEdgeShape edge;
+    edge.Set(peVec2(-halfLength, 0.0f), peVec2(halfLength, 0.0f));
+    peFixtureDef fd;
+    fd.shape = &edge;
+    fd.friction = friction;
+    ground->CreateFixture(&fd);
+    return ground;
+}
+
+/// A dynamic box of the given half extents (metres) centred on its body origin.
+inline peBody* AddBox(peWorld* world, const peVec2& position, float32 halfWidth, float32 halfHeight,
+                      float32 density = 1.0f, float32 friction = 0.2f)
+{
+    peBodyDef bd;
+    bd.type = pe_dynamicBody;
+    bd.position = position;
+    peBody* body = world->CreateBody(&bd);
+    pePolygonShape box;
+    box.SetAsBox(halfWidth, halfHeight);
+    peFixtureDef fd;
+    fd.shape = &box;
+    fd.density = density;
+    fd.friction = friction;
+    body->CreateFixture(&fd);
+    return body;
+}
+
+/// A dynamic circle of the given radius (metres).
+inline peBody* AddBall(peWorld* world, const peVec2& position, float32 radius,
+                       float32 density = 1.0f, float32 restitution = 0.0f)
+{
+    peBodyDef bd;
+    bd.type = pe_dynamicBody;
+    bd.position = position;
+    peBody* body = world->CreateBody(&bd);
+    peCircleShape circle;
+    circle.m_radius = radius;
+    peFixtureDef fd;
+    fd.shape = &circle;
+    fd.density = density;
+    fd.restitution = restitution;
+    body->CreateFixture(&fd);
+    return body;
+}
+
+/// The "Pyramid" scene's stack on the scene's ground: rows of unit boxes of
+/// density 5, each row one box shorter, half a box to the right and 1.25 higher.
+inline std::vector<peBody*> AddPyramid(peWorld* world, int32 rows)
+{
+    AddGroundEdge(world);
+
+    std::vector<peBody*> boxes;
+    pePolygonShape box;
+    box.SetAsBox(0.5f, 0.5f);
+
+    peVec2 x(-7.0f, 0.75f);
+    const peVec2 deltaX(0.5625f, 1.25f);
+    const peVec2 deltaY(1.125f, 0.0f);
+    for (int32 i = 0; i < rows; ++i)
+    {
+        peVec2 y = x;
+        for (int32 j = i; j < rows; ++j)
+        {
+            peBodyDef bd;
+            bd.type = pe_dynamicBody;
+            bd.position = y;
+            peBody* body = world->CreateBody(&bd);
+            body->CreateFixture(&box, 5.0f);
+            boxes.push_back(body);
+            y += deltaY;
+        }
+        x += deltaX;
+    }
+    return boxes;
+}
+
+} // namespace peSolverTest
+
+#endif
