@@ -10,6 +10,9 @@ class peShape;
 struct peDistanceProxy
 {
     peDistanceProxy() : m_vertices(nullptr), m_count(0), m_radius(0.0f) {}
+    /// A copy of a chain or edge proxy views its own buffer.
+    peDistanceProxy(const peDistanceProxy& other);
+    peDistanceProxy& operator=(const peDistanceProxy& other);
 
     /// Views child `index` of the shape; the shape must outlive the proxy.
     void Set(const peShape* shape, int32 index);

@@ -37,6 +37,38 @@ struct peTOIOutput
     float32 t; ///< the time found, in the sweeps' time
 };
 
+/// A separating axis between two proxies, evaluated along their sweeps. Built
+/// from the simplex of a distance query; the one-dimensional root search of
+/// peTimeOfImpact runs on its separation.
+struct peSeparationProbe
+{
+    enum Type : int32
+    {
+        e_points = 0, ///< axis from a point of A to a point of B, world frame
+        e_faceA = 1,  ///< a face normal of A, A's frame
+        e_faceB = 2   ///< a face normal of B, B's frame
+    };
+
+    /// Sets the axis from a cache of one or two points at time t.
+    void Initialize(const peSimplexCache* cache, const peDistanceProxy* proxyA,
+                    const peMotionSweep& sweepA, const peDistanceProxy* proxyB,
+                    const peMotionSweep& sweepB, float32 t);
+
+    /// The least separation along the axis at time t (metres), with the vertices
+    /// that give it; an index is −1 on the face's own side.
+    float32 FindMinSeparation(int32* indexA, int32* indexB, float32 t) const;
+
+    /// The separation of the given vertices along the axis at time t (metres).
+    float32 Evaluate(int32 indexA, int32 indexB, float32 t) const;
+
+    const peDistanceProxy* m_proxyA;
+    const peDistanceProxy* m_proxyB;
+    peMotionSweep m_sweepA, m_sweepB;
+    Type m_type;
+    peVec2 m_localPoint; ///< midpoint of the reference face in its body's frame (face kinds)
+    peVec2 m_axis;       ///< unit axis, oriented from A towards B
+};
+
 /// Calls of peTimeOfImpact since the program started.
 extern int32 pe_toiCalls;
 /// Outer iterations over all calls.

@@ -1,0 +1,353 @@
+#include "engine/collision/peTimeOfImpact.h"
+
+int32 pe_toiCalls = 0;
+int32 pe_toiIters = 0;
+int32 pe_toiMaxIters = 0;
+int32 pe_toiRootIters = 0;
+int32 pe_toiMaxRootIters = 0;
+
+void peSeparationProbe::Initialize(const peSimplexCache* cache, const peDistanceProxy* proxyA,
+                                   const peMotionSweep& sweepA, const peDistanceProxy* proxyB,
+                                   const peMotionSweep& sweepB, float32 t)
+{
+    m_proxyA = proxyA;
+    m_proxyB = proxyB;
+    int32 count = cache->count;
+    peAssert(0 < count && count < 3, "separation probe needs one or two cached points");
+
+    m_sweepA = sweepA;
+    m_sweepB = sweepB;
+
+    peTransform xfA, xfB;
+    m_sweepA.GetTransform(&xfA, t);
+    m_sweepB.GetTransform(&xfB, t);
+
+    if (count == 1)
+    {
+        m_type = e_points;
+        m_localPoint.SetZero();
+        peVec2 pointA = peMul(xfA, m_proxyA->GetVertex(cache->indexA[0]));
+        peVec2 pointB = peMul(xfB, m_proxyB->GetVertex(cache->indexB[0]));
+        m_axis = pointB - pointA;
+        m_axis.Normalize();
+        return;
+    }
+
+    if (cache->indexA[0] == cache->indexA[1])
+    {
+        // Two points on B: one of B's faces.
+        m_type = e_faceB;
+        peVec2 localPointB1 = proxyB->GetVertex(cache->indexB[0]);
+        peVec2 localPointB2 = proxyB->GetVertex(cache->indexB[1]);
+
+        m_axis = peCross(localPointB2 - localPointB1, 1.0f);
+        m_axis.Normalize();
+        peVec2 normal = peMul(xfB.q, m_axis);
+
+        m_localPoint = 0.5f * (localPointB1 + localPointB2);
+        peVec2 pointB = peMul(xfB, m_localPoint);
+
+        peVec2 pointA = peMul(xfA, proxyA->GetVertex(cache->indexA[0]));
+
+        if (peDot(pointA - pointB, normal) < 0.0f)
+        {
+            m_axis = -m_axis;
+        }
+        return;
+    }
+
+    // Two points on A (or one on each shape twice): one of A's faces.
+    m_type = e_faceA;
+    peVec2 localPointA1 = m_proxyA->GetVertex(cache->indexA[0]);
+    peVec2 localPointA2 = m_proxyA->GetVertex(cache->indexA[1]);
+
+    m_axis = peCross(localPointA2 - localPointA1, 1.0f);
+    m_axis.Normalize();
+    peVec2 normal = peMul(xfA.q, m_axis);
+
+    m_localPoint = 0.5f * (localPointA1 + localPointA2);
+    peVec2 pointA = peMul(xfA, m_localPoint);
+
+    peVec2 pointB = peMul(xfB, m_proxyB->GetVertex(cache->indexB[0]));
+
+    if (peDot(pointB - pointA, normal) < 0.0f)
+    {
+        m_axis = -m_axis;
+    }
+}
+
+float32 peSeparationProbe::FindMinSeparation(int32* indexA, int32* indexB, float32 t) const
+{
+    peTransform xfA, xfB;
+    m_sweepA.GetTransform(&xfA, t);
+    m_sweepB.GetTransform(&xfB, t);
+
+    switch (m_type)
+    {
+    case e_points:
+    {
+        peVec2 axisA = peMulT(xfA.q, m_axis);
+        peVec2 axisB = peMulT(xfB.q, -m_axis);
+
+        *indexA = m_proxyA->GetSupport(axisA);
+        *indexB = m_proxyB->GetSupport(axisB);
+
+        peVec2 pointA = peMul(xfA, m_proxyA->GetVertex(*indexA));
+        peVec2 pointB = peMul(xfB, m_proxyB->GetVertex(*indexB));
+
+        return peDot(pointB - pointA, m_axis);
+    }
+
+    case e_faceA:
+    {
+        peVec2 normal = peMul(xfA.q, m_axis);
+        peVec2 pointA = peMul(xfA, m_localPoint);
+
+        peVec2 axisB = peMulT(xfB.q, -normal);
+
+        *indexA = -1;
+        *indexB = m_proxyB->GetSupport(axisB);
+
+        peVec2 pointB = peMul(xfB, m_proxyB->GetVertex(*indexB));
+
+        return peDot(pointB - pointA, normal);
+    }
+
+    case e_faceB:
+    {
+        peVec2 normal = peMul(xfB.q, m_axis);
+        peVec2 pointB = peMul(xfB, m_localPoint);
+
+        peVec2 axisA = peMulT(xfA.q, -normal);
+
+        *indexB = -1;
+        *indexA = m_proxyA->GetSupport(axisA);
+
+        peVec2 pointA = peMul(xfA, m_proxyA->GetVertex(*indexA));
+
+        return peDot(pointA - pointB, normal);
+    }
+    }
+
+    peAssert(false, "unknown separation probe type");
+    *indexA = -1;
+    *indexB = -1;
+    return 0.0f;
+}
+
+float32 peSeparationProbe::Evaluate(int32 indexA, int32 indexB, float32 t) const
+{
+    peTransform xfA, xfB;
+    m_sweepA.GetTransform(&xfA, t);
+    m_sweepB.GetTransform(&xfB, t);
+
+    switch (m_type)
+    {
+    case e_points:
+    {
+        peVec2 pointA = peMul(xfA, m_proxyA->GetVertex(indexA));
+        peVec2 pointB = peMul(xfB, m_proxyB->GetVertex(indexB));
+        return peDot(pointB - pointA, m_axis);
+    }
+
+    case e_faceA:
+    {
+        peVec2 normal = peMul(xfA.q, m_axis);
+        peVec2 pointA = peMul(xfA, m_localPoint);
+        peVec2 pointB = peMul(xfB, m_proxyB->GetVertex(indexB));
+        return peDot(pointB - pointA, normal);
+    }
+
+    case e_faceB:
+    {
+        peVec2 normal = peMul(xfB.q, m_axis);
+        peVec2 pointB = peMul(xfB, m_localPoint);
+        peVec2 pointA = peMul(xfA, m_proxyA->GetVertex(indexA));
+        return peDot(pointA - pointB, normal);
+    }
+    }
+
+    peAssert(false, "unknown separation probe type");
+    return 0.0f;
+}
+
+void peTimeOfImpact(peTOIOutput* output, const peTOIInput* input)
+{
+    ++pe_toiCalls;
+
+    output->state = pe_toiPending;
+    output->t = input->tMax;
+
+    const peDistanceProxy* proxyA = &input->proxyA;
+    const peDistanceProxy* proxyB = &input->proxyB;
+
+    // Whole turns are removed so that large angles keep their precision.
+    peMotionSweep sweepA = input->sweepA;
+    peMotionSweep sweepB = input->sweepB;
+    sweepA.Normalize();
+    sweepB.Normalize();
+
+    float32 tMax = input->tMax;
+
+    // Stop a little inside the skins, so that the contact exists at the time
+    // of impact, but never so deep that the cores could touch.
+    float32 totalRadius = proxyA->m_radius + proxyB->m_radius;
+    float32 target = peMax(pe_linearTolerance, totalRadius - 3.0f * pe_linearTolerance);
+    float32 tolerance = 0.25f * pe_linearTolerance;
+
+    float32 t1 = 0.0f;
+    int32 iterations = 0;
+
+    peSimplexCache cache;
+    cache.count = 0;
+    peDistanceInput distanceInput;
+    distanceInput.proxyA = input->proxyA;
+    distanceInput.proxyB = input->proxyB;
+    distanceInput.useRadii = false;
+
+    // Conservative advancement: each outer iteration takes a separating axis
+    // from the distance query and moves t1 forward along it.
+    for (;;)
+    {
+        peTransform xfA, xfB;
+        sweepA.GetTransform(&xfA, t1);
+        sweepB.GetTransform(&xfB, t1);
+
+        distanceInput.transformA = xfA;
+        distanceInput.transformB = xfB;
+        peDistanceOutput distanceOutput;
+        peDistance(&distanceOutput, &cache, &distanceInput);
+
+        if (distanceOutput.distance <= 0.0f)
+        {
+            output->state = pe_toiOverlapped;
+            output->t = 0.0f;
+            break;
+        }
+
+        if (distanceOutput.distance < target + tolerance)
+        {
+            output->state = pe_toiTouching;
+            output->t = t1;
+            break;
+        }
+
+        peSeparationProbe probe;
+        probe.Initialize(&cache, proxyA, sweepA, proxyB, sweepB, t1);
+
+        // Push the end of the interval back until the deepest points along the
+        // axis are at the target; a new pair of deepest points can appear at
+        // the new end, hence the repeats.
+        bool done = false;
+        float32 t2 = tMax;
+        int32 pushBackIterations = 0;
+        for (;;)
+        {
+            int32 indexA, indexB;
+            float32 s2 = probe.FindMinSeparation(&indexA, &indexB, t2);
+
+            if (s2 > target + tolerance)
+            {
+                output->state = pe_toiSeparated;
+                output->t = tMax;
+                done = true;
+                break;
+            }
+
+            if (s2 > target - tolerance)
+            {
+                t1 = t2;
+                break;
+            }
+
+            float32 s1 = probe.Evaluate(indexA, indexB, t1);
+
+            // The axis lost the shapes at t1: the sweeps rotate too much for it.
+            if (s1 < target - tolerance)
+            {
+                output->state = pe_toiFailed;
+                output->t = t1;
+                done = true;
+                break;
+            }
+
+            if (s1 <= target + tolerance)
+            {
+                output->state = pe_toiTouching;
+                output->t = t1;
+                done = true;
+                break;
+            }
+
+            // Root of s(t) = target on [a1, a2], alternating bisection and
+            // secant steps. s1 > target > s2 holds throughout, and the two
+            // differ by at least 2 × tolerance, so the secant never divides by 0.
+            int32 rootIterations = 0;
+            float32 a1 = t1, a2 = t2;
+            for (;;)
+            {
+                float32 t;
+                if (rootIterations & 1)
+                {
+                    t = a1 + (target - s1) * (a2 - a1) / (s2 - s1);
+                }
+                else
+                {
+                    t = 0.5f * (a1 + a2);
+                }
+
+                float32 s = probe.Evaluate(indexA, indexB, t);
+
+                if (peAbs(s - target) < tolerance)
+                {
+                    t2 = t;
+                    break;
+                }
+
+                if (s > target)
+                {
+                    a1 = t;
+                    s1 = s;
+                }
+                else
+                {
+                    a2 = t;
+                    s2 = s;
+                }
+
+                ++rootIterations;
+                ++pe_toiRootIters;
+
+                if (rootIterations == pe_toiRootIterationLimit)
+                {
+                    break;
+                }
+            }
+
+            pe_toiMaxRootIters = peMax(pe_toiMaxRootIters, rootIterations);
+
+            ++pushBackIterations;
+            if (pushBackIterations == pe_polygonVertexLimit)
+            {
+                break;
+            }
+        }
+
+        ++iterations;
+        ++pe_toiIters;
+
+        if (done)
+        {
+            break;
+        }
+
+        if (iterations == pe_toiIterationLimit)
+        {
+            output->state = pe_toiFailed;
+            output->t = t1;
+            break;
+        }
+    }
+
+    pe_toiMaxIters = peMax(pe_toiMaxIters, iterations);
+}
