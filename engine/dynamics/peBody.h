@@ -377,6 +377,9 @@ private:
     peBody(const peBody&) = delete;
     peBody& operator=(const peBody&) = delete;
 
+    /// Destroys every contact of the body through the contact manager.
+    void DestroyContacts();
+
     /// Moves every fixture's proxies over the sweep from its start to the transform.
     void SynchronizeFixtures();
 

@@ -159,6 +159,9 @@ private:
     void Solve(const peTimeStep& step);
     /// Resolves impacts of fast bodies over the rest of the step.
     void SolveTOI(const peTimeStep& step);
+    /// The contact with the earliest impact in the step and its time (a fraction of
+    /// the step); null when none needs continuous collision.
+    peContact* FindFirstImpact(float32* alpha);
 
     void DrawJoint(peJoint* joint);
     void DrawShape(peFixture* fixture, const peTransform& xf, const peColor& color);

@@ -1,0 +1,193 @@
+#include "engine/dynamics/peContactManager.h"
+
+#include "engine/dynamics/contacts/peContact.h"
+#include "engine/dynamics/peBody.h"
+#include "engine/dynamics/peFixture.h"
+#include "engine/dynamics/peLinkList.h"
+#include "engine/dynamics/peWorldCallbacks.h"
+
+peContactManager::peContactManager()
+    : m_contactList(nullptr), m_contactCount(0), m_contactFilter(&pe_defaultFilter),
+      m_contactListener(&pe_defaultListener), m_allocator(nullptr)
+{
+}
+
+void peContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
+{
+    peChildProxy* proxyA = static_cast<peChildProxy*>(proxyUserDataA);
+    peChildProxy* proxyB = static_cast<peChildProxy*>(proxyUserDataB);
+
+    peFixture* fixtureA = proxyA->fixture;
+    peFixture* fixtureB = proxyB->fixture;
+    int32 indexA = proxyA->childIndex;
+    int32 indexB = proxyB->childIndex;
+
+    peBody* bodyA = fixtureA->GetBody();
+    peBody* bodyB = fixtureB->GetBody();
+
+    if (bodyA == bodyB)
+    {
+        return;
+    }
+
+    // The pair may be reported again while its contact lives, in either order.
+    for (peContactLink* link = bodyB->GetContactList(); link != nullptr; link = link->next)
+    {
+        if (link->other != bodyA)
+        {
+            continue;
+        }
+
+        peFixture* fA = link->contact->GetFixtureA();
+        peFixture* fB = link->contact->GetFixtureB();
+        int32 iA = link->contact->GetChildIndexA();
+        int32 iB = link->contact->GetChildIndexB();
+
+        if (fA == fixtureA && fB == fixtureB && iA == indexA && iB == indexB)
+        {
+            return;
+        }
+        if (fA == fixtureB && fB == fixtureA && iA == indexB && iB == indexA)
+        {
+            return;
+        }
+    }
+
+    if (!bodyB->ShouldCollide(bodyA))
+    {
+        return;
+    }
+
+    if (m_contactFilter != nullptr && !m_contactFilter->ShouldCollide(fixtureA, fixtureB))
+    {
+        return;
+    }
+
+    peContact* contact = peContact::Create(fixtureA, indexA, fixtureB, indexB, m_allocator);
+    if (contact == nullptr)
+    {
+        return;
+    }
+
+    // The registry may have exchanged the fixtures.
+    fixtureA = contact->GetFixtureA();
+    fixtureB = contact->GetFixtureB();
+    bodyA = fixtureA->GetBody();
+    bodyB = fixtureB->GetBody();
+
+    contact->m_prev = nullptr;
+    contact->m_next = m_contactList;
+    if (m_contactList != nullptr)
+    {
+        m_contactList->m_prev = contact;
+    }
+    m_contactList = contact;
+
+    contact->m_nodeA.contact = contact;
+    contact->m_nodeA.other = bodyB;
+    peLinkPushFront(bodyA->m_contactList, &contact->m_nodeA);
+
+    contact->m_nodeB.contact = contact;
+    contact->m_nodeB.other = bodyA;
+    peLinkPushFront(bodyB->m_contactList, &contact->m_nodeB);
+
+    bodyA->SetAwake(true);
+    bodyB->SetAwake(true);
+
+    ++m_contactCount;
+}
+
+void peContactManager::FindNewContacts()
+{
+    m_broadPhase.UpdatePairs(this);
+}
+
+void peContactManager::Destroy(peContact* contact)
+{
+    peFixture* fixtureA = contact->GetFixtureA();
+    peFixture* fixtureB = contact->GetFixtureB();
+    peBody* bodyA = fixtureA->GetBody();
+    peBody* bodyB = fixtureB->GetBody();
+
+    if (m_contactListener != nullptr && contact->IsTouching())
+    {
+        m_contactListener->EndContact(contact);
+    }
+
+    if (contact->m_prev != nullptr)
+    {
+        contact->m_prev->m_next = contact->m_next;
+    }
+    if (contact->m_next != nullptr)
+    {
+        contact->m_next->m_prev = contact->m_prev;
+    }
+    if (contact == m_contactList)
+    {
+        m_contactList = contact->m_next;
+    }
+
+    peLinkRemove(bodyA->m_contactList, &contact->m_nodeA);
+    peLinkRemove(bodyB->m_contactList, &contact->m_nodeB);
+
+    peContact::Destroy(contact, m_allocator);
+    --m_contactCount;
+}
+
+void peContactManager::Collide()
+{
+    peContact* contact = m_contactList;
+    while (contact != nullptr)
+    {
+        peFixture* fixtureA = contact->GetFixtureA();
+        peFixture* fixtureB = contact->GetFixtureB();
+        int32 indexA = contact->GetChildIndexA();
+        int32 indexB = contact->GetChildIndexB();
+        peBody* bodyA = fixtureA->GetBody();
+        peBody* bodyB = fixtureB->GetBody();
+
+        // Read before the contact may be destroyed.
+        peContact* next = contact->GetNext();
+
+        if ((contact->m_flags & peContact::e_filterFlag) != 0)
+        {
+            if (!bodyB->ShouldCollide(bodyA))
+            {
+                Destroy(contact);
+                contact = next;
+                continue;
+            }
+
+            if (m_contactFilter != nullptr && !m_contactFilter->ShouldCollide(fixtureA, fixtureB))
+            {
+                Destroy(contact);
+                contact = next;
+                continue;
+            }
+
+            contact->m_flags &= ~peContact::e_filterFlag;
+        }
+
+        bool activeA = bodyA->IsAwake() && bodyA->m_type != pe_staticBody;
+        bool activeB = bodyB->IsAwake() && bodyB->m_type != pe_staticBody;
+
+        // Resting pairs keep their contact and manifold untouched.
+        if (!activeA && !activeB)
+        {
+            contact = next;
+            continue;
+        }
+
+        int32 proxyIdA = fixtureA->m_proxies[indexA].proxyId;
+        int32 proxyIdB = fixtureB->m_proxies[indexB].proxyId;
+        if (!m_broadPhase.TestOverlap(proxyIdA, proxyIdB))
+        {
+            Destroy(contact);
+            contact = next;
+            continue;
+        }
+
+        contact->Update(m_contactListener);
+        contact = next;
+    }
+}

@@ -1,0 +1,799 @@
+#include "engine/dynamics/peWorld.h"
+
+#include "engine/collision/peDistance.h"
+#include "engine/collision/peTimeOfImpact.h"
+#include "engine/common/peTimer.h"
+#include "engine/dynamics/contacts/peContact.h"
+#include "engine/dynamics/joints/peJoint.h"
+#include "engine/dynamics/peBody.h"
+#include "engine/dynamics/peFixture.h"
+#include "engine/dynamics/peIsland.h"
+#include "engine/dynamics/peLinkList.h"
+#include "engine/dynamics/peWorldCallbacks.h"
+
+#include <new>
+
+peWorld::peWorld(const peVec2& gravity)
+{
+    m_destructionListener = nullptr;
+    m_debugDraw = nullptr;
+
+    m_bodyList = nullptr;
+    m_jointList = nullptr;
+
+    m_bodyCount = 0;
+    m_jointCount = 0;
+
+    m_warmStarting = true;
+    m_continuousPhysics = true;
+    m_subStepping = false;
+
+    m_stepComplete = true;
+
+    m_allowSleep = true;
+    m_gravity = gravity;
+
+    m_flags = e_clearForces;
+
+    m_inv_dt0 = 0.0f;
+
+    m_contactManager.m_allocator = &m_blockAllocator;
+
+    m_profile = peProfile();
+}
+
+peWorld::~peWorld()
+{
+    // Shapes own heap memory (chain vertices); everything else goes with the allocators.
+    for (peBody* b = m_bodyList; b != nullptr; b = b->m_next)
+    {
+        for (peFixture* f = b->m_fixtureList; f != nullptr; f = f->m_next)
+        {
+            f->m_proxyCount = 0;
+            f->Destroy(&m_blockAllocator);
+        }
+    }
+}
+
+void peWorld::SetDestructionListener(peDestructionListener* listener)
+{
+    m_destructionListener = listener;
+}
+
+void peWorld::SetContactFilter(peContactFilter* filter)
+{
+    m_contactManager.m_contactFilter = filter;
+}
+
+void peWorld::SetContactListener(peContactListener* listener)
+{
+    m_contactManager.m_contactListener = listener;
+}
+
+void peWorld::SetDebugDraw(peDraw* debugDraw)
+{
+    m_debugDraw = debugDraw;
+}
+
+peBody* peWorld::CreateBody(const peBodyDef* def)
+{
+    if (IsLocked())
+    {
+        return nullptr;
+    }
+
+    void* memory = m_blockAllocator.Allocate(int32(sizeof(peBody)));
+    peBody* body = new (memory) peBody(def, this);
+
+    body->m_prev = nullptr;
+    body->m_next = m_bodyList;
+    if (m_bodyList != nullptr)
+    {
+        m_bodyList->m_prev = body;
+    }
+    m_bodyList = body;
+    ++m_bodyCount;
+
+    return body;
+}
+
+void peWorld::DestroyBody(peBody* body)
+{
+    peAssert(m_bodyCount > 0, "the world has no bodies");
+    if (IsLocked())
+    {
+        return;
+    }
+
+    peJointLink* jointLink = body->m_jointList;
+    while (jointLink != nullptr)
+    {
+        peJointLink* next = jointLink->next;
+
+        if (m_destructionListener != nullptr)
+        {
+            m_destructionListener->SayGoodbye(jointLink->joint);
+        }
+
+        DestroyJoint(jointLink->joint);
+
+        jointLink = next;
+    }
+    body->m_jointList = nullptr;
+
+    body->DestroyContacts();
+
+    peFixture* fixture = body->m_fixtureList;
+    while (fixture != nullptr)
+    {
+        peFixture* next = fixture->m_next;
+
+        if (m_destructionListener != nullptr)
+        {
+            m_destructionListener->SayGoodbye(fixture);
+        }
+
+        fixture->DestroyProxies(&m_contactManager.m_broadPhase);
+        fixture->Destroy(&m_blockAllocator);
+        fixture->~peFixture();
+        m_blockAllocator.Free(fixture, int32(sizeof(peFixture)));
+
+        body->m_fixtureList = next;
+        --body->m_fixtureCount;
+
+        fixture = next;
+    }
+    body->m_fixtureList = nullptr;
+    body->m_fixtureCount = 0;
+
+    if (body->m_prev != nullptr)
+    {
+        body->m_prev->m_next = body->m_next;
+    }
+    if (body->m_next != nullptr)
+    {
+        body->m_next->m_prev = body->m_prev;
+    }
+    if (body == m_bodyList)
+    {
+        m_bodyList = body->m_next;
+    }
+
+    --m_bodyCount;
+    body->~peBody();
+    m_blockAllocator.Free(body, int32(sizeof(peBody)));
+}
+
+// Contacts between two bodies must pass filtering again when a joint between them
+// starts or stops forbidding collision.
+static void peFlagContactsBetween(peBody* bodyA, peBody* bodyB)
+{
+    for (peContactLink* link = bodyB->GetContactList(); link != nullptr; link = link->next)
+    {
+        if (link->other == bodyA)
+        {
+            link->contact->FlagForFiltering();
+        }
+    }
+}
+
+peJoint* peWorld::CreateJoint(const peJointDef* def)
+{
+    if (IsLocked())
+    {
+        return nullptr;
+    }
+
+    peJoint* joint = peJoint::Create(def, &m_blockAllocator);
+    if (joint == nullptr)
+    {
+        return nullptr;
+    }
+
+    joint->m_prev = nullptr;
+    joint->m_next = m_jointList;
+    if (m_jointList != nullptr)
+    {
+        m_jointList->m_prev = joint;
+    }
+    m_jointList = joint;
+    ++m_jointCount;
+
+    joint->m_edgeA.joint = joint;
+    joint->m_edgeA.other = joint->m_bodyB;
+    peLinkPushFront(joint->m_bodyA->m_jointList, &joint->m_edgeA);
+
+    joint->m_edgeB.joint = joint;
+    joint->m_edgeB.other = joint->m_bodyA;
+    peLinkPushFront(joint->m_bodyB->m_jointList, &joint->m_edgeB);
+
+    if (!def->collideConnected)
+    {
+        peFlagContactsBetween(def->bodyA, def->bodyB);
+    }
+
+    return joint;
+}
+
+void peWorld::DestroyJoint(peJoint* joint)
+{
+    if (IsLocked())
+    {
+        return;
+    }
+
+    bool collideConnected = joint->m_collideConnected;
+
+    if (joint->m_prev != nullptr)
+    {
+        joint->m_prev->m_next = joint->m_next;
+    }
+    if (joint->m_next != nullptr)
+    {
+        joint->m_next->m_prev = joint->m_prev;
+    }
+    if (joint == m_jointList)
+    {
+        m_jointList = joint->m_next;
+    }
+
+    peBody* bodyA = joint->m_bodyA;
+    peBody* bodyB = joint->m_bodyB;
+
+    bodyA->SetAwake(true);
+    bodyB->SetAwake(true);
+
+    peLinkRemove(bodyA->m_jointList, &joint->m_edgeA);
+    joint->m_edgeA.prev = nullptr;
+    joint->m_edgeA.next = nullptr;
+
+    peLinkRemove(bodyB->m_jointList, &joint->m_edgeB);
+    joint->m_edgeB.prev = nullptr;
+    joint->m_edgeB.next = nullptr;
+
+    peJoint::Destroy(joint, &m_blockAllocator);
+
+    peAssert(m_jointCount > 0, "the world has no joints");
+    --m_jointCount;
+
+    if (!collideConnected)
+    {
+        peFlagContactsBetween(bodyA, bodyB);
+    }
+}
+
+void peWorld::SetAllowSleeping(bool flag)
+{
+    if (flag == m_allowSleep)
+    {
+        return;
+    }
+
+    m_allowSleep = flag;
+    if (!m_allowSleep)
+    {
+        for (peBody* b = m_bodyList; b != nullptr; b = b->m_next)
+        {
+            b->SetAwake(true);
+        }
+    }
+}
+
+void peWorld::Step(float32 dt, int32 velocityIterations, int32 positionIterations)
+{
+    peTimer stepTimer;
+
+    // Fixtures added since the last step get their contacts before the update.
+    if ((m_flags & e_newFixture) != 0)
+    {
+        m_contactManager.FindNewContacts();
+        m_flags &= ~e_newFixture;
+    }
+
+    m_flags |= e_locked;
+
+    peTimeStep step;
+    step.dt = dt;
+    step.velocityIterations = velocityIterations;
+    step.positionIterations = positionIterations;
+    step.inv_dt = dt > 0.0f ? 1.0f / dt : 0.0f;
+    step.dtRatio = m_inv_dt0 * dt;
+    step.warmStarting = m_warmStarting;
+
+    {
+        peTimer timer;
+        m_contactManager.Collide();
+        m_profile.collide = timer.GetMilliseconds();
+    }
+
+    if (m_stepComplete && step.dt > 0.0f)
+    {
+        peTimer timer;
+        Solve(step);
+        m_profile.solve = timer.GetMilliseconds();
+    }
+
+    if (m_continuousPhysics && step.dt > 0.0f)
+    {
+        peTimer timer;
+        SolveTOI(step);
+        m_profile.solveTOI = timer.GetMilliseconds();
+    }
+
+    if (step.dt > 0.0f)
+    {
+        m_inv_dt0 = step.inv_dt;
+    }
+
+    if ((m_flags & e_clearForces) != 0)
+    {
+        ClearForces();
+    }
+
+    m_flags &= ~e_locked;
+
+    m_profile.step = stepTimer.GetMilliseconds();
+}
+
+void peWorld::ClearForces()
+{
+    for (peBody* body = m_bodyList; body != nullptr; body = body->m_next)
+    {
+        body->m_force.SetZero();
+        body->m_torque = 0.0f;
+    }
+}
+
+void peWorld::Solve(const peTimeStep& step)
+{
+    m_profile.solveInit = 0.0f;
+    m_profile.solveVelocity = 0.0f;
+    m_profile.solvePosition = 0.0f;
+
+    // One island sized for the worst case serves every seed.
+    peIsland island(m_bodyCount, m_contactManager.m_contactCount, m_jointCount,
+                    &m_stackAllocator, m_contactManager.m_contactListener);
+
+    for (peBody* b = m_bodyList; b != nullptr; b = b->m_next)
+    {
+        b->m_flags &= ~peBody::e_islandFlag;
+    }
+    for (peContact* c = m_contactManager.m_contactList; c != nullptr; c = c->m_next)
+    {
+        c->m_flags &= ~peContact::e_islandFlag;
+    }
+    for (peJoint* j = m_jointList; j != nullptr; j = j->m_next)
+    {
+        j->m_islandFlag = false;
+    }
+
+    int32 stackSize = m_bodyCount;
+    peBody** stack =
+        static_cast<peBody**>(m_stackAllocator.Allocate(stackSize * int32(sizeof(peBody*))));
+
+    for (peBody* seed = m_bodyList; seed != nullptr; seed = seed->m_next)
+    {
+        if ((seed->m_flags & peBody::e_islandFlag) != 0)
+        {
+            continue;
+        }
+        if (!seed->IsAwake() || !seed->IsActive())
+        {
+            continue;
+        }
+        if (seed->GetType() == pe_staticBody)
+        {
+            continue;
+        }
+
+        // Depth-first search over touching contacts and joints.
+        island.Clear();
+        int32 stackCount = 0;
+        stack[stackCount++] = seed;
+        seed->m_flags |= peBody::e_islandFlag;
+
+        while (stackCount > 0)
+        {
+            peBody* b = stack[--stackCount];
+            peAssert(b->IsActive(), "an inactive body reached an island");
+            island.Add(b);
+
+            b->SetAwake(true);
+
+            // Static bodies do not carry islands across: two stacks on one ground
+            // stay separate islands.
+            if (b->GetType() == pe_staticBody)
+            {
+                continue;
+            }
+
+            for (peContactLink* link = b->m_contactList; link != nullptr; link = link->next)
+            {
+                peContact* contact = link->contact;
+
+                if ((contact->m_flags & peContact::e_islandFlag) != 0)
+                {
+                    continue;
+                }
+                if (!contact->IsEnabled() || !contact->IsTouching())
+                {
+                    continue;
+                }
+                if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
+                {
+                    continue;
+                }
+
+                island.Add(contact);
+                contact->m_flags |= peContact::e_islandFlag;
+
+                peBody* other = link->other;
+                if ((other->m_flags & peBody::e_islandFlag) != 0)
+                {
+                    continue;
+                }
+
+                peAssert(stackCount < stackSize, "island traversal stack overflow");
+                stack[stackCount++] = other;
+                other->m_flags |= peBody::e_islandFlag;
+            }
+
+            for (peJointLink* link = b->m_jointList; link != nullptr; link = link->next)
+            {
+                if (link->joint->m_islandFlag)
+                {
+                    continue;
+                }
+
+                peBody* other = link->other;
+                if (!other->IsActive())
+                {
+                    continue;
+                }
+
+                island.Add(link->joint);
+                link->joint->m_islandFlag = true;
+
+                if ((other->m_flags & peBody::e_islandFlag) != 0)
+                {
+                    continue;
+                }
+
+                peAssert(stackCount < stackSize, "island traversal stack overflow");
+                stack[stackCount++] = other;
+                other->m_flags |= peBody::e_islandFlag;
+            }
+        }
+
+        peProfile profile = peProfile();
+        island.Solve(&profile, step, m_gravity, m_allowSleep);
+        m_profile.solveInit += profile.solveInit;
+        m_profile.solveVelocity += profile.solveVelocity;
+        m_profile.solvePosition += profile.solvePosition;
+
+        // A static body may touch several islands.
+        for (int32 i = 0; i < island.m_bodyCount; ++i)
+        {
+            peBody* b = island.m_bodies[i];
+            if (b->GetType() == pe_staticBody)
+            {
+                b->m_flags &= ~peBody::e_islandFlag;
+            }
+        }
+    }
+
+    m_stackAllocator.Free(stack);
+
+    {
+        peTimer timer;
+
+        // Only bodies that were solved have moved.
+        for (peBody* b = m_bodyList; b != nullptr; b = b->GetNext())
+        {
+            if ((b->m_flags & peBody::e_islandFlag) == 0)
+            {
+                continue;
+            }
+            if (b->GetType() == pe_staticBody)
+            {
+                continue;
+            }
+
+            b->SynchronizeFixtures();
+        }
+
+        m_contactManager.FindNewContacts();
+        m_profile.broadphase = timer.GetMilliseconds();
+    }
+}
+
+// Impact times at or above this count as the end of the step.
+static constexpr float32 pe_toiEndOfStep = 1.0f - 10.0f * pe_floatEpsilon;
+
+// Impact times are cached in the contacts until one of their bodies moves; on
+// equal times the contact first in the list wins.
+peContact* peWorld::FindFirstImpact(float32* bestAlpha)
+{
+    peContact* best = nullptr;
+    *bestAlpha = 1.0f;
+
+    for (peContact* c = m_contactManager.m_contactList; c != nullptr; c = c->m_next)
+    {
+        if (!c->IsEnabled())
+        {
+            continue;
+        }
+
+        // A contact stuck in repeated events would stall the step.
+        if (c->m_toiCount > pe_subStepLimit)
+        {
+            continue;
+        }
+
+        float32 alpha = 1.0f;
+        if ((c->m_flags & peContact::e_toiFlag) != 0)
+        {
+            alpha = c->m_toi;
+        }
+        else
+        {
+            peFixture* fA = c->GetFixtureA();
+            peFixture* fB = c->GetFixtureB();
+
+            if (fA->IsSensor() || fB->IsSensor())
+            {
+                continue;
+            }
+
+            peBody* bA = fA->GetBody();
+            peBody* bB = fB->GetBody();
+
+            peBodyType typeA = bA->GetType();
+            peBodyType typeB = bB->GetType();
+            peAssert(typeA == pe_dynamicBody || typeB == pe_dynamicBody,
+                     "a contact needs a dynamic body");
+
+            bool activeA = bA->IsAwake() && typeA != pe_staticBody;
+            bool activeB = bB->IsAwake() && typeB != pe_staticBody;
+            if (!activeA && !activeB)
+            {
+                continue;
+            }
+
+            // Two ordinary dynamic bodies are left to the discrete solver.
+            bool collideA = bA->IsBullet() || typeA != pe_dynamicBody;
+            bool collideB = bB->IsBullet() || typeB != pe_dynamicBody;
+            if (!collideA && !collideB)
+            {
+                continue;
+            }
+
+            // Both sweeps must start at the same time.
+            float32 alpha0 = bA->m_sweep.alpha0;
+            if (bA->m_sweep.alpha0 < bB->m_sweep.alpha0)
+            {
+                alpha0 = bB->m_sweep.alpha0;
+                bA->m_sweep.Advance(alpha0);
+            }
+            else if (bB->m_sweep.alpha0 < bA->m_sweep.alpha0)
+            {
+                alpha0 = bA->m_sweep.alpha0;
+                bB->m_sweep.Advance(alpha0);
+            }
+            peAssert(alpha0 < 1.0f, "the sweep start passed the end of the step");
+
+            peTOIInput input;
+            input.proxyA.Set(fA->GetShape(), c->GetChildIndexA());
+            input.proxyB.Set(fB->GetShape(), c->GetChildIndexB());
+            input.sweepA = bA->m_sweep;
+            input.sweepB = bB->m_sweep;
+            input.tMax = 1.0f;
+
+            peTOIOutput output;
+            peTimeOfImpact(&output, &input);
+
+            float32 beta = output.t;
+            if (output.state == peTOIOutput::e_touching)
+            {
+                alpha = peMin(alpha0 + (1.0f - alpha0) * beta, 1.0f);
+            }
+            else
+            {
+                alpha = 1.0f;
+            }
+
+            c->m_toi = alpha;
+            c->m_flags |= peContact::e_toiFlag;
+        }
+
+        if (alpha < *bestAlpha)
+        {
+            best = c;
+            *bestAlpha = alpha;
+        }
+    }
+
+    return best;
+}
+
+void peWorld::SolveTOI(const peTimeStep& step)
+{
+    peIsland island(2 * pe_toiContactLimit, pe_toiContactLimit, 0, &m_stackAllocator,
+                    m_contactManager.m_contactListener);
+
+    if (m_stepComplete)
+    {
+        for (peBody* b = m_bodyList; b != nullptr; b = b->m_next)
+        {
+            b->m_flags &= ~peBody::e_islandFlag;
+            b->m_sweep.alpha0 = 0.0f;
+        }
+
+        for (peContact* c = m_contactManager.m_contactList; c != nullptr; c = c->m_next)
+        {
+            c->m_flags &= ~(peContact::e_toiFlag | peContact::e_islandFlag);
+            c->m_toiCount = 0;
+            c->m_toi = 1.0f;
+        }
+    }
+
+    for (;;)
+    {
+        float32 minAlpha = 1.0f;
+        peContact* minContact = FindFirstImpact(&minAlpha);
+
+        if (minContact == nullptr || minAlpha > pe_toiEndOfStep)
+        {
+            m_stepComplete = true;
+            break;
+        }
+
+        peBody* bA = minContact->GetFixtureA()->GetBody();
+        peBody* bB = minContact->GetFixtureB()->GetBody();
+
+        peMotionSweep backupA = bA->m_sweep;
+        peMotionSweep backupB = bB->m_sweep;
+
+        bA->Advance(minAlpha);
+        bB->Advance(minAlpha);
+
+        // The manifold at the time of impact.
+        minContact->Update(m_contactManager.m_contactListener);
+        minContact->m_flags &= ~peContact::e_toiFlag;
+        ++minContact->m_toiCount;
+
+        // Not touching there (or disabled by the listener): leave this contact out
+        // for the rest of the solve and put the bodies back.
+        if (!minContact->IsEnabled() || !minContact->IsTouching())
+        {
+            minContact->SetEnabled(false);
+            bA->m_sweep = backupA;
+            bB->m_sweep = backupB;
+            bA->SynchronizeTransform();
+            bB->SynchronizeTransform();
+            continue;
+        }
+
+        bA->SetAwake(true);
+        bB->SetAwake(true);
+
+        island.Clear();
+        island.Add(bA);
+        island.Add(bB);
+        island.Add(minContact);
+
+        bA->m_flags |= peBody::e_islandFlag;
+        bB->m_flags |= peBody::e_islandFlag;
+        minContact->m_flags |= peContact::e_islandFlag;
+
+        // Gather the contacts of the two bodies that touch at the impact time.
+        peBody* impactBodies[2] = {bA, bB};
+        for (int32 i = 0; i < 2; ++i)
+        {
+            peBody* body = impactBodies[i];
+            if (body->GetType() != pe_dynamicBody)
+            {
+                continue;
+            }
+
+            for (peContactLink* link = body->m_contactList; link != nullptr; link = link->next)
+            {
+                if (island.m_bodyCount == island.m_bodyCapacity)
+                {
+                    break;
+                }
+                if (island.m_contactCount == island.m_contactCapacity)
+                {
+                    break;
+                }
+
+                peContact* contact = link->contact;
+
+                if ((contact->m_flags & peContact::e_islandFlag) != 0)
+                {
+                    continue;
+                }
+
+                peBody* other = link->other;
+                if (other->GetType() == pe_dynamicBody && !body->IsBullet() && !other->IsBullet())
+                {
+                    continue;
+                }
+
+                if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
+                {
+                    continue;
+                }
+
+                peMotionSweep backup = other->m_sweep;
+                if ((other->m_flags & peBody::e_islandFlag) == 0)
+                {
+                    other->Advance(minAlpha);
+                }
+
+                contact->Update(m_contactManager.m_contactListener);
+
+                if (!contact->IsEnabled() || !contact->IsTouching())
+                {
+                    other->m_sweep = backup;
+                    other->SynchronizeTransform();
+                    continue;
+                }
+
+                contact->m_flags |= peContact::e_islandFlag;
+                island.Add(contact);
+
+                if ((other->m_flags & peBody::e_islandFlag) != 0)
+                {
+                    continue;
+                }
+
+                other->m_flags |= peBody::e_islandFlag;
+
+                if (other->GetType() != pe_staticBody)
+                {
+                    other->SetAwake(true);
+                }
+
+                island.Add(other);
+            }
+        }
+
+        peTimeStep subStep;
+        subStep.dt = (1.0f - minAlpha) * step.dt;
+        subStep.inv_dt = 1.0f / subStep.dt;
+        subStep.dtRatio = 1.0f;
+        subStep.positionIterations = 20;
+        subStep.velocityIterations = step.velocityIterations;
+        subStep.warmStarting = false;
+        island.SolveTOI(subStep, bA->m_islandIndex, bB->m_islandIndex);
+
+        // The moved bodies invalidate the cached times of all their contacts.
+        for (int32 i = 0; i < island.m_bodyCount; ++i)
+        {
+            peBody* body = island.m_bodies[i];
+            body->m_flags &= ~peBody::e_islandFlag;
+
+            if (body->GetType() != pe_dynamicBody)
+            {
+                continue;
+            }
+
+            body->SynchronizeFixtures();
+
+            for (peContactLink* link = body->m_contactList; link != nullptr; link = link->next)
+            {
+                link->contact->m_flags &= ~(peContact::e_toiFlag | peContact::e_islandFlag);
+            }
+        }
+
+        // Moved proxies may have new pairs.
+        m_contactManager.FindNewContacts();
+
+        if (m_subStepping)
+        {
+            m_stepComplete = false;
+            break;
+        }
+    }
+}
