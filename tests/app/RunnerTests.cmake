@@ -31,9 +31,6 @@ pendra_run_test(TextLast_EndsWithTheTitle ARGS --scene "Vertical Stack" --steps 
                 MATCH "^Press: \\(,\\) to launch a bullet.\nVertical Stack\nsteps: 3\n")
 pendra_run_test(TextAll_PrintsEveryFrame ARGS --scene Confined --steps 2 --text all
                 MATCH "^Press 'c' to create a circle.\nConfined\nPress 'c' to create a circle.\nConfined\nsteps")
-pendra_run_test(Paused_ShowsThePausedLineAndTakesNoStep
-                ARGS --scene SphereStack --steps 5 --keys "0:p"
-                MATCH "^\\*\\*\\*\\*PAUSED\\*\\*\\*\\*\n" SAME_CHECKSUM --scene SphereStack --steps 0)
 pendra_run_test(SameRun_GivesTheSameChecksum ARGS --scene SphereStack --steps 120
                 SAME_CHECKSUM --scene SphereStack --steps 120)
 

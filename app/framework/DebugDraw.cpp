@@ -1,0 +1,106 @@
+#include "app/framework/DebugDraw.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+void DebugDraw::DrawString(int32 x, int32 y, const char* format, ...)
+{
+    char buffer[e_textCapacity + 1];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    DrawScreenText(x, y, buffer);
+}
+
+void DebugDraw::DrawString(const peVec2& p, const char* format, ...)
+{
+    char buffer[e_textCapacity + 1];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    DrawWorldText(p, buffer);
+}
+
+void HeadlessDebugDraw::BeginFrame()
+{
+    m_lines.clear();
+    m_counts = Counts();
+}
+
+void HeadlessDebugDraw::DrawPolygon(const peVec2* vertices, int32 count, const peColor& color)
+{
+    peNotUsed(vertices);
+    peNotUsed(count);
+    peNotUsed(color);
+    ++m_counts.polygons;
+}
+
+void HeadlessDebugDraw::DrawSolidPolygon(const peVec2* vertices, int32 count,
+                                         const peColor& color)
+{
+    peNotUsed(vertices);
+    peNotUsed(count);
+    peNotUsed(color);
+    ++m_counts.solidPolygons;
+}
+
+void HeadlessDebugDraw::DrawCircle(const peVec2& center, float32 radius, const peColor& color)
+{
+    peNotUsed(center);
+    peNotUsed(radius);
+    peNotUsed(color);
+    ++m_counts.circles;
+}
+
+void HeadlessDebugDraw::DrawSolidCircle(const peVec2& center, float32 radius, const peVec2& axis,
+                                        const peColor& color)
+{
+    peNotUsed(center);
+    peNotUsed(radius);
+    peNotUsed(axis);
+    peNotUsed(color);
+    ++m_counts.solidCircles;
+}
+
+void HeadlessDebugDraw::DrawSegment(const peVec2& p1, const peVec2& p2, const peColor& color)
+{
+    peNotUsed(p1);
+    peNotUsed(p2);
+    peNotUsed(color);
+    ++m_counts.segments;
+}
+
+void HeadlessDebugDraw::DrawTransform(const peTransform& xf)
+{
+    peNotUsed(xf);
+    ++m_counts.transforms;
+}
+
+void HeadlessDebugDraw::DrawPoint(const peVec2& p, float32 size, const peColor& color)
+{
+    peNotUsed(p);
+    peNotUsed(size);
+    peNotUsed(color);
+    ++m_counts.points;
+}
+
+void HeadlessDebugDraw::DrawAABB(peAABB* aabb, const peColor& color)
+{
+    peNotUsed(aabb);
+    peNotUsed(color);
+    ++m_counts.boxes;
+}
+
+void HeadlessDebugDraw::DrawScreenText(int32 x, int32 y, const char* text)
+{
+    m_lines.push_back(TextLine{true, x, y, peVec2(0.0f, 0.0f), text});
+    ++m_counts.strings;
+}
+
+void HeadlessDebugDraw::DrawWorldText(const peVec2& p, const char* text)
+{
+    m_lines.push_back(TextLine{false, 0, 0, p, text});
+    ++m_counts.strings;
+}

@@ -1,0 +1,372 @@
+#include "app/framework/Test.h"
+
+#include "app/framework/SceneKit.h"
+#include "app/framework/Settings.h"
+#include "engine/dynamics/contacts/peContact.h"
+#include "engine/dynamics/joints/peMouseJoint.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+RendererFactory* s_rendererFactory = nullptr;
+
+// The profile entries with their labels, in the order the profile lines print them.
+struct ProfileEntry
+{
+    float32 peProfile::*value;
+    const char* format;
+};
+
+const ProfileEntry s_profileEntries[] = {
+    {&peProfile::step, "step [ave] (max) = %5.2f [%6.2f] (%6.2f)"},
+    {&peProfile::collide, "collide [ave] (max) = %5.2f [%6.2f] (%6.2f)"},
+    {&peProfile::solve, "solve [ave] (max) = %5.2f [%6.2f] (%6.2f)"},
+    {&peProfile::solveInit, "solve init [ave] (max) = %5.2f [%6.2f] (%6.2f)"},
+    {&peProfile::solveVelocity, "solve velocity [ave] (max) = %5.2f [%6.2f] (%6.2f)"},
+    {&peProfile::solvePosition, "solve position [ave] (max) = %5.2f [%6.2f] (%6.2f)"},
+    {&peProfile::solveTOI, "solveTOI [ave] (max) = %5.2f [%6.2f] (%6.2f)"},
+    {&peProfile::broadphase, "broad-phase [ave] (max) = %5.2f [%6.2f] (%6.2f)"},
+};
+} // namespace
+
+int32 CountTestEntries()
+{
+    int32 count = 0;
+    while (g_testEntries[count].factory != nullptr)
+    {
+        ++count;
+    }
+    return count;
+}
+
+int32 FindTestEntry(const char* title)
+{
+    for (int32 i = 0; g_testEntries[i].factory != nullptr; ++i)
+    {
+        if (strcmp(g_testEntries[i].title, title) == 0)
+        {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void DestructionListener::SayGoodbye(peJoint* joint)
+{
+    if (test->m_dragJoint == joint)
+    {
+        test->m_dragJoint = nullptr;
+    }
+    else
+    {
+        test->JointDestroyed(joint);
+    }
+}
+
+void DestructionListener::SayGoodbye(peFixture* fixture)
+{
+    peNotUsed(fixture);
+}
+
+bool QueryCallback::ReportFixture(peFixture* fixture)
+{
+    peBody* body = fixture->GetBody();
+    if (body->GetType() == pe_dynamicBody && fixture->TestPoint(m_point))
+    {
+        m_fixture = fixture;
+        return false;
+    }
+    return true;
+}
+
+void Test::SetRendererFactory(RendererFactory* factory)
+{
+    s_rendererFactory = factory;
+}
+
+Test::Test()
+{
+    m_renderer = s_rendererFactory != nullptr ? s_rendererFactory() : new HeadlessDebugDraw;
+    m_world = new peWorld(peVec2(0.0f, -10.0f));
+    m_bombBody = nullptr;
+    m_textRow = 30;
+    m_dragJoint = nullptr;
+    m_contactCount = 0;
+    m_goodbyeListener.test = this;
+    m_world->SetDestructionListener(&m_goodbyeListener);
+    m_world->SetContactListener(this);
+    m_world->SetDebugDraw(m_renderer);
+    m_bombAnchor.SetZero();
+    m_bombAiming = false;
+    m_cursorWorld.SetZero();
+    m_stepsTaken = 0;
+
+    peBodyDef bd;
+    m_ground = m_world->CreateBody(&bd);
+
+    memset(&m_peakProfile, 0, sizeof(peProfile));
+    memset(&m_sumProfile, 0, sizeof(peProfile));
+}
+
+Test::~Test()
+{
+    // The world keeps a pointer to the renderer, so it goes first.
+    delete m_world;
+    m_world = nullptr;
+    delete m_renderer;
+    m_renderer = nullptr;
+}
+
+void Test::DrawTextLine(const char* format, ...)
+{
+    char buffer[DebugDraw::e_textCapacity + 1];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    m_renderer->DrawString(5, m_textRow, "%s", buffer);
+    m_textRow += 15;
+}
+
+void Test::DrawTitle(int32 x, int32 y, const char* text)
+{
+    m_renderer->DrawString(x, y, "%s", text);
+}
+
+void Test::Step(Settings* settings)
+{
+    float32 timeStep = settings->stepHertz > 0.0f ? 1.0f / settings->stepHertz : 0.0f;
+
+    if (settings->paused)
+    {
+        if (settings->stepOnce)
+        {
+            settings->stepOnce = 0;
+        }
+        else
+        {
+            timeStep = 0.0f;
+        }
+        DrawTextLine("****PAUSED****");
+    }
+
+    uint32 flags = 0;
+    flags += settings->showShapes * peDraw::e_shapeBit;
+    flags += settings->showJoints * peDraw::e_jointBit;
+    flags += settings->showBoxes * peDraw::e_aabbBit;
+    flags += settings->showPairs * peDraw::e_pairBit;
+    flags += settings->showCentresOfMass * peDraw::e_centerOfMassBit;
+    m_renderer->SetFlags(flags);
+
+    m_world->SetWarmStarting(settings->warmStarting > 0);
+    m_world->SetContinuousPhysics(settings->timeOfImpact > 0);
+    m_world->SetSubStepping(settings->subStepping > 0);
+
+    m_contactCount = 0;
+
+    m_world->Step(timeStep, settings->velocityIters, settings->positionIters);
+    m_world->DrawDebugData();
+
+    if (timeStep > 0.0f)
+    {
+        ++m_stepsTaken;
+    }
+
+    if (settings->showStatistics)
+    {
+        DrawTextLine("bodies/contacts/joints = %d/%d/%d", m_world->GetBodyCount(),
+                     m_world->GetContactCount(), m_world->GetJointCount());
+        DrawTextLine("proxies/height/balance/quality = %d/%d/%d/%g", m_world->GetProxyCount(),
+                     m_world->GetTreeHeight(), m_world->GetTreeBalance(),
+                     double(m_world->GetTreeQuality()));
+    }
+
+    // Peaks and sums follow every frame, paused or not.
+    const peProfile& profile = m_world->GetProfile();
+    for (const ProfileEntry& entry : s_profileEntries)
+    {
+        m_peakProfile.*entry.value = peMax(m_peakProfile.*entry.value, profile.*entry.value);
+        m_sumProfile.*entry.value += profile.*entry.value;
+    }
+
+    if (settings->showProfile)
+    {
+        float32 scale = m_stepsTaken > 0 ? 1.0f / m_stepsTaken : 0.0f;
+        for (const ProfileEntry& entry : s_profileEntries)
+        {
+            float32 average = scale * m_sumProfile.*entry.value;
+            DrawTextLine(entry.format, double(profile.*entry.value), double(average),
+                         double(m_peakProfile.*entry.value));
+        }
+    }
+
+    if (m_dragJoint != nullptr)
+    {
+        peVec2 p1 = m_dragJoint->GetAnchorB();
+        peVec2 p2 = m_dragJoint->GetTarget();
+        m_renderer->DrawPoint(p1, 4.0f, peColor(0.0f, 1.0f, 0.0f));
+        m_renderer->DrawPoint(p2, 4.0f, peColor(0.0f, 1.0f, 0.0f));
+        m_renderer->DrawSegment(p1, p2, peColor(0.8f, 0.8f, 0.8f));
+    }
+
+    if (m_bombAiming)
+    {
+        m_renderer->DrawPoint(m_bombAnchor, 4.0f, peColor(0.0f, 0.0f, 1.0f));
+        m_renderer->DrawSegment(m_cursorWorld, m_bombAnchor, peColor(0.8f, 0.8f, 0.8f));
+    }
+
+    if (settings->showContactPoints)
+    {
+        const float32 axisScale = 0.3f;
+        for (int32 i = 0; i < m_contactCount; ++i)
+        {
+            const RecordedContact& point = m_contactBuffer[i];
+            if (point.state == pe_addState)
+            {
+                m_renderer->DrawPoint(point.position, 10.0f, peColor(0.3f, 0.95f, 0.3f));
+            }
+            else if (point.state == pe_persistState)
+            {
+                m_renderer->DrawPoint(point.position, 5.0f, peColor(0.3f, 0.3f, 0.95f));
+            }
+
+            if (settings->showContactNormals == 1)
+            {
+                peVec2 p1 = point.position;
+                peVec2 p2 = p1 + axisScale * point.normal;
+                m_renderer->DrawSegment(p1, p2, peColor(0.9f, 0.9f, 0.9f));
+            }
+        }
+    }
+}
+
+void Test::PreSolve(peContact* contact, const peManifold* oldManifold)
+{
+    const peManifold* manifold = contact->GetManifold();
+    if (manifold->pointCount == 0)
+    {
+        return;
+    }
+
+    pePointState state1[pe_manifoldPointCount];
+    pePointState state2[pe_manifoldPointCount];
+    peGetPointStates(state1, state2, oldManifold, manifold);
+
+    peWorldManifold worldManifold;
+    contact->GetWorldManifold(&worldManifold);
+
+    for (int32 i = 0; i < manifold->pointCount && m_contactCount < e_maxContactPoints; ++i)
+    {
+        RecordedContact& point = m_contactBuffer[m_contactCount];
+        point.fixtureA = contact->GetFixtureA();
+        point.fixtureB = contact->GetFixtureB();
+        point.position = worldManifold.points[i];
+        point.normal = worldManifold.normal;
+        point.state = state2[i];
+        ++m_contactCount;
+    }
+}
+
+void Test::MouseDown(const peVec2& p)
+{
+    m_cursorWorld = p;
+    if (m_dragJoint != nullptr)
+    {
+        return;
+    }
+
+    // A tiny box around the point finds the candidates; the point test decides.
+    peAABB box;
+    peVec2 d(0.001f, 0.001f);
+    box.lowerBound = p - d;
+    box.upperBound = p + d;
+
+    QueryCallback callback(p);
+    m_world->QueryAABB(&callback, box);
+
+    if (callback.m_fixture != nullptr)
+    {
+        peBody* body = callback.m_fixture->GetBody();
+        peMouseJointDef md;
+        md.bodyA = m_ground;
+        md.bodyB = body;
+        md.target = p;
+        md.maxForce = 1000.0f * body->GetMass();
+        m_dragJoint = static_cast<peMouseJoint*>(m_world->CreateJoint(&md));
+        body->SetAwake(true);
+    }
+}
+
+void Test::SpawnBomb(const peVec2& p)
+{
+    m_bombAnchor = p;
+    m_bombAiming = true;
+}
+
+void Test::CompleteBombSpawn(const peVec2& p)
+{
+    if (!m_bombAiming)
+    {
+        return;
+    }
+
+    const float32 multiplier = 30.0f;
+    peVec2 velocity = m_bombAnchor - p;
+    velocity *= multiplier;
+    LaunchBomb(m_bombAnchor, velocity);
+    m_bombAiming = false;
+}
+
+void Test::ShiftMouseDown(const peVec2& p)
+{
+    m_cursorWorld = p;
+    if (m_dragJoint != nullptr)
+    {
+        return;
+    }
+    SpawnBomb(p);
+}
+
+void Test::MouseUp(const peVec2& p)
+{
+    if (m_dragJoint != nullptr)
+    {
+        m_world->DestroyJoint(m_dragJoint);
+        m_dragJoint = nullptr;
+    }
+
+    if (m_bombAiming)
+    {
+        CompleteBombSpawn(p);
+    }
+}
+
+void Test::MouseMove(const peVec2& p)
+{
+    m_cursorWorld = p;
+    if (m_dragJoint != nullptr)
+    {
+        m_dragJoint->SetTarget(p);
+    }
+}
+
+void Test::LaunchBomb()
+{
+    float32 s = 30.0f * RandomUnit() - 15.0f;
+    LaunchBomb(peVec2(s, 30.0f), peVec2(-5.0f * s, -150.0f));
+}
+
+void Test::LaunchBomb(const peVec2& position, const peVec2& velocity)
+{
+    if (m_bombBody != nullptr)
+    {
+        m_world->DestroyBody(m_bombBody);
+        m_bombBody = nullptr;
+    }
+
+    m_bombBody = MakeBullet(m_world, position, velocity);
+    AddCircle(m_bombBody, 0.3f, 20.0f);
+}
