@@ -25,7 +25,8 @@ struct peGearJointDef : public peJointDef
 
 /// A gear over four bodies. Its body A is body B of joint 1 and its body B is body B
 /// of joint 2; bodies C and D are the joints' bodies A. The coupled joints are read at
-/// creation and by Dump; when either is destroyed the gear goes idle.
+/// creation and by Dump; when either is destroyed, or is not
+/// solved in a step, the gear applies nothing.
 class peGearJoint : public peJoint
 {
 public:
@@ -59,7 +60,8 @@ public:
     void ForgetJoint(const peJoint* joint);
 
 private:
-    bool IsIdle() const { return m_joint1 == nullptr || m_joint2 == nullptr; }
+    // Whether both coupled joints exist and were placed in an island this step.
+    bool IsSolvable() const;
 
     peJoint* m_joint1;
     peJoint* m_joint2;
@@ -88,6 +90,7 @@ private:
     peVec2 m_JvBD;
     float32 m_JwA, m_JwB, m_JwC, m_JwD;
     float32 m_mass;
+    bool m_solvable; // decided by the last velocity initialisation
 };
 
 #endif

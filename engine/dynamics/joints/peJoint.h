@@ -216,6 +216,18 @@ inline void peApplyPointAngleImpulse(const peVec2& P, float32 L, const peJointBo
     wB += b.invI * (peCross(rB, P) + L);
 }
 
+/// Applies linear impulse P with the angular impulses LA on body A and LB on body B
+/// already folded with their lever terms (slider-like joints).
+inline void peApplyLeverImpulse(const peVec2& P, float32 LA, float32 LB,
+                                const peJointBodyCache& a, const peJointBodyCache& b, peVec2& vA,
+                                float32& wA, peVec2& vB, float32& wB)
+{
+    vA -= a.invMass * P;
+    wA -= a.invI * LA;
+    vB += b.invMass * P;
+    wB += b.invI * LB;
+}
+
 /// The symmetric 3×3 matrix of a point-and-angle constraint (revolute, weld).
 peMat33 pePointAngleMatrix(const peJointBodyCache& a, const peJointBodyCache& b,
                            const peVec2& rA, const peVec2& rB);

@@ -1,0 +1,195 @@
+#include "engine/dynamics/joints/peDistanceJoint.h"
+
+#include "engine/dynamics/peBody.h"
+
+void peDistanceJointDef::Initialize(peBody* b1, peBody* b2, const peVec2& anchor1,
+                                    const peVec2& anchor2)
+{
+    bodyA = b1;
+    bodyB = b2;
+    localAnchorA = bodyA->GetLocalPoint(anchor1);
+    localAnchorB = bodyB->GetLocalPoint(anchor2);
+    peVec2 d = anchor2 - anchor1;
+    length = d.Length();
+}
+
+peDistanceJoint::peDistanceJoint(const peDistanceJointDef* def) : peJoint(def)
+{
+    m_localAnchorA = def->localAnchorA;
+    m_localAnchorB = def->localAnchorB;
+    m_length = def->length;
+    m_frequencyHz = def->frequencyHz;
+    m_dampingRatio = def->dampingRatio;
+    m_impulse = 0.0f;
+    m_gamma = 0.0f;
+    m_bias = 0.0f;
+    m_mass = 0.0f;
+    m_u.SetZero();
+}
+
+void peDistanceJoint::InitVelocityConstraints(const peSolverData& data)
+{
+    m_cacheA = CacheBody(m_bodyA);
+    m_cacheB = CacheBody(m_bodyB);
+    const peJointBodyCache& a = m_cacheA;
+    const peJointBodyCache& b = m_cacheB;
+
+    peVec2 cA = data.positions[a.index].c;
+    float32 aA = data.positions[a.index].a;
+    peVec2 vA = data.velocities[a.index].v;
+    float32 wA = data.velocities[a.index].w;
+
+    peVec2 cB = data.positions[b.index].c;
+    float32 aB = data.positions[b.index].a;
+    peVec2 vB = data.velocities[b.index].v;
+    float32 wB = data.velocities[b.index].w;
+
+    peRotation qA(aA), qB(aB);
+    m_rA = peMul(qA, m_localAnchorA - a.localCenter);
+    m_rB = peMul(qB, m_localAnchorB - b.localCenter);
+    m_u = cB + m_rB - cA - m_rA;
+
+    // Coincident anchors give no direction; the joint then applies nothing.
+    float32 length = m_u.Length();
+    if (length > pe_linearTolerance)
+    {
+        m_u.Set(m_u.x / length, m_u.y / length);
+    }
+    else
+    {
+        m_u.Set(0.0f, 0.0f);
+    }
+
+    float32 crAu = peCross(m_rA, m_u);
+    float32 crBu = peCross(m_rB, m_u);
+    float32 invMass = a.invMass + a.invI * crAu * crAu + b.invMass + b.invI * crBu * crBu;
+    m_mass = peInvertIfNonzero(invMass);
+
+    if (m_frequencyHz > 0.0f)
+    {
+        float32 C = length - m_length;
+        peSoftness soft = peComputeSoftness(m_frequencyHz, m_dampingRatio, m_mass, C,
+                                            data.step.dt, peInvertRule::whenNonzero);
+        m_gamma = soft.gamma;
+        m_bias = soft.bias;
+
+        invMass += m_gamma;
+        m_mass = peInvertIfNonzero(invMass);
+    }
+    else
+    {
+        m_gamma = 0.0f;
+        m_bias = 0.0f;
+    }
+
+    if (data.step.warmStarting)
+    {
+        m_impulse *= data.step.dtRatio;
+        peVec2 P = m_impulse * m_u;
+        peApplyPointImpulse(P, a, b, m_rA, m_rB, vA, wA, vB, wB);
+    }
+    else
+    {
+        m_impulse = 0.0f;
+    }
+
+    data.velocities[a.index].v = vA;
+    data.velocities[a.index].w = wA;
+    data.velocities[b.index].v = vB;
+    data.velocities[b.index].w = wB;
+}
+
+void peDistanceJoint::SolveVelocityConstraints(const peSolverData& data)
+{
+    const peJointBodyCache& a = m_cacheA;
+    const peJointBodyCache& b = m_cacheB;
+
+    peVec2 vA = data.velocities[a.index].v;
+    float32 wA = data.velocities[a.index].w;
+    peVec2 vB = data.velocities[b.index].v;
+    float32 wB = data.velocities[b.index].w;
+
+    peVec2 vpA = vA + peCross(wA, m_rA);
+    peVec2 vpB = vB + peCross(wB, m_rB);
+    float32 Cdot = peDot(m_u, vpB - vpA);
+
+    float32 impulse = -m_mass * (Cdot + m_bias + m_gamma * m_impulse);
+    m_impulse += impulse;
+
+    peVec2 P = impulse * m_u;
+    peApplyPointImpulse(P, a, b, m_rA, m_rB, vA, wA, vB, wB);
+
+    data.velocities[a.index].v = vA;
+    data.velocities[a.index].w = wA;
+    data.velocities[b.index].v = vB;
+    data.velocities[b.index].w = wB;
+}
+
+bool peDistanceJoint::SolvePositionConstraints(const peSolverData& data)
+{
+    if (m_frequencyHz > 0.0f)
+    {
+        // A spring has no position correction.
+        return true;
+    }
+
+    const peJointBodyCache& a = m_cacheA;
+    const peJointBodyCache& b = m_cacheB;
+
+    peVec2 cA = data.positions[a.index].c;
+    float32 aA = data.positions[a.index].a;
+    peVec2 cB = data.positions[b.index].c;
+    float32 aB = data.positions[b.index].a;
+
+    peRotation qA(aA), qB(aB);
+    peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
+    peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
+    peVec2 u = cB + rB - cA - rA;
+
+    float32 length = u.Normalize();
+    float32 C = length - m_length;
+    C = peClamp(C, -pe_linearCorrectionLimit, pe_linearCorrectionLimit);
+
+    float32 impulse = -m_mass * C;
+    peVec2 P = impulse * u;
+    peApplyPointImpulse(P, a, b, rA, rB, cA, aA, cB, aB);
+
+    data.positions[a.index].c = cA;
+    data.positions[a.index].a = aA;
+    data.positions[b.index].c = cB;
+    data.positions[b.index].a = aB;
+
+    return peAbs(C) < pe_linearTolerance;
+}
+
+peVec2 peDistanceJoint::GetAnchorA() const
+{
+    return m_bodyA->GetWorldPoint(m_localAnchorA);
+}
+
+peVec2 peDistanceJoint::GetAnchorB() const
+{
+    return m_bodyB->GetWorldPoint(m_localAnchorB);
+}
+
+peVec2 peDistanceJoint::GetReactionForce(float32 inv_dt) const
+{
+    return (inv_dt * m_impulse) * m_u;
+}
+
+float32 peDistanceJoint::GetReactionTorque(float32 inv_dt) const
+{
+    peNotUsed(inv_dt);
+    return 0.0f;
+}
+
+void peDistanceJoint::Dump()
+{
+    DumpHeader("peDistanceJointDef");
+    DumpVec2("localAnchorA", m_localAnchorA);
+    DumpVec2("localAnchorB", m_localAnchorB);
+    DumpFloat("length", m_length);
+    DumpFloat("frequencyHz", m_frequencyHz);
+    DumpFloat("dampingRatio", m_dampingRatio);
+    DumpFooter();
+}

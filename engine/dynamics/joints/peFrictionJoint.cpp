@@ -1,0 +1,161 @@
+#include "engine/dynamics/joints/peFrictionJoint.h"
+
+#include "engine/dynamics/peBody.h"
+
+void peFrictionJointDef::Initialize(peBody* bA, peBody* bB, const peVec2& anchor)
+{
+    bodyA = bA;
+    bodyB = bB;
+    localAnchorA = bodyA->GetLocalPoint(anchor);
+    localAnchorB = bodyB->GetLocalPoint(anchor);
+}
+
+peFrictionJoint::peFrictionJoint(const peFrictionJointDef* def) : peJoint(def)
+{
+    m_localAnchorA = def->localAnchorA;
+    m_localAnchorB = def->localAnchorB;
+
+    m_linearImpulse.SetZero();
+    m_angularImpulse = 0.0f;
+
+    m_maxForce = def->maxForce;
+    m_maxTorque = def->maxTorque;
+
+    m_linearMass.SetZero();
+    m_angularMass = 0.0f;
+}
+
+void peFrictionJoint::InitVelocityConstraints(const peSolverData& data)
+{
+    m_cacheA = CacheBody(m_bodyA);
+    m_cacheB = CacheBody(m_bodyB);
+    const peJointBodyCache& a = m_cacheA;
+    const peJointBodyCache& b = m_cacheB;
+
+    float32 aA = data.positions[a.index].a;
+    peVec2 vA = data.velocities[a.index].v;
+    float32 wA = data.velocities[a.index].w;
+
+    float32 aB = data.positions[b.index].a;
+    peVec2 vB = data.velocities[b.index].v;
+    float32 wB = data.velocities[b.index].w;
+
+    peRotation qA(aA), qB(aB);
+    m_rA = peMul(qA, m_localAnchorA - a.localCenter);
+    m_rB = peMul(qB, m_localAnchorB - b.localCenter);
+
+    peMatrix22 K = pePointMatrix(a, b, m_rA, m_rB);
+    m_linearMass = K.GetInverse();
+
+    m_angularMass = a.invI + b.invI;
+    if (m_angularMass > 0.0f)
+    {
+        m_angularMass = 1.0f / m_angularMass;
+    }
+
+    if (data.step.warmStarting)
+    {
+        m_linearImpulse *= data.step.dtRatio;
+        m_angularImpulse *= data.step.dtRatio;
+
+        peApplyPointAngleImpulse(m_linearImpulse, m_angularImpulse, a, b, m_rA, m_rB, vA, wA,
+                                 vB, wB);
+    }
+    else
+    {
+        m_linearImpulse.SetZero();
+        m_angularImpulse = 0.0f;
+    }
+
+    data.velocities[a.index].v = vA;
+    data.velocities[a.index].w = wA;
+    data.velocities[b.index].v = vB;
+    data.velocities[b.index].w = wB;
+}
+
+void peFrictionJoint::SolveVelocityConstraints(const peSolverData& data)
+{
+    const peJointBodyCache& a = m_cacheA;
+    const peJointBodyCache& b = m_cacheB;
+
+    peVec2 vA = data.velocities[a.index].v;
+    float32 wA = data.velocities[a.index].w;
+    peVec2 vB = data.velocities[b.index].v;
+    float32 wB = data.velocities[b.index].w;
+
+    float32 h = data.step.dt;
+
+    // Angular friction.
+    {
+        float32 Cdot = wB - wA;
+        float32 impulse = -m_angularMass * Cdot;
+
+        float32 oldImpulse = m_angularImpulse;
+        float32 maxImpulse = h * m_maxTorque;
+        m_angularImpulse = peClamp(m_angularImpulse + impulse, -maxImpulse, maxImpulse);
+        impulse = m_angularImpulse - oldImpulse;
+
+        wA -= a.invI * impulse;
+        wB += b.invI * impulse;
+    }
+
+    // Linear friction.
+    {
+        peVec2 Cdot = vB + peCross(wB, m_rB) - vA - peCross(wA, m_rA);
+
+        peVec2 impulse = -peMul(m_linearMass, Cdot);
+        peVec2 oldImpulse = m_linearImpulse;
+        m_linearImpulse += impulse;
+
+        float32 maxImpulse = h * m_maxForce;
+        if (m_linearImpulse.LengthSquared() > maxImpulse * maxImpulse)
+        {
+            m_linearImpulse.Normalize();
+            m_linearImpulse *= maxImpulse;
+        }
+
+        impulse = m_linearImpulse - oldImpulse;
+        peApplyPointImpulse(impulse, a, b, m_rA, m_rB, vA, wA, vB, wB);
+    }
+
+    data.velocities[a.index].v = vA;
+    data.velocities[a.index].w = wA;
+    data.velocities[b.index].v = vB;
+    data.velocities[b.index].w = wB;
+}
+
+bool peFrictionJoint::SolvePositionConstraints(const peSolverData& data)
+{
+    peNotUsed(data);
+    return true;
+}
+
+peVec2 peFrictionJoint::GetAnchorA() const
+{
+    return m_bodyA->GetWorldPoint(m_localAnchorA);
+}
+
+peVec2 peFrictionJoint::GetAnchorB() const
+{
+    return m_bodyB->GetWorldPoint(m_localAnchorB);
+}
+
+peVec2 peFrictionJoint::GetReactionForce(float32 inv_dt) const
+{
+    return inv_dt * m_linearImpulse;
+}
+
+float32 peFrictionJoint::GetReactionTorque(float32 inv_dt) const
+{
+    return inv_dt * m_angularImpulse;
+}
+
+void peFrictionJoint::Dump()
+{
+    DumpHeader("peFrictionJointDef");
+    DumpVec2("localAnchorA", m_localAnchorA);
+    DumpVec2("localAnchorB", m_localAnchorB);
+    DumpFloat("maxForce", m_maxForce);
+    DumpFloat("maxTorque", m_maxTorque);
+    DumpFooter();
+}

@@ -1,0 +1,435 @@
+#include "engine/dynamics/joints/pePrismaticJoint.h"
+
+#include "engine/dynamics/peBody.h"
+
+void pePrismaticJointDef::Initialize(peBody* bA, peBody* bB, const peVec2& anchor,
+                                     const peVec2& axis)
+{
+    bodyA = bA;
+    bodyB = bB;
+    localAnchorA = bodyA->GetLocalPoint(anchor);
+    localAnchorB = bodyB->GetLocalPoint(anchor);
+    localAxisA = bodyA->GetLocalVector(axis);
+    referenceAngle = bodyB->GetAngle() - bodyA->GetAngle();
+}
+
+pePrismaticJoint::pePrismaticJoint(const pePrismaticJointDef* def) : peJoint(def)
+{
+    m_localAnchorA = def->localAnchorA;
+    m_localAnchorB = def->localAnchorB;
+    // A zero axis stays zero: the slider then constrains only the angle.
+    m_localXAxisA = def->localAxisA;
+    m_localXAxisA.Normalize();
+    m_localYAxisA = peCross(1.0f, m_localXAxisA);
+    m_referenceAngle = def->referenceAngle;
+
+    m_impulse.SetZero();
+    m_motorMass = 0.0f;
+    m_motorImpulse = 0.0f;
+
+    m_lowerTranslation = def->lowerTranslation;
+    m_upperTranslation = def->upperTranslation;
+    m_maxMotorForce = def->maxMotorForce;
+    m_motorSpeed = def->motorSpeed;
+    m_enableLimit = def->enableLimit;
+    m_enableMotor = def->enableMotor;
+    m_limitState = peLimitMode::inactive;
+
+    m_axis.SetZero();
+    m_perp.SetZero();
+}
+
+namespace
+{
+
+// The slider's constraint matrix from its lever terms.
+peMat33 peSliderMatrix(const peJointBodyCache& a, const peJointBodyCache& b, float32 s1,
+                       float32 s2, float32 a1, float32 a2)
+{
+    float32 mA = a.invMass, mB = b.invMass;
+    float32 iA = a.invI, iB = b.invI;
+
+    float32 k11 = mA + mB + iA * s1 * s1 + iB * s2 * s2;
+    float32 k12 = iA * s1 + iB * s2;
+    float32 k13 = iA * s1 * a1 + iB * s2 * a2;
+    float32 k22 = iA + iB;
+    if (k22 == 0.0f)
+    {
+        // Both bodies have fixed rotation; keep the angular row solvable.
+        k22 = 1.0f;
+    }
+    float32 k23 = iA * a1 + iB * a2;
+    float32 k33 = mA + mB + iA * a1 * a1 + iB * a2 * a2;
+
+    peMat33 K;
+    K.ex.Set(k11, k12, k13);
+    K.ey.Set(k12, k22, k23);
+    K.ez.Set(k13, k23, k33);
+    return K;
+}
+
+} // namespace
+
+void pePrismaticJoint::InitVelocityConstraints(const peSolverData& data)
+{
+    m_cacheA = CacheBody(m_bodyA);
+    m_cacheB = CacheBody(m_bodyB);
+    const peJointBodyCache& a = m_cacheA;
+    const peJointBodyCache& b = m_cacheB;
+
+    peVec2 cA = data.positions[a.index].c;
+    float32 aA = data.positions[a.index].a;
+    peVec2 vA = data.velocities[a.index].v;
+    float32 wA = data.velocities[a.index].w;
+
+    peVec2 cB = data.positions[b.index].c;
+    float32 aB = data.positions[b.index].a;
+    peVec2 vB = data.velocities[b.index].v;
+    float32 wB = data.velocities[b.index].w;
+
+    peRotation qA(aA), qB(aB);
+    peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
+    peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
+    peVec2 d = (cB - cA) + rB - rA;
+
+    float32 mA = a.invMass, mB = b.invMass;
+    float32 iA = a.invI, iB = b.invI;
+
+    m_axis = peMul(qA, m_localXAxisA);
+    m_a1 = peCross(d + rA, m_axis);
+    m_a2 = peCross(rB, m_axis);
+    m_motorMass = peInvertIfPositive(mA + mB + iA * m_a1 * m_a1 + iB * m_a2 * m_a2);
+
+    m_perp = peMul(qA, m_localYAxisA);
+    m_s1 = peCross(d + rA, m_perp);
+    m_s2 = peCross(rB, m_perp);
+    m_K = peSliderMatrix(a, b, m_s1, m_s2, m_a1, m_a2);
+
+    if (m_enableLimit)
+    {
+        float32 translation = peDot(m_axis, d);
+        if (peAbs(m_upperTranslation - m_lowerTranslation) < 2.0f * pe_linearTolerance)
+        {
+            m_limitState = peLimitMode::equal;
+        }
+        else if (translation <= m_lowerTranslation)
+        {
+            if (m_limitState != peLimitMode::atLower)
+            {
+                m_limitState = peLimitMode::atLower;
+                m_impulse.z = 0.0f;
+            }
+        }
+        else if (translation >= m_upperTranslation)
+        {
+            if (m_limitState != peLimitMode::atUpper)
+            {
+                m_limitState = peLimitMode::atUpper;
+                m_impulse.z = 0.0f;
+            }
+        }
+        else
+        {
+            m_limitState = peLimitMode::inactive;
+            m_impulse.z = 0.0f;
+        }
+    }
+    else
+    {
+        m_limitState = peLimitMode::inactive;
+        m_impulse.z = 0.0f;
+    }
+
+    if (!m_enableMotor)
+    {
+        m_motorImpulse = 0.0f;
+    }
+
+    if (data.step.warmStarting)
+    {
+        m_impulse *= data.step.dtRatio;
+        m_motorImpulse *= data.step.dtRatio;
+
+        float32 f = m_motorImpulse + m_impulse.z;
+        peVec2 P = m_impulse.x * m_perp + f * m_axis;
+        float32 LA = m_impulse.x * m_s1 + m_impulse.y + f * m_a1;
+        float32 LB = m_impulse.x * m_s2 + m_impulse.y + f * m_a2;
+        peApplyLeverImpulse(P, LA, LB, a, b, vA, wA, vB, wB);
+    }
+    else
+    {
+        m_impulse.SetZero();
+        m_motorImpulse = 0.0f;
+    }
+
+    data.velocities[a.index].v = vA;
+    data.velocities[a.index].w = wA;
+    data.velocities[b.index].v = vB;
+    data.velocities[b.index].w = wB;
+}
+
+void pePrismaticJoint::SolveVelocityConstraints(const peSolverData& data)
+{
+    const peJointBodyCache& a = m_cacheA;
+    const peJointBodyCache& b = m_cacheB;
+
+    peVec2 vA = data.velocities[a.index].v;
+    float32 wA = data.velocities[a.index].w;
+    peVec2 vB = data.velocities[b.index].v;
+    float32 wB = data.velocities[b.index].w;
+
+    float32 mA = a.invMass, mB = b.invMass;
+    float32 iA = a.invI, iB = b.invI;
+
+    if (m_enableMotor && m_limitState != peLimitMode::equal)
+    {
+        float32 Cdot = peDot(m_axis, vB - vA) + m_a2 * wB - m_a1 * wA;
+        float32 impulse = m_motorMass * (m_motorSpeed - Cdot);
+        float32 oldImpulse = m_motorImpulse;
+        float32 maxImpulse = data.step.dt * m_maxMotorForce;
+        m_motorImpulse = peClamp(oldImpulse + impulse, -maxImpulse, maxImpulse);
+        impulse = m_motorImpulse - oldImpulse;
+
+        peVec2 P = impulse * m_axis;
+        vA -= mA * P;
+        wA -= iA * impulse * m_a1;
+        vB += mB * P;
+        wB += iB * impulse * m_a2;
+    }
+
+    peVec2 Cdot1;
+    Cdot1.x = peDot(m_perp, vB - vA) + m_s2 * wB - m_s1 * wA;
+    Cdot1.y = wB - wA;
+
+    if (m_enableLimit && m_limitState != peLimitMode::inactive)
+    {
+        float32 Cdot2 = peDot(m_axis, vB - vA) + m_a2 * wB - m_a1 * wA;
+        peVec3 Cdot(Cdot1.x, Cdot1.y, Cdot2);
+
+        peVec3 f1 = m_impulse;
+        peVec3 df = m_K.Solve33(-Cdot);
+        m_impulse += df;
+
+        if (m_limitState == peLimitMode::atLower)
+        {
+            m_impulse.z = peMax(m_impulse.z, 0.0f);
+        }
+        else if (m_limitState == peLimitMode::atUpper)
+        {
+            m_impulse.z = peMin(m_impulse.z, 0.0f);
+        }
+
+        // With the limit impulse clamped, re-solve the other two rows for it.
+        peVec2 rhs = -Cdot1 - (m_impulse.z - f1.z) * peVec2(m_K.ez.x, m_K.ez.y);
+        peVec2 f2r = m_K.Solve22(rhs) + peVec2(f1.x, f1.y);
+        m_impulse.x = f2r.x;
+        m_impulse.y = f2r.y;
+
+        df = m_impulse - f1;
+
+        peVec2 P = df.x * m_perp + df.z * m_axis;
+        float32 LA = df.x * m_s1 + df.y + df.z * m_a1;
+        float32 LB = df.x * m_s2 + df.y + df.z * m_a2;
+        peApplyLeverImpulse(P, LA, LB, a, b, vA, wA, vB, wB);
+    }
+    else
+    {
+        peVec2 df = m_K.Solve22(-Cdot1);
+        m_impulse.x += df.x;
+        m_impulse.y += df.y;
+
+        peVec2 P = df.x * m_perp;
+        float32 LA = df.x * m_s1 + df.y;
+        float32 LB = df.x * m_s2 + df.y;
+        peApplyLeverImpulse(P, LA, LB, a, b, vA, wA, vB, wB);
+    }
+
+    data.velocities[a.index].v = vA;
+    data.velocities[a.index].w = wA;
+    data.velocities[b.index].v = vB;
+    data.velocities[b.index].w = wB;
+}
+
+bool pePrismaticJoint::SolvePositionConstraints(const peSolverData& data)
+{
+    const peJointBodyCache& a = m_cacheA;
+    const peJointBodyCache& b = m_cacheB;
+
+    peVec2 cA = data.positions[a.index].c;
+    float32 aA = data.positions[a.index].a;
+    peVec2 cB = data.positions[b.index].c;
+    float32 aB = data.positions[b.index].a;
+
+    peRotation qA(aA), qB(aB);
+    peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
+    peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
+    peVec2 d = cB + rB - cA - rA;
+
+    peVec2 axis = peMul(qA, m_localXAxisA);
+    float32 a1 = peCross(d + rA, axis);
+    float32 a2 = peCross(rB, axis);
+    peVec2 perp = peMul(qA, m_localYAxisA);
+    float32 s1 = peCross(d + rA, perp);
+    float32 s2 = peCross(rB, perp);
+
+    peVec2 C1(peDot(perp, d), aB - aA - m_referenceAngle);
+    float32 linearError = peAbs(C1.x);
+    float32 angularError = peAbs(C1.y);
+    float32 C2 = 0.0f;
+    bool active = false;
+
+    if (m_enableLimit)
+    {
+        float32 translation = peDot(axis, d);
+        if (peAbs(m_upperTranslation - m_lowerTranslation) < 2.0f * pe_linearTolerance)
+        {
+            C2 = peClamp(translation, -pe_linearCorrectionLimit, pe_linearCorrectionLimit);
+            linearError = peMax(linearError, peAbs(translation));
+            active = true;
+        }
+        else if (translation <= m_lowerTranslation)
+        {
+            C2 = peClamp(translation - m_lowerTranslation + pe_linearTolerance,
+                         -pe_linearCorrectionLimit, 0.0f);
+            linearError = peMax(linearError, m_lowerTranslation - translation);
+            active = true;
+        }
+        else if (translation >= m_upperTranslation)
+        {
+            C2 = peClamp(translation - m_upperTranslation - pe_linearTolerance, 0.0f,
+                         pe_linearCorrectionLimit);
+            linearError = peMax(linearError, translation - m_upperTranslation);
+            active = true;
+        }
+    }
+
+    peMat33 K = peSliderMatrix(a, b, s1, s2, a1, a2);
+    peVec3 impulse;
+    if (active)
+    {
+        peVec3 C(C1.x, C1.y, C2);
+        impulse = K.Solve33(-C);
+    }
+    else
+    {
+        peVec2 impulse1 = K.Solve22(-C1);
+        impulse.Set(impulse1.x, impulse1.y, 0.0f);
+    }
+
+    peVec2 P = impulse.x * perp + impulse.z * axis;
+    float32 LA = impulse.x * s1 + impulse.y + impulse.z * a1;
+    float32 LB = impulse.x * s2 + impulse.y + impulse.z * a2;
+    peApplyLeverImpulse(P, LA, LB, a, b, cA, aA, cB, aB);
+
+    data.positions[a.index].c = cA;
+    data.positions[a.index].a = aA;
+    data.positions[b.index].c = cB;
+    data.positions[b.index].a = aB;
+
+    return linearError <= pe_linearTolerance && angularError <= pe_angularTolerance;
+}
+
+peVec2 pePrismaticJoint::GetAnchorA() const
+{
+    return m_bodyA->GetWorldPoint(m_localAnchorA);
+}
+
+peVec2 pePrismaticJoint::GetAnchorB() const
+{
+    return m_bodyB->GetWorldPoint(m_localAnchorB);
+}
+
+peVec2 pePrismaticJoint::GetReactionForce(float32 inv_dt) const
+{
+    return inv_dt * (m_impulse.x * m_perp + (m_motorImpulse + m_impulse.z) * m_axis);
+}
+
+float32 pePrismaticJoint::GetReactionTorque(float32 inv_dt) const
+{
+    return inv_dt * m_impulse.y;
+}
+
+float32 pePrismaticJoint::GetJointTranslation() const
+{
+    peVec2 pA = m_bodyA->GetWorldPoint(m_localAnchorA);
+    peVec2 pB = m_bodyB->GetWorldPoint(m_localAnchorB);
+    peVec2 d = pB - pA;
+    peVec2 axis = m_bodyA->GetWorldVector(m_localXAxisA);
+    return peDot(d, axis);
+}
+
+float32 pePrismaticJoint::GetJointSpeed() const
+{
+    const peBody* bA = m_bodyA;
+    const peBody* bB = m_bodyB;
+
+    peVec2 rA = peMul(bA->m_xf.q, m_localAnchorA - bA->m_sweep.localCenter);
+    peVec2 rB = peMul(bB->m_xf.q, m_localAnchorB - bB->m_sweep.localCenter);
+    peVec2 p1 = bA->m_sweep.c + rA;
+    peVec2 p2 = bB->m_sweep.c + rB;
+    peVec2 d = p2 - p1;
+    peVec2 axis = peMul(bA->m_xf.q, m_localXAxisA);
+
+    peVec2 vA = bA->m_linearVelocity;
+    peVec2 vB = bB->m_linearVelocity;
+    float32 wA = bA->m_angularVelocity;
+    float32 wB = bB->m_angularVelocity;
+
+    return peDot(d, peCross(wA, axis)) +
+           peDot(axis, vB + peCross(wB, rB) - vA - peCross(wA, rA));
+}
+
+void pePrismaticJoint::EnableLimit(bool flag)
+{
+    if (flag != m_enableLimit)
+    {
+        WakeBodies();
+        m_enableLimit = flag;
+        m_impulse.z = 0.0f;
+    }
+}
+
+void pePrismaticJoint::SetLimits(float32 lower, float32 upper)
+{
+    if (lower != m_lowerTranslation || upper != m_upperTranslation)
+    {
+        WakeBodies();
+        m_lowerTranslation = lower;
+        m_upperTranslation = upper;
+        m_impulse.z = 0.0f;
+    }
+}
+
+void pePrismaticJoint::EnableMotor(bool flag)
+{
+    WakeBodies();
+    m_enableMotor = flag;
+}
+
+void pePrismaticJoint::SetMotorSpeed(float32 speed)
+{
+    WakeBodies();
+    m_motorSpeed = speed;
+}
+
+void pePrismaticJoint::SetMaxMotorForce(float32 force)
+{
+    WakeBodies();
+    m_maxMotorForce = force;
+}
+
+void pePrismaticJoint::Dump()
+{
+    DumpHeader("pePrismaticJointDef");
+    DumpVec2("localAnchorA", m_localAnchorA);
+    DumpVec2("localAnchorB", m_localAnchorB);
+    DumpVec2("localAxisA", m_localXAxisA);
+    DumpFloat("referenceAngle", m_referenceAngle);
+    DumpBool("enableLimit", m_enableLimit);
+    DumpFloat("lowerTranslation", m_lowerTranslation);
+    DumpFloat("upperTranslation", m_upperTranslation);
+    DumpBool("enableMotor", m_enableMotor);
+    DumpFloat("motorSpeed", m_motorSpeed);
+    DumpFloat("maxMotorForce", m_maxMotorForce);
+    DumpFooter();
+}

@@ -1,0 +1,173 @@
+#include "engine/dynamics/joints/peRopeJoint.h"
+
+#include "engine/dynamics/peBody.h"
+
+peRopeJoint::peRopeJoint(const peRopeJointDef* def) : peJoint(def)
+{
+    m_localAnchorA = def->localAnchorA;
+    m_localAnchorB = def->localAnchorB;
+    m_maxLength = def->maxLength;
+    m_mass = 0.0f;
+    m_impulse = 0.0f;
+    m_state = peLimitMode::inactive;
+    m_length = 0.0f;
+    m_u.SetZero();
+}
+
+void peRopeJoint::InitVelocityConstraints(const peSolverData& data)
+{
+    m_cacheA = CacheBody(m_bodyA);
+    m_cacheB = CacheBody(m_bodyB);
+    const peJointBodyCache& a = m_cacheA;
+    const peJointBodyCache& b = m_cacheB;
+
+    peVec2 cA = data.positions[a.index].c;
+    float32 aA = data.positions[a.index].a;
+    peVec2 vA = data.velocities[a.index].v;
+    float32 wA = data.velocities[a.index].w;
+
+    peVec2 cB = data.positions[b.index].c;
+    float32 aB = data.positions[b.index].a;
+    peVec2 vB = data.velocities[b.index].v;
+    float32 wB = data.velocities[b.index].w;
+
+    peRotation qA(aA), qB(aB);
+    m_rA = peMul(qA, m_localAnchorA - a.localCenter);
+    m_rB = peMul(qB, m_localAnchorB - b.localCenter);
+    m_u = cB + m_rB - cA - m_rA;
+
+    m_length = m_u.Length();
+
+    float32 C = m_length - m_maxLength;
+    m_state = C > 0.0f ? peLimitMode::atUpper : peLimitMode::inactive;
+
+    if (m_length > pe_linearTolerance)
+    {
+        m_u.Set(m_u.x / m_length, m_u.y / m_length);
+    }
+    else
+    {
+        // Anchors on top of each other: no direction, so the rope is idle this step.
+        m_u.SetZero();
+        m_mass = 0.0f;
+        m_impulse = 0.0f;
+        return;
+    }
+
+    float32 crA = peCross(m_rA, m_u);
+    float32 crB = peCross(m_rB, m_u);
+    float32 invMass = a.invMass + a.invI * crA * crA + b.invMass + b.invI * crB * crB;
+    m_mass = peInvertIfNonzero(invMass);
+
+    if (data.step.warmStarting)
+    {
+        m_impulse *= data.step.dtRatio;
+        peVec2 P = m_impulse * m_u;
+        peApplyPointImpulse(P, a, b, m_rA, m_rB, vA, wA, vB, wB);
+    }
+    else
+    {
+        m_impulse = 0.0f;
+    }
+
+    data.velocities[a.index].v = vA;
+    data.velocities[a.index].w = wA;
+    data.velocities[b.index].v = vB;
+    data.velocities[b.index].w = wB;
+}
+
+void peRopeJoint::SolveVelocityConstraints(const peSolverData& data)
+{
+    const peJointBodyCache& a = m_cacheA;
+    const peJointBodyCache& b = m_cacheB;
+
+    peVec2 vA = data.velocities[a.index].v;
+    float32 wA = data.velocities[a.index].w;
+    peVec2 vB = data.velocities[b.index].v;
+    float32 wB = data.velocities[b.index].w;
+
+    peVec2 vpA = vA + peCross(wA, m_rA);
+    peVec2 vpB = vB + peCross(wB, m_rB);
+    float32 C = m_length - m_maxLength;
+    float32 Cdot = peDot(m_u, vpB - vpA);
+
+    // A slack rope lets the bodies separate as fast as closes the remaining slack.
+    if (C < 0.0f)
+    {
+        Cdot += data.step.inv_dt * C;
+    }
+
+    float32 impulse = -m_mass * Cdot;
+    float32 oldImpulse = m_impulse;
+    m_impulse = peMin(0.0f, m_impulse + impulse);
+    impulse = m_impulse - oldImpulse;
+
+    peVec2 P = impulse * m_u;
+    peApplyPointImpulse(P, a, b, m_rA, m_rB, vA, wA, vB, wB);
+
+    data.velocities[a.index].v = vA;
+    data.velocities[a.index].w = wA;
+    data.velocities[b.index].v = vB;
+    data.velocities[b.index].w = wB;
+}
+
+bool peRopeJoint::SolvePositionConstraints(const peSolverData& data)
+{
+    const peJointBodyCache& a = m_cacheA;
+    const peJointBodyCache& b = m_cacheB;
+
+    peVec2 cA = data.positions[a.index].c;
+    float32 aA = data.positions[a.index].a;
+    peVec2 cB = data.positions[b.index].c;
+    float32 aB = data.positions[b.index].a;
+
+    peRotation qA(aA), qB(aB);
+    peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
+    peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
+    peVec2 u = cB + rB - cA - rA;
+
+    float32 length = u.Normalize();
+    float32 C = length - m_maxLength;
+    float32 correction = peClamp(C, 0.0f, pe_linearCorrectionLimit);
+
+    float32 impulse = -m_mass * correction;
+    peVec2 P = impulse * u;
+    peApplyPointImpulse(P, a, b, rA, rB, cA, aA, cB, aB);
+
+    data.positions[a.index].c = cA;
+    data.positions[a.index].a = aA;
+    data.positions[b.index].c = cB;
+    data.positions[b.index].a = aB;
+
+    return C < pe_linearTolerance;
+}
+
+peVec2 peRopeJoint::GetAnchorA() const
+{
+    return m_bodyA->GetWorldPoint(m_localAnchorA);
+}
+
+peVec2 peRopeJoint::GetAnchorB() const
+{
+    return m_bodyB->GetWorldPoint(m_localAnchorB);
+}
+
+peVec2 peRopeJoint::GetReactionForce(float32 inv_dt) const
+{
+    return (inv_dt * m_impulse) * m_u;
+}
+
+float32 peRopeJoint::GetReactionTorque(float32 inv_dt) const
+{
+    peNotUsed(inv_dt);
+    return 0.0f;
+}
+
+void peRopeJoint::Dump()
+{
+    DumpHeader("peRopeJointDef");
+    DumpVec2("localAnchorA", m_localAnchorA);
+    DumpVec2("localAnchorB", m_localAnchorB);
+    DumpFloat("maxLength", m_maxLength);
+    DumpFooter();
+}

@@ -1,0 +1,209 @@
+#include "engine/dynamics/joints/peWeldJoint.h"
+
+#include "engine/dynamics/peBody.h"
+
+void peWeldJointDef::Initialize(peBody* bA, peBody* bB, const peVec2& anchor)
+{
+    bodyA = bA;
+    bodyB = bB;
+    localAnchorA = bodyA->GetLocalPoint(anchor);
+    localAnchorB = bodyB->GetLocalPoint(anchor);
+    referenceAngle = bodyB->GetAngle() - bodyA->GetAngle();
+}
+
+peWeldJoint::peWeldJoint(const peWeldJointDef* def) : peJoint(def)
+{
+    m_localAnchorA = def->localAnchorA;
+    m_localAnchorB = def->localAnchorB;
+    m_referenceAngle = def->referenceAngle;
+    m_frequencyHz = def->frequencyHz;
+    m_dampingRatio = def->dampingRatio;
+    m_impulse.SetZero();
+    m_gamma = 0.0f;
+    m_bias = 0.0f;
+    m_mass.SetZero();
+}
+
+void peWeldJoint::InitVelocityConstraints(const peSolverData& data)
+{
+    m_cacheA = CacheBody(m_bodyA);
+    m_cacheB = CacheBody(m_bodyB);
+    const peJointBodyCache& a = m_cacheA;
+    const peJointBodyCache& b = m_cacheB;
+
+    float32 aA = data.positions[a.index].a;
+    peVec2 vA = data.velocities[a.index].v;
+    float32 wA = data.velocities[a.index].w;
+
+    float32 aB = data.positions[b.index].a;
+    peVec2 vB = data.velocities[b.index].v;
+    float32 wB = data.velocities[b.index].w;
+
+    peRotation qA(aA), qB(aB);
+    m_rA = peMul(qA, m_localAnchorA - a.localCenter);
+    m_rB = peMul(qB, m_localAnchorB - b.localCenter);
+
+    peMat33 K = pePointAngleMatrix(a, b, m_rA, m_rB);
+
+    if (m_frequencyHz > 0.0f)
+    {
+        K.GetInverse22(&m_mass);
+
+        float32 invM = a.invI + b.invI;
+        float32 m = invM > 0.0f ? 1.0f / invM : 0.0f;
+
+        float32 C = aB - aA - m_referenceAngle;
+        peSoftness soft = peComputeSoftness(m_frequencyHz, m_dampingRatio, m, C, data.step.dt,
+                                            peInvertRule::whenNonzero);
+        m_gamma = soft.gamma;
+        m_bias = soft.bias;
+
+        invM += m_gamma;
+        m_mass.ez.z = peInvertIfNonzero(invM);
+    }
+    else
+    {
+        K.GetSymInverse33(&m_mass);
+        m_gamma = 0.0f;
+        m_bias = 0.0f;
+    }
+
+    if (data.step.warmStarting)
+    {
+        m_impulse *= data.step.dtRatio;
+        peVec2 P(m_impulse.x, m_impulse.y);
+        peApplyPointAngleImpulse(P, m_impulse.z, a, b, m_rA, m_rB, vA, wA, vB, wB);
+    }
+    else
+    {
+        m_impulse.SetZero();
+    }
+
+    data.velocities[a.index].v = vA;
+    data.velocities[a.index].w = wA;
+    data.velocities[b.index].v = vB;
+    data.velocities[b.index].w = wB;
+}
+
+void peWeldJoint::SolveVelocityConstraints(const peSolverData& data)
+{
+    const peJointBodyCache& a = m_cacheA;
+    const peJointBodyCache& b = m_cacheB;
+
+    peVec2 vA = data.velocities[a.index].v;
+    float32 wA = data.velocities[a.index].w;
+    peVec2 vB = data.velocities[b.index].v;
+    float32 wB = data.velocities[b.index].w;
+
+    if (m_frequencyHz > 0.0f)
+    {
+        float32 Cdot2 = wB - wA;
+        float32 impulse2 = -m_mass.ez.z * (Cdot2 + m_bias + m_gamma * m_impulse.z);
+        m_impulse.z += impulse2;
+
+        wA -= a.invI * impulse2;
+        wB += b.invI * impulse2;
+
+        peVec2 Cdot1 = vB + peCross(wB, m_rB) - vA - peCross(wA, m_rA);
+        peVec2 impulse1 = -peMul22(m_mass, Cdot1);
+        m_impulse.x += impulse1.x;
+        m_impulse.y += impulse1.y;
+
+        peApplyPointImpulse(impulse1, a, b, m_rA, m_rB, vA, wA, vB, wB);
+    }
+    else
+    {
+        peVec2 Cdot1 = vB + peCross(wB, m_rB) - vA - peCross(wA, m_rA);
+        float32 Cdot2 = wB - wA;
+        peVec3 Cdot(Cdot1.x, Cdot1.y, Cdot2);
+
+        peVec3 impulse = -peMul(m_mass, Cdot);
+        m_impulse += impulse;
+
+        peVec2 P(impulse.x, impulse.y);
+        peApplyPointAngleImpulse(P, impulse.z, a, b, m_rA, m_rB, vA, wA, vB, wB);
+    }
+
+    data.velocities[a.index].v = vA;
+    data.velocities[a.index].w = wA;
+    data.velocities[b.index].v = vB;
+    data.velocities[b.index].w = wB;
+}
+
+bool peWeldJoint::SolvePositionConstraints(const peSolverData& data)
+{
+    const peJointBodyCache& a = m_cacheA;
+    const peJointBodyCache& b = m_cacheB;
+
+    peVec2 cA = data.positions[a.index].c;
+    float32 aA = data.positions[a.index].a;
+    peVec2 cB = data.positions[b.index].c;
+    float32 aB = data.positions[b.index].a;
+
+    peRotation qA(aA), qB(aB);
+    peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
+    peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
+
+    peMat33 K = pePointAngleMatrix(a, b, rA, rB);
+
+    peVec2 C1 = cB + rB - cA - rA;
+    float32 positionError = C1.Length();
+    float32 angularError;
+
+    if (m_frequencyHz > 0.0f)
+    {
+        // The soft angle is left to the spring.
+        angularError = 0.0f;
+        peVec2 P = -K.Solve22(C1);
+        peApplyPointImpulse(P, a, b, rA, rB, cA, aA, cB, aB);
+    }
+    else
+    {
+        float32 C2 = aB - aA - m_referenceAngle;
+        angularError = peAbs(C2);
+
+        peVec3 C(C1.x, C1.y, C2);
+        peVec3 impulse = -K.Solve33(C);
+        peVec2 P(impulse.x, impulse.y);
+        peApplyPointAngleImpulse(P, impulse.z, a, b, rA, rB, cA, aA, cB, aB);
+    }
+
+    data.positions[a.index].c = cA;
+    data.positions[a.index].a = aA;
+    data.positions[b.index].c = cB;
+    data.positions[b.index].a = aB;
+
+    return positionError <= pe_linearTolerance && angularError <= pe_angularTolerance;
+}
+
+peVec2 peWeldJoint::GetAnchorA() const
+{
+    return m_bodyA->GetWorldPoint(m_localAnchorA);
+}
+
+peVec2 peWeldJoint::GetAnchorB() const
+{
+    return m_bodyB->GetWorldPoint(m_localAnchorB);
+}
+
+peVec2 peWeldJoint::GetReactionForce(float32 inv_dt) const
+{
+    peVec2 P(m_impulse.x, m_impulse.y);
+    return inv_dt * P;
+}
+
+float32 peWeldJoint::GetReactionTorque(float32 inv_dt) const
+{
+    return inv_dt * m_impulse.z;
+}
+
+void peWeldJoint::Dump()
+{
+    DumpHeader("peWeldJointDef");
+    DumpVec2("localAnchorA", m_localAnchorA);
+    DumpVec2("localAnchorB", m_localAnchorB);
+    DumpFloat("referenceAngle", m_referenceAngle);
+    DumpFloat("frequencyHz", m_frequencyHz);
+    DumpFloat("dampingRatio", m_dampingRatio);
+    DumpFooter();
+}

@@ -1,0 +1,317 @@
+#include "engine/dynamics/joints/peWheelJoint.h"
+
+#include "engine/dynamics/peBody.h"
+
+void peWheelJointDef::Initialize(peBody* bA, peBody* bB, const peVec2& anchor, const peVec2& axis)
+{
+    bodyA = bA;
+    bodyB = bB;
+    localAnchorA = bodyA->GetLocalPoint(anchor);
+    localAnchorB = bodyB->GetLocalPoint(anchor);
+    localAxisA = bodyA->GetLocalVector(axis);
+}
+
+peWheelJoint::peWheelJoint(const peWheelJointDef* def) : peJoint(def)
+{
+    m_localAnchorA = def->localAnchorA;
+    m_localAnchorB = def->localAnchorB;
+    m_localXAxisA = def->localAxisA;
+    m_localYAxisA = peCross(1.0f, m_localXAxisA);
+
+    m_mass = 0.0f;
+    m_impulse = 0.0f;
+    m_motorMass = 0.0f;
+    m_motorImpulse = 0.0f;
+    m_springMass = 0.0f;
+    m_springImpulse = 0.0f;
+
+    m_maxMotorTorque = def->maxMotorTorque;
+    m_motorSpeed = def->motorSpeed;
+    m_enableMotor = def->enableMotor;
+
+    m_frequencyHz = def->frequencyHz;
+    m_dampingRatio = def->dampingRatio;
+
+    m_bias = 0.0f;
+    m_gamma = 0.0f;
+
+    m_ax.SetZero();
+    m_ay.SetZero();
+    // The spring's lever terms survive a step without spring; start them defined.
+    m_sAx = m_sBx = 0.0f;
+    m_sAy = m_sBy = 0.0f;
+}
+
+void peWheelJoint::InitVelocityConstraints(const peSolverData& data)
+{
+    m_cacheA = CacheBody(m_bodyA);
+    m_cacheB = CacheBody(m_bodyB);
+    const peJointBodyCache& a = m_cacheA;
+    const peJointBodyCache& b = m_cacheB;
+
+    float32 mA = a.invMass, mB = b.invMass;
+    float32 iA = a.invI, iB = b.invI;
+
+    peVec2 cA = data.positions[a.index].c;
+    float32 aA = data.positions[a.index].a;
+    peVec2 vA = data.velocities[a.index].v;
+    float32 wA = data.velocities[a.index].w;
+
+    peVec2 cB = data.positions[b.index].c;
+    float32 aB = data.positions[b.index].a;
+    peVec2 vB = data.velocities[b.index].v;
+    float32 wB = data.velocities[b.index].w;
+
+    peRotation qA(aA), qB(aB);
+    peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
+    peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
+    peVec2 d = cB + rB - cA - rA;
+
+    // Point to line.
+    m_ay = peMul(qA, m_localYAxisA);
+    m_sAy = peCross(d + rA, m_ay);
+    m_sBy = peCross(rB, m_ay);
+    m_mass = mA + mB + iA * m_sAy * m_sAy + iB * m_sBy * m_sBy;
+    if (m_mass > 0.0f)
+    {
+        m_mass = 1.0f / m_mass;
+    }
+
+    // Suspension spring.
+    m_springMass = 0.0f;
+    m_bias = 0.0f;
+    m_gamma = 0.0f;
+    if (m_frequencyHz > 0.0f)
+    {
+        m_ax = peMul(qA, m_localXAxisA);
+        m_sAx = peCross(d + rA, m_ax);
+        m_sBx = peCross(rB, m_ax);
+
+        float32 invMass = mA + mB + iA * m_sAx * m_sAx + iB * m_sBx * m_sBx;
+        if (invMass > 0.0f)
+        {
+            m_springMass = 1.0f / invMass;
+
+            float32 C = peDot(d, m_ax);
+            peSoftness soft = peComputeSoftness(m_frequencyHz, m_dampingRatio, m_springMass, C,
+                                                data.step.dt, peInvertRule::whenPositive);
+            m_gamma = soft.gamma;
+            m_bias = soft.bias;
+
+            m_springMass = invMass + m_gamma;
+            if (m_springMass > 0.0f)
+            {
+                m_springMass = 1.0f / m_springMass;
+            }
+        }
+    }
+    else
+    {
+        m_springImpulse = 0.0f;
+    }
+
+    // Rotational motor.
+    if (m_enableMotor)
+    {
+        m_motorMass = iA + iB;
+        if (m_motorMass > 0.0f)
+        {
+            m_motorMass = 1.0f / m_motorMass;
+        }
+    }
+    else
+    {
+        m_motorMass = 0.0f;
+        m_motorImpulse = 0.0f;
+    }
+
+    if (data.step.warmStarting)
+    {
+        m_impulse *= data.step.dtRatio;
+        m_springImpulse *= data.step.dtRatio;
+        m_motorImpulse *= data.step.dtRatio;
+
+        peVec2 P = m_impulse * m_ay + m_springImpulse * m_ax;
+        float32 LA = m_impulse * m_sAy + m_springImpulse * m_sAx + m_motorImpulse;
+        float32 LB = m_impulse * m_sBy + m_springImpulse * m_sBx + m_motorImpulse;
+        peApplyLeverImpulse(P, LA, LB, a, b, vA, wA, vB, wB);
+    }
+    else
+    {
+        m_impulse = 0.0f;
+        m_springImpulse = 0.0f;
+        m_motorImpulse = 0.0f;
+    }
+
+    data.velocities[a.index].v = vA;
+    data.velocities[a.index].w = wA;
+    data.velocities[b.index].v = vB;
+    data.velocities[b.index].w = wB;
+}
+
+void peWheelJoint::SolveVelocityConstraints(const peSolverData& data)
+{
+    const peJointBodyCache& a = m_cacheA;
+    const peJointBodyCache& b = m_cacheB;
+
+    float32 mA = a.invMass, mB = b.invMass;
+    float32 iA = a.invI, iB = b.invI;
+
+    peVec2 vA = data.velocities[a.index].v;
+    float32 wA = data.velocities[a.index].w;
+    peVec2 vB = data.velocities[b.index].v;
+    float32 wB = data.velocities[b.index].w;
+
+    // Spring.
+    {
+        float32 Cdot = peDot(m_ax, vB - vA) + m_sBx * wB - m_sAx * wA;
+        float32 impulse = -m_springMass * (Cdot + m_bias + m_gamma * m_springImpulse);
+        m_springImpulse += impulse;
+
+        peVec2 P = impulse * m_ax;
+        vA -= mA * P;
+        wA -= iA * impulse * m_sAx;
+        vB += mB * P;
+        wB += iB * impulse * m_sBx;
+    }
+
+    // Motor; with the motor off its mass and impulse are 0 and this changes nothing.
+    {
+        float32 Cdot = wB - wA - m_motorSpeed;
+        float32 impulse = -m_motorMass * Cdot;
+        float32 oldImpulse = m_motorImpulse;
+        float32 maxImpulse = data.step.dt * m_maxMotorTorque;
+        m_motorImpulse = peClamp(oldImpulse + impulse, -maxImpulse, maxImpulse);
+        impulse = m_motorImpulse - oldImpulse;
+
+        wA -= iA * impulse;
+        wB += iB * impulse;
+    }
+
+    // Point to line.
+    {
+        float32 Cdot = peDot(m_ay, vB - vA) + m_sBy * wB - m_sAy * wA;
+        float32 impulse = -m_mass * Cdot;
+        m_impulse += impulse;
+
+        peVec2 P = impulse * m_ay;
+        vA -= mA * P;
+        wA -= iA * impulse * m_sAy;
+        vB += mB * P;
+        wB += iB * impulse * m_sBy;
+    }
+
+    data.velocities[a.index].v = vA;
+    data.velocities[a.index].w = wA;
+    data.velocities[b.index].v = vB;
+    data.velocities[b.index].w = wB;
+}
+
+bool peWheelJoint::SolvePositionConstraints(const peSolverData& data)
+{
+    const peJointBodyCache& a = m_cacheA;
+    const peJointBodyCache& b = m_cacheB;
+
+    float32 mA = a.invMass, mB = b.invMass;
+    float32 iA = a.invI, iB = b.invI;
+
+    peVec2 cA = data.positions[a.index].c;
+    float32 aA = data.positions[a.index].a;
+    peVec2 cB = data.positions[b.index].c;
+    float32 aB = data.positions[b.index].a;
+
+    peRotation qA(aA), qB(aB);
+    peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
+    peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
+    peVec2 d = (cB - cA) + rB - rA;
+
+    peVec2 ay = peMul(qA, m_localYAxisA);
+    float32 sAy = peCross(d + rA, ay);
+    float32 sBy = peCross(rB, ay);
+
+    float32 C = peDot(d, ay);
+
+    // The effective mass is the one of the last velocity initialisation.
+    float32 k = mA + mB + iA * m_sAy * m_sAy + iB * m_sBy * m_sBy;
+
+    float32 impulse = k != 0.0f ? -C / k : 0.0f;
+
+    peVec2 P = impulse * ay;
+    cA -= mA * P;
+    aA -= iA * impulse * sAy;
+    cB += mB * P;
+    aB += iB * impulse * sBy;
+
+    data.positions[a.index].c = cA;
+    data.positions[a.index].a = aA;
+    data.positions[b.index].c = cB;
+    data.positions[b.index].a = aB;
+
+    return peAbs(C) <= pe_linearTolerance;
+}
+
+peVec2 peWheelJoint::GetAnchorA() const
+{
+    return m_bodyA->GetWorldPoint(m_localAnchorA);
+}
+
+peVec2 peWheelJoint::GetAnchorB() const
+{
+    return m_bodyB->GetWorldPoint(m_localAnchorB);
+}
+
+peVec2 peWheelJoint::GetReactionForce(float32 inv_dt) const
+{
+    return inv_dt * (m_impulse * m_ay + m_springImpulse * m_ax);
+}
+
+float32 peWheelJoint::GetReactionTorque(float32 inv_dt) const
+{
+    return inv_dt * m_motorImpulse;
+}
+
+float32 peWheelJoint::GetJointTranslation() const
+{
+    peVec2 pA = m_bodyA->GetWorldPoint(m_localAnchorA);
+    peVec2 pB = m_bodyB->GetWorldPoint(m_localAnchorB);
+    peVec2 d = pB - pA;
+    peVec2 axis = m_bodyA->GetWorldVector(m_localXAxisA);
+    return peDot(d, axis);
+}
+
+float32 peWheelJoint::GetJointSpeed() const
+{
+    return m_bodyB->GetAngularVelocity() - m_bodyA->GetAngularVelocity();
+}
+
+void peWheelJoint::EnableMotor(bool flag)
+{
+    WakeBodies();
+    m_enableMotor = flag;
+}
+
+void peWheelJoint::SetMotorSpeed(float32 speed)
+{
+    WakeBodies();
+    m_motorSpeed = speed;
+}
+
+void peWheelJoint::SetMaxMotorTorque(float32 torque)
+{
+    WakeBodies();
+    m_maxMotorTorque = torque;
+}
+
+void peWheelJoint::Dump()
+{
+    DumpHeader("peWheelJointDef");
+    DumpVec2("localAnchorA", m_localAnchorA);
+    DumpVec2("localAnchorB", m_localAnchorB);
+    DumpVec2("localAxisA", m_localXAxisA);
+    DumpBool("enableMotor", m_enableMotor);
+    DumpFloat("motorSpeed", m_motorSpeed);
+    DumpFloat("maxMotorTorque", m_maxMotorTorque);
+    DumpFloat("frequencyHz", m_frequencyHz);
+    DumpFloat("dampingRatio", m_dampingRatio);
+    DumpFooter();
+}
