@@ -333,6 +333,18 @@ public:
     /// Prints source text that recreates this body and its fixtures through peLog.
     void Dump();
 
+    /// State bits of m_flags.
+    enum
+    {
+        e_islandFlag = 0x0001,        ///< placed in the island being built
+        e_awakeFlag = 0x0002,         ///< simulated this step
+        e_autoSleepFlag = 0x0004,     ///< may fall asleep
+        e_bulletFlag = 0x0008,        ///< continuous collision against dynamic bodies too
+        e_fixedRotationFlag = 0x0010, ///< no rotation
+        e_activeFlag = 0x0020,        ///< in the broad-phase and simulated
+        e_toiFlag = 0x0040            ///< unused by the step
+    };
+
 private:
     friend class peWorld;
     friend class peIsland;
@@ -358,18 +370,6 @@ private:
     friend class peWheelJoint;
     friend class peMouseJoint;
     friend class peFrictionJoint;
-
-    /// State bits of m_flags.
-    enum
-    {
-        e_islandFlag = 0x0001,        ///< placed in the island being built
-        e_awakeFlag = 0x0002,         ///< simulated this step
-        e_autoSleepFlag = 0x0004,     ///< may fall asleep
-        e_bulletFlag = 0x0008,        ///< continuous collision against dynamic bodies too
-        e_fixedRotationFlag = 0x0010, ///< no rotation
-        e_activeFlag = 0x0020,        ///< in the broad-phase and simulated
-        e_toiFlag = 0x0040            ///< unused by the step
-    };
 
     peBody(const peBodyDef* def, peWorld* world);
     ~peBody() {}
@@ -402,6 +402,10 @@ private:
         m_xf.q.Set(m_sweep.a);
         m_xf.p = m_sweep.c - peMul(m_xf.q, m_sweep.localCenter);
     }
+
+public:
+    // The state below belongs to the world and its solvers; read it, change it only
+    // through the operations above.
 
     peBodyType m_type;
     uint16 m_flags;

@@ -156,6 +156,10 @@ private:
     void Synchronize(peBroadPhase* broadPhase, const peTransform& transform1,
                      const peTransform& transform2);
 
+public:
+    // The state below belongs to the world; read it, change it only through the
+    // operations above.
+
     float32 m_density;
 
     peFixture* m_next;
