@@ -1,0 +1,580 @@
+#include "app/framework/Shell.h"
+
+#include "app/framework/Panel.h"
+#include "app/framework/Settings.h"
+#include "app/framework/Test.h"
+#include "engine/dynamics/peBody.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// What reached the running scene, in order, across every scene the shell made.
+struct SceneLog
+{
+    std::vector<std::string> events;
+    std::vector<peVec2> points;
+    int created = 0;
+    int destroyed = 0;
+    int textRowAtStep = -1;
+    float32 hertzAtStep = -1.0f;
+    bool moveCameraInStep = false;
+};
+
+SceneLog s_log;
+
+class RecordingScene : public Test
+{
+public:
+    explicit RecordingScene(const char* name) : m_name(name) { ++s_log.created; }
+    ~RecordingScene() override { ++s_log.destroyed; }
+
+    void Step(Settings* settings) override
+    {
+        s_log.events.push_back(m_name + " step");
+        s_log.textRowAtStep = m_textRow;
+        s_log.hertzAtStep = settings->stepHertz;
+        if (s_log.moveCameraInStep)
+        {
+            settings->cameraCentre.x += 1.0f;
+        }
+    }
+    void Keyboard(unsigned char key) override
+    {
+        s_log.events.push_back(m_name + " key " + std::string(1, char(key)));
+    }
+    void KeyboardUp(unsigned char key) override
+    {
+        s_log.events.push_back(m_name + " keyup " + std::string(1, char(key)));
+    }
+    void MouseDown(const peVec2& p) override { Record("down", p); }
+    void MouseUp(const peVec2& p) override { Record("up", p); }
+
+    std::string m_name;
+
+private:
+    void Record(const char* what, const peVec2& p)
+    {
+        s_log.events.push_back(m_name + " " + what);
+        s_log.points.push_back(p);
+    }
+};
+
+Test* CreateFirst()
+{
+    return new RecordingScene("first");
+}
+Test* CreateSecond()
+{
+    return new RecordingScene("second");
+}
+Test* CreateThird()
+{
+    return new RecordingScene("third");
+}
+
+const SceneEntry s_entries[] = {
+    {"First", CreateFirst},
+    {"Second", CreateSecond},
+    {"Third", CreateThird},
+    {nullptr, nullptr},
+};
+
+// Stands in for the window: a viewport of 440 by 480 pixels, as a 640 by 480 window leaves
+// beside the panel, and a record of what the shell asked of it.
+class RecordingHost : public ShellHost
+{
+public:
+    void GetViewportArea(int32* x, int32* y, int32* width, int32* height) override
+    {
+        *x = 0;
+        *y = 0;
+        *width = viewWidth;
+        *height = viewHeight;
+    }
+    void SetProjection(int32, int32, int32 width, int32 height, float32 l, float32 r, float32 b,
+                       float32 t) override
+    {
+        ++projections;
+        projectedWidth = width;
+        projectedHeight = height;
+        left = l;
+        right = r;
+        bottom = b;
+        top = t;
+    }
+    void SyncPanel() override { ++syncs; }
+    void Quit(int32 status) override { quits.push_back(status); }
+
+    int32 viewWidth = 440;
+    int32 viewHeight = 480;
+    int projections = 0;
+    int32 projectedWidth = 0;
+    int32 projectedHeight = 0;
+    float32 left = 0.0f, right = 0.0f, bottom = 0.0f, top = 0.0f;
+    int syncs = 0;
+    std::vector<int32> quits;
+};
+
+class ShellWithThreeScenes : public ::testing::Test
+{
+protected:
+    ShellWithThreeScenes() : shell(s_entries, &host) { shell.Resize(640, 480); }
+    void SetUp() override
+    {
+        s_log.events.clear();
+        s_log.points.clear();
+        s_log.moveCameraInStep = false;
+    }
+    void TearDown() override { s_log = SceneLog(); }
+
+    void Press(const char* keys)
+    {
+        for (const char* k = keys; *k != '\0'; ++k)
+        {
+            shell.Keyboard((unsigned char)*k);
+        }
+    }
+
+    const std::string& LastEvent() const { return s_log.events.back(); }
+
+    RecordingHost host;
+    Shell shell;
+};
+
+TEST_F(ShellWithThreeScenes, Start_RunsTheFirstSceneWithTheDefaultCamera)
+{
+    EXPECT_EQ(shell.GetTestCount(), 3);
+    EXPECT_EQ(shell.GetTestIndex(), 0);
+    EXPECT_EQ(shell.GetTestSelection(), 0);
+    ASSERT_NE(shell.GetTest(), nullptr);
+    EXPECT_EQ(static_cast<RecordingScene*>(shell.GetTest())->m_name, "first");
+    EXPECT_EQ(shell.GetViewZoom(), 1.0f);
+    EXPECT_EQ(shell.GetSettings().cameraCentre, peVec2(0.0f, 20.0f));
+    EXPECT_EQ(shell.GetSettingsHz(), 60.0f);
+}
+
+TEST_F(ShellWithThreeScenes, Projection_ShowsFiftyMetresOfHeightAtZoomOneWithTheViewportRatio)
+{
+    EXPECT_EQ(host.projectedWidth, 440);
+    EXPECT_EQ(host.projectedHeight, 480);
+    const float32 halfWidth = 25.0f * 440.0f / 480.0f;
+    EXPECT_FLOAT_EQ(host.left, -halfWidth);
+    EXPECT_FLOAT_EQ(host.right, halfWidth);
+    EXPECT_FLOAT_EQ(host.bottom, -5.0f);
+    EXPECT_FLOAT_EQ(host.top, 45.0f);
+
+    // The rectangle follows the viewport the panel leaves free.
+    host.viewWidth = 960;
+    shell.Resize(1160, 480);
+    EXPECT_EQ(shell.GetWidth(), 1160);
+    EXPECT_FLOAT_EQ(host.right, 50.0f);
+    EXPECT_FLOAT_EQ(host.left, -50.0f);
+}
+
+TEST_F(ShellWithThreeScenes, ScreenToWorld_MapsWindowPixelsOntoTheVisibleRectangle)
+{
+    shell.KeyboardSpecial(e_keyRight);
+    shell.KeyboardSpecial(e_keyRight); // centre (1, 20)
+    const float32 halfWidth = 25.0f * 440.0f / 480.0f;
+    struct Case
+    {
+        int32 x, y;
+        peVec2 expected;
+    };
+    const Case cases[] = {
+        {0, 0, peVec2(1.0f - halfWidth, 45.0f)},     // top-left corner
+        {440, 480, peVec2(1.0f + halfWidth, -5.0f)}, // bottom-right corner
+        {220, 240, peVec2(1.0f, 20.0f)},             // centre
+        {0, 480, peVec2(1.0f - halfWidth, -5.0f)},   // y counts down from the top
+        {110, 120, peVec2(1.0f - 0.5f * halfWidth, 32.5f)},
+    };
+    for (const Case& c : cases)
+    {
+        peVec2 p = shell.ConvertScreenToWorld(c.x, c.y);
+        EXPECT_NEAR(p.x, c.expected.x, 1e-4f) << "pixel (" << c.x << ", " << c.y << ")";
+        EXPECT_NEAR(p.y, c.expected.y, 1e-4f) << "pixel (" << c.x << ", " << c.y << ")";
+    }
+
+    // Zooming scales the rectangle about the centre.
+    shell.MouseWheel(1);
+    peVec2 corner = shell.ConvertScreenToWorld(0, 0);
+    EXPECT_NEAR(corner.y, 20.0f + 25.0f / 1.1f, 1e-4f);
+}
+
+TEST_F(ShellWithThreeScenes, ZoomKeys_StopAtTheirLimitsButTheWheelGoesBeyond)
+{
+    Press(std::string(100, 'z').c_str());
+    EXPECT_EQ(shell.GetViewZoom(), Shell::maxKeyZoom) << "z shows more of the world up to 20";
+    EXPECT_FLOAT_EQ(host.top - host.bottom, 2.0f * 25.0f * 20.0f);
+    shell.MouseWheel(-1);
+    EXPECT_GT(shell.GetViewZoom(), Shell::maxKeyZoom) << "the wheel has no limit";
+
+    Press(std::string(200, 'x').c_str());
+    EXPECT_EQ(shell.GetViewZoom(), Shell::minKeyZoom) << "x shows less of the world down to 0.02";
+    shell.MouseWheel(1);
+    EXPECT_LT(shell.GetViewZoom(), Shell::minKeyZoom);
+    EXPECT_TRUE(s_log.events.empty()) << "zoom keys must not reach the scene";
+}
+
+TEST_F(ShellWithThreeScenes, BracketKeys_WrapAroundTheRegistryAndSyncThePanel)
+{
+    struct Case
+    {
+        int32 start;
+        unsigned char key;
+        int32 expected;
+    };
+    const Case cases[] = {
+        {0, '[', 2}, {2, ']', 0}, {0, ']', 1}, {1, ']', 2}, {2, '[', 1}, {1, '[', 0},
+    };
+    for (const Case& c : cases)
+    {
+        while (shell.GetTestSelection() != c.start)
+        {
+            shell.Keyboard(']');
+        }
+        int syncs = host.syncs;
+        shell.Keyboard(c.key);
+        EXPECT_EQ(shell.GetTestSelection(), c.expected) << c.key << " on scene " << c.start;
+        EXPECT_EQ(host.syncs, syncs + 1) << "the list box follows the key";
+        EXPECT_EQ(shell.GetTestIndex(), 0) << "the switch waits for the end of the frame";
+    }
+    EXPECT_TRUE(s_log.events.empty()) << "bracket keys must not reach the scene";
+}
+
+TEST_F(ShellWithThreeScenes, Keys_TheShellTakesItsOwnAndPassesTheRestToTheScene)
+{
+    Press("p");
+    EXPECT_EQ(shell.GetSettings().paused, 1);
+    Press("p");
+    EXPECT_EQ(shell.GetSettings().paused, 0);
+    EXPECT_TRUE(s_log.events.empty());
+
+    Press("aw,");
+    ASSERT_EQ(s_log.events.size(), 3u);
+    EXPECT_EQ(s_log.events[0], "first key a");
+    EXPECT_EQ(s_log.events[2], "first key ,");
+    shell.KeyboardUp('w');
+    EXPECT_EQ(LastEvent(), "first keyup w");
+
+    EXPECT_TRUE(host.quits.empty());
+    shell.Keyboard(27);
+    ASSERT_EQ(host.quits.size(), 1u) << "Escape leaves the main loop";
+    EXPECT_EQ(host.quits[0], 0) << "with exit status 0";
+}
+
+TEST_F(ShellWithThreeScenes, SpaceKey_LaunchesABombInsteadOfReachingTheScene)
+{
+    ASSERT_EQ(shell.GetTest()->GetBomb(), nullptr);
+    Press(" ");
+    peBody* bomb = shell.GetTest()->GetBomb();
+    ASSERT_NE(bomb, nullptr);
+    EXPECT_NEAR(bomb->GetPosition().y, 30.0f, 1e-5f);
+    EXPECT_EQ(bomb->GetLinearVelocity().y, -150.0f);
+    EXPECT_TRUE(s_log.events.empty());
+}
+
+TEST_F(ShellWithThreeScenes, SpecialKeys_PanByHalfAMetreAndHomeResets)
+{
+    struct Case
+    {
+        int32 key;
+        peVec2 move;
+    };
+    const Case cases[] = {
+        {e_keyLeft, peVec2(-0.5f, 0.0f)}, {e_keyF1, peVec2(-0.5f, 0.0f)},
+        {e_keyRight, peVec2(0.5f, 0.0f)}, {e_keyUp, peVec2(0.0f, 0.5f)},
+        {e_keyDown, peVec2(0.0f, -0.5f)},
+    };
+    for (const Case& c : cases)
+    {
+        peVec2 before = shell.GetSettings().cameraCentre;
+        int projections = host.projections;
+        shell.KeyboardSpecial(c.key);
+        peVec2 after = shell.GetSettings().cameraCentre;
+        EXPECT_EQ(after.x - before.x, c.move.x) << "special key " << c.key;
+        EXPECT_EQ(after.y - before.y, c.move.y) << "special key " << c.key;
+        EXPECT_EQ(host.projections, projections + 1) << "special key " << c.key;
+    }
+
+    // Modifier keys arrive as special keys too and change nothing.
+    int projections = host.projections;
+    peVec2 before = shell.GetSettings().cameraCentre;
+    shell.KeyboardSpecial(112);
+    EXPECT_EQ(shell.GetSettings().cameraCentre, before);
+    EXPECT_EQ(host.projections, projections);
+
+    Press("zz");
+    shell.KeyboardSpecial(e_keyHome);
+    EXPECT_EQ(shell.GetSettings().cameraCentre, peVec2(0.0f, 20.0f));
+    EXPECT_EQ(shell.GetViewZoom(), 1.0f);
+}
+
+TEST_F(ShellWithThreeScenes, Restart_KeepsTheCameraAndASwitchResetsIt)
+{
+    Press("zz");
+    shell.KeyboardSpecial(e_keyUp);
+    const float32 zoom = shell.GetViewZoom();
+    const peVec2 centre = shell.GetSettings().cameraCentre;
+    ASSERT_NE(zoom, 1.0f);
+
+    int created = s_log.created;
+    int destroyed = s_log.destroyed;
+    Press("r");
+    EXPECT_EQ(s_log.created, created + 1) << "r makes the scene again";
+    EXPECT_EQ(s_log.destroyed, destroyed + 1) << "r deletes the old scene";
+    shell.Restart();
+    EXPECT_EQ(s_log.created, created + 2) << "the Restart button makes the scene again";
+    EXPECT_EQ(s_log.destroyed, destroyed + 2);
+    EXPECT_EQ(static_cast<RecordingScene*>(shell.GetTest())->m_name, "first");
+    EXPECT_NE(shell.GetTest(), nullptr);
+    EXPECT_EQ(shell.GetViewZoom(), zoom) << "restarting keeps the zoom";
+    EXPECT_EQ(shell.GetSettings().cameraCentre, centre) << "restarting keeps the centre";
+
+    Press("]");
+    shell.EndFrame();
+    EXPECT_EQ(shell.GetTestIndex(), 1);
+    EXPECT_EQ(static_cast<RecordingScene*>(shell.GetTest())->m_name, "second");
+    EXPECT_EQ(s_log.destroyed, destroyed + 3) << "the old scene is deleted on a switch";
+    EXPECT_EQ(shell.GetViewZoom(), 1.0f) << "a switch resets the zoom";
+    EXPECT_EQ(shell.GetSettings().cameraCentre, peVec2(0.0f, 20.0f)) << "and the centre";
+    EXPECT_FLOAT_EQ(host.top, 45.0f) << "and updates the projection";
+
+    // Without a new selection the end of a frame changes nothing.
+    ::Test* running = shell.GetTest();
+    shell.EndFrame();
+    EXPECT_EQ(shell.GetTest(), running);
+}
+
+TEST_F(ShellWithThreeScenes, Buttons_PauseTogglesAndSingleStepPausesAfterOneStep)
+{
+    Settings& settings = shell.GetSettings();
+    shell.Pause();
+    EXPECT_EQ(settings.paused, 1);
+    shell.Pause();
+    EXPECT_EQ(settings.paused, 0);
+    shell.SingleStep();
+    EXPECT_EQ(settings.paused, 1);
+    EXPECT_EQ(settings.stepOnce, 1);
+
+    shell.Exit(0);
+    ASSERT_EQ(host.quits.size(), 1u);
+    EXPECT_EQ(host.quits[0], 0);
+}
+
+TEST_F(ShellWithThreeScenes, Frame_StepsWithThePanelRateFromTextRowThirtyAndDrawsTheTitle)
+{
+    shell.GetSettingsHz() = 30.0f;
+    shell.GetTest()->m_textRow = 500;
+    shell.StepFrame();
+    EXPECT_EQ(s_log.hertzAtStep, 30.0f) << "the Hertz spinner's value is copied before the step";
+    EXPECT_EQ(s_log.textRowAtStep, Shell::firstTextRow);
+
+    auto* renderer = static_cast<HeadlessDebugDraw*>(shell.GetTest()->GetRenderer());
+    ASSERT_FALSE(renderer->GetLines().empty());
+    const HeadlessDebugDraw::TextLine& title = renderer->GetLines().back();
+    EXPECT_TRUE(title.onScreen);
+    EXPECT_EQ(title.x, 5);
+    EXPECT_EQ(title.y, 15);
+    EXPECT_EQ(title.text, "First");
+
+    // A scene that moves the camera gets the projection updated after its step.
+    s_log.moveCameraInStep = true;
+    int projections = host.projections;
+    shell.StepFrame();
+    EXPECT_EQ(host.projections, projections + 1);
+    s_log.moveCameraInStep = false;
+    projections = host.projections;
+    shell.StepFrame();
+    EXPECT_EQ(host.projections, projections) << "an unmoved camera needs no new projection";
+}
+
+TEST_F(ShellWithThreeScenes, LeftButton_ReachesTheSceneAtTheWorldPointShiftAloneAims)
+{
+    struct Case
+    {
+        int32 modifiers;
+        bool aims;
+    };
+    const Case cases[] = {
+        {0, false},
+        {e_shiftModifier, true},
+        {e_shiftModifier | e_controlModifier, false},
+        {e_controlModifier, false},
+    };
+    for (const Case& c : cases)
+    {
+        Press("r"); // a fresh scene: no aim left over from the last case
+        s_log.events.clear();
+        s_log.points.clear();
+        shell.Mouse(e_leftButton, e_buttonDown, c.modifiers, 220, 240);
+        EXPECT_EQ(shell.GetTest()->IsAimingBomb(), c.aims) << "modifiers " << c.modifiers;
+        if (!c.aims)
+        {
+            ASSERT_EQ(s_log.events.size(), 1u);
+            EXPECT_EQ(s_log.events[0], "first down");
+            EXPECT_NEAR(s_log.points[0].x, 0.0f, 1e-4f);
+            EXPECT_NEAR(s_log.points[0].y, 20.0f, 1e-4f);
+        }
+        shell.Mouse(e_leftButton, e_buttonUp, c.modifiers, 0, 0);
+        EXPECT_EQ(LastEvent(), "first up");
+        EXPECT_NEAR(s_log.points.back().y, 45.0f, 1e-4f);
+    }
+
+    // The middle button does nothing.
+    s_log.events.clear();
+    shell.Mouse(e_middleButton, e_buttonDown, 0, 10, 10);
+    EXPECT_TRUE(s_log.events.empty());
+}
+
+TEST_F(ShellWithThreeScenes, RightDrag_PansSoThatTheGrabbedPointStaysUnderThePointer)
+{
+    shell.Mouse(e_rightButton, e_buttonDown, 0, 100, 100);
+    peVec2 grabbed = shell.ConvertScreenToWorld(100, 100);
+    const int32 path[][2] = {{150, 120}, {90, 300}, {400, 10}};
+    for (const auto& to : path)
+    {
+        shell.MouseMotion(to[0], to[1]);
+        peVec2 under = shell.ConvertScreenToWorld(to[0], to[1]);
+        EXPECT_NEAR(under.x, grabbed.x, 1e-3f) << "pointer at (" << to[0] << ", " << to[1] << ")";
+        EXPECT_NEAR(under.y, grabbed.y, 1e-3f) << "pointer at (" << to[0] << ", " << to[1] << ")";
+    }
+
+    shell.Mouse(e_rightButton, e_buttonUp, 0, 400, 10);
+    peVec2 centre = shell.GetSettings().cameraCentre;
+    shell.MouseMotion(10, 10);
+    EXPECT_EQ(shell.GetSettings().cameraCentre, centre) << "released: motion no longer pans";
+}
+
+TEST_F(ShellWithThreeScenes, Panel_HoldsTheControlsInOrderWithTheirBindingsAndLimits)
+{
+    Panel panel;
+    shell.BuildPanel(panel);
+    panel.Layout(200, 480);
+    EXPECT_LE(panel.GetContentHeight(), 480) << "every control fits the default window";
+
+    const char* labels[] = {
+        "Tests",
+        "",
+        "",
+        "Vel Iters",
+        "Pos Iters",
+        "Hertz",
+        "Warm Starting",
+        "Time of Impact",
+        "Sub-Stepping",
+        "Draw",
+        "Shapes",
+        "Joints",
+        "AABBs",
+        "Pairs",
+        "Contact Points",
+        "Contact Normals",
+        "Contact Forces",
+        "Friction Forces",
+        "Center of Masses",
+        "Statistics",
+        "Profile",
+        "Pause",
+        "Single Step",
+        "Restart",
+        "Quit",
+    };
+    ASSERT_EQ(panel.GetControlCount(), int(sizeof(labels) / sizeof(labels[0])));
+    for (int i = 0; i < panel.GetControlCount(); ++i)
+    {
+        EXPECT_EQ(panel.GetControl(i).label, labels[i]) << "control " << i;
+    }
+    int draw = panel.FindControl("Draw");
+    for (int i = draw + 1; i < panel.FindControl("Pause"); ++i)
+    {
+        EXPECT_EQ(panel.GetControl(i).parent, draw) << labels[i] << " sits in the Draw panel";
+    }
+
+    // The list holds every title with its index as id.
+    const PanelControl& list = panel.GetControl(1);
+    ASSERT_EQ(list.kind, e_panelListBox);
+    ASSERT_EQ(list.items.size(), 3u);
+    EXPECT_EQ(list.items[2].text, "Third");
+    EXPECT_EQ(list.items[2].id, 2);
+
+    struct Limit
+    {
+        const char* label;
+        float lower, upper;
+    };
+    const Limit limits[] = {{"Vel Iters", 1, 500}, {"Pos Iters", 0, 100}, {"Hertz", 5, 200}};
+    for (const Limit& l : limits)
+    {
+        const PanelControl& c = panel.GetControl(panel.FindControl(l.label));
+        EXPECT_EQ(c.lower, l.lower) << l.label;
+        EXPECT_EQ(c.upper, l.upper) << l.label;
+    }
+}
+
+TEST_F(ShellWithThreeScenes, Panel_EditsReachTheSettingsAndTheButtonsActOnTheShell)
+{
+    Panel panel;
+    shell.BuildPanel(panel);
+    panel.Layout(200, 480);
+    Settings& settings = shell.GetSettings();
+
+    panel.StepSpinner(panel.FindControl("Vel Iters"), 2);
+    EXPECT_EQ(settings.velocityIters, 10);
+    panel.StepSpinner(panel.FindControl("Pos Iters"), -10);
+    EXPECT_EQ(settings.positionIters, 0) << "Pos Iters is clamped at 0";
+    panel.StepSpinner(panel.FindControl("Hertz"), 500);
+    EXPECT_EQ(shell.GetSettingsHz(), 200.0f) << "Hertz is clamped at 200";
+
+    // Each Draw check box is bound to its own switch, in the order of the settings.
+    int32* switches[] = {
+        &settings.showShapes,        &settings.showJoints,         &settings.showBoxes,
+        &settings.showPairs,         &settings.showContactPoints,  &settings.showContactNormals,
+        &settings.showContactForces, &settings.showFrictionForces, &settings.showCentresOfMass,
+        &settings.showStatistics,    &settings.showProfile};
+    int first = panel.FindControl("Shapes");
+    for (int i = 0; i < 11; ++i)
+    {
+        EXPECT_EQ(panel.GetControl(first + i).intVariable, switches[i])
+            << panel.GetControl(first + i).label;
+    }
+    EXPECT_EQ(panel.GetControl(panel.FindControl("Warm Starting")).intVariable,
+              &settings.warmStarting);
+    EXPECT_EQ(panel.GetControl(panel.FindControl("Time of Impact")).intVariable,
+              &settings.timeOfImpact);
+    EXPECT_EQ(panel.GetControl(panel.FindControl("Sub-Stepping")).intVariable,
+              &settings.subStepping);
+
+    // Picking a title switches the scene at the end of the frame.
+    panel.SelectListItem(1, 2);
+    EXPECT_EQ(shell.GetTestSelection(), 2);
+    shell.EndFrame();
+    EXPECT_EQ(static_cast<RecordingScene*>(shell.GetTest())->m_name, "third");
+
+    auto click = [&panel](const char* label)
+    {
+        const PanelRect& face = panel.GetControl(panel.FindControl(label)).face;
+        panel.MouseDown(face.x + 2, face.y + 2);
+        panel.MouseUp(face.x + 2, face.y + 2);
+    };
+    click("Single Step");
+    EXPECT_EQ(settings.paused, 1);
+    EXPECT_EQ(settings.stepOnce, 1);
+    click("Pause");
+    EXPECT_EQ(settings.paused, 0);
+    int created = s_log.created;
+    click("Restart");
+    EXPECT_EQ(s_log.created, created + 1);
+    EXPECT_EQ(static_cast<RecordingScene*>(shell.GetTest())->m_name, "third")
+        << "Restart makes the running scene again";
+    click("Quit");
+    ASSERT_EQ(host.quits.size(), 1u);
+    EXPECT_EQ(host.quits[0], 0) << "Quit ends with the button's id, 0";
+}
+
+} // namespace
