@@ -115,12 +115,13 @@ void pePolygonShape::Set(const peVec2* points, int32 count)
         }
     }
 
-    // Gift wrapping. With exact arithmetic the wrap returns to i0 within n steps;
-    // nearly coincident points can make rounding send it round a cycle that misses
-    // i0, so it also stops when the hull is full or a point comes up again.
+    // Gift wrapping. With exact arithmetic the wrap returns to i0 within n steps.
+    // On nearly collinear points rounding can send it round a cycle that misses
+    // i0; such points enclose next to no area and are treated as degenerate.
     int32 hull[pe_polygonVertexLimit];
     int32 m = 0;
     int32 ih = i0;
+    bool closed = false;
 
     for (;;)
     {
@@ -152,12 +153,14 @@ void pePolygonShape::Set(const peVec2* points, int32 count)
         }
 
         ih = ie;
-        if (ie == i0 || m == n)
+        if (ie == i0)
         {
+            closed = true;
             break;
         }
 
-        bool seen = false;
+        // A hull of n points holds each point at most once.
+        bool seen = m == n;
         for (int32 k = 0; k < m; ++k)
         {
             seen = seen || hull[k] == ie;
@@ -168,8 +171,8 @@ void pePolygonShape::Set(const peVec2* points, int32 count)
         }
     }
 
-    // All points on one line, or all equal: no polygon to make.
-    if (m < 3)
+    // All points on one line, all equal, or a wrap that never closed: no polygon.
+    if (!closed || m < 3)
     {
         SetAsBox(1.0f, 1.0f);
         return;
