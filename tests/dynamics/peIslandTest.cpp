@@ -238,26 +238,35 @@ TEST(Island, Island_BoxDroppedOnEdgeGroundComesToRestAndFallsAsleep)
 
 TEST(Island, Island_PyramidOf210BoxesStandsAndFallsAsleep)
 {
+    const int32 rows = 20;
     peWorld world(peVec2(0.0f, -10.0f));
-    std::vector<peBody*> boxes = AddPyramid(&world, 20);
+    std::vector<peBody*> boxes = AddPyramid(&world, rows);
     ASSERT_EQ(boxes.size(), 210u);
 
-    std::vector<peVec2> start;
+    std::vector<float32> startX;
     for (const peBody* b : boxes)
     {
-        start.push_back(b->GetPosition());
+        startX.push_back(b->GetPosition().x);
     }
 
     StepWorld(&world, 600);
 
+    // The rows start 0.25 m apart and close those gaps as they land, so that
+    // row i ends near 0.5 + i, a little lower for the slop each layer keeps.
     int32 awake = 0;
-    for (size_t i = 0; i < boxes.size(); ++i)
+    size_t k = 0;
+    for (int32 row = 0; row < rows; ++row)
     {
-        const peBody* b = boxes[i];
-        awake += b->IsAwake() ? 1 : 0;
-        EXPECT_GT(b->GetPosition().y, 0.0f) << "box " << i << " fell off the ground";
-        EXPECT_LT(peDistanceBetween(b->GetPosition(), start[i]), 0.3f)
-            << "box " << i << " left its place in the pyramid";
+        for (int32 column = row; column < rows; ++column, ++k)
+        {
+            const peBody* b = boxes[k];
+            awake += b->IsAwake() ? 1 : 0;
+            peVec2 p = b->GetPosition();
+            EXPECT_NEAR(p.x, startX[k], 0.2f) << "box " << k << " in row " << row << " slid away";
+            EXPECT_NEAR(p.y, 0.5f + float32(row), 0.3f)
+                << "box " << k << " in row " << row << " fell off or sank";
+            EXPECT_NEAR(b->GetAngle(), 0.0f, 0.1f) << "box " << k << " in row " << row << " tipped";
+        }
     }
     EXPECT_EQ(awake, 0) << "every box should be asleep after 10 s";
 }
