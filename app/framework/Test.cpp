@@ -13,24 +13,27 @@ namespace
 {
 RendererFactory* s_rendererFactory = nullptr;
 
-// The profile entries with their labels, in the order the profile lines print them.
-struct ProfileEntry
-{
-    float32 peProfile::*value;
-    const char* format;
+} // namespace
+
+const ProfileField g_profileFields[8] = {
+    {&peProfile::step, "step"},
+    {&peProfile::collide, "collide"},
+    {&peProfile::solve, "solve"},
+    {&peProfile::solveInit, "solve init"},
+    {&peProfile::solveVelocity, "solve velocity"},
+    {&peProfile::solvePosition, "solve position"},
+    {&peProfile::solveTOI, "solveTOI"},
+    {&peProfile::broadphase, "broad-phase"},
 };
 
-const ProfileEntry s_profileEntries[] = {
-    {&peProfile::step, "step [ave] (max) = %5.2f [%6.2f] (%6.2f)"},
-    {&peProfile::collide, "collide [ave] (max) = %5.2f [%6.2f] (%6.2f)"},
-    {&peProfile::solve, "solve [ave] (max) = %5.2f [%6.2f] (%6.2f)"},
-    {&peProfile::solveInit, "solve init [ave] (max) = %5.2f [%6.2f] (%6.2f)"},
-    {&peProfile::solveVelocity, "solve velocity [ave] (max) = %5.2f [%6.2f] (%6.2f)"},
-    {&peProfile::solvePosition, "solve position [ave] (max) = %5.2f [%6.2f] (%6.2f)"},
-    {&peProfile::solveTOI, "solveTOI [ave] (max) = %5.2f [%6.2f] (%6.2f)"},
-    {&peProfile::broadphase, "broad-phase [ave] (max) = %5.2f [%6.2f] (%6.2f)"},
-};
-} // namespace
+void AccumulateProfile(const peProfile& profile, peProfile* peak, peProfile* sum)
+{
+    for (const ProfileField& field : g_profileFields)
+    {
+        peak->*field.value = peMax(peak->*field.value, profile.*field.value);
+        sum->*field.value += profile.*field.value;
+    }
+}
 
 int32 CountTestEntries()
 {
@@ -186,20 +189,17 @@ void Test::Step(Settings* settings)
 
     // Peaks and sums follow every frame, paused or not.
     const peProfile& profile = m_world->GetProfile();
-    for (const ProfileEntry& entry : s_profileEntries)
-    {
-        m_peakProfile.*entry.value = peMax(m_peakProfile.*entry.value, profile.*entry.value);
-        m_sumProfile.*entry.value += profile.*entry.value;
-    }
+    AccumulateProfile(profile, &m_peakProfile, &m_sumProfile);
 
     if (settings->showProfile)
     {
         float32 scale = m_stepsTaken > 0 ? 1.0f / m_stepsTaken : 0.0f;
-        for (const ProfileEntry& entry : s_profileEntries)
+        for (const ProfileField& field : g_profileFields)
         {
-            float32 average = scale * m_sumProfile.*entry.value;
-            DrawTextLine(entry.format, double(profile.*entry.value), double(average),
-                         double(m_peakProfile.*entry.value));
+            float32 average = scale * m_sumProfile.*field.value;
+            DrawTextLine("%s [ave] (max) = %5.2f [%6.2f] (%6.2f)", field.label,
+                         double(profile.*field.value), double(average),
+                         double(m_peakProfile.*field.value));
         }
     }
 

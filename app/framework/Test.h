@@ -39,6 +39,20 @@ int32 CountTestEntries();
 /// The index of the row with this title, or -1.
 int32 FindTestEntry(const char* title);
 
+/// One entry of the world profile with its label, in the order the profile lines print.
+struct ProfileField
+{
+    float32 peProfile::*value;
+    const char* label;
+};
+
+/// The eight profile entries: step, collide, solve, solve init, solve velocity,
+/// solve position, solveTOI, broad-phase.
+extern const ProfileField g_profileFields[8];
+
+/// Raises each entry of peak to the profile's value and adds the value to sum.
+void AccumulateProfile(const peProfile& profile, peProfile* peak, peProfile* sum);
+
 /// Most contact points recorded in one step; further points are dropped.
 constexpr int32 e_maxContactPoints = 2048;
 

@@ -24,13 +24,14 @@ pendra_run_test(SceneAndWorldTogether_IsAUsageError EXIT 2 MATCH "usage"
 # Summary and text.
 pendra_run_test(Summary_HasEveryLineInOrder ARGS --scene Pyramid --steps 2
                 MATCH "\nsteps: 2\nbodies: 212\nawake: [0-9]+\ncontacts: [0-9]+\njoints: 0\nchecksum: [0-9a-f]+\n"
-                      "\nstep [^\n]*ave[^\n]*\n" "\nbroad-phase [^\n]*\n")
+                      "\nprofile step: average [0-9.]+ ms, peak [0-9.]+ ms\nprofile collide: "
+                      "\nprofile broad-phase: average [0-9.]+ ms, peak [0-9.]+ ms\n$")
 pendra_run_test(TextNone_PrintsOnlyTheSummary ARGS --scene Pyramid --steps 1 --text none
                 NO_MATCH "Pyramid\n")
-pendra_run_test(TextLast_EndsWithTheTitle ARGS --scene "Vertical Stack" --steps 3
-                MATCH "^Press: \\(,\\) to launch a bullet.\nVertical Stack\nsteps: 3\n")
+pendra_run_test(TextLast_PrintsTheLastFrameInScreenOrder ARGS --scene "Vertical Stack" --steps 3
+                MATCH "^Vertical Stack\nPress: \\(,\\) to launch a bullet.\nsteps: 3\n")
 pendra_run_test(TextAll_PrintsEveryFrame ARGS --scene Confined --steps 2 --text all
-                MATCH "^Press 'c' to create a circle.\nConfined\nPress 'c' to create a circle.\nConfined\nsteps")
+                MATCH "^Confined\nPress 'c' to create a circle.\nConfined\nPress 'c' to create a circle.\nsteps")
 pendra_run_test(SameRun_GivesTheSameChecksum ARGS --scene SphereStack --steps 120
                 SAME_CHECKSUM --scene SphereStack --steps 120)
 

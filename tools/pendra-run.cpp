@@ -1,0 +1,539 @@
+// pendra-run: runs a scene of the test application, or a JSON world, without a display and
+// prints what the scene shows on screen and a summary of the final world.
+
+#include "app/framework/DebugDraw.h"
+#include "app/framework/Settings.h"
+#include "app/framework/Test.h"
+#include "engine/dynamics/peBody.h"
+#include "engine/dynamics/peWorld.h"
+
+#if defined(PENDRA_HAVE_JSON)
+#include "serialization/peJson.h"
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char* const s_usage =
+    "usage: pendra-run --list\n"
+    "       pendra-run --scene TITLE_OR_INDEX --steps N [options] [--keys \"S:k S:-k ...\"]\n"
+    "                  [--text last|all|none]\n"
+    "       pendra-run --world FILE.json --steps N [options]\n"
+    "options: --hz F (5..200, default 60)  --vel-iters N (1..500, default 8)\n"
+    "         --pos-iters N (0..100, default 3)  --warm-starting 0|1  --toi 0|1\n"
+    "         --sub-stepping 0|1  --json-out FILE  --dump\n";
+
+enum ExitStatus
+{
+    e_success = 0,
+    e_fileError = 1,
+    e_usageError = 2
+};
+
+enum class TextMode
+{
+    last,
+    all,
+    none
+};
+
+// A key event delivered to the scene before frame `frame`.
+struct KeyEvent
+{
+    int32 frame;
+    unsigned char key;
+    bool release;
+};
+
+struct Options
+{
+    bool list = false;
+    const char* scene = nullptr;
+    const char* world = nullptr;
+    const char* jsonOut = nullptr;
+    bool dump = false;
+    int32 steps = -1;
+    TextMode text = TextMode::last;
+    bool textGiven = false;
+    std::vector<KeyEvent> keys;
+    Settings settings;
+};
+
+int UsageError(const char* format, const char* detail)
+{
+    fprintf(stderr, "pendra-run: ");
+    fprintf(stderr, format, detail);
+    fprintf(stderr, "\n%s", s_usage);
+    return e_usageError;
+}
+
+bool ParseInteger(const char* text, long lower, long upper, int32* value)
+{
+    char* end = nullptr;
+    errno = 0;
+    long parsed = strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || parsed < lower || parsed > upper)
+    {
+        return false;
+    }
+    *value = int32(parsed);
+    return true;
+}
+
+bool ParseFloat(const char* text, float32 lower, float32 upper, float32* value)
+{
+    char* end = nullptr;
+    errno = 0;
+    float32 parsed = strtof(text, &end);
+    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(parsed) || parsed < lower ||
+        parsed > upper)
+    {
+        return false;
+    }
+    *value = parsed;
+    return true;
+}
+
+// "S:k" presses k before frame S; "S:-k" releases it. A lone "-" after the colon is the
+// minus key itself.
+bool ParseKeys(const char* text, std::vector<KeyEvent>* keys)
+{
+    const char* cursor = text;
+    while (*cursor != '\0')
+    {
+        if (*cursor == ' ')
+        {
+            ++cursor;
+            continue;
+        }
+        const char* end = strchr(cursor, ' ');
+        std::string token = end ? std::string(cursor, end) : std::string(cursor);
+        cursor = end ? end : cursor + token.size();
+
+        size_t colon = token.find(':');
+        if (colon == std::string::npos || colon == 0)
+        {
+            return false;
+        }
+        KeyEvent event;
+        if (!ParseInteger(token.substr(0, colon).c_str(), 0, 1000000000L, &event.frame))
+        {
+            return false;
+        }
+        std::string key = token.substr(colon + 1);
+        event.release = key.size() == 2 && key[0] == '-';
+        if (event.release)
+        {
+            key.erase(0, 1);
+        }
+        if (key.size() != 1)
+        {
+            return false;
+        }
+        event.key = static_cast<unsigned char>(key[0]);
+        keys->push_back(event);
+    }
+    return true;
+}
+
+bool ParseSwitch(const char* text, int32* value)
+{
+    return ParseInteger(text, 0, 1, value);
+}
+
+// Returns e_success, or the exit status of a usage error already reported.
+int ParseArguments(int argc, char** argv, Options* options)
+{
+    Settings& settings = options->settings;
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* name = argv[i];
+        if (strcmp(name, "--list") == 0)
+        {
+            options->list = true;
+            continue;
+        }
+        if (strcmp(name, "--dump") == 0)
+        {
+            options->dump = true;
+            continue;
+        }
+
+        if (i + 1 >= argc)
+        {
+            return UsageError("%s needs a value", name);
+        }
+        const char* value = argv[++i];
+
+        bool valid = true;
+        if (strcmp(name, "--scene") == 0)
+        {
+            options->scene = value;
+        }
+        else if (strcmp(name, "--world") == 0)
+        {
+            options->world = value;
+        }
+        else if (strcmp(name, "--json-out") == 0)
+        {
+            options->jsonOut = value;
+        }
+        else if (strcmp(name, "--steps") == 0)
+        {
+            valid = ParseInteger(value, 0, 1000000000L, &options->steps);
+        }
+        else if (strcmp(name, "--hz") == 0)
+        {
+            valid = ParseFloat(value, 5.0f, 200.0f, &settings.stepHertz);
+        }
+        else if (strcmp(name, "--vel-iters") == 0)
+        {
+            valid = ParseInteger(value, 1, 500, &settings.velocityIters);
+        }
+        else if (strcmp(name, "--pos-iters") == 0)
+        {
+            valid = ParseInteger(value, 0, 100, &settings.positionIters);
+        }
+        else if (strcmp(name, "--warm-starting") == 0)
+        {
+            valid = ParseSwitch(value, &settings.warmStarting);
+        }
+        else if (strcmp(name, "--toi") == 0)
+        {
+            valid = ParseSwitch(value, &settings.timeOfImpact);
+        }
+        else if (strcmp(name, "--sub-stepping") == 0)
+        {
+            valid = ParseSwitch(value, &settings.subStepping);
+        }
+        else if (strcmp(name, "--keys") == 0)
+        {
+            valid = ParseKeys(value, &options->keys);
+        }
+        else if (strcmp(name, "--text") == 0)
+        {
+            options->textGiven = true;
+            if (strcmp(value, "last") == 0)
+            {
+                options->text = TextMode::last;
+            }
+            else if (strcmp(value, "all") == 0)
+            {
+                options->text = TextMode::all;
+            }
+            else if (strcmp(value, "none") == 0)
+            {
+                options->text = TextMode::none;
+            }
+            else
+            {
+                valid = false;
+            }
+        }
+        else
+        {
+            return UsageError("unknown option %s", name);
+        }
+
+        if (!valid)
+        {
+            std::string message = std::string(name) + ": bad value '" + value + "'";
+            return UsageError("%s", message.c_str());
+        }
+    }
+
+    if (options->list)
+    {
+        if (argc != 2)
+        {
+            return UsageError("%s takes no other arguments", "--list");
+        }
+        return e_success;
+    }
+    if ((options->scene == nullptr) == (options->world == nullptr))
+    {
+        return UsageError("%s", "give exactly one of --list, --scene and --world");
+    }
+    if (options->steps < 0)
+    {
+        return UsageError("%s", "--steps N is required");
+    }
+    if (options->world != nullptr && (!options->keys.empty() || options->textGiven))
+    {
+        return UsageError("%s", "--keys and --text apply to scenes only");
+    }
+    for (const KeyEvent& event : options->keys)
+    {
+        if (event.frame > options->steps)
+        {
+            return UsageError("%s", "--keys: a frame number is beyond --steps");
+        }
+    }
+    return e_success;
+}
+
+// The scene's row: an index when the text is all digits, a title otherwise.
+int32 FindScene(const char* text)
+{
+    int32 count = CountTestEntries();
+    int32 index = -1;
+    if (text[0] != '\0' && strspn(text, "0123456789") == strlen(text))
+    {
+        if (!ParseInteger(text, 0, count - 1, &index))
+        {
+            return -1;
+        }
+        return index;
+    }
+    return FindTestEntry(text);
+}
+
+uint64_t HashBits(uint64_t hash, float32 value)
+{
+    uint32 bits;
+    memcpy(&bits, &value, sizeof(bits));
+    // FNV-1a over the four bytes of the bit pattern, low byte first.
+    for (int32 i = 0; i < 4; ++i)
+    {
+        hash ^= (bits >> (8 * i)) & 0xFFu;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// Hashes every body's position, angle and velocities bit for bit, in body-list order.
+uint64_t WorldChecksum(peWorld* world)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (peBody* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        peVec2 position = body->GetPosition();
+        peVec2 velocity = body->GetLinearVelocity();
+        hash = HashBits(hash, position.x);
+        hash = HashBits(hash, position.y);
+        hash = HashBits(hash, body->GetAngle());
+        hash = HashBits(hash, velocity.x);
+        hash = HashBits(hash, velocity.y);
+        hash = HashBits(hash, body->GetAngularVelocity());
+    }
+    return hash;
+}
+
+// Accumulates the world profile over the frames of a run.
+struct ProfileRecord
+{
+    ProfileRecord()
+    {
+        memset(&peak, 0, sizeof(peak));
+        memset(&sum, 0, sizeof(sum));
+    }
+
+    peProfile peak;
+    peProfile sum;
+};
+
+void PrintSummary(peWorld* world, int32 steps, const ProfileRecord& record)
+{
+    // Static bodies never sleep on their own, so only the others count as awake.
+    int32 awake = 0;
+    for (peBody* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        if (body->GetType() != pe_staticBody && body->IsAwake())
+        {
+            ++awake;
+        }
+    }
+
+    printf("steps: %d\n", steps);
+    printf("bodies: %d\n", world->GetBodyCount());
+    printf("awake: %d\n", awake);
+    printf("contacts: %d\n", world->GetContactCount());
+    printf("joints: %d\n", world->GetJointCount());
+    printf("checksum: %016llx\n", static_cast<unsigned long long>(WorldChecksum(world)));
+
+    float32 scale = steps > 0 ? 1.0f / steps : 0.0f;
+    for (const ProfileField& field : g_profileFields)
+    {
+        printf("profile %s: average %.3f ms, peak %.3f ms\n", field.label,
+               double(scale * record.sum.*field.value), double(record.peak.*field.value));
+    }
+}
+
+// Screen text in screen order (top row first, drawing order within a row), then world text.
+void PrintText(const HeadlessDebugDraw& renderer)
+{
+    std::vector<HeadlessDebugDraw::TextLine> lines = renderer.GetLines();
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const HeadlessDebugDraw::TextLine& a, const HeadlessDebugDraw::TextLine& b)
+                     {
+                         if (a.onScreen != b.onScreen)
+                         {
+                             return a.onScreen;
+                         }
+                         return a.onScreen && a.y < b.y;
+                     });
+    for (const HeadlessDebugDraw::TextLine& line : lines)
+    {
+        printf("%s\n", line.text.c_str());
+    }
+}
+
+// Writes the JSON document and the dump the options ask for; returns the exit status.
+int WriteOutputs(peWorld* world, const Options& options)
+{
+    if (options.jsonOut != nullptr)
+    {
+#if defined(PENDRA_HAVE_JSON)
+        FILE* file = fopen(options.jsonOut, "w");
+        if (file == nullptr)
+        {
+            fprintf(stderr, "pendra-run: cannot write '%s': %s\n", options.jsonOut,
+                    strerror(errno));
+            return e_fileError;
+        }
+        fclose(file);
+        peJson json(false);
+        json.writeToFile(world, options.jsonOut);
+#endif
+    }
+    if (options.dump)
+    {
+        world->Dump();
+    }
+    return e_success;
+}
+
+int RunScene(const Options& options)
+{
+    int32 index = FindScene(options.scene);
+    if (index < 0)
+    {
+        return UsageError("unknown scene '%s' (pendra-run --list shows them)", options.scene);
+    }
+    const SceneEntry& entry = g_testEntries[index];
+
+    Test::SetRendererFactory(nullptr);
+    Test* test = entry.factory();
+    HeadlessDebugDraw* renderer = static_cast<HeadlessDebugDraw*>(test->GetRenderer());
+    Settings settings = options.settings;
+    ProfileRecord record;
+
+    std::vector<KeyEvent> keys = options.keys;
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const KeyEvent& a, const KeyEvent& b) { return a.frame < b.frame; });
+    size_t nextKey = 0;
+
+    for (int32 frame = 0; frame <= options.steps; ++frame)
+    {
+        for (; nextKey < keys.size() && keys[nextKey].frame == frame; ++nextKey)
+        {
+            if (keys[nextKey].release)
+            {
+                test->KeyboardUp(keys[nextKey].key);
+            }
+            else
+            {
+                test->Keyboard(keys[nextKey].key);
+            }
+        }
+        if (frame == options.steps)
+        {
+            break;
+        }
+
+        // One frame as the application's display callback runs it.
+        renderer->BeginFrame();
+        test->m_textRow = 30;
+        test->Step(&settings);
+        test->DrawTitle(5, 15, entry.title);
+        AccumulateProfile(test->GetWorld()->GetProfile(), &record.peak, &record.sum);
+
+        if (options.text == TextMode::all ||
+            (options.text == TextMode::last && frame == options.steps - 1))
+        {
+            PrintText(*renderer);
+        }
+    }
+
+    PrintSummary(test->GetWorld(), options.steps, record);
+    int status = WriteOutputs(test->GetWorld(), options);
+    delete test;
+    return status;
+}
+
+int RunWorld(const Options& options)
+{
+#if defined(PENDRA_HAVE_JSON)
+    FILE* file = fopen(options.world, "r");
+    if (file == nullptr)
+    {
+        fprintf(stderr, "pendra-run: cannot read '%s': %s\n", options.world, strerror(errno));
+        return e_fileError;
+    }
+    fclose(file);
+
+    peJson json(false);
+    peWorld* world = json.readFromFile(options.world);
+    if (world == nullptr)
+    {
+        fprintf(stderr, "pendra-run: '%s' is not a valid JSON world document\n", options.world);
+        return e_fileError;
+    }
+
+    const Settings& settings = options.settings;
+    float32 timeStep = 1.0f / settings.stepHertz;
+    world->SetWarmStarting(settings.warmStarting > 0);
+    world->SetContinuousPhysics(settings.timeOfImpact > 0);
+    world->SetSubStepping(settings.subStepping > 0);
+    ProfileRecord record;
+    for (int32 i = 0; i < options.steps; ++i)
+    {
+        world->Step(timeStep, settings.velocityIters, settings.positionIters);
+        AccumulateProfile(world->GetProfile(), &record.peak, &record.sum);
+    }
+
+    PrintSummary(world, options.steps, record);
+    int status = WriteOutputs(world, options);
+    delete world;
+    return status;
+#else
+    return UsageError("%s: this build has no JSON support", options.world);
+#endif
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    int status = ParseArguments(argc, argv, &options);
+    if (status != e_success)
+    {
+        return status;
+    }
+
+#if !defined(PENDRA_HAVE_JSON)
+    if (options.jsonOut != nullptr)
+    {
+        return UsageError("%s: this build has no JSON support", "--json-out");
+    }
+#endif
+
+    if (options.list)
+    {
+        for (int32 i = 0; g_testEntries[i].factory != nullptr; ++i)
+        {
+            printf("%d\t%s\n", i, g_testEntries[i].title);
+        }
+        return e_success;
+    }
+
+    return options.scene != nullptr ? RunScene(options) : RunWorld(options);
+}
