@@ -1,0 +1,136 @@
+#ifndef PE_JSON_H
+#define PE_JSON_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <json/json.h>
+
+#include "engine/common/peMath.h"
+
+class peBody;
+class peFixture;
+class peJoint;
+class peWorld;
+
+/// Converts a whole world to and from a JSON document, and keeps optional names
+/// of bodies, fixtures and joints that travel in the document. Owns none of the
+/// engine objects it refers to: pointers are keys only. One thread at a time.
+///
+/// A document is outside input: the reader never trusts it. Values of the wrong
+/// JSON kind, non-finite or absurdly large numbers and shapes or joints the engine
+/// cannot be built from make the reader skip that body, fixture or joint with one
+/// line on standard output; the rest of the document is still read.
+class peJson
+{
+public:
+    /// decimalFloats true: scalars are JSON numbers; false: eight-hex-digit strings.
+    explicit peJson(bool decimalFloats);
+
+    // Names. An empty name is recorded like any other but never written.
+
+    /// Records the body's name, replacing an earlier one.
+    void setBodyName(peBody* body, const char* name);
+    /// Records the fixture's name, replacing an earlier one.
+    void setFixtureName(peFixture* fixture, const char* name);
+    /// Records the joint's name, replacing an earlier one.
+    void setJointName(peJoint* joint, const char* name);
+
+    /// The body's name, or the empty string.
+    std::string getBodyName(peBody* body);
+    /// The fixture's name, or the empty string.
+    std::string getFixtureName(peFixture* fixture);
+    /// The joint's name, or the empty string.
+    std::string getJointName(peJoint* joint);
+
+    /// The first body (in ascending pointer order) with exactly this name; null for none.
+    peBody* getBodyByName(std::string name);
+    /// The first fixture (in ascending pointer order) with exactly this name; null for none.
+    peFixture* getFixtureByName(std::string name);
+    /// The first joint (in ascending pointer order) with exactly this name; null for none.
+    peJoint* getJointByName(std::string name);
+
+    /// Appends every body with this name to bodies (not cleared); returns its new size.
+    int getBodiesByName(std::string name, std::vector<peBody*>& bodies);
+    /// Appends every fixture with this name to fixtures (not cleared); returns its new size.
+    int getFixturesByName(std::string name, std::vector<peFixture*>& fixtures);
+    /// Appends every joint with this name to joints (not cleared); returns its new size.
+    int getJointsByName(std::string name, std::vector<peJoint*>& joints);
+
+    // Writing.
+
+    /// The world's document in styled form; the empty string for a null world.
+    std::string writeToString(peWorld* world);
+    /// Writes the world's document to the named file; nothing for a null world or name.
+    void writeToFile(peWorld* world, const char* filename);
+
+    /// The document of a world; rebuilds the body and joint index maps.
+    Json::Value pej(peWorld* world);
+    /// One body object, fixtures included.
+    Json::Value pej(peBody* body);
+    /// One fixture object with its shape.
+    Json::Value pej(peFixture* fixture);
+    /// One joint object; body and joint references use the index maps.
+    Json::Value pej(peJoint* joint);
+
+    /// Sets target[name] to the scalar encoding of value.
+    void floatToJson(const char* name, float value, Json::Value& target);
+    /// index < 0: sets target[name] to the vector encoding of value; index >= 0: sets
+    /// entry index of target[name]["x"] and ["y"] to the vertex-list encoding.
+    void vecToJson(const char* name, peVec2 value, Json::Value& target, int index = -1);
+
+    /// The float's bit pattern as eight uppercase hexadecimal digits.
+    static std::string floatToHex(float value);
+    /// The float whose bit pattern the first eight characters give; 0 when those are
+    /// not eight uppercase hexadecimal digits.
+    static float hexToFloat(std::string hex);
+
+    /// Index of the body in the document written last; 0 when it is not in it.
+    int lookupBodyIndex(peBody* body);
+    /// Index of the joint in the document written last; 0 when it is not in it.
+    int lookupJointIndex(peJoint* joint);
+
+    // Reading. The returned world is made with new and belongs to the caller.
+
+    /// The world the text describes; null when it does not parse.
+    peWorld* readFromString(std::string text);
+    /// The world the named file describes; null for a null name, a file that cannot
+    /// be opened or text that does not parse.
+    peWorld* readFromFile(const char* filename);
+
+    /// Builds a world from a parsed document.
+    peWorld* j2peWorld(Json::Value value);
+    /// Creates the body an element of "body" describes; null when it is skipped.
+    peBody* j2peBody(peWorld* world, Json::Value value);
+    /// Creates the fixture an element of "fixture" describes; null when none is made.
+    peFixture* j2peFixture(peBody* body, Json::Value value);
+    /// Creates the joint an element of "joint" describes; null when none is made.
+    peJoint* j2peJoint(peWorld* world, Json::Value value);
+
+    /// The scalar stored under name, or defaultValue when the key is absent, null or
+    /// holds no readable finite float.
+    static float jsonToFloat(const char* name, Json::Value& source, float defaultValue = 0.0f);
+    /// index < 0: the vector stored under name; index >= 0: vertex index of the vertex
+    /// list stored under name. defaultValue when the key is absent; unreadable
+    /// components read as 0.
+    static peVec2 jsonToVec(const char* name, Json::Value& source, int index = -1,
+                            peVec2 defaultValue = peVec2(0.0f, 0.0f));
+
+private:
+    peBody* readBody(peWorld* world, const Json::Value& value, int element);
+    peFixture* readFixture(peBody* body, const Json::Value& value, int bodyElement,
+                           int element);
+    peJoint* readJoint(peWorld* world, const Json::Value& value, int element);
+
+    bool m_decimalFloats;
+    std::map<peBody*, int> m_bodyIndexMap;
+    std::map<peJoint*, int> m_jointIndexMap;
+    std::vector<peBody*> m_readBodies;
+    std::vector<peJoint*> m_readJoints;
+    std::map<peBody*, std::string> m_bodyNames;
+    std::map<peFixture*, std::string> m_fixtureNames;
+    std::map<peJoint*, std::string> m_jointNames;
+};
+
+#endif

@@ -1,0 +1,499 @@
+// Writing half of peJson: a world, its bodies, fixtures and joints as JSON values,
+// rendered in the library's styled form.
+
+#include "serialization/peJson.h"
+
+#include <fstream>
+
+#include "engine/collision/peChainShape.h"
+#include "engine/collision/peCircleShape.h"
+#include "engine/collision/peEdgeShape.h"
+#include "engine/collision/pePolygonShape.h"
+#include "engine/dynamics/joints/peDistanceJoint.h"
+#include "engine/dynamics/joints/peFrictionJoint.h"
+#include "engine/dynamics/joints/peGearJoint.h"
+#include "engine/dynamics/joints/peMouseJoint.h"
+#include "engine/dynamics/joints/pePrismaticJoint.h"
+#include "engine/dynamics/joints/pePulleyJoint.h"
+#include "engine/dynamics/joints/peRevoluteJoint.h"
+#include "engine/dynamics/joints/peRopeJoint.h"
+#include "engine/dynamics/joints/peWeldJoint.h"
+#include "engine/dynamics/joints/peWheelJoint.h"
+#include "engine/dynamics/peBody.h"
+#include "engine/dynamics/peFixture.h"
+#include "engine/dynamics/peWorld.h"
+
+namespace
+{
+
+// A world point in the frame of body: the rotation's transpose applied to the
+// offset from the body origin.
+peVec2 LocalPoint(const peBody* body, const peVec2& worldPoint)
+{
+    const peTransform& xf = body->GetTransform();
+    const peVec2 d = worldPoint - xf.p;
+    return peVec2(xf.q.c * d.x + xf.q.s * d.y, -xf.q.s * d.x + xf.q.c * d.y);
+}
+
+const char* BodyTypeComment(peBodyType type)
+{
+    switch (type)
+    {
+        case pe_staticBody:
+            return "//static";
+        case pe_kinematicBody:
+            return "//kinematic";
+        default:
+            return "//dynamic";
+    }
+}
+
+} // namespace
+
+std::string peJson::writeToString(peWorld* world)
+{
+    if (world == nullptr)
+    {
+        return std::string();
+    }
+    // The styled writers are deprecated in the library, but their text is the
+    // document's form.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Json::StyledWriter writer;
+    return writer.write(pej(world));
+#pragma GCC diagnostic pop
+}
+
+void peJson::writeToFile(peWorld* world, const char* filename)
+{
+    if (world == nullptr || filename == nullptr)
+    {
+        return;
+    }
+    std::ofstream file(filename, std::ios::out | std::ios::trunc);
+    if (!file)
+    {
+        peLog("Could not open file %s for writing\n", filename);
+        return;
+    }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Json::StyledStreamWriter writer("   ");
+    writer.write(file, pej(world));
+#pragma GCC diagnostic pop
+}
+
+Json::Value peJson::pej(peWorld* world)
+{
+    m_bodyIndexMap.clear();
+    m_jointIndexMap.clear();
+
+    Json::Value worldValue(Json::objectValue);
+    vecToJson("gravity", world->GetGravity(), worldValue);
+    worldValue["allowSleep"] = world->GetAllowSleeping();
+    worldValue["autoClearForces"] = world->GetAutoClearForces();
+    worldValue["warmStarting"] = world->GetWarmStarting();
+    worldValue["continuousPhysics"] = world->GetContinuousPhysics();
+    worldValue["subStepping"] = world->GetSubStepping();
+
+    Json::ArrayIndex index = 0;
+    for (peBody* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        m_bodyIndexMap[body] = int(index);
+        worldValue["body"][index] = pej(body);
+        ++index;
+    }
+
+    // Every gear comes after all other joints, so the joints it couples are indexed
+    // before it is written.
+    index = 0;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const bool gears = pass == 1;
+        for (peJoint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
+        {
+            if ((joint->GetType() == peJointKind::gear) != gears)
+            {
+                continue;
+            }
+            worldValue["joint"][index] = pej(joint);
+            m_jointIndexMap[joint] = int(index);
+            ++index;
+        }
+    }
+    return worldValue;
+}
+
+Json::Value peJson::pej(peBody* body)
+{
+    Json::Value bodyValue(Json::objectValue);
+
+    const std::string name = getBodyName(body);
+    if (!name.empty())
+    {
+        bodyValue["name"] = name;
+    }
+
+    bodyValue["type"] = int(body->GetType());
+    bodyValue["type"].setComment(std::string(BodyTypeComment(body->GetType())),
+                                 Json::commentAfterOnSameLine);
+
+    vecToJson("position", body->GetPosition(), bodyValue);
+    floatToJson("angle", body->GetAngle(), bodyValue);
+    vecToJson("linearVelocity", body->GetLinearVelocity(), bodyValue);
+    floatToJson("angularVelocity", body->GetAngularVelocity(), bodyValue);
+
+    if (body->GetLinearDamping() != 0.0f)
+    {
+        floatToJson("linearDamping", body->GetLinearDamping(), bodyValue);
+    }
+    if (body->GetAngularDamping() != 0.0f)
+    {
+        floatToJson("angularDamping", body->GetAngularDamping(), bodyValue);
+    }
+    if (body->GetGravityScale() != 1.0f)
+    {
+        floatToJson("gravityScale", body->GetGravityScale(), bodyValue);
+    }
+
+    if (body->IsBullet())
+    {
+        bodyValue["bullet"] = true;
+    }
+    if (!body->IsSleepingAllowed())
+    {
+        bodyValue["allowSleep"] = false;
+    }
+    if (body->IsAwake())
+    {
+        bodyValue["awake"] = true;
+    }
+    if (!body->IsActive())
+    {
+        bodyValue["active"] = false;
+    }
+    if (body->IsFixedRotation())
+    {
+        bodyValue["fixedRotation"] = true;
+    }
+
+    // The inertia is stored about the body origin: the central inertia plus
+    // mass × |centre|², which is what the mass data query gives.
+    peMassData massData;
+    body->GetMassData(&massData);
+    if (massData.mass != 0.0f)
+    {
+        floatToJson("massData-mass", massData.mass, bodyValue);
+    }
+    if (massData.center.x != 0.0f || massData.center.y != 0.0f)
+    {
+        vecToJson("massData-center", massData.center, bodyValue);
+    }
+    if (massData.I != 0.0f)
+    {
+        floatToJson("massData-I", massData.I, bodyValue);
+    }
+
+    Json::ArrayIndex index = 0;
+    for (peFixture* fixture = body->GetFixtureList(); fixture != nullptr;
+         fixture = fixture->GetNext())
+    {
+        bodyValue["fixture"][index] = pej(fixture);
+        ++index;
+    }
+    return bodyValue;
+}
+
+Json::Value peJson::pej(peFixture* fixture)
+{
+    Json::Value fixtureValue(Json::objectValue);
+
+    const std::string name = getFixtureName(fixture);
+    if (!name.empty())
+    {
+        fixtureValue["name"] = name;
+    }
+
+    if (fixture->GetRestitution() != 0.0f)
+    {
+        floatToJson("restitution", fixture->GetRestitution(), fixtureValue);
+    }
+    if (fixture->GetFriction() != 0.0f)
+    {
+        floatToJson("friction", fixture->GetFriction(), fixtureValue);
+    }
+    if (fixture->GetDensity() != 0.0f)
+    {
+        floatToJson("density", fixture->GetDensity(), fixtureValue);
+    }
+    if (fixture->IsSensor())
+    {
+        fixtureValue["sensor"] = true;
+    }
+
+    const peFilter& filter = fixture->GetFilterData();
+    if (filter.categoryBits != 0x0001)
+    {
+        fixtureValue["filter-categoryBits"] = int(filter.categoryBits);
+    }
+    if (filter.maskBits != 0xFFFF)
+    {
+        fixtureValue["filter-maskBits"] = int(filter.maskBits);
+    }
+    if (filter.groupIndex != 0)
+    {
+        fixtureValue["filter-groupIndex"] = int(filter.groupIndex);
+    }
+
+    const peShape* shape = fixture->GetShape();
+    switch (shape->GetType())
+    {
+        case peShape::e_circle:
+        {
+            const peCircleShape* circle = static_cast<const peCircleShape*>(shape);
+            Json::Value shapeValue(Json::objectValue);
+            floatToJson("radius", circle->m_radius, shapeValue);
+            vecToJson("center", circle->m_p, shapeValue);
+            fixtureValue["circle"] = shapeValue;
+            break;
+        }
+
+        case peShape::e_edge:
+        {
+            const peEdgeShape* edge = static_cast<const peEdgeShape*>(shape);
+            Json::Value shapeValue(Json::objectValue);
+            vecToJson("vertex1", edge->m_vertex1, shapeValue);
+            vecToJson("vertex2", edge->m_vertex2, shapeValue);
+            if (edge->m_hasVertex0)
+            {
+                shapeValue["hasVertex0"] = true;
+                vecToJson("vertex0", edge->m_vertex0, shapeValue);
+            }
+            if (edge->m_hasVertex3)
+            {
+                shapeValue["hasVertex3"] = true;
+                vecToJson("vertex3", edge->m_vertex3, shapeValue);
+            }
+            fixtureValue["edge"] = shapeValue;
+            break;
+        }
+
+        case peShape::e_polygon:
+        {
+            const pePolygonShape* polygon = static_cast<const pePolygonShape*>(shape);
+            Json::Value shapeValue(Json::objectValue);
+            for (int32 i = 0; i < polygon->m_count; ++i)
+            {
+                vecToJson("vertices", polygon->m_vertices[i], shapeValue, i);
+            }
+            // Without a vertex there is no vertex list, and then no shape key.
+            if (polygon->m_count > 0)
+            {
+                fixtureValue["polygon"] = shapeValue;
+            }
+            break;
+        }
+
+        case peShape::e_chain:
+        {
+            // A loop's stored vertices already repeat the first at the end.
+            const peChainShape* chain = static_cast<const peChainShape*>(shape);
+            Json::Value shapeValue(Json::objectValue);
+            for (int32 i = 0; i < chain->m_count; ++i)
+            {
+                vecToJson("vertices", chain->m_vertices[i], shapeValue, i);
+            }
+            if (chain->m_hasPrevVertex)
+            {
+                shapeValue["hasPrevVertex"] = true;
+                vecToJson("prevVertex", chain->m_prevVertex, shapeValue);
+            }
+            if (chain->m_hasNextVertex)
+            {
+                shapeValue["hasNextVertex"] = true;
+                vecToJson("nextVertex", chain->m_nextVertex, shapeValue);
+            }
+            fixtureValue["chain"] = shapeValue;
+            break;
+        }
+
+        default:
+            peLog("Unknown shape type : %d\n", int(shape->GetType()));
+            break;
+    }
+    return fixtureValue;
+}
+
+Json::Value peJson::pej(peJoint* joint)
+{
+    Json::Value jointValue(Json::objectValue);
+
+    peBody* bodyA = joint->GetBodyA();
+    peBody* bodyB = joint->GetBodyB();
+    jointValue["bodyA"] = lookupBodyIndex(bodyA);
+    jointValue["bodyB"] = lookupBodyIndex(bodyB);
+    if (joint->GetCollideConnected())
+    {
+        jointValue["collideConnected"] = true;
+    }
+
+    const std::string name = getJointName(joint);
+    if (!name.empty())
+    {
+        jointValue["name"] = name;
+    }
+
+    switch (joint->GetType())
+    {
+        case peJointKind::revolute:
+        {
+            peRevoluteJoint* revolute = static_cast<peRevoluteJoint*>(joint);
+            jointValue["type"] = "revolute";
+            vecToJson("anchorA", LocalPoint(bodyA, revolute->GetAnchorA()), jointValue);
+            vecToJson("anchorB", LocalPoint(bodyB, revolute->GetAnchorB()), jointValue);
+            floatToJson("refAngle",
+                        bodyB->GetAngle() - bodyA->GetAngle() - revolute->GetJointAngle(),
+                        jointValue);
+            floatToJson("jointSpeed", revolute->GetJointSpeed(), jointValue);
+            jointValue["enableLimit"] = revolute->IsLimitEnabled();
+            floatToJson("lowerLimit", revolute->GetLowerLimit(), jointValue);
+            floatToJson("upperLimit", revolute->GetUpperLimit(), jointValue);
+            jointValue["enableMotor"] = revolute->IsMotorEnabled();
+            floatToJson("motorSpeed", revolute->GetMotorSpeed(), jointValue);
+            floatToJson("maxMotorTorque", revolute->GetMaxMotorTorque(), jointValue);
+            break;
+        }
+
+        case peJointKind::prismatic:
+        {
+            pePrismaticJoint* prismatic = static_cast<pePrismaticJoint*>(joint);
+            jointValue["type"] = "prismatic";
+            vecToJson("anchorA", LocalPoint(bodyA, prismatic->GetAnchorA()), jointValue);
+            vecToJson("anchorB", LocalPoint(bodyB, prismatic->GetAnchorB()), jointValue);
+            vecToJson("localAxisA", prismatic->GetLocalAxisA(), jointValue);
+            floatToJson("refAngle", prismatic->GetReferenceAngle(), jointValue);
+            jointValue["enableLimit"] = prismatic->IsLimitEnabled();
+            floatToJson("lowerLimit", prismatic->GetLowerLimit(), jointValue);
+            floatToJson("upperLimit", prismatic->GetUpperLimit(), jointValue);
+            jointValue["enableMotor"] = prismatic->IsMotorEnabled();
+            floatToJson("maxMotorForce", prismatic->GetMaxMotorForce(), jointValue);
+            floatToJson("motorSpeed", prismatic->GetMotorSpeed(), jointValue);
+            break;
+        }
+
+        case peJointKind::distance:
+        {
+            peDistanceJoint* distance = static_cast<peDistanceJoint*>(joint);
+            jointValue["type"] = "distance";
+            vecToJson("anchorA", LocalPoint(bodyA, distance->GetAnchorA()), jointValue);
+            vecToJson("anchorB", LocalPoint(bodyB, distance->GetAnchorB()), jointValue);
+            floatToJson("length", distance->GetLength(), jointValue);
+            floatToJson("frequency", distance->GetFrequency(), jointValue);
+            floatToJson("dampingRatio", distance->GetDampingRatio(), jointValue);
+            break;
+        }
+
+        case peJointKind::pulley:
+        {
+            pePulleyJoint* pulley = static_cast<pePulleyJoint*>(joint);
+            jointValue["type"] = "pulley";
+            vecToJson("groundAnchorA", pulley->GetGroundAnchorA(), jointValue);
+            vecToJson("groundAnchorB", pulley->GetGroundAnchorB(), jointValue);
+            vecToJson("anchorA", LocalPoint(bodyA, pulley->GetAnchorA()), jointValue);
+            vecToJson("anchorB", LocalPoint(bodyB, pulley->GetAnchorB()), jointValue);
+            // The current lengths, not the definition's.
+            floatToJson("lengthA", pulley->GetLengthA(), jointValue);
+            floatToJson("lengthB", pulley->GetLengthB(), jointValue);
+            floatToJson("ratio", pulley->GetRatio(), jointValue);
+            break;
+        }
+
+        case peJointKind::mouse:
+        {
+            peMouseJoint* mouse = static_cast<peMouseJoint*>(joint);
+            jointValue["type"] = "mouse";
+            vecToJson("target", mouse->GetTarget(), jointValue);
+            // A world point, not a local one.
+            vecToJson("anchorB", mouse->GetAnchorB(), jointValue);
+            floatToJson("maxForce", mouse->GetMaxForce(), jointValue);
+            floatToJson("frequency", mouse->GetFrequency(), jointValue);
+            floatToJson("dampingRatio", mouse->GetDampingRatio(), jointValue);
+            break;
+        }
+
+        case peJointKind::gear:
+        {
+            peGearJoint* gear = static_cast<peGearJoint*>(joint);
+            jointValue["type"] = "gear";
+            jointValue["joint1"] = lookupJointIndex(gear->GetJoint1());
+            jointValue["joint2"] = lookupJointIndex(gear->GetJoint2());
+            // A plain number in compact mode too.
+            jointValue["ratio"] = double(gear->GetRatio());
+            break;
+        }
+
+        case peJointKind::wheel:
+        {
+            peWheelJoint* wheel = static_cast<peWheelJoint*>(joint);
+            jointValue["type"] = "wheel";
+            vecToJson("anchorA", LocalPoint(bodyA, wheel->GetAnchorA()), jointValue);
+            vecToJson("anchorB", LocalPoint(bodyB, wheel->GetAnchorB()), jointValue);
+            vecToJson("localAxisA", wheel->GetLocalAxisA(), jointValue);
+            jointValue["enableMotor"] = wheel->IsMotorEnabled();
+            floatToJson("motorSpeed", wheel->GetMotorSpeed(), jointValue);
+            floatToJson("maxMotorTorque", wheel->GetMaxMotorTorque(), jointValue);
+            floatToJson("springFrequency", wheel->GetSpringFrequencyHz(), jointValue);
+            floatToJson("springDampingRatio", wheel->GetSpringDampingRatio(), jointValue);
+            break;
+        }
+
+        case peJointKind::weld:
+        {
+            peWeldJoint* weld = static_cast<peWeldJoint*>(joint);
+            jointValue["type"] = "weld";
+            vecToJson("anchorA", LocalPoint(bodyA, weld->GetAnchorA()), jointValue);
+            vecToJson("anchorB", LocalPoint(bodyB, weld->GetAnchorB()), jointValue);
+            floatToJson("refAngle", weld->GetReferenceAngle(), jointValue);
+            break;
+        }
+
+        case peJointKind::friction:
+        {
+            peFrictionJoint* friction = static_cast<peFrictionJoint*>(joint);
+            jointValue["type"] = "friction";
+            vecToJson("anchorA", LocalPoint(bodyA, friction->GetAnchorA()), jointValue);
+            vecToJson("anchorB", LocalPoint(bodyB, friction->GetAnchorB()), jointValue);
+            floatToJson("maxForce", friction->GetMaxForce(), jointValue);
+            floatToJson("maxTorque", friction->GetMaxTorque(), jointValue);
+            break;
+        }
+
+        case peJointKind::rope:
+        {
+            peRopeJoint* rope = static_cast<peRopeJoint*>(joint);
+            jointValue["type"] = "rope";
+            vecToJson("anchorA", LocalPoint(bodyA, rope->GetAnchorA()), jointValue);
+            vecToJson("anchorB", LocalPoint(bodyB, rope->GetAnchorB()), jointValue);
+            floatToJson("maxLength", rope->GetMaxLength(), jointValue);
+            break;
+        }
+
+        default:
+            peLog("Unknown joint type not stored in snapshot : %d\n", int(joint->GetType()));
+            break;
+    }
+    return jointValue;
+}
+
+int peJson::lookupBodyIndex(peBody* body)
+{
+    const auto found = m_bodyIndexMap.find(body);
+    return found == m_bodyIndexMap.end() ? 0 : found->second;
+}
+
+int peJson::lookupJointIndex(peJoint* joint)
+{
+    const auto found = m_jointIndexMap.find(joint);
+    return found == m_jointIndexMap.end() ? 0 : found->second;
+}
