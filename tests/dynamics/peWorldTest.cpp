@@ -1,0 +1,352 @@
+#include "engine/dynamics/peWorld.h"
+
+#include "engine/dynamics/joints/peDistanceJoint.h"
+#include "engine/dynamics/joints/peRevoluteJoint.h"
+#include "tests/dynamics/peWorldTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace peWorldTest;
+
+namespace
+{
+
+// A pendulum: a box hanging from the ground by a revolute joint, swinging.
+struct Pendulum
+{
+    explicit Pendulum(peWorld* world)
+    {
+        peBodyDef bd;
+        ground = world->CreateBody(&bd);
+        bob = AddBox(world, peVec2(2.0f, 10.0f), 0.25f, 0.25f);
+        peRevoluteJointDef jd;
+        jd.Initialize(ground, bob, peVec2(0.0f, 10.0f));
+        world->CreateJoint(&jd);
+    }
+
+    peBody* ground;
+    peBody* bob;
+};
+
+void ExpectSameState(const peBody* a, const peBody* b, const char* what)
+{
+    EXPECT_EQ(a->GetPosition().x, b->GetPosition().x) << what;
+    EXPECT_EQ(a->GetPosition().y, b->GetPosition().y) << what;
+    EXPECT_EQ(a->GetAngle(), b->GetAngle()) << what;
+    EXPECT_EQ(a->GetLinearVelocity().x, b->GetLinearVelocity().x) << what;
+    EXPECT_EQ(a->GetLinearVelocity().y, b->GetLinearVelocity().y) << what;
+    EXPECT_EQ(a->GetAngularVelocity(), b->GetAngularVelocity()) << what;
+}
+
+} // namespace
+
+TEST(WorldStep, Step_ZeroLengthUpdatesContactsButMovesNothing)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    RecordingListener listener;
+    world.SetContactListener(&listener);
+    AddGroundEdge(&world);
+    peBody* ball = AddBall(&world, peVec2(0.0f, 0.4f), 0.5f);
+    ball->SetLinearVelocity(peVec2(3.0f, 1.0f));
+
+    world.Step(0.0f, 8, 3);
+
+    EXPECT_EQ(listener.Count("begin"), 1) << "the overlapping pair should begin touching";
+    EXPECT_EQ(listener.Count("pre"), 1) << "pre-solve still follows the update";
+    EXPECT_EQ(listener.Count("post"), 0) << "nothing is solved in a zero step";
+    EXPECT_EQ(ball->GetPosition(), peVec2(0.0f, 0.4f)) << "a zero step moves nothing";
+    EXPECT_EQ(ball->GetLinearVelocity(), peVec2(3.0f, 1.0f)) << "nor changes velocities";
+}
+
+TEST(WorldStep, Step_ZeroLengthStillClearsForces)
+{
+    peWorld pushed(peVec2(0.0f, 0.0f));
+    peWorld still(peVec2(0.0f, 0.0f));
+    peBody* a = AddBall(&pushed, peVec2(0.0f, 0.0f), 0.5f);
+    peBody* b = AddBall(&still, peVec2(0.0f, 0.0f), 0.5f);
+
+    a->ApplyForceToCenter(peVec2(100.0f, 0.0f));
+    pushed.Step(0.0f, 8, 3);
+    still.Step(0.0f, 8, 3);
+    pushed.Step(timeStep, 8, 3);
+    still.Step(timeStep, 8, 3);
+
+    ExpectSameState(a, b, "a force applied before a zero step must be gone after it");
+}
+
+TEST(WorldStep, Step_ZeroLengthKeepsThePreviousStepRatio)
+{
+    // Joints warm-start with the step ratio: a ratio of 0 after the pause would
+    // drop the accumulated impulse and change the motion.
+    peWorld paused(peVec2(0.0f, -10.0f));
+    peWorld running(peVec2(0.0f, -10.0f));
+    Pendulum p(&paused);
+    Pendulum r(&running);
+
+    StepWorld(&paused, 10);
+    StepWorld(&running, 10);
+    paused.Step(0.0f, 8, 3);
+    StepWorld(&paused, 20);
+    StepWorld(&running, 20);
+
+    ExpectSameState(p.bob, r.bob, "a zero step in between must not change the motion");
+}
+
+TEST(WorldStep, Step_FirstStepOfAFreshWorldMatchesARebuiltOne)
+{
+    // Two identical worlds; one has taken a zero step first, which must not make
+    // its first real step differ.
+    peWorld fresh(peVec2(0.0f, -10.0f));
+    peWorld primed(peVec2(0.0f, -10.0f));
+    Pendulum f(&fresh);
+    Pendulum p(&primed);
+    primed.Step(0.0f, 8, 3);
+
+    StepWorld(&fresh, 5);
+    StepWorld(&primed, 5);
+
+    ExpectSameState(f.bob, p.bob, "the first positive step starts from a ratio of 0 either way");
+}
+
+TEST(WorldStep, Step_WithAutoClearOffForcesAccumulate)
+{
+    peWorld world(peVec2(0.0f, 0.0f));
+    world.SetAutoClearForces(false);
+    peBody* ball = AddBall(&world, peVec2(0.0f, 0.0f), 0.5f);
+    ball->ApplyForceToCenter(peVec2(ball->GetMass(), 0.0f));
+
+    StepWorld(&world, 2);
+
+    EXPECT_NEAR(ball->GetLinearVelocity().x, 2.0f * timeStep, 1e-6f)
+        << "an uncleared force of m newtons should add 1 m/s² over both steps";
+
+    world.ClearForces();
+    float32 before = ball->GetLinearVelocity().x;
+    StepWorld(&world, 1);
+    EXPECT_EQ(ball->GetLinearVelocity().x, before) << "ClearForces should remove the force";
+}
+
+// Tries every creating and destroying call from inside the step.
+class LockedWorldProbe : public peContactListener
+{
+public:
+    void BeginContact(peContact* contact) override
+    {
+        peBody* body = contact->GetFixtureB()->GetBody();
+        peWorld* world = body->GetWorld();
+        locked = world->IsLocked();
+
+        peBodyDef bd;
+        createdBody = world->CreateBody(&bd);
+
+        peCircleShape circle;
+        circle.m_radius = 1.0f;
+        createdFixture = body->CreateFixture(&circle, 1.0f);
+
+        peDistanceJointDef jd;
+        jd.Initialize(contact->GetFixtureA()->GetBody(), body, peVec2(0.0f, 0.0f),
+                      peVec2(0.0f, 1.0f));
+        createdJoint = world->CreateJoint(&jd);
+
+        world->DestroyBody(body);
+        body->DestroyFixture(body->GetFixtureList());
+        body->SetTransform(peVec2(50.0f, 50.0f), 1.0f);
+        body->SetType(pe_staticBody);
+        peMassData massData = {7.0f, peVec2(0.0f, 0.0f), 3.0f};
+        body->SetMassData(&massData);
+        world->DestroyJoint(world->GetJointList());
+    }
+
+    bool locked = false;
+    peBody* createdBody = reinterpret_cast<peBody*>(1);
+    peFixture* createdFixture = reinterpret_cast<peFixture*>(1);
+    peJoint* createdJoint = reinterpret_cast<peJoint*>(1);
+};
+
+TEST(WorldLock, Step_RefusesCreationAndDestructionInsideTheStep)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    LockedWorldProbe probe;
+    world.SetContactListener(&probe);
+    peBody* ground = AddGroundEdge(&world);
+    peBody* ball = AddBall(&world, peVec2(0.0f, 0.4f), 0.5f);
+    peBody* other = AddBall(&world, peVec2(10.0f, 5.0f), 0.5f);
+    peRevoluteJointDef jd;
+    jd.Initialize(ground, other, peVec2(10.0f, 6.0f));
+    world.CreateJoint(&jd);
+    float32 mass = ball->GetMass();
+
+    world.Step(timeStep, 8, 3);
+
+    ASSERT_TRUE(probe.locked) << "listeners run while the world is locked";
+    EXPECT_FALSE(world.IsLocked()) << "the lock ends with the step";
+    EXPECT_EQ(probe.createdBody, nullptr) << "CreateBody must return null while locked";
+    EXPECT_EQ(probe.createdFixture, nullptr) << "CreateFixture must return null while locked";
+    EXPECT_EQ(probe.createdJoint, nullptr) << "CreateJoint must return null while locked";
+    EXPECT_EQ(world.GetBodyCount(), 3) << "DestroyBody must do nothing while locked";
+    EXPECT_EQ(world.GetJointCount(), 1) << "DestroyJoint must do nothing while locked";
+    EXPECT_NE(ball->GetFixtureList(), nullptr) << "DestroyFixture must do nothing while locked";
+    EXPECT_EQ(ball->GetType(), pe_dynamicBody) << "SetType must do nothing while locked";
+    EXPECT_EQ(ball->GetMass(), mass) << "SetMassData must do nothing while locked";
+    EXPECT_LT(ball->GetPosition().y, 1.0f) << "SetTransform must do nothing while locked";
+}
+
+// Records what the destruction listener is told, in order.
+class GoodbyeRecorder : public peDestructionListener
+{
+public:
+    void SayGoodbye(peJoint* joint) override { said.push_back(joint); }
+    void SayGoodbye(peFixture* fixture) override { said.push_back(fixture); }
+    std::vector<void*> said;
+};
+
+TEST(WorldLifecycle, DestroyBody_SaysGoodbyeToJointsThenFixturesNewestFirst)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    GoodbyeRecorder recorder;
+    world.SetDestructionListener(&recorder);
+    peBodyDef bd;
+    peBody* ground = world.CreateBody(&bd);
+    peBody* body = AddBall(&world, peVec2(0.0f, 5.0f), 0.5f);
+    peCircleShape circle;
+    circle.m_radius = 0.25f;
+    peFixture* second = body->CreateFixture(&circle, 1.0f);
+    peFixture* first = second->GetNext();
+
+    peRevoluteJointDef jd;
+    jd.Initialize(ground, body, peVec2(0.0f, 6.0f));
+    peJoint* olderJoint = world.CreateJoint(&jd);
+    peJoint* newerJoint = world.CreateJoint(&jd);
+
+    world.DestroyBody(body);
+
+    std::vector<void*> expected = {newerJoint, olderJoint, second, first};
+    EXPECT_EQ(recorder.said, expected) << "joints newest first, then fixtures newest first";
+    EXPECT_EQ(world.GetJointCount(), 0);
+    EXPECT_EQ(world.GetBodyCount(), 1);
+    EXPECT_EQ(ground->GetJointList(), nullptr) << "the joints must leave the other body's list";
+}
+
+TEST(WorldLifecycle, DestroyBody_EndsItsTouchingContacts)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    RecordingListener listener;
+    world.SetContactListener(&listener);
+    peBody* ground = AddGroundEdge(&world);
+    peBody* ball = AddBall(&world, peVec2(0.0f, 0.49f), 0.5f);
+    StepWorld(&world, 1);
+    listener.events.clear();
+
+    world.DestroyBody(ball);
+
+    EXPECT_EQ(listener.Kinds(), std::vector<std::string>{"end"})
+        << "destroying a touching contact reports its end";
+    EXPECT_EQ(world.GetContactCount(), 0);
+    EXPECT_EQ(ground->GetContactList(), nullptr);
+}
+
+TEST(WorldJoints, CreateJoint_WithoutCollideConnectedRemovesTheirContact)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    RecordingListener listener;
+    world.SetContactListener(&listener);
+    AddGroundEdge(&world);
+    peBody* lower = AddBox(&world, peVec2(0.0f, 0.5f), 0.5f, 0.5f);
+    peBody* upper = AddBox(&world, peVec2(0.0f, 1.5f), 0.5f, 0.5f);
+    StepWorld(&world, 2);
+    ASSERT_EQ(world.GetContactCount(), 2);
+    listener.events.clear();
+
+    peDistanceJointDef jd;
+    jd.Initialize(lower, upper, lower->GetPosition(), upper->GetPosition());
+    peJoint* joint = world.CreateJoint(&jd);
+    EXPECT_EQ(world.GetContactCount(), 2) << "the contact goes at the next update, not at once";
+    StepWorld(&world, 1);
+
+    EXPECT_EQ(world.GetContactCount(), 1) << "only the ground contact should remain";
+    EXPECT_EQ(listener.Count("end"), 1) << "the touching contact's end is reported";
+
+    world.DestroyJoint(joint);
+    EXPECT_TRUE(lower->IsAwake() && upper->IsAwake()) << "destroying a joint wakes both bodies";
+}
+
+TEST(WorldJoints, CreateJoint_WithCollideConnectedKeepsTheirContact)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    AddGroundEdge(&world);
+    peBody* lower = AddBox(&world, peVec2(0.0f, 0.5f), 0.5f, 0.5f);
+    peBody* upper = AddBox(&world, peVec2(0.0f, 1.5f), 0.5f, 0.5f);
+    StepWorld(&world, 2);
+
+    peDistanceJointDef jd;
+    jd.Initialize(lower, upper, lower->GetPosition(), upper->GetPosition());
+    jd.collideConnected = true;
+    world.CreateJoint(&jd);
+    StepWorld(&world, 1);
+
+    EXPECT_EQ(world.GetContactCount(), 2) << "collide-connected bodies keep colliding";
+}
+
+TEST(WorldSleep, SetAllowSleeping_OffWakesEveryBodyOnWakesNone)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    AddGroundEdge(&world);
+    peBody* box = AddBox(&world, peVec2(0.0f, 0.5f), 0.5f, 0.5f);
+    StepWorld(&world, 120);
+    ASSERT_FALSE(box->IsAwake()) << "the resting box should have fallen asleep";
+
+    world.SetAllowSleeping(false);
+    EXPECT_TRUE(box->IsAwake()) << "switching sleep off wakes every body";
+
+    box->SetAwake(false);
+    world.SetAllowSleeping(true);
+    EXPECT_FALSE(box->IsAwake()) << "switching sleep on wakes nothing";
+}
+
+TEST(WorldIslands, Solve_StaticBodyCarriesTwoSeparateIslands)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    AddGroundEdge(&world);
+    peBody* left = AddBox(&world, peVec2(-20.0f, 0.5f), 0.5f, 0.5f);
+    peBody* right = AddBox(&world, peVec2(20.0f, 0.5f), 0.5f, 0.5f);
+
+    StepWorld(&world, 60);
+
+    // Were the ground in only one island, the other box would fall through it.
+    EXPECT_NEAR(left->GetPosition().y, 0.5f, 0.03f) << "the left box rests on the ground";
+    EXPECT_NEAR(right->GetPosition().y, 0.5f, 0.03f) << "the right box rests on the ground";
+}
+
+TEST(WorldIslands, Solve_SleepingBodyTouchedByAnAwakeOneIsWoken)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    AddGroundEdge(&world);
+    peBody* sleeper = AddBox(&world, peVec2(0.0f, 0.5f), 0.5f, 0.5f);
+    StepWorld(&world, 120);
+    ASSERT_FALSE(sleeper->IsAwake());
+
+    AddBox(&world, peVec2(0.0f, 3.0f), 0.5f, 0.5f);
+    StepWorld(&world, 40);
+
+    EXPECT_TRUE(sleeper->IsAwake()) << "the falling box's island should reach the sleeper";
+}
+
+TEST(WorldQueries, TreeStatistics_FollowTheBroadPhase)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    EXPECT_EQ(world.GetTreeHeight(), 0) << "an empty tree has height 0";
+    EXPECT_EQ(world.GetTreeQuality(), 0.0f) << "an empty tree has quality 0";
+
+    AddGroundEdge(&world);
+    for (int32 i = 0; i < 4; ++i)
+    {
+        AddBall(&world, peVec2(3.0f * float32(i), 5.0f), 0.5f);
+    }
+
+    EXPECT_EQ(world.GetProxyCount(), 5);
+    EXPECT_GE(world.GetTreeHeight(), 2) << "five leaves need at least two levels";
+    EXPECT_GE(world.GetTreeQuality(), 1.0f) << "the root's perimeter is counted in the sum";
+}
