@@ -1,0 +1,186 @@
+#include "engine/collision/peBroadPhase.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace
+{
+peAABB Box(float32 x0, float32 y0, float32 x1, float32 y1)
+{
+    peAABB box;
+    box.lowerBound.Set(x0, y0);
+    box.upperBound.Set(x1, y1);
+    return box;
+}
+
+// Stands in for the contact manager: records the reported pairs in order.
+struct PairRecorder
+{
+    void AddPair(void* userDataA, void* userDataB)
+    {
+        pairs.emplace_back(static_cast<int32*>(userDataA), static_cast<int32*>(userDataB));
+    }
+
+    std::vector<std::pair<int32*, int32*>> pairs;
+};
+
+class BroadPhaseFixture : public ::testing::Test
+{
+protected:
+    // Each proxy's user data points at its own id, so that reports can be traced.
+    int32 Create(const peAABB& box)
+    {
+        int32* tag = &tags[tagCount];
+        ++tagCount;
+        *tag = broadPhase.CreateProxy(box, tag);
+        return *tag;
+    }
+
+    std::vector<std::pair<int32, int32>> Update()
+    {
+        PairRecorder recorder;
+        broadPhase.UpdatePairs(&recorder);
+        std::vector<std::pair<int32, int32>> ids;
+        for (auto& p : recorder.pairs)
+        {
+            ids.emplace_back(*p.first, *p.second);
+        }
+        return ids;
+    }
+
+    peBroadPhase broadPhase;
+    int32 tags[256];
+    int32 tagCount = 0;
+};
+} // namespace
+
+TEST_F(BroadPhaseFixture, ProxyCreatedAndDestroyedBeforeTheUpdateMakesNoPair)
+{
+    int32 a = Create(Box(0.0f, 0.0f, 1.0f, 1.0f));
+    Update();
+    int32 b = Create(Box(0.5f, 0.5f, 1.5f, 1.5f));
+    broadPhase.DestroyProxy(b);
+    EXPECT_TRUE(Update().empty()) << "a destroyed proxy must leave no pair behind";
+    EXPECT_EQ(broadPhase.GetProxyCount(), 1);
+    peNotUsed(a);
+}
+
+TEST_F(BroadPhaseFixture, PairOfTwoMovedProxiesIsReportedOnceLowerIdFirst)
+{
+    int32 a = Create(Box(0.0f, 0.0f, 1.0f, 1.0f));
+    int32 b = Create(Box(10.0f, 0.0f, 11.0f, 1.0f));
+    EXPECT_TRUE(Update().empty());
+
+    // Move the higher id first so that it is the first to query.
+    broadPhase.MoveProxy(b, Box(0.5f, 0.0f, 1.5f, 1.0f), peVec2(-9.5f, 0.0f));
+    broadPhase.MoveProxy(a, Box(0.2f, 0.0f, 1.2f, 1.0f), peVec2(0.2f, 0.0f));
+    std::vector<std::pair<int32, int32>> pairs = Update();
+    ASSERT_EQ(pairs.size(), 1u) << "a pair found from both sides must be reported once";
+    EXPECT_EQ(pairs[0], std::make_pair(std::min(a, b), std::max(a, b)));
+    EXPECT_TRUE(Update().empty()) << "the update must empty the move buffer";
+}
+
+TEST_F(BroadPhaseFixture, MoveWithinTheFatBoxQueuesNothing)
+{
+    int32 a = Create(Box(0.0f, 0.0f, 1.0f, 1.0f));
+    Create(Box(0.5f, 0.0f, 1.5f, 1.0f));
+    EXPECT_EQ(Update().size(), 1u);
+    broadPhase.MoveProxy(a, Box(0.05f, 0.0f, 1.05f, 1.0f), peVec2(0.05f, 0.0f));
+    EXPECT_TRUE(Update().empty()) << "a proxy still inside its fat box is not queued";
+}
+
+TEST_F(BroadPhaseFixture, TouchedProxyReportsItsOverlapsAgain)
+{
+    int32 a = Create(Box(0.0f, 0.0f, 1.0f, 1.0f));
+    int32 b = Create(Box(0.5f, 0.0f, 1.5f, 1.0f));
+    Create(Box(5.0f, 0.0f, 6.0f, 1.0f));
+    EXPECT_EQ(Update().size(), 1u);
+    EXPECT_TRUE(Update().empty());
+
+    broadPhase.TouchProxy(b);
+    std::vector<std::pair<int32, int32>> pairs = Update();
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0], std::make_pair(a, b));
+}
+
+TEST_F(BroadPhaseFixture, SeventeenPairsGrowThePairBufferWithoutLosingAny)
+{
+    std::set<int32> spokes;
+    for (int32 i = 0; i < 17; ++i)
+    {
+        // One unit apart, so that no two spokes overlap.
+        spokes.insert(Create(Box(1.0f * i, 0.5f, 1.0f * i + 0.2f, 0.6f)));
+    }
+    EXPECT_TRUE(Update().empty());
+    EXPECT_EQ(broadPhase.GetPairCapacity(), 16);
+
+    int32 hub = Create(Box(0.0f, 0.0f, 20.0f, 1.0f));
+    std::vector<std::pair<int32, int32>> pairs = Update();
+    EXPECT_EQ(broadPhase.GetPairCapacity(), 32);
+    ASSERT_EQ(pairs.size(), 17u);
+    std::set<int32> found;
+    for (auto& p : pairs)
+    {
+        EXPECT_EQ(p.second, hub) << "the hub has the highest id";
+        found.insert(p.first);
+    }
+    EXPECT_EQ(found, spokes);
+}
+
+TEST_F(BroadPhaseFixture, UpdateReportsExactlyTheOverlapsOfQueuedProxiesInAscendingOrder)
+{
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float32> position(-15.0f, 15.0f);
+    std::vector<int32> ids;
+    for (int32 i = 0; i < 120; ++i)
+    {
+        float32 x = position(random), y = position(random);
+        ids.push_back(Create(Box(x, y, x + 1.0f, y + 1.0f)));
+    }
+    Update();
+
+    // Move a third of them out of their fat boxes.
+    std::set<int32> moved;
+    for (int32 i = 0; i < 40; ++i)
+    {
+        int32 id = ids[random() % ids.size()];
+        float32 x = position(random), y = position(random);
+        broadPhase.MoveProxy(id, Box(x, y, x + 1.0f, y + 1.0f), peVec2(0.5f, 0.5f));
+        moved.insert(id);
+    }
+
+    std::vector<std::pair<int32, int32>> expected;
+    for (int32 a : ids)
+    {
+        for (int32 b : ids)
+        {
+            bool queued = moved.count(a) > 0 || moved.count(b) > 0;
+            if (a < b && queued && broadPhase.TestOverlap(a, b))
+            {
+                expected.emplace_back(a, b);
+            }
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+
+    EXPECT_EQ(Update(), expected) << "each new overlap exactly once, sorted by (A, B)";
+}
+
+TEST_F(BroadPhaseFixture, ForwardsProxyDataAndTreeStatistics)
+{
+    int32 a = Create(Box(0.0f, 0.0f, 1.0f, 1.0f));
+    int32 b = Create(Box(1.15f, 0.0f, 2.0f, 1.0f));
+    int32 c = Create(Box(1.25f, 0.0f, 2.0f, 1.0f));
+    EXPECT_EQ(*static_cast<int32*>(broadPhase.GetProxyData(b)), b);
+    EXPECT_TRUE(broadPhase.TestOverlap(a, b)) << "fat boxes that touch overlap";
+    EXPECT_FALSE(broadPhase.TestOverlap(a, c));
+    EXPECT_FLOAT_EQ(broadPhase.GetProxyBox(a).upperBound.x, 1.1f);
+    EXPECT_EQ(broadPhase.GetProxyCount(), 3);
+    EXPECT_EQ(broadPhase.GetTreeHeight(), 2);
+    EXPECT_GT(broadPhase.GetTreeQuality(), 1.0f);
+    EXPECT_LE(broadPhase.GetTreeBalance(), 1);
+}

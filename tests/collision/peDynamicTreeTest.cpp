@@ -1,0 +1,407 @@
+#include "engine/collision/peDynamicTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace
+{
+peAABB Box(float32 x0, float32 y0, float32 x1, float32 y1)
+{
+    peAABB box;
+    box.lowerBound.Set(x0, y0);
+    box.upperBound.Set(x1, y1);
+    return box;
+}
+
+// Collects every reported proxy; optionally stops after a number of calls.
+struct QueryRecorder
+{
+    bool QueryCallback(int32 proxyId)
+    {
+        found.push_back(proxyId);
+        return stopAfter < 0 || int32(found.size()) < stopAfter;
+    }
+
+    std::vector<int32> found;
+    int32 stopAfter = -1;
+};
+
+// Whether the segment p1 → p1 + fraction·(p2 − p1) meets the box (starting inside counts).
+bool SegmentMeetsBox(const peVec2& p1, const peVec2& p2, float32 fraction, const peAABB& box)
+{
+    float32 tmin = 0.0f;
+    float32 tmax = fraction;
+    peVec2 d = p2 - p1;
+    for (int32 axis = 0; axis < 2; ++axis)
+    {
+        if (d(axis) == 0.0f)
+        {
+            if (p1(axis) < box.lowerBound(axis) || p1(axis) > box.upperBound(axis))
+            {
+                return false;
+            }
+            continue;
+        }
+        float32 t1 = (box.lowerBound(axis) - p1(axis)) / d(axis);
+        float32 t2 = (box.upperBound(axis) - p1(axis)) / d(axis);
+        tmin = std::max(tmin, std::min(t1, t2));
+        tmax = std::min(tmax, std::max(t1, t2));
+    }
+    return tmin <= tmax;
+}
+
+// A tree alongside a plain list of its proxies' fat boxes, to check answers against.
+class DynamicTreeFixture : public ::testing::Test
+{
+protected:
+    int32 Create(const peAABB& box)
+    {
+        int32 id = tree.CreateProxy(box, reinterpret_cast<void*>(intptr_t(1000 + serial)));
+        ++serial;
+        return id;
+    }
+
+    std::set<int32> QueryAll(const peAABB& box) const
+    {
+        QueryRecorder recorder;
+        tree.Query(&recorder, box);
+        std::set<int32> found(recorder.found.begin(), recorder.found.end());
+        EXPECT_EQ(found.size(), recorder.found.size()) << "a leaf was reported twice";
+        return found;
+    }
+
+    std::set<int32> BruteForce(const std::vector<int32>& ids, const peAABB& box) const
+    {
+        std::set<int32> expected;
+        for (int32 id : ids)
+        {
+            if (peTestOverlap(tree.GetProxyBox(id), box))
+            {
+                expected.insert(id);
+            }
+        }
+        return expected;
+    }
+
+    peDynamicTree tree;
+    int32 serial = 0;
+};
+} // namespace
+
+TEST_F(DynamicTreeFixture, EmptyTreeHasNoHeightNoAreaAndIsValid)
+{
+    EXPECT_EQ(tree.GetHeight(), 0);
+    EXPECT_EQ(tree.GetAreaRatio(), 0.0f);
+    EXPECT_EQ(tree.GetMaxBalance(), 0);
+    EXPECT_EQ(tree.GetNodeCapacity(), 16);
+    EXPECT_TRUE(tree.Validate());
+    EXPECT_TRUE(QueryAll(Box(-1e6f, -1e6f, 1e6f, 1e6f)).empty());
+}
+
+TEST_F(DynamicTreeFixture, ProxyBoxIsTheTightBoxGrownByTheMargin)
+{
+    int32 id = Create(Box(1.0f, 2.0f, 3.0f, 5.0f));
+    const peAABB& fat = tree.GetProxyBox(id);
+    EXPECT_FLOAT_EQ(fat.lowerBound.x, 0.9f);
+    EXPECT_FLOAT_EQ(fat.lowerBound.y, 1.9f);
+    EXPECT_FLOAT_EQ(fat.upperBound.x, 3.1f);
+    EXPECT_FLOAT_EQ(fat.upperBound.y, 5.1f);
+    EXPECT_EQ(tree.GetProxyData(id), reinterpret_cast<void*>(intptr_t(1000)));
+}
+
+TEST_F(DynamicTreeFixture, PoolGrowsAtTheNinthProxyAndEarlierIdsKeepTheirData)
+{
+    std::vector<int32> ids;
+    std::vector<peAABB> boxes;
+    for (int32 i = 0; i < 8; ++i)
+    {
+        ids.push_back(Create(Box(2.0f * i, 0.0f, 2.0f * i + 1.0f, 1.0f)));
+        boxes.push_back(tree.GetProxyBox(ids.back()));
+    }
+    EXPECT_EQ(tree.GetNodeCount(), 15) << "8 leaves need 15 nodes";
+    EXPECT_EQ(tree.GetNodeCapacity(), 16);
+
+    ids.push_back(Create(Box(20.0f, 0.0f, 21.0f, 1.0f)));
+    boxes.push_back(tree.GetProxyBox(ids.back()));
+    EXPECT_EQ(tree.GetNodeCount(), 17);
+    EXPECT_EQ(tree.GetNodeCapacity(), 32) << "the 9th proxy must double the pool";
+
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        EXPECT_EQ(tree.GetProxyBox(ids[i]).lowerBound, boxes[i].lowerBound) << "proxy " << i;
+        EXPECT_EQ(tree.GetProxyBox(ids[i]).upperBound, boxes[i].upperBound) << "proxy " << i;
+        EXPECT_EQ(tree.GetProxyData(ids[i]), reinterpret_cast<void*>(intptr_t(1000 + i)))
+            << "proxy " << i << " lost its user data in the pool growth";
+    }
+    EXPECT_TRUE(tree.Validate());
+    EXPECT_EQ(QueryAll(Box(-5.0f, -5.0f, 30.0f, 5.0f)).size(), 9u);
+}
+
+TEST_F(DynamicTreeFixture, MoveInsideTheFatBoxChangesNothing)
+{
+    int32 id = Create(Box(0.0f, 0.0f, 1.0f, 1.0f));
+    int32 other = Create(Box(5.0f, 5.0f, 6.0f, 6.0f));
+    int32 height = tree.GetHeight();
+    EXPECT_FALSE(tree.MoveProxy(id, Box(0.05f, -0.1f, 1.1f, 1.0f), peVec2(3.0f, 3.0f)))
+        << "a box inside the fat box (sides touching) must not move the proxy";
+    EXPECT_FLOAT_EQ(tree.GetProxyBox(id).lowerBound.x, -0.1f);
+    EXPECT_FLOAT_EQ(tree.GetProxyBox(id).upperBound.x, 1.1f);
+    EXPECT_EQ(tree.GetHeight(), height);
+    EXPECT_EQ(tree.GetProxyData(other), reinterpret_cast<void*>(intptr_t(1001)));
+    EXPECT_TRUE(tree.Validate());
+}
+
+TEST_F(DynamicTreeFixture, MoveOutsideTheFatBoxStretchesAlongTheDisplacement)
+{
+    int32 id = Create(Box(-3.0f, -3.0f, -2.0f, -2.0f));
+    Create(Box(5.0f, 5.0f, 6.0f, 6.0f));
+    ASSERT_TRUE(tree.MoveProxy(id, Box(0.0f, 0.0f, 1.0f, 1.0f), peVec2(1.0f, -1.0f)));
+    const peAABB& fat = tree.GetProxyBox(id);
+    EXPECT_FLOAT_EQ(fat.lowerBound.x, -0.1f);
+    EXPECT_FLOAT_EQ(fat.lowerBound.y, -2.1f);
+    EXPECT_FLOAT_EQ(fat.upperBound.x, 3.1f);
+    EXPECT_FLOAT_EQ(fat.upperBound.y, 1.1f);
+    EXPECT_TRUE(tree.Validate());
+    EXPECT_EQ(QueryAll(Box(2.9f, -2.0f, 3.0f, -1.9f)), std::set<int32>{id})
+        << "the stretched part of the fat box must be found by a query";
+}
+
+TEST_F(DynamicTreeFixture, QueryReportsALeafThatOnlyTouches)
+{
+    int32 id = Create(Box(0.0f, 0.0f, 1.0f, 1.0f));
+    // The fat box ends at x = 1.1.
+    EXPECT_EQ(QueryAll(Box(1.1f, 0.0f, 2.0f, 1.0f)), std::set<int32>{id});
+    EXPECT_TRUE(QueryAll(Box(1.2f, 0.0f, 2.0f, 1.0f)).empty());
+}
+
+TEST_F(DynamicTreeFixture, QueryEndsWhenTheCallbackReturnsFalse)
+{
+    for (int32 i = 0; i < 20; ++i)
+    {
+        Create(Box(float32(i), 0.0f, float32(i) + 0.5f, 0.5f));
+    }
+    QueryRecorder recorder;
+    recorder.stopAfter = 1;
+    tree.Query(&recorder, Box(-1.0f, -1.0f, 30.0f, 1.0f));
+    EXPECT_EQ(recorder.found.size(), 1u) << "no call may follow a false return";
+}
+
+TEST_F(DynamicTreeFixture, RandomCreateMoveDestroyKeepsQueriesExactAndTheTreeValid)
+{
+    std::mt19937 random(1234);
+    std::uniform_real_distribution<float32> position(-50.0f, 50.0f);
+    std::uniform_real_distribution<float32> size(0.1f, 4.0f);
+    std::uniform_real_distribution<float32> step(-3.0f, 3.0f);
+
+    std::vector<int32> ids;
+    for (int32 round = 0; round < 400; ++round)
+    {
+        int32 action = int32(random() % 4);
+        if (action < 2 || ids.size() < 10)
+        {
+            float32 x = position(random), y = position(random);
+            ids.push_back(Create(Box(x, y, x + size(random), y + size(random))));
+        }
+        else if (action == 2)
+        {
+            int32 id = ids[random() % ids.size()];
+            peVec2 d(step(random), step(random));
+            peAABB fat = tree.GetProxyBox(id);
+            peAABB moved = Box(fat.lowerBound.x + 0.1f + d.x, fat.lowerBound.y + 0.1f + d.y,
+                               fat.lowerBound.x + 1.1f + d.x, fat.lowerBound.y + 1.1f + d.y);
+            tree.MoveProxy(id, moved, d);
+            EXPECT_TRUE(tree.GetProxyBox(id).Contains(moved))
+                << "a leaf's fat box must contain the box it was last given";
+        }
+        else
+        {
+            size_t k = random() % ids.size();
+            tree.DestroyProxy(ids[k]);
+            ids.erase(ids.begin() + long(k));
+        }
+
+        ASSERT_TRUE(tree.Validate()) << "round " << round;
+        EXPECT_EQ(tree.ComputeHeight(), tree.GetHeight());
+
+        float32 x = position(random), y = position(random);
+        peAABB query = Box(x, y, x + 10.0f, y + 10.0f);
+        ASSERT_EQ(QueryAll(query), BruteForce(ids, query)) << "round " << round;
+    }
+    EXPECT_EQ(tree.GetNodeCount(), 2 * int32(ids.size()) - 1);
+}
+
+TEST_F(DynamicTreeFixture, LeavesInsertedInARowStayBalanced)
+{
+    // Without rotations a sorted insertion order grows a deep, list-like tree.
+    for (int32 i = 0; i < 1000; ++i)
+    {
+        Create(Box(float32(i), 0.0f, float32(i) + 0.5f, 0.5f));
+    }
+    EXPECT_TRUE(tree.Validate());
+    EXPECT_LE(tree.GetHeight(), 20) << "1000 leaves need a height near log2(1000) = 10";
+    EXPECT_LE(tree.GetMaxBalance(), 2);
+}
+
+TEST_F(DynamicTreeFixture, AreaRatioSumsAllNodePerimetersOverTheRoots)
+{
+    Create(Box(0.0f, 0.0f, 1.0f, 1.0f)); // fat 1.2 × 1.2, perimeter 4.8
+    Create(Box(3.0f, 0.0f, 4.0f, 1.0f)); // the same, 3 to the right
+    // Root: from (−0.1, −0.1) to (4.1, 1.1), perimeter 2·(4.2 + 1.2) = 10.8.
+    EXPECT_NEAR(tree.GetAreaRatio(), (10.8f + 4.8f + 4.8f) / 10.8f, 1e-5f);
+    EXPECT_EQ(tree.GetHeight(), 1);
+}
+
+TEST_F(DynamicTreeFixture, RemovingTheOnlyLeafEmptiesTheTree)
+{
+    int32 id = Create(Box(0.0f, 0.0f, 1.0f, 1.0f));
+    tree.DestroyProxy(id);
+    EXPECT_EQ(tree.GetHeight(), 0);
+    EXPECT_EQ(tree.GetAreaRatio(), 0.0f);
+    EXPECT_EQ(tree.GetNodeCount(), 0);
+    EXPECT_TRUE(tree.Validate());
+    EXPECT_TRUE(QueryAll(Box(-10.0f, -10.0f, 10.0f, 10.0f)).empty());
+
+    int32 again = Create(Box(0.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_EQ(again, id) << "the freed node is the head of the free list";
+}
+
+TEST_F(DynamicTreeFixture, RebuildKeepsEveryProxyAndItsAnswers)
+{
+    std::mt19937 random(99);
+    std::uniform_real_distribution<float32> position(-20.0f, 20.0f);
+    std::vector<int32> ids;
+    for (int32 i = 0; i < 60; ++i)
+    {
+        float32 x = position(random), y = position(random);
+        ids.push_back(Create(Box(x, y, x + 1.0f, y + 2.0f)));
+    }
+    std::vector<peAABB> before;
+    for (int32 id : ids)
+    {
+        before.push_back(tree.GetProxyBox(id));
+    }
+
+    tree.RebuildBottomUp();
+
+    EXPECT_TRUE(tree.Validate());
+    EXPECT_EQ(tree.GetNodeCount(), 2 * 60 - 1);
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        EXPECT_EQ(tree.GetProxyBox(ids[i]).lowerBound, before[i].lowerBound) << "proxy " << i;
+        EXPECT_EQ(tree.GetProxyData(ids[i]), reinterpret_cast<void*>(intptr_t(1000 + i)));
+    }
+    for (int32 q = 0; q < 20; ++q)
+    {
+        float32 x = position(random), y = position(random);
+        peAABB query = Box(x, y, x + 5.0f, y + 5.0f);
+        EXPECT_EQ(QueryAll(query), BruteForce(ids, query)) << "query " << q << " after rebuild";
+    }
+}
+
+namespace
+{
+// Answers like a world ray cast: each leaf is hit where its box starts along x.
+struct RayRecorder
+{
+    float32 RayCastProxy(const peRayCastInput& input, int32 proxyId)
+    {
+        calls.push_back(proxyId);
+        maxFractions.push_back(input.maxFraction);
+        if (mode == e_ignore)
+        {
+            return -1.0f;
+        }
+        if (mode == e_stop)
+        {
+            return 0.0f;
+        }
+        const peAABB& box = tree->GetProxyBox(proxyId);
+        float32 fraction = (box.lowerBound.x - input.p1.x) / (input.p2.x - input.p1.x);
+        return fraction < input.maxFraction ? fraction : input.maxFraction;
+    }
+
+    enum Mode
+    {
+        e_ignore,
+        e_stop,
+        e_clip
+    };
+
+    const peDynamicTree* tree = nullptr;
+    Mode mode = e_ignore;
+    std::vector<int32> calls;
+    std::vector<float32> maxFractions;
+};
+} // namespace
+
+TEST_F(DynamicTreeFixture, RayCastReportsEveryLeafOnTheSegment)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float32> position(-30.0f, 30.0f);
+    std::vector<int32> ids;
+    for (int32 i = 0; i < 200; ++i)
+    {
+        float32 x = position(random), y = position(random);
+        ids.push_back(Create(Box(x, y, x + 1.5f, y + 1.5f)));
+    }
+
+    for (int32 r = 0; r < 30; ++r)
+    {
+        peRayCastInput input = {peVec2(position(random), position(random)),
+                                peVec2(position(random), position(random)), 0.8f};
+        RayRecorder recorder;
+        recorder.tree = &tree;
+        tree.RayCast(&recorder, input);
+
+        std::set<int32> reported(recorder.calls.begin(), recorder.calls.end());
+        for (int32 id : ids)
+        {
+            if (SegmentMeetsBox(input.p1, input.p2, input.maxFraction, tree.GetProxyBox(id)))
+            {
+                EXPECT_EQ(reported.count(id), 1u) << "ray " << r << " skipped leaf " << id;
+            }
+        }
+        for (float32 f : recorder.maxFractions)
+        {
+            EXPECT_EQ(f, 0.8f) << "a negative answer must leave the ray unchanged";
+        }
+    }
+}
+
+TEST_F(DynamicTreeFixture, RayCastIsClippedByTheCallbackAndStoppedByZero)
+{
+    // A row of boxes along the ray, at x = 2, 4, ..., 20.
+    for (int32 i = 1; i <= 10; ++i)
+    {
+        Create(Box(2.0f * i, -0.5f, 2.0f * i + 1.0f, 0.5f));
+    }
+    peRayCastInput input = {peVec2(0.0f, 0.0f), peVec2(22.0f, 0.0f), 1.0f};
+
+    RayRecorder clip;
+    clip.tree = &tree;
+    clip.mode = RayRecorder::e_clip;
+    tree.RayCast(&clip, input);
+    ASSERT_FALSE(clip.calls.empty());
+    float32 reach = 1.0f;
+    for (size_t i = 0; i < clip.calls.size(); ++i)
+    {
+        const peAABB& box = tree.GetProxyBox(clip.calls[i]);
+        EXPECT_LE(box.lowerBound.x, reach * 22.0f)
+            << "leaf wholly beyond the clipped ray was reported";
+        EXPECT_EQ(clip.maxFractions[i], reach) << "the sub-input must carry the clipped fraction";
+        reach = std::min(reach, (box.lowerBound.x - 0.0f) / 22.0f);
+    }
+    EXPECT_FLOAT_EQ(reach, 1.9f / 22.0f) << "the nearest box must have been reached";
+
+    RayRecorder stop;
+    stop.tree = &tree;
+    stop.mode = RayRecorder::e_stop;
+    tree.RayCast(&stop, input);
+    EXPECT_EQ(stop.calls.size(), 1u) << "a zero answer must end the ray cast";
+}
