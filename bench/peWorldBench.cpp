@@ -1,0 +1,98 @@
+// Whole-world step cost: pyramids of unit boxes built as the "Pyramid" scene
+// builds them, stepped at 60 Hz with 8 velocity and 3 position iterations.
+
+#include "engine/collision/peEdgeShape.h"
+#include "engine/collision/pePolygonShape.h"
+#include "engine/dynamics/peBody.h"
+#include "engine/dynamics/peWorld.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+namespace
+{
+
+// Rows of unit boxes of density 5, each row one box shorter, half a box to
+// the right and 1.25 m higher, on a ground edge wide enough for all of them.
+std::unique_ptr<peWorld> BuildPyramid(int32 rows)
+{
+    std::unique_ptr<peWorld> world(new peWorld(peVec2(0.0f, -10.0f)));
+
+    peBodyDef groundDef;
+    peBody* ground = world->CreateBody(&groundDef);
+    peEdgeShape edge;
+    float32 halfLength = 40.0f + 1.125f * float32(rows);
+    edge.Set(peVec2(-halfLength, 0.0f), peVec2(halfLength, 0.0f));
+    ground->CreateFixture(&edge, 0.0f);
+
+    pePolygonShape box;
+    box.SetAsBox(0.5f, 0.5f);
+    peVec2 x(-7.0f, 0.75f);
+    const peVec2 deltaX(0.5625f, 1.25f);
+    const peVec2 deltaY(1.125f, 0.0f);
+    for (int32 i = 0; i < rows; ++i)
+    {
+        peVec2 y = x;
+        for (int32 j = i; j < rows; ++j)
+        {
+            peBodyDef bd;
+            bd.type = pe_dynamicBody;
+            bd.position = y;
+            world->CreateBody(&bd)->CreateFixture(&box, 5.0f);
+            y += deltaY;
+        }
+        x += deltaX;
+    }
+    return world;
+}
+
+// Each iteration builds a fresh pyramid (untimed) and times its first steps
+// from rest; "step_ms" is the mean over all timed steps.
+void PyramidFromRest(benchmark::State& state)
+{
+    const int32 rows = int32(state.range(0));
+    const int32 steps = int32(state.range(1));
+    int32 awakeAtEnd = 0;
+    double steppedMilliseconds = 0.0;
+    int64_t steppedCount = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::unique_ptr<peWorld> world = BuildPyramid(rows);
+        state.ResumeTiming();
+
+        auto start = std::chrono::steady_clock::now();
+        for (int32 i = 0; i < steps; ++i)
+        {
+            world->Step(1.0f / 60.0f, 8, 3);
+        }
+        std::chrono::duration<double, std::milli> elapsed =
+            std::chrono::steady_clock::now() - start;
+        steppedMilliseconds += elapsed.count();
+        steppedCount += steps;
+
+        state.PauseTiming();
+        awakeAtEnd = 0;
+        for (const peBody* b = world->GetBodyList(); b != nullptr; b = b->GetNext())
+        {
+            awakeAtEnd += b->IsAwake() && b->GetType() == pe_dynamicBody ? 1 : 0;
+        }
+        world.reset();
+        state.ResumeTiming();
+    }
+    state.counters["step_ms"] =
+        benchmark::Counter(double(steps) / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+    state.counters["bodies"] = double(rows * (rows + 1) / 2);
+    state.counters["awake_at_end"] = double(awakeAtEnd);
+}
+
+} // namespace
+
+// 20 rows (210 boxes): the first 2 s, all of it awake; then 10 s, settling and asleep.
+BENCHMARK(PyramidFromRest)->Args({20, 120})->Unit(benchmark::kMillisecond);
+BENCHMARK(PyramidFromRest)->Args({20, 600})->Unit(benchmark::kMillisecond);
+// 100 rows (5050 boxes) over the first 2 s, all of it awake.
+BENCHMARK(PyramidFromRest)->Args({100, 120})->Unit(benchmark::kMillisecond)->Iterations(2);
