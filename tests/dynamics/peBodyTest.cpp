@@ -1,0 +1,261 @@
+#include "engine/dynamics/peBody.h"
+
+#include "tests/dynamics/peWorldTestKit.h"
+
+#include <gtest/gtest.h>
+
+using namespace peWorldTest;
+
+namespace
+{
+
+// A dynamic body at (1, 2) with no fixtures.
+peBody* AddBareBody(peWorld* world, bool fixedRotation = false)
+{
+    peBodyDef bd;
+    bd.type = pe_dynamicBody;
+    bd.position.Set(1.0f, 2.0f);
+    bd.fixedRotation = fixedRotation;
+    return world->CreateBody(&bd);
+}
+
+} // namespace
+
+// How a dynamic body gets its mass from its fixtures.
+struct MassCase
+{
+    const char* name;
+    int32 fixtureKind; ///< 0 none, 1 circle of density 0, 2 edge of density 3
+};
+
+class BodyMassFallback : public ::testing::TestWithParam<MassCase>
+{
+};
+
+TEST_P(BodyMassFallback, ResetMassData_MasslessDynamicBodyGetsUnitMass)
+{
+    const MassCase& c = GetParam();
+    peWorld world(peVec2(0.0f, -10.0f));
+    peBody* body = AddBareBody(&world);
+    peCircleShape circle;
+    circle.m_radius = 0.5f;
+    circle.m_p.Set(0.3f, 0.0f);
+    peEdgeShape edge;
+    edge.Set(peVec2(0.0f, 0.0f), peVec2(2.0f, 0.0f));
+    if (c.fixtureKind == 1)
+    {
+        body->CreateFixture(&circle, 0.0f);
+    }
+    else if (c.fixtureKind == 2)
+    {
+        body->CreateFixture(&edge, 3.0f);
+    }
+
+    body->ResetMassData();
+
+    EXPECT_EQ(body->GetMass(), 1.0f) << c.name << ": a dynamic body always has mass";
+    EXPECT_EQ(body->m_invMass, 1.0f) << c.name;
+    EXPECT_EQ(body->GetInertia(), 0.0f) << c.name << ": no area gives no inertia";
+    EXPECT_EQ(body->m_invI, 0.0f) << c.name;
+    EXPECT_EQ(body->GetLocalCenter(), peVec2(0.0f, 0.0f)) << c.name << ": centre at the origin";
+    EXPECT_EQ(body->GetWorldCenter(), peVec2(1.0f, 2.0f)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Body, BodyMassFallback,
+                         ::testing::Values(MassCase{"no fixtures", 0},
+                                           MassCase{"density 0 only", 1},
+                                           MassCase{"an edge has no area", 2}));
+
+TEST(BodyMass, ResetMassData_SumsFixturesAboutTheCommonCentre)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    peBody* body = AddBareBody(&world);
+    peCircleShape circle;
+    circle.m_radius = 0.5f;
+    circle.m_p.Set(-1.0f, 0.0f);
+    body->CreateFixture(&circle, 2.0f);
+    circle.m_p.Set(1.0f, 0.0f);
+    body->CreateFixture(&circle, 2.0f);
+
+    float32 oneMass = 2.0f * pe_piValue * 0.25f;
+    EXPECT_NEAR(body->GetMass(), 2.0f * oneMass, 1e-5f);
+    EXPECT_NEAR(body->GetLocalCenter().x, 0.0f, 1e-6f) << "two equal circles balance at the origin";
+    // Each disc: m r²/2 about its centre plus m d² with d = 1.
+    float32 expectedI = 2.0f * (oneMass * 0.125f + oneMass);
+    EXPECT_NEAR(body->GetInertia(), expectedI, 1e-4f);
+}
+
+TEST(BodyMass, ResetMassData_MovingTheCentreKeepsTheMaterialVelocity)
+{
+    peWorld world(peVec2(0.0f, 0.0f));
+    peBody* body = AddBareBody(&world);
+    body->SetAngularVelocity(2.0f);
+    peCircleShape circle;
+    circle.m_radius = 0.5f;
+    circle.m_p.Set(1.0f, 0.0f);
+
+    body->CreateFixture(&circle, 1.0f);
+
+    // The centre moved from the origin to (1, 0): it now moves at w × r.
+    EXPECT_NEAR(body->GetLinearVelocity().x, 0.0f, 1e-6f);
+    EXPECT_NEAR(body->GetLinearVelocity().y, 2.0f, 1e-6f)
+        << "the new centre's velocity follows from the rotation about the old one";
+}
+
+TEST(BodyMass, FixedRotation_HasNoInertiaAfterResetOrSetMassData)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    peBody* body = AddBareBody(&world, true);
+    pePolygonShape box;
+    box.SetAsBox(1.0f, 1.0f);
+    body->CreateFixture(&box, 1.0f);
+
+    EXPECT_EQ(body->m_I, 0.0f) << "ResetMassData on a fixed-rotation body";
+    EXPECT_EQ(body->m_invI, 0.0f);
+
+    peMassData data = {3.0f, peVec2(0.0f, 0.0f), 5.0f};
+    body->SetMassData(&data);
+    EXPECT_EQ(body->m_I, 0.0f) << "SetMassData on a fixed-rotation body";
+    EXPECT_EQ(body->m_invI, 0.0f);
+    EXPECT_EQ(body->GetMass(), 3.0f);
+}
+
+TEST(BodyMass, SetMassData_NonPositiveMassBecomesOne)
+{
+    for (float32 mass : {0.0f, -2.0f})
+    {
+        peWorld world(peVec2(0.0f, -10.0f));
+        peBody* body = AddBareBody(&world);
+        peMassData data = {mass, peVec2(0.5f, 0.0f), 2.0f};
+        body->SetMassData(&data);
+
+        EXPECT_EQ(body->GetMass(), 1.0f) << "given mass " << mass;
+        EXPECT_EQ(body->m_invMass, 1.0f) << "given mass " << mass;
+        EXPECT_NEAR(body->m_I, 2.0f - 0.25f, 1e-6f) << "inertia moves to the given centre";
+        EXPECT_NEAR(body->GetInertia(), 2.0f, 1e-6f) << "and reads back about the origin";
+        EXPECT_EQ(body->GetWorldCenter(), peVec2(1.5f, 2.0f));
+    }
+}
+
+TEST(BodyMass, SetMassData_IgnoredForStaticAndKinematicBodies)
+{
+    for (peBodyType type : {pe_staticBody, pe_kinematicBody})
+    {
+        peWorld world(peVec2(0.0f, -10.0f));
+        peBodyDef bd;
+        bd.type = type;
+        peBody* body = world.CreateBody(&bd);
+        peMassData data = {4.0f, peVec2(1.0f, 0.0f), 2.0f};
+        body->SetMassData(&data);
+
+        EXPECT_EQ(body->GetMass(), 0.0f) << "type " << type;
+        EXPECT_EQ(body->GetLocalCenter(), peVec2(0.0f, 0.0f)) << "type " << type;
+    }
+}
+
+TEST(BodyType, SetType_ToStaticStopsTheBodyAndDropsItsContacts)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    RecordingListener listener;
+    world.SetContactListener(&listener);
+    AddGroundEdge(&world);
+    peBody* box = AddBox(&world, peVec2(0.0f, 0.5f), 0.5f, 0.5f);
+    peBody* ball = AddBall(&world, peVec2(0.0f, 1.45f), 0.5f);
+    StepWorld(&world, 2);
+    ASSERT_EQ(world.GetContactCount(), 2);
+    box->SetLinearVelocity(peVec2(1.0f, 0.0f));
+    box->SetAngularVelocity(1.0f);
+    listener.events.clear();
+
+    box->SetType(pe_staticBody);
+
+    EXPECT_EQ(box->GetLinearVelocity(), peVec2(0.0f, 0.0f));
+    EXPECT_EQ(box->GetAngularVelocity(), 0.0f);
+    EXPECT_EQ(box->GetMass(), 0.0f);
+    EXPECT_EQ(box->GetContactList(), nullptr) << "every contact of the body is destroyed";
+    EXPECT_EQ(world.GetContactCount(), 0);
+    EXPECT_EQ(listener.Count("end"), 2) << "both touching contacts end";
+
+    StepWorld(&world, 1);
+    EXPECT_EQ(world.GetContactCount(), 1)
+        << "the ball's contact returns at the next pair search; static-static never";
+    EXPECT_TRUE(ball->IsAwake());
+}
+
+TEST(BodyTransform, SetTransform_MovesTheCentreAndFindsContactsAtOnce)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    AddGroundEdge(&world);
+    peBody* body = AddBareBody(&world);
+    peCircleShape circle;
+    circle.m_radius = 0.5f;
+    circle.m_p.Set(1.0f, 0.0f);
+    body->CreateFixture(&circle, 1.0f);
+    body->SetLinearVelocity(peVec2(0.0f, 0.0f));
+    StepWorld(&world, 1);
+
+    // The circle at local (1, 0) turns to (0, 1): its centre lands at (-1, 0.4).
+    body->SetTransform(peVec2(-1.0f, -0.6f), 0.5f * pe_piValue);
+
+    EXPECT_EQ(body->GetPosition(), peVec2(-1.0f, -0.6f));
+    EXPECT_NEAR(body->GetWorldCenter().x, -1.0f, 1e-6f) << "the centre turns with the body";
+    EXPECT_NEAR(body->GetWorldCenter().y, 0.4f, 1e-6f);
+    EXPECT_EQ(world.GetContactCount(), 1) << "the new overlap is found without a step";
+}
+
+TEST(BodyActivity, SetActive_FalseRemovesProxiesAndContacts)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    AddGroundEdge(&world);
+    peBody* ball = AddBall(&world, peVec2(0.0f, 0.45f), 0.5f);
+    StepWorld(&world, 1);
+    ASSERT_EQ(world.GetContactCount(), 1);
+
+    ball->SetActive(false);
+    EXPECT_EQ(world.GetProxyCount(), 1) << "only the ground keeps its proxy";
+    EXPECT_EQ(world.GetContactCount(), 0);
+    peVec2 where = ball->GetPosition();
+    StepWorld(&world, 10);
+    EXPECT_EQ(ball->GetPosition(), where) << "an inactive body is not simulated";
+
+    ball->SetActive(true);
+    EXPECT_EQ(world.GetProxyCount(), 2);
+    StepWorld(&world, 1);
+    EXPECT_EQ(world.GetContactCount(), 1) << "contacts follow at the next pair search";
+}
+
+TEST(BodyWake, VelocityAndForceSetters_FollowTheWakeRules)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    peBody* body = AddBareBody(&world);
+
+    body->SetAwake(false);
+    body->SetLinearVelocity(peVec2(0.0f, 0.0f));
+    EXPECT_FALSE(body->IsAwake()) << "a zero velocity does not wake";
+    body->SetAngularVelocity(0.5f);
+    EXPECT_TRUE(body->IsAwake()) << "a non-zero angular velocity wakes";
+
+    body->SetAwake(false);
+    EXPECT_EQ(body->GetAngularVelocity(), 0.0f) << "sleeping zeroes velocities";
+    body->ApplyLinearImpulse(peVec2(2.0f, 0.0f), body->GetWorldCenter() + peVec2(0.0f, 1.0f));
+    EXPECT_TRUE(body->IsAwake()) << "an impulse wakes";
+    EXPECT_EQ(body->GetLinearVelocity(), peVec2(2.0f, 0.0f)) << "unit mass: v = impulse";
+
+    peBodyDef bd;
+    peBody* ground = world.CreateBody(&bd);
+    ground->SetLinearVelocity(peVec2(1.0f, 0.0f));
+    ground->ApplyForceToCenter(peVec2(1.0f, 0.0f));
+    EXPECT_EQ(ground->GetLinearVelocity(), peVec2(0.0f, 0.0f)) << "static bodies ignore both";
+}
+
+TEST(BodyWake, SetSleepingAllowed_FalseWakesTheBody)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    peBody* body = AddBareBody(&world);
+    body->SetAwake(false);
+
+    body->SetSleepingAllowed(false);
+
+    EXPECT_TRUE(body->IsAwake());
+    EXPECT_FALSE(body->IsSleepingAllowed());
+}
