@@ -3,7 +3,48 @@
 
 // The engine's whole public interface.
 
+#include "engine/common/peBlockAllocator.h"
 #include "engine/common/peMath.h"
 #include "engine/common/peSettings.h"
+#include "engine/common/peStackAllocator.h"
+#include "engine/common/peTimer.h"
+
+#include "engine/collision/peAABB.h"
+#include "engine/collision/peBroadPhase.h"
+#include "engine/collision/peChainShape.h"
+#include "engine/collision/peCircleShape.h"
+#include "engine/collision/peCollideCircle.h"
+#include "engine/collision/peCollideEdge.h"
+#include "engine/collision/peCollidePolygon.h"
+#include "engine/collision/peDistance.h"
+#include "engine/collision/peDynamicTree.h"
+#include "engine/collision/peEdgeShape.h"
+#include "engine/collision/peManifold.h"
+#include "engine/collision/pePolygonShape.h"
+#include "engine/collision/peRayCast.h"
+#include "engine/collision/peShape.h"
+#include "engine/collision/peShapeOverlap.h"
+#include "engine/collision/peTimeOfImpact.h"
+
+#include "engine/dynamics/peBody.h"
+#include "engine/dynamics/peDraw.h"
+#include "engine/dynamics/peFixture.h"
+#include "engine/dynamics/peTimeStep.h"
+#include "engine/dynamics/peWorld.h"
+#include "engine/dynamics/peWorldCallbacks.h"
+
+#include "engine/dynamics/contacts/peContact.h"
+
+#include "engine/dynamics/joints/peDistanceJoint.h"
+#include "engine/dynamics/joints/peFrictionJoint.h"
+#include "engine/dynamics/joints/peGearJoint.h"
+#include "engine/dynamics/joints/peJoint.h"
+#include "engine/dynamics/joints/peMouseJoint.h"
+#include "engine/dynamics/joints/pePrismaticJoint.h"
+#include "engine/dynamics/joints/pePulleyJoint.h"
+#include "engine/dynamics/joints/peRevoluteJoint.h"
+#include "engine/dynamics/joints/peRopeJoint.h"
+#include "engine/dynamics/joints/peWeldJoint.h"
+#include "engine/dynamics/joints/peWheelJoint.h"
 
 #endif
