@@ -30,7 +30,7 @@ struct SceneEntry
     SceneFactory* factory; ///< null in the row that ends the registry
 };
 
-/// The scene registry, defined by the scenes, ended by a row whose factory is null.
+/// The scene registry, defined by the scenes (as are the two lookups below), ended by a row whose factory is null.
 extern SceneEntry g_testEntries[];
 
 /// The number of registry rows before the terminating row.

@@ -7,6 +7,8 @@
 #include "app/scenes/Tiles.h"
 #include "app/scenes/VerticalStack.h"
 
+#include <cstring>
+
 // The scenes in the order the list box shows them.
 SceneEntry g_testEntries[] = {
     {"Tiles", Tiles::Create},
@@ -18,3 +20,25 @@ SceneEntry g_testEntries[] = {
     {"Add Pair Stress Test", AddPair::Create},
     {nullptr, nullptr},
 };
+
+int32 CountTestEntries()
+{
+    int32 count = 0;
+    while (g_testEntries[count].factory != nullptr)
+    {
+        ++count;
+    }
+    return count;
+}
+
+int32 FindTestEntry(const char* title)
+{
+    for (int32 i = 0; g_testEntries[i].factory != nullptr; ++i)
+    {
+        if (strcmp(g_testEntries[i].title, title) == 0)
+        {
+            return i;
+        }
+    }
+    return -1;
+}

@@ -1,0 +1,408 @@
+#include "app/framework/SceneKit.h"
+#include "app/framework/Settings.h"
+#include "app/framework/Test.h"
+#include "engine/dynamics/joints/peMouseJoint.h"
+#include "engine/dynamics/joints/peRevoluteJoint.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+// A scene with one ball falling freely from (0, 10), far from everything else.
+class FallingBall : public Test
+{
+public:
+    FallingBall()
+    {
+        ball = MakeBody(m_world, pe_dynamicBody, peVec2(0.0f, 10.0f));
+        AddCircle(ball, 0.5f, 1.0f);
+    }
+
+    peBody* ball;
+};
+
+HeadlessDebugDraw& Renderer(Test& scene)
+{
+    return *static_cast<HeadlessDebugDraw*>(scene.GetRenderer());
+}
+
+// One frame as the shell runs it.
+void RunFrame(Test& scene, Settings& settings)
+{
+    Renderer(scene).BeginFrame();
+    scene.m_textRow = 30;
+    scene.Step(&settings);
+}
+
+struct StepLengthCase
+{
+    const char* name;
+    float32 hertz;
+    int32 paused;
+    int32 stepOnce;
+    float32 expectedStep; ///< seconds
+};
+
+class StepLength : public ::testing::TestWithParam<StepLengthCase>
+{
+};
+
+TEST_P(StepLength, FollowsHertzPauseAndSingleStep)
+{
+    const StepLengthCase& c = GetParam();
+    FallingBall scene;
+    Settings settings;
+    settings.stepHertz = c.hertz;
+    settings.paused = c.paused;
+    settings.stepOnce = c.stepOnce;
+
+    RunFrame(scene, settings);
+
+    // Free fall from rest: one step of length h gives exactly h × gravity.
+    EXPECT_EQ(scene.ball->GetLinearVelocity().y, c.expectedStep * -10.0f)
+        << "expected a step of " << c.expectedStep << " s";
+    EXPECT_EQ(scene.GetStepsTaken(), c.expectedStep > 0.0f ? 1 : 0);
+    EXPECT_EQ(settings.stepOnce, 0) << "a paused step uses up the single-step request";
+    EXPECT_EQ(settings.paused, c.paused) << "stepping never changes the pause switch";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, StepLength,
+    ::testing::Values(StepLengthCase{"Running60Hz", 60.0f, 0, 0, 1.0f / 60.0f},
+                      StepLengthCase{"Running30Hz", 30.0f, 0, 0, 1.0f / 30.0f},
+                      StepLengthCase{"ZeroHertz", 0.0f, 0, 0, 0.0f},
+                      StepLengthCase{"NegativeHertz", -5.0f, 0, 0, 0.0f},
+                      StepLengthCase{"Paused", 60.0f, 1, 0, 0.0f},
+                      StepLengthCase{"PausedSingleStep", 60.0f, 1, 1, 1.0f / 60.0f},
+                      StepLengthCase{"PausedSingleStepZeroHertz", 0.0f, 1, 1, 0.0f}),
+    [](const ::testing::TestParamInfo<StepLengthCase>& info) { return info.param.name; });
+
+TEST(SceneStep, SingleStep_RunsExactlyOneStepThenStaysPaused)
+{
+    FallingBall scene;
+    Settings settings;
+    settings.paused = 1;
+    settings.stepOnce = 1;
+
+    RunFrame(scene, settings);
+    peVec2 afterStep = scene.ball->GetPosition();
+    ASSERT_LT(afterStep.y, 10.0f) << "the single step should move the ball";
+
+    for (int32 i = 0; i < 3; ++i)
+    {
+        RunFrame(scene, settings);
+    }
+
+    EXPECT_EQ(scene.GetStepsTaken(), 1);
+    EXPECT_EQ(scene.ball->GetPosition().y, afterStep.y) << "the ball moved while paused";
+    EXPECT_EQ(settings.paused, 1);
+}
+
+// Boxes resting on the ground, touching from the first step on.
+class RestingBoxes : public Test
+{
+public:
+    explicit RestingBoxes(int32 count)
+    {
+        peBody* ground = MakeGround(m_world);
+        AddEdge(ground, peVec2(-2000.0f, 0.0f), peVec2(2000.0f, 0.0f));
+        pePolygonShape box;
+        box.SetAsBox(0.5f, 0.5f);
+        MakeRow(m_world, box, 1.0f, peVec2(-1000.0f, 0.5f), peVec2(1.5f, 0.0f), count);
+    }
+};
+
+TEST(SceneStep, PausedStep_UpdatesContactsAndProfileButTakesNoStep)
+{
+    RestingBoxes scene(300);
+    Settings settings;
+    settings.paused = 1;
+
+    RunFrame(scene, settings);
+    int32 firstCount = scene.GetContactCount();
+    float32 firstSum = scene.GetSumProfile().collide;
+    RunFrame(scene, settings);
+
+    EXPECT_EQ(scene.GetStepsTaken(), 0);
+    EXPECT_EQ(scene.GetWorld()->GetContactCount(), 300) << "one contact per box and the ground";
+    EXPECT_EQ(firstCount, 600) << "two points per resting box recorded in a zero-length step";
+    EXPECT_GT(scene.GetPeakProfile().collide, 0.0f) << "the contact update is still timed";
+    EXPECT_GT(scene.GetSumProfile().collide, firstSum) << "sums grow on paused frames";
+    EXPECT_GE(scene.GetPeakProfile().step, scene.GetWorld()->GetProfile().step);
+}
+
+TEST(SceneStep, ContactBuffer_KeepsTheFirst2048PointsOfAStep)
+{
+    struct Case
+    {
+        int32 boxes;
+        int32 expectedPoints;
+    };
+    const Case cases[] = {{10, 20}, {1024, 2048}, {1100, 2048}};
+    for (const Case& c : cases)
+    {
+        RestingBoxes scene(c.boxes);
+        Settings settings;
+        settings.showContactPoints = 1;
+        // The time-of-impact pass updates touching contacts again, which records their
+        // points a second time; without it each point is recorded once per step.
+        settings.timeOfImpact = 0;
+
+        RunFrame(scene, settings);
+        EXPECT_EQ(scene.GetContactCount(), c.expectedPoints) << c.boxes << " boxes";
+        EXPECT_EQ(Renderer(scene).GetCounts().points, c.expectedPoints)
+            << "every recorded point is drawn, " << c.boxes << " boxes";
+        EXPECT_EQ(scene.GetContacts()[0].state, pe_addState) << "new on the first step";
+
+        RunFrame(scene, settings);
+        EXPECT_EQ(scene.GetContactCount(), c.expectedPoints) << "the buffer is refilled";
+        EXPECT_EQ(scene.GetContacts()[0].state, pe_persistState) << "kept on the second step";
+    }
+}
+
+TEST(SceneText, LinesStartAtRow30AndAdvanceBy15)
+{
+    FallingBall scene;
+    Settings settings;
+    settings.paused = 1;
+    settings.showStatistics = 1;
+    settings.showProfile = 1;
+
+    RunFrame(scene, settings);
+    scene.DrawTitle(5, 15, "Title");
+
+    const std::vector<HeadlessDebugDraw::TextLine>& lines = Renderer(scene).GetLines();
+    ASSERT_EQ(lines.size(), 12u) << "paused, two statistics, eight profile lines and the title";
+    EXPECT_EQ(lines[0].text, "****PAUSED****");
+    EXPECT_EQ(lines[1].text, "bodies/contacts/joints = 2/0/0");
+    EXPECT_EQ(lines[3].text.rfind("step [ave] (max) = ", 0), 0u) << lines[3].text;
+    EXPECT_EQ(lines[10].text.rfind("broad-phase [ave] (max) = ", 0), 0u) << lines[10].text;
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+    {
+        EXPECT_TRUE(lines[i].onScreen);
+        EXPECT_EQ(lines[i].x, 5) << "line " << i;
+        EXPECT_EQ(lines[i].y, 30 + 15 * int32(i)) << "line " << i;
+    }
+    EXPECT_EQ(lines.back().text, "Title");
+    EXPECT_EQ(lines.back().y, 15);
+    EXPECT_EQ(scene.m_textRow, 30 + 15 * 11);
+}
+
+// A static, a kinematic and a dynamic box side by side, and a joint observer.
+class PickingScene : public Test
+{
+public:
+    PickingScene()
+    {
+        staticBox = MakeBody(m_world, pe_staticBody, peVec2(-5.0f, 10.0f));
+        kinematicBox = MakeBody(m_world, pe_kinematicBody, peVec2(0.0f, 10.0f));
+        dynamicBox = MakeBody(m_world, pe_dynamicBody, peVec2(5.0f, 10.0f));
+        for (peBody* body : {staticBox, kinematicBox, dynamicBox})
+        {
+            AddBox(body, 1.0f, 1.0f, 2.0f);
+        }
+    }
+
+    void JointDestroyed(peJoint* joint) override { destroyedJoints.push_back(joint); }
+
+    peBody* staticBox;
+    peBody* kinematicBox;
+    peBody* dynamicBox;
+    std::vector<peJoint*> destroyedJoints;
+};
+
+TEST(ScenePicking, MouseDown_DragsOnlyDynamicBodiesUnderThePoint)
+{
+    struct Case
+    {
+        const char* what;
+        peVec2 point;
+        bool drags;
+    };
+    const Case cases[] = {
+        {"static box", peVec2(-5.0f, 10.0f), false},
+        {"kinematic box", peVec2(0.0f, 10.0f), false},
+        {"empty space", peVec2(20.0f, 20.0f), false},
+        {"dynamic box centre", peVec2(5.0f, 10.0f), true},
+        {"dynamic box corner", peVec2(5.9f, 10.9f), true},
+        {"just outside the dynamic box", peVec2(6.05f, 10.0f), false},
+    };
+    for (const Case& c : cases)
+    {
+        PickingScene scene;
+        scene.dynamicBox->SetAwake(false);
+        scene.MouseDown(c.point);
+
+        peMouseJoint* joint = scene.GetDragJoint();
+        ASSERT_EQ(joint != nullptr, c.drags) << c.what;
+        EXPECT_EQ(scene.GetWorld()->GetJointCount(), c.drags ? 1 : 0) << c.what;
+        if (joint == nullptr)
+        {
+            continue;
+        }
+        EXPECT_EQ(joint->GetBodyA(), scene.GetGround()) << c.what;
+        EXPECT_EQ(joint->GetBodyB(), scene.dynamicBox) << c.what;
+        EXPECT_EQ(joint->GetTarget().x, c.point.x) << c.what;
+        EXPECT_EQ(joint->GetTarget().y, c.point.y) << c.what;
+        EXPECT_EQ(joint->GetMaxForce(), 1000.0f * scene.dynamicBox->GetMass()) << c.what;
+        EXPECT_EQ(joint->GetFrequency(), 5.0f) << c.what;
+        EXPECT_EQ(joint->GetDampingRatio(), 0.7f) << c.what;
+        EXPECT_TRUE(scene.dynamicBox->IsAwake()) << "picking wakes the body: " << c.what;
+    }
+}
+
+TEST(ScenePicking, DragFollowsTheMouseAndEndsOnRelease)
+{
+    PickingScene scene;
+    scene.MouseDown(peVec2(5.0f, 10.0f));
+    peMouseJoint* joint = scene.GetDragJoint();
+    ASSERT_NE(joint, nullptr);
+
+    scene.MouseDown(peVec2(0.0f, 10.0f));
+    EXPECT_EQ(scene.GetDragJoint(), joint) << "a second press keeps the running drag";
+
+    scene.MouseMove(peVec2(7.0f, 12.0f));
+    EXPECT_EQ(joint->GetTarget().x, 7.0f);
+    EXPECT_EQ(joint->GetTarget().y, 12.0f);
+
+    Settings settings;
+    RunFrame(scene, settings);
+    EXPECT_EQ(Renderer(scene).GetCounts().points, 2) << "both drag ends are drawn";
+
+    scene.MouseUp(peVec2(7.0f, 12.0f));
+    EXPECT_EQ(scene.GetDragJoint(), nullptr);
+    EXPECT_EQ(scene.GetWorld()->GetJointCount(), 0);
+}
+
+TEST(ScenePicking, DestroyingTheDraggedBody_ClearsTheDragWithoutReportingIt)
+{
+    PickingScene scene;
+    // A second joint on the same body is reported as destroyed; the drag joint is not.
+    peRevoluteJointDef jd;
+    jd.Initialize(scene.staticBox, scene.dynamicBox, peVec2(0.0f, 10.0f));
+    peJoint* hinge = scene.GetWorld()->CreateJoint(&jd);
+    scene.MouseDown(peVec2(5.0f, 10.0f));
+    ASSERT_NE(scene.GetDragJoint(), nullptr);
+
+    scene.GetWorld()->DestroyBody(scene.dynamicBox);
+
+    EXPECT_EQ(scene.GetDragJoint(), nullptr);
+    ASSERT_EQ(scene.destroyedJoints.size(), 1u);
+    EXPECT_EQ(scene.destroyedJoints[0], hinge);
+
+    scene.MouseUp(peVec2(5.0f, 10.0f));
+    EXPECT_EQ(scene.GetWorld()->GetJointCount(), 0);
+}
+
+TEST(SceneBomb, SecondBombReplacesTheFirst)
+{
+    FallingBall scene;
+    int32 bodies = scene.GetWorld()->GetBodyCount();
+
+    scene.LaunchBomb(peVec2(1.0f, 30.0f), peVec2(2.0f, -3.0f));
+    scene.MouseDown(peVec2(1.0f, 30.0f));
+    ASSERT_NE(scene.GetDragJoint(), nullptr) << "the first bomb can be dragged";
+    scene.LaunchBomb(peVec2(-4.0f, 25.0f), peVec2(5.0f, -150.0f));
+
+    EXPECT_EQ(scene.GetWorld()->GetBodyCount(), bodies + 1) << "only one bomb at a time";
+    EXPECT_EQ(scene.GetDragJoint(), nullptr) << "removing the dragged bomb ends the drag";
+    peBody* bomb = scene.GetBomb();
+    ASSERT_NE(bomb, nullptr);
+    EXPECT_EQ(bomb->GetPosition().x, -4.0f);
+    EXPECT_EQ(bomb->GetPosition().y, 25.0f);
+    EXPECT_EQ(bomb->GetLinearVelocity().x, 5.0f);
+    EXPECT_EQ(bomb->GetLinearVelocity().y, -150.0f);
+    EXPECT_TRUE(bomb->IsBullet());
+    EXPECT_EQ(bomb->GetType(), pe_dynamicBody);
+
+    peFixture* fixture = bomb->GetFixtureList();
+    ASSERT_NE(fixture, nullptr);
+    EXPECT_EQ(fixture->GetNext(), nullptr);
+    EXPECT_EQ(fixture->GetType(), peShape::e_circle);
+    EXPECT_EQ(fixture->GetShape()->m_radius, 0.3f);
+    EXPECT_EQ(fixture->GetDensity(), 20.0f);
+    EXPECT_EQ(fixture->GetFriction(), 0.2f);
+    EXPECT_EQ(fixture->GetRestitution(), 0.0f);
+}
+
+TEST(SceneBomb, AimedBombFliesAwayFromTheReleasePoint)
+{
+    PickingScene scene;
+    scene.ShiftMouseDown(peVec2(20.0f, 20.0f));
+    ASSERT_TRUE(scene.IsAimingBomb());
+    scene.MouseMove(peVec2(21.0f, 18.0f));
+    scene.MouseUp(peVec2(21.0f, 18.0f));
+
+    EXPECT_FALSE(scene.IsAimingBomb());
+    peBody* bomb = scene.GetBomb();
+    ASSERT_NE(bomb, nullptr);
+    EXPECT_EQ(bomb->GetPosition().x, 20.0f);
+    EXPECT_EQ(bomb->GetPosition().y, 20.0f);
+    EXPECT_EQ(bomb->GetLinearVelocity().x, -30.0f);
+    EXPECT_EQ(bomb->GetLinearVelocity().y, 60.0f);
+}
+
+TEST(SceneBomb, ShiftPressDuringADragAimsNothing)
+{
+    PickingScene scene;
+    scene.MouseDown(peVec2(5.0f, 10.0f));
+    scene.ShiftMouseDown(peVec2(20.0f, 20.0f));
+    EXPECT_FALSE(scene.IsAimingBomb());
+    scene.MouseUp(peVec2(20.0f, 20.0f));
+    EXPECT_EQ(scene.GetBomb(), nullptr);
+}
+
+TEST(SceneBomb, RandomBombStartsAbove30AndFallsFast)
+{
+    FallingBall scene;
+    scene.LaunchBomb();
+    peBody* bomb = scene.GetBomb();
+    ASSERT_NE(bomb, nullptr);
+    float32 s = bomb->GetPosition().x;
+    EXPECT_GE(s, -15.0f);
+    EXPECT_LE(s, 15.0f);
+    EXPECT_EQ(bomb->GetPosition().y, 30.0f);
+    EXPECT_EQ(bomb->GetLinearVelocity().x, -5.0f * s);
+    EXPECT_EQ(bomb->GetLinearVelocity().y, -150.0f);
+}
+
+// The renderer a scene gets comes from the installed factory.
+int32 s_factoryCalls = 0;
+DebugDraw* CountingFactory()
+{
+    ++s_factoryCalls;
+    return new HeadlessDebugDraw;
+}
+
+TEST(SceneRenderer, EveryNewSceneGetsItsOwnRendererFromTheFactory)
+{
+    ::Test::SetRendererFactory(CountingFactory);
+    std::unique_ptr<::Test> first(new FallingBall);
+    std::unique_ptr<::Test> second(new FallingBall);
+    ::Test::SetRendererFactory(nullptr);
+    std::unique_ptr<::Test> third(new FallingBall);
+
+    EXPECT_EQ(s_factoryCalls, 2);
+    EXPECT_NE(first->GetRenderer(), second->GetRenderer());
+    EXPECT_NE(dynamic_cast<HeadlessDebugDraw*>(third->GetRenderer()), nullptr);
+}
+
+TEST(SceneRenderer, DrawFlagsFollowTheSettings)
+{
+    FallingBall scene;
+    Settings settings;
+    settings.showShapes = 0;
+    settings.showJoints = 1;
+    settings.showBoxes = 1;
+    settings.showPairs = 0;
+    settings.showCentresOfMass = 1;
+    RunFrame(scene, settings);
+    EXPECT_EQ(scene.GetRenderer()->GetFlags(),
+              uint32(peDraw::e_jointBit | peDraw::e_aabbBit | peDraw::e_centerOfMassBit));
+    EXPECT_EQ(Renderer(scene).GetCounts().solidCircles, 0) << "shapes are off";
+    EXPECT_EQ(Renderer(scene).GetCounts().polygons, 1) << "the ball's fat box";
+    EXPECT_EQ(Renderer(scene).GetCounts().transforms, 2) << "a frame per body";
+}
+} // namespace
