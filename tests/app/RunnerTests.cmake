@@ -38,7 +38,7 @@ pendra_run_test(SameRun_GivesTheSameChecksum ARGS --scene SphereStack --steps 12
 # Scenes.
 pendra_run_test(Tiles_CountsItsFixtures ARGS --scene Tiles --steps 1
                 MATCH "create time = [ 0-9.]+ ms, fixture count = 2210\n"
-                      "^dynamic tree height = [0-9]+, min = [0-9]+\n")
+                      "^Tiles\ndynamic tree height = [0-9]+, min = [0-9]+\n")
 pendra_run_test(Pyramid_FallsAsleep ARGS --scene Pyramid --steps 1500 --text none
                 MATCH "\nbodies: 212\nawake: 0\n")
 pendra_run_test(VerticalStack_KeepsOneBulletAfterTwoLaunches
