@@ -49,7 +49,7 @@ std::unique_ptr<peWorld> BuildPyramid(int32 rows)
 }
 
 // Each iteration builds a fresh pyramid (untimed) and times its first steps
-// from rest; "step_ms" is the mean over all timed steps.
+// from rest; "step_ms" is the mean milliseconds over all timed steps.
 void PyramidFromRest(benchmark::State& state)
 {
     const int32 rows = int32(state.range(0));

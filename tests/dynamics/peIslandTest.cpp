@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Island, IslandStepLimit,
                                            StepLimitCase{"3 rad turn", peVec2(0.0f, 0.0f), 180.0f,
                                                          peVec2(0.0f, 0.0f), 30.0f * pe_piValue},
                                            StepLimitCase{"-3 rad turn", peVec2(0.0f, 0.0f), -180.0f,
-                                                         peVec2(0.0f, 0.0f), -30.0f * pe_piValue}));
+                                                         peVec2(0.0f, 0.0f), -30.0f * pe_piValue}),
+                         CaseName());
 
 struct DampingCase
 {
@@ -133,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DampingCase{"ordinary damping", 6.0f, 1.0f - timeStep * 6.0f},
                       DampingCase{"h times damping is 1", 60.0f, 0.0f},
                       DampingCase{"h times damping above 1", 600.0f, 0.0f},
-                      DampingCase{"negative damping does not amplify", -30.0f, 1.0f}));
+                      DampingCase{"negative damping does not amplify", -30.0f, 1.0f}),
+    CaseName());
 
 TEST(Island, Island_GravityScaleZeroCancelsGravityButForcesStillAct)
 {
@@ -203,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 std::nextafter(pe_sleepAngularTolerance, 1.0f), 3, true, false},
                       SleepCase{"sleeping forbidden", peVec2(0.0f, 0.0f), 0.0f, 3, false, false},
                       SleepCase{"no position iterations never converge", peVec2(0.0f, 0.0f), 0.0f,
-                                0, true, false}));
+                                0, true, false}),
+    CaseName());
 
 TEST(Island, Island_BodyThatForbidsSleepKeepsItsWholeIslandAwake)
 {

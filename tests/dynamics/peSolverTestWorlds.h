@@ -10,10 +10,29 @@
 #include "engine/dynamics/peFixture.h"
 #include "engine/dynamics/peWorld.h"
 
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
 #include <vector>
 
 namespace peSolverTest
 {
+
+/// Names a parameterised case after its name field, as an identifier.
+struct CaseName
+{
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const
+    {
+        std::string text = info.param.name;
+        for (char& ch : text)
+        {
+            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        }
+        return text;
+    }
+};
 
 constexpr float32 timeStep = 1.0f / 60.0f;
 constexpr int32 velocityIterations = 8;

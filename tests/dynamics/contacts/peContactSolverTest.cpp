@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RestitutionCase{"slow elastic impact stays put", 0.5f, 1.0f, 0.0f},
                       RestitutionCase{"fast elastic impact bounces fully", 5.0f, 1.0f, 5.0f},
                       RestitutionCase{"fast half-elastic impact", 5.0f, 0.5f, 2.5f},
-                      RestitutionCase{"fast inelastic impact", 5.0f, 0.0f, 0.0f}));
+                      RestitutionCase{"fast inelastic impact", 5.0f, 0.0f, 0.0f}),
+    CaseName());
 
 struct SlidingCase
 {
@@ -127,7 +128,8 @@ TEST_P(ContactSolverFriction, ContactSolver_FrictionSlowsASlidingBoxByCoulombsLa
 INSTANTIATE_TEST_SUITE_P(ContactSolver, ContactSolverFriction,
                          ::testing::Values(SlidingCase{"frictionless", 0.0f, 3.0f, 1e-5f},
                                            SlidingCase{"friction 0.6", 0.6f, 1.5f, 0.1f},
-                                           SlidingCase{"friction 2 stops it", 2.0f, 0.0f, 1e-3f}));
+                                           SlidingCase{"friction 2 stops it", 2.0f, 0.0f, 1e-3f}),
+                         CaseName());
 
 class ContactSolverTangentSpeed : public ::testing::TestWithParam<float32>
 {
@@ -192,7 +194,8 @@ TEST_P(ContactSolverBlock, ContactSolver_SolvesBothPointsAtOnceUnlessTheyAreNear
 // so close together that k11² ≥ 1000 det K.
 INSTANTIATE_TEST_SUITE_P(ContactSolver, ContactSolverBlock,
                          ::testing::Values(BlockCase{"unit box", 0.5f, 2},
-                                           BlockCase{"sliver", 0.001f, 1}));
+                                           BlockCase{"sliver", 0.001f, 1}),
+                         CaseName());
 
 TEST(ContactSolver, ContactSolver_StackImpulsesStayNonNegativeAndCarryTheWeight)
 {

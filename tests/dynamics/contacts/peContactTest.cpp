@@ -300,7 +300,8 @@ INSTANTIATE_TEST_SUITE_P(Contact, ContactCarryOver,
                                                          1,
                                                          {MakeId(1, 2, 1, 0), MakeId(0, 0, 0, 0)},
                                                          {3.0f, 0.0f},
-                                                         {-4.0f, 0.0f}}));
+                                                         {-4.0f, 0.0f}}),
+                         CaseName());
 
 TEST(Contact, Contact_UpdateWakesBodiesOnlyWhenTouchingChanges)
 {
@@ -380,4 +381,5 @@ TEST_P(ContactDestroyWake, Contact_DestroyWakesBothBodiesOnlyWhenTheManifoldHadP
 
 INSTANTIATE_TEST_SUITE_P(Contact, ContactDestroyWake,
                          ::testing::Values(DestroyWakeCase{"overlapping", -0.1f, true},
-                                           DestroyWakeCase{"apart", 0.5f, false}));
+                                           DestroyWakeCase{"apart", 0.5f, false}),
+                         CaseName());
