@@ -1,0 +1,635 @@
+// The joint framework: the factory, the solver contract every kind keeps, body links,
+// activity, the wake rule and the dump text.
+
+#include "tests/dynamics/joints/peJointTestWorld.h"
+
+#include "engine/common/peBlockAllocator.h"
+#include "engine/dynamics/contacts/peContact.h"
+#include "engine/dynamics/joints/peDistanceJoint.h"
+#include "engine/dynamics/joints/peFrictionJoint.h"
+#include "engine/dynamics/joints/peGearJoint.h"
+#include "engine/dynamics/joints/peMouseJoint.h"
+#include "engine/dynamics/joints/pePrismaticJoint.h"
+#include "engine/dynamics/joints/pePulleyJoint.h"
+#include "engine/dynamics/joints/peRevoluteJoint.h"
+#include "engine/dynamics/joints/peRopeJoint.h"
+#include "engine/dynamics/joints/peWeldJoint.h"
+#include "engine/dynamics/joints/peWheelJoint.h"
+
+#include <functional>
+
+using namespace peJointTest;
+
+namespace
+{
+
+// Builds one joint of a kind between body A and body B of a hanging pair: A is above B
+// and both may be static, kinematic or dynamic. Every maker loads its joint under
+// gravity when B is dynamic.
+struct KindCase
+{
+    const char* name;
+    std::function<peJoint*(peWorld*, peBody*, peBody*)> make;
+};
+
+std::vector<KindCase> TwoBodyKinds()
+{
+    return {
+        {"revolute",
+         [](peWorld* w, peBody* a, peBody* b) {
+             peRevoluteJointDef jd;
+             jd.Initialize(a, b, a->GetPosition());
+             return w->CreateJoint(&jd);
+         }},
+        {"prismatic",
+         [](peWorld* w, peBody* a, peBody* b) {
+             pePrismaticJointDef jd;
+             jd.Initialize(a, b, b->GetPosition(), peVec2(1.0f, 1.0f));
+             return w->CreateJoint(&jd);
+         }},
+        {"distance",
+         [](peWorld* w, peBody* a, peBody* b) {
+             peDistanceJointDef jd;
+             jd.Initialize(a, b, a->GetPosition(), b->GetPosition());
+             return w->CreateJoint(&jd);
+         }},
+        {"rope",
+         [](peWorld* w, peBody* a, peBody* b) {
+             peRopeJointDef jd;
+             jd.bodyA = a;
+             jd.bodyB = b;
+             jd.localAnchorA.SetZero();
+             jd.localAnchorB.SetZero();
+             jd.maxLength = 0.9f * peDistanceBetween(a->GetPosition(), b->GetPosition());
+             return w->CreateJoint(&jd);
+         }},
+        {"pulley",
+         [](peWorld* w, peBody* a, peBody* b) {
+             pePulleyJointDef jd;
+             peVec2 pa = a->GetPosition(), pb = b->GetPosition();
+             jd.Initialize(a, b, pa + peVec2(0.0f, 3.0f), pb + peVec2(0.0f, 3.0f), pa, pb,
+                           1.5f);
+             return w->CreateJoint(&jd);
+         }},
+        {"wheel",
+         [](peWorld* w, peBody* a, peBody* b) {
+             peWheelJointDef jd;
+             jd.Initialize(a, b, b->GetPosition(), peVec2(0.0f, 1.0f));
+             jd.enableMotor = true;
+             jd.maxMotorTorque = 10.0f;
+             jd.motorSpeed = 1.0f;
+             return w->CreateJoint(&jd);
+         }},
+        {"weld",
+         [](peWorld* w, peBody* a, peBody* b) {
+             peWeldJointDef jd;
+             jd.Initialize(a, b, a->GetPosition());
+             return w->CreateJoint(&jd);
+         }},
+        {"mouse",
+         [](peWorld* w, peBody* a, peBody* b) {
+             peMouseJointDef jd;
+             jd.bodyA = a;
+             jd.bodyB = b;
+             jd.target = b->GetPosition() + peVec2(1.0f, 0.0f);
+             jd.maxForce = 100.0f;
+             return w->CreateJoint(&jd);
+         }},
+        {"friction",
+         [](peWorld* w, peBody* a, peBody* b) {
+             peFrictionJointDef jd;
+             jd.Initialize(a, b, b->GetPosition());
+             jd.maxForce = 3.0f;
+             jd.maxTorque = 1.0f;
+             return w->CreateJoint(&jd);
+         }},
+    };
+}
+
+// Gear over two revolute joints of the two bodies, both on a shared static ground.
+peJoint* MakeGear(peWorld* w, peBody* ground, peBody* a, peBody* b)
+{
+    peRevoluteJointDef ra;
+    ra.Initialize(ground, a, a->GetPosition());
+    peJoint* joint1 = w->CreateJoint(&ra);
+    peRevoluteJointDef rb;
+    // Off-centre, so that gravity keeps turning b and the gear stays loaded.
+    rb.Initialize(ground, b, b->GetPosition() + peVec2(0.4f, 0.0f));
+    peJoint* joint2 = w->CreateJoint(&rb);
+    peGearJointDef gd;
+    gd.bodyA = a;
+    gd.bodyB = b;
+    gd.joint1 = joint1;
+    gd.joint2 = joint2;
+    gd.ratio = 2.0f;
+    return w->CreateJoint(&gd);
+}
+
+float32 ReactionSize(const peJoint* joint)
+{
+    return joint->GetReactionForce(60.0f).Length() + peAbs(joint->GetReactionTorque(60.0f));
+}
+
+} // namespace
+
+TEST(JointFactory, ReturnsNullAndAllocatesNothingForKindsOutsideTheTable)
+{
+    peWorld world(peVec2(0.0f, 0.0f));
+    peBody* a = AddBareBody(&world, peVec2(0.0f, 0.0f));
+    peBody* b = AddBareBody(&world, peVec2(1.0f, 0.0f), pe_dynamicBody);
+    peBlockAllocator allocator;
+
+    for (int32 kind : {0, 11, -1, 1000})
+    {
+        peJointDef def;
+        def.type = static_cast<peJointKind>(kind);
+        def.bodyA = a;
+        def.bodyB = b;
+        int32 before = peGetAllocationCount();
+        EXPECT_EQ(peJoint::Create(&def, &allocator), nullptr) << "kind " << kind;
+        EXPECT_EQ(peGetAllocationCount(), before) << "kind " << kind << " allocated memory";
+        EXPECT_EQ(world.CreateJoint(&def), nullptr) << "kind " << kind;
+    }
+    EXPECT_EQ(world.GetJointCount(), 0);
+}
+
+TEST(JointFactory, RefusesADefinitionWithoutBothBodies)
+{
+    peWorld world(peVec2(0.0f, 0.0f));
+    peBody* body = AddBareBody(&world, peVec2(0.0f, 0.0f), pe_dynamicBody);
+
+    std::vector<peJointDef*> defs;
+    peRevoluteJointDef revolute;
+    peMouseJointDef mouse;
+    peDistanceJointDef distance;
+    peGearJointDef gear;
+    defs = {&revolute, &mouse, &distance, &gear};
+    for (peJointDef* def : defs)
+    {
+        def->bodyA = nullptr;
+        def->bodyB = body;
+        EXPECT_EQ(world.CreateJoint(def), nullptr) << "kind " << int32(def->type);
+        def->bodyA = body;
+        def->bodyB = nullptr;
+        EXPECT_EQ(world.CreateJoint(def), nullptr) << "kind " << int32(def->type);
+    }
+    EXPECT_EQ(world.GetJointCount(), 0);
+}
+
+TEST(JointFactory, CreatesEveryKindWithItsOwnTypeAndLinksBothBodies)
+{
+    for (const KindCase& kind : TwoBodyKinds())
+    {
+        peWorld world(peVec2(0.0f, -10.0f));
+        peBody* a = AddBareBody(&world, peVec2(0.0f, 2.0f));
+        peBody* b = AddBox(&world, peVec2(0.0f, 0.0f), 0.5f, 0.5f);
+        peJoint* joint = kind.make(&world, a, b);
+        ASSERT_NE(joint, nullptr) << kind.name;
+        EXPECT_EQ(joint->GetBodyA(), a) << kind.name;
+        EXPECT_EQ(joint->GetBodyB(), b) << kind.name;
+        EXPECT_EQ(a->GetJointList()->joint, joint) << kind.name;
+        EXPECT_EQ(a->GetJointList()->other, b) << kind.name;
+        EXPECT_EQ(b->GetJointList()->other, a) << kind.name;
+        EXPECT_EQ(world.GetJointList(), joint) << kind.name;
+        EXPECT_EQ(joint->GetCollideConnected(), kind.name == std::string("pulley"))
+            << kind.name << ": only the pulley collides its bodies by default";
+    }
+}
+
+TEST(JointSolver, BetweenAStaticAndAKinematicBodyAppliesNoImpulse)
+{
+    for (const KindCase& kind : TwoBodyKinds())
+    {
+        peWorld world(peVec2(0.0f, -10.0f));
+        peBody* a = AddBareBody(&world, peVec2(0.0f, 2.0f));
+        peBody* b = AddBareBody(&world, peVec2(0.0f, 0.0f), pe_kinematicBody);
+        b->SetLinearVelocity(peVec2(1.0f, -0.5f));
+        b->SetAngularVelocity(0.75f);
+        peJoint* joint = kind.make(&world, a, b);
+        ASSERT_NE(joint, nullptr) << kind.name;
+
+        StepWorld(&world, 30);
+
+        EXPECT_EQ(b->GetLinearVelocity(), peVec2(1.0f, -0.5f)) << kind.name;
+        if (kind.name != std::string("mouse"))
+        {
+            // The mouse joint damps its body's spin by design, mass or not.
+            EXPECT_EQ(b->GetAngularVelocity(), 0.75f) << kind.name;
+        }
+        EXPECT_EQ(ReactionSize(joint), 0.0f) << kind.name << " reported a reaction";
+    }
+}
+
+TEST(JointSolver, WithWarmStartingOffEveryReactionIsZeroAfterInitialisation)
+{
+    std::vector<KindCase> kinds = TwoBodyKinds();
+    kinds.push_back({"gear", [](peWorld* w, peBody* a, peBody* b) {
+                         return MakeGear(w, w->GetBodyList()->GetNext()->GetNext(), a, b);
+                     }});
+
+    for (const KindCase& kind : kinds)
+    {
+        peWorld world(peVec2(0.0f, -10.0f));
+        peBody* ground = AddBareBody(&world, peVec2(0.0f, 0.0f));
+        peBody* a = AddBox(&world, peVec2(0.0f, 2.0f), 0.5f, 0.5f);
+        peBody* b = AddBox(&world, peVec2(0.3f, -1.0f), 0.5f, 0.5f);
+        peRevoluteJointDef holder;
+        holder.Initialize(ground, a, peVec2(-1.0f, 2.0f));
+        world.CreateJoint(&holder);
+        a->ApplyAngularImpulse(2.0f);
+        b->ApplyAngularImpulse(1.0f);
+        peJoint* joint = kind.make(&world, a, b);
+        ASSERT_NE(joint, nullptr) << kind.name;
+
+        StepWorld(&world, 20);
+        ASSERT_GT(ReactionSize(joint), 0.0f) << kind.name << " carries no impulse to clear";
+
+        HandSolver solver({ground, a, b});
+        std::vector<peSolverVelocity> before = solver.velocities;
+        joint->InitVelocityConstraints(solver.Data(false));
+
+        EXPECT_EQ(joint->GetReactionForce(60.0f), peVec2(0.0f, 0.0f)) << kind.name;
+        EXPECT_EQ(joint->GetReactionTorque(60.0f), 0.0f) << kind.name;
+        for (size_t i = 0; i < before.size(); ++i)
+        {
+            EXPECT_EQ(solver.velocities[i].v, before[i].v)
+                << kind.name << " changed a linear velocity without warm starting";
+        }
+    }
+}
+
+TEST(JointLinks, DestroyingAJointLetsItsBodiesCollideAgain)
+{
+    for (bool destroy : {false, true})
+    {
+        peWorld world(peVec2(0.0f, 0.0f));
+        peBody* ground = AddBareBody(&world, peVec2(0.0f, 0.0f));
+        pePolygonShape slab;
+        slab.SetAsBox(4.0f, 0.5f);
+        ground->CreateFixture(&slab, 0.0f);
+        peBody* box = AddBox(&world, peVec2(-1.0f, 0.7f), 0.5f, 0.5f);
+
+        pePrismaticJointDef jd;
+        jd.Initialize(ground, box, box->GetPosition(), peVec2(1.0f, 0.0f));
+        peJoint* joint = world.CreateJoint(&jd);
+        box->SetLinearVelocity(peVec2(1.0f, 0.0f));
+        StepWorld(&world, 5);
+        ASSERT_EQ(world.GetContactCount(), 0) << "the joint should keep its bodies apart";
+
+        if (destroy)
+        {
+            world.DestroyJoint(joint);
+        }
+        StepWorld(&world, 30);
+
+        int32 touching = 0;
+        for (peContact* c = world.GetContactList(); c != nullptr; c = c->GetNext())
+        {
+            touching += c->IsTouching() ? 1 : 0;
+        }
+        EXPECT_EQ(touching, destroy ? 1 : 0)
+            << (destroy ? "after destruction the boxes should touch" : "joint still there");
+    }
+}
+
+TEST(JointLinks, IsActiveFollowsBothBodies)
+{
+    struct Case
+    {
+        bool activeA, activeB, expected;
+    };
+    for (Case c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false},
+                   Case{false, false, false}})
+    {
+        peWorld world(peVec2(0.0f, 0.0f));
+        peBody* a = AddBareBody(&world, peVec2(0.0f, 0.0f));
+        peBody* b = AddBareBody(&world, peVec2(1.0f, 0.0f), pe_dynamicBody);
+        peDistanceJointDef jd;
+        jd.Initialize(a, b, a->GetPosition(), b->GetPosition());
+        peJoint* joint = world.CreateJoint(&jd);
+        a->SetActive(c.activeA);
+        b->SetActive(c.activeB);
+        EXPECT_EQ(joint->IsActive(), c.expected) << "A " << c.activeA << ", B " << c.activeB;
+    }
+}
+
+TEST(JointWakeRule, MotorAndLimitSettersWakeBothBodiesUnlessNothingChanges)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(peRevoluteJoint*, pePrismaticJoint*, peWheelJoint*)> set;
+        bool wakes;
+    };
+    std::vector<Case> cases = {
+        {"revolute EnableMotor", [](peRevoluteJoint* r, pePrismaticJoint*, peWheelJoint*) { r->EnableMotor(false); }, true},
+        {"revolute SetMotorSpeed", [](peRevoluteJoint* r, pePrismaticJoint*, peWheelJoint*) { r->SetMotorSpeed(1.0f); }, true},
+        {"revolute SetMaxMotorTorque", [](peRevoluteJoint* r, pePrismaticJoint*, peWheelJoint*) { r->SetMaxMotorTorque(1.0f); }, true},
+        {"revolute EnableLimit changed", [](peRevoluteJoint* r, pePrismaticJoint*, peWheelJoint*) { r->EnableLimit(true); }, true},
+        {"revolute EnableLimit same", [](peRevoluteJoint* r, pePrismaticJoint*, peWheelJoint*) { r->EnableLimit(false); }, false},
+        {"revolute SetLimits changed", [](peRevoluteJoint* r, pePrismaticJoint*, peWheelJoint*) { r->SetLimits(-1.0f, 1.0f); }, true},
+        {"revolute SetLimits same", [](peRevoluteJoint* r, pePrismaticJoint*, peWheelJoint*) { r->SetLimits(0.0f, 0.0f); }, false},
+        {"prismatic EnableMotor", [](peRevoluteJoint*, pePrismaticJoint* p, peWheelJoint*) { p->EnableMotor(true); }, true},
+        {"prismatic SetMotorSpeed", [](peRevoluteJoint*, pePrismaticJoint* p, peWheelJoint*) { p->SetMotorSpeed(1.0f); }, true},
+        {"prismatic SetMaxMotorForce", [](peRevoluteJoint*, pePrismaticJoint* p, peWheelJoint*) { p->SetMaxMotorForce(1.0f); }, true},
+        {"prismatic EnableLimit same", [](peRevoluteJoint*, pePrismaticJoint* p, peWheelJoint*) { p->EnableLimit(false); }, false},
+        {"prismatic SetLimits changed", [](peRevoluteJoint*, pePrismaticJoint* p, peWheelJoint*) { p->SetLimits(0.0f, 1.0f); }, true},
+        {"prismatic SetLimits same", [](peRevoluteJoint*, pePrismaticJoint* p, peWheelJoint*) { p->SetLimits(0.0f, 0.0f); }, false},
+        {"wheel EnableMotor", [](peRevoluteJoint*, pePrismaticJoint*, peWheelJoint* w) { w->EnableMotor(true); }, true},
+        {"wheel SetMotorSpeed", [](peRevoluteJoint*, pePrismaticJoint*, peWheelJoint* w) { w->SetMotorSpeed(1.0f); }, true},
+        {"wheel SetMaxMotorTorque", [](peRevoluteJoint*, pePrismaticJoint*, peWheelJoint* w) { w->SetMaxMotorTorque(1.0f); }, true},
+        {"wheel SetSpringFrequencyHz", [](peRevoluteJoint*, pePrismaticJoint*, peWheelJoint* w) { w->SetSpringFrequencyHz(3.0f); }, false},
+    };
+
+    for (const Case& c : cases)
+    {
+        peWorld world(peVec2(0.0f, 0.0f));
+        peBody* a = AddBareBody(&world, peVec2(0.0f, 0.0f), pe_dynamicBody);
+        peBody* b = AddBareBody(&world, peVec2(1.0f, 0.0f), pe_dynamicBody);
+        peRevoluteJointDef rd;
+        rd.Initialize(a, b, peVec2(0.5f, 0.0f));
+        pePrismaticJointDef pd;
+        pd.Initialize(a, b, peVec2(0.5f, 0.0f), peVec2(1.0f, 0.0f));
+        peWheelJointDef wd;
+        wd.Initialize(a, b, peVec2(0.5f, 0.0f), peVec2(0.0f, 1.0f));
+        auto* revolute = static_cast<peRevoluteJoint*>(world.CreateJoint(&rd));
+        auto* prismatic = static_cast<pePrismaticJoint*>(world.CreateJoint(&pd));
+        auto* wheel = static_cast<peWheelJoint*>(world.CreateJoint(&wd));
+        a->SetAwake(false);
+        b->SetAwake(false);
+
+        c.set(revolute, prismatic, wheel);
+
+        EXPECT_EQ(a->IsAwake(), c.wakes) << c.name;
+        EXPECT_EQ(b->IsAwake(), c.wakes) << c.name;
+    }
+}
+
+namespace
+{
+
+// The smallest joint: enough to reach the base class's dump.
+class BareJoint : public peJoint
+{
+public:
+    explicit BareJoint(const peJointDef* def) : peJoint(def) {}
+    peVec2 GetAnchorA() const override { return peVec2_zero; }
+    peVec2 GetAnchorB() const override { return peVec2_zero; }
+    peVec2 GetReactionForce(float32) const override { return peVec2_zero; }
+    float32 GetReactionTorque(float32) const override { return 0.0f; }
+    void InitVelocityConstraints(const peSolverData&) override {}
+    void SolveVelocityConstraints(const peSolverData&) override {}
+    bool SolvePositionConstraints(const peSolverData&) override { return true; }
+};
+
+// The joint blocks of a world dump, everything from the first "{\n" of a joint on.
+std::string JointSection(peWorld* world)
+{
+    std::string text = CaptureLog([world] { world->Dump(); });
+    size_t first = text.find("  jd.");
+    size_t start = text.rfind("{\n", first);
+    size_t end = text.find("peFree(joints);");
+    return text.substr(start, end - start);
+}
+
+} // namespace
+
+TEST(JointDump, BaseAndMouseJointsPrintOnlyANotice)
+{
+    peJointDef def;
+    BareJoint bare(&def);
+    EXPECT_EQ(CaptureLog([&] { bare.Dump(); }), "// Dump is not supported for this joint type.\n");
+
+    peWorld world(peVec2(0.0f, 0.0f));
+    peBody* a = AddBareBody(&world, peVec2(0.0f, 0.0f));
+    peBody* b = AddBareBody(&world, peVec2(1.0f, 0.0f), pe_dynamicBody);
+    peMouseJointDef md;
+    md.bodyA = a;
+    md.bodyB = b;
+    peJoint* mouse = world.CreateJoint(&md);
+    EXPECT_EQ(CaptureLog([&] { mouse->Dump(); }), "Mouse joint dumping is not supported.\n");
+}
+
+TEST(JointDump, EachKindPrintsItsDefinitionFieldsInOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(peWorld*, peBody*, peBody*)> make;
+        const char* expected;
+    };
+    // Body 0 is B (created last), body 1 is A.
+    std::vector<Case> cases = {
+        {"revolute",
+         [](peWorld* w, peBody* a, peBody* b) {
+             peRevoluteJointDef jd;
+             jd.Initialize(a, b, peVec2(0.0f, 1.0f));
+             jd.enableLimit = true;
+             jd.lowerAngle = -0.5f;
+             jd.upperAngle = 0.25f;
+             jd.motorSpeed = 2.0f;
+             jd.maxMotorTorque = 8.0f;
+             w->CreateJoint(&jd);
+         },
+         "{\n"
+         "  peRevoluteJointDef jd;\n"
+         "  jd.bodyA = bodies[1];\n"
+         "  jd.bodyB = bodies[0];\n"
+         "  jd.collideConnected = bool(0);\n"
+         "  jd.localAnchorA.Set(0.000000000000000e+00f, 1.000000000000000e+00f);\n"
+         "  jd.localAnchorB.Set(-2.000000000000000e+00f, 1.000000000000000e+00f);\n"
+         "  jd.referenceAngle = 0.000000000000000e+00f;\n"
+         "  jd.enableLimit = bool(1);\n"
+         "  jd.lowerAngle = -5.000000000000000e-01f;\n"
+         "  jd.upperAngle = 2.500000000000000e-01f;\n"
+         "  jd.enableMotor = bool(0);\n"
+         "  jd.motorSpeed = 2.000000000000000e+00f;\n"
+         "  jd.maxMotorTorque = 8.000000000000000e+00f;\n"
+         "  joints[0] = m_world->CreateJoint(&jd);\n"
+         "}\n"},
+        {"prismatic",
+         [](peWorld* w, peBody* a, peBody* b) {
+             pePrismaticJointDef jd;
+             jd.Initialize(a, b, peVec2(2.0f, 0.0f), peVec2(0.0f, 4.0f));
+             jd.enableMotor = true;
+             jd.lowerTranslation = -1.0f;
+             jd.upperTranslation = 1.5f;
+             jd.motorSpeed = -3.0f;
+             jd.maxMotorForce = 50.0f;
+             w->CreateJoint(&jd);
+         },
+         "{\n"
+         "  pePrismaticJointDef jd;\n"
+         "  jd.bodyA = bodies[1];\n"
+         "  jd.bodyB = bodies[0];\n"
+         "  jd.collideConnected = bool(0);\n"
+         "  jd.localAnchorA.Set(2.000000000000000e+00f, 0.000000000000000e+00f);\n"
+         "  jd.localAnchorB.Set(0.000000000000000e+00f, 0.000000000000000e+00f);\n"
+         "  jd.localAxisA.Set(0.000000000000000e+00f, 1.000000000000000e+00f);\n"
+         "  jd.referenceAngle = 0.000000000000000e+00f;\n"
+         "  jd.enableLimit = bool(0);\n"
+         "  jd.lowerTranslation = -1.000000000000000e+00f;\n"
+         "  jd.upperTranslation = 1.500000000000000e+00f;\n"
+         "  jd.enableMotor = bool(1);\n"
+         "  jd.motorSpeed = -3.000000000000000e+00f;\n"
+         "  jd.maxMotorForce = 5.000000000000000e+01f;\n"
+         "  joints[0] = m_world->CreateJoint(&jd);\n"
+         "}\n"},
+        {"distance",
+         [](peWorld* w, peBody* a, peBody* b) {
+             peDistanceJointDef jd;
+             jd.Initialize(a, b, peVec2(0.0f, 0.0f), peVec2(2.0f, 0.0f));
+             jd.frequencyHz = 4.0f;
+             jd.dampingRatio = 0.5f;
+             w->CreateJoint(&jd);
+         },
+         "{\n"
+         "  peDistanceJointDef jd;\n"
+         "  jd.bodyA = bodies[1];\n"
+         "  jd.bodyB = bodies[0];\n"
+         "  jd.collideConnected = bool(0);\n"
+         "  jd.localAnchorA.Set(0.000000000000000e+00f, 0.000000000000000e+00f);\n"
+         "  jd.localAnchorB.Set(0.000000000000000e+00f, 0.000000000000000e+00f);\n"
+         "  jd.length = 2.000000000000000e+00f;\n"
+         "  jd.frequencyHz = 4.000000000000000e+00f;\n"
+         "  jd.dampingRatio = 5.000000000000000e-01f;\n"
+         "  joints[0] = m_world->CreateJoint(&jd);\n"
+         "}\n"},
+        {"rope",
+         [](peWorld* w, peBody* a, peBody* b) {
+             peRopeJointDef jd;
+             jd.bodyA = a;
+             jd.bodyB = b;
+             jd.collideConnected = true;
+             jd.maxLength = 3.0f;
+             w->CreateJoint(&jd);
+         },
+         "{\n"
+         "  peRopeJointDef jd;\n"
+         "  jd.bodyA = bodies[1];\n"
+         "  jd.bodyB = bodies[0];\n"
+         "  jd.collideConnected = bool(1);\n"
+         "  jd.localAnchorA.Set(-1.000000000000000e+00f, 0.000000000000000e+00f);\n"
+         "  jd.localAnchorB.Set(1.000000000000000e+00f, 0.000000000000000e+00f);\n"
+         "  jd.maxLength = 3.000000000000000e+00f;\n"
+         "  joints[0] = m_world->CreateJoint(&jd);\n"
+         "}\n"},
+        {"pulley",
+         [](peWorld* w, peBody* a, peBody* b) {
+             pePulleyJointDef jd;
+             jd.Initialize(a, b, peVec2(0.0f, 4.0f), peVec2(2.0f, 3.0f), peVec2(0.0f, 0.0f),
+                           peVec2(2.0f, 0.0f), 2.0f);
+             w->CreateJoint(&jd);
+         },
+         "{\n"
+         "  pePulleyJointDef jd;\n"
+         "  jd.bodyA = bodies[1];\n"
+         "  jd.bodyB = bodies[0];\n"
+         "  jd.collideConnected = bool(1);\n"
+         "  jd.groundAnchorA.Set(0.000000000000000e+00f, 4.000000000000000e+00f);\n"
+         "  jd.groundAnchorB.Set(2.000000000000000e+00f, 3.000000000000000e+00f);\n"
+         "  jd.localAnchorA.Set(0.000000000000000e+00f, 0.000000000000000e+00f);\n"
+         "  jd.localAnchorB.Set(0.000000000000000e+00f, 0.000000000000000e+00f);\n"
+         "  jd.lengthA = 4.000000000000000e+00f;\n"
+         "  jd.lengthB = 3.000000000000000e+00f;\n"
+         "  jd.ratio = 2.000000000000000e+00f;\n"
+         "  joints[0] = m_world->CreateJoint(&jd);\n"
+         "}\n"},
+        {"weld",
+         [](peWorld* w, peBody* a, peBody* b) {
+             peWeldJointDef jd;
+             jd.Initialize(a, b, peVec2(1.0f, 0.0f));
+             jd.frequencyHz = 5.0f;
+             jd.dampingRatio = 0.25f;
+             w->CreateJoint(&jd);
+         },
+         "{\n"
+         "  peWeldJointDef jd;\n"
+         "  jd.bodyA = bodies[1];\n"
+         "  jd.bodyB = bodies[0];\n"
+         "  jd.collideConnected = bool(0);\n"
+         "  jd.localAnchorA.Set(1.000000000000000e+00f, 0.000000000000000e+00f);\n"
+         "  jd.localAnchorB.Set(-1.000000000000000e+00f, 0.000000000000000e+00f);\n"
+         "  jd.referenceAngle = 0.000000000000000e+00f;\n"
+         "  jd.frequencyHz = 5.000000000000000e+00f;\n"
+         "  jd.dampingRatio = 2.500000000000000e-01f;\n"
+         "  joints[0] = m_world->CreateJoint(&jd);\n"
+         "}\n"},
+        {"wheel",
+         [](peWorld* w, peBody* a, peBody* b) {
+             peWheelJointDef jd;
+             jd.Initialize(a, b, peVec2(2.0f, 0.0f), peVec2(0.0f, 2.0f));
+             jd.enableMotor = true;
+             jd.motorSpeed = 1.0f;
+             jd.maxMotorTorque = 20.0f;
+             w->CreateJoint(&jd);
+         },
+         "{\n"
+         "  peWheelJointDef jd;\n"
+         "  jd.bodyA = bodies[1];\n"
+         "  jd.bodyB = bodies[0];\n"
+         "  jd.collideConnected = bool(0);\n"
+         "  jd.localAnchorA.Set(2.000000000000000e+00f, 0.000000000000000e+00f);\n"
+         "  jd.localAnchorB.Set(0.000000000000000e+00f, 0.000000000000000e+00f);\n"
+         "  jd.localAxisA.Set(0.000000000000000e+00f, 2.000000000000000e+00f);\n"
+         "  jd.enableMotor = bool(1);\n"
+         "  jd.motorSpeed = 1.000000000000000e+00f;\n"
+         "  jd.maxMotorTorque = 2.000000000000000e+01f;\n"
+         "  jd.frequencyHz = 2.000000000000000e+00f;\n"
+         "  jd.dampingRatio = 6.999999880790710e-01f;\n"
+         "  joints[0] = m_world->CreateJoint(&jd);\n"
+         "}\n"},
+        {"friction",
+         [](peWorld* w, peBody* a, peBody* b) {
+             peFrictionJointDef jd;
+             jd.Initialize(a, b, peVec2(1.0f, 1.0f));
+             jd.maxForce = 10.0f;
+             jd.maxTorque = 0.5f;
+             w->CreateJoint(&jd);
+         },
+         "{\n"
+         "  peFrictionJointDef jd;\n"
+         "  jd.bodyA = bodies[1];\n"
+         "  jd.bodyB = bodies[0];\n"
+         "  jd.collideConnected = bool(0);\n"
+         "  jd.localAnchorA.Set(1.000000000000000e+00f, 1.000000000000000e+00f);\n"
+         "  jd.localAnchorB.Set(-1.000000000000000e+00f, 1.000000000000000e+00f);\n"
+         "  jd.maxForce = 1.000000000000000e+01f;\n"
+         "  jd.maxTorque = 5.000000000000000e-01f;\n"
+         "  joints[0] = m_world->CreateJoint(&jd);\n"
+         "}\n"},
+    };
+
+    for (const Case& c : cases)
+    {
+        peWorld world(peVec2(0.0f, 0.0f));
+        peBody* a = AddBareBody(&world, peVec2(0.0f, 0.0f));
+        peBody* b = AddBareBody(&world, peVec2(2.0f, 0.0f), pe_dynamicBody);
+        c.make(&world, a, b);
+        EXPECT_EQ(JointSection(&world), c.expected) << c.name;
+    }
+}
+
+TEST(JointDump, GearJointComesLastAndNamesItsJointsByIndex)
+{
+    peWorld world(peVec2(0.0f, 0.0f));
+    peBody* ground = AddBareBody(&world, peVec2(0.0f, 0.0f));
+    peBody* a = AddBareBody(&world, peVec2(1.0f, 0.0f), pe_dynamicBody);
+    peBody* b = AddBareBody(&world, peVec2(3.0f, 0.0f), pe_dynamicBody);
+    MakeGear(&world, ground, a, b);
+
+    std::string text = JointSection(&world);
+    size_t gear = text.find("  peGearJointDef jd;\n");
+    ASSERT_NE(gear, std::string::npos);
+    EXPECT_EQ(text.substr(gear), "  peGearJointDef jd;\n"
+                                 "  jd.bodyA = bodies[1];\n"
+                                 "  jd.bodyB = bodies[0];\n"
+                                 "  jd.collideConnected = bool(0);\n"
+                                 "  jd.joint1 = joints[2];\n"
+                                 "  jd.joint2 = joints[1];\n"
+                                 "  jd.ratio = 2.000000000000000e+00f;\n"
+                                 "  joints[0] = m_world->CreateJoint(&jd);\n"
+                                 "}\n");
+    EXPECT_EQ(text.find("peRevoluteJointDef", gear), std::string::npos)
+        << "both revolute joints should be dumped before the gear";
+}
