@@ -1,0 +1,204 @@
+#include "engine/collision/peTimeOfImpact.h"
+
+#include "tests/collision/peNarrowPhaseTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace pe_test;
+
+namespace
+{
+const float32 kTolerance = 0.25f * pe_linearTolerance;
+
+peMotionSweep Sweep(peVec2 c0, peVec2 c, float32 a0 = 0.0f, float32 a = 0.0f)
+{
+    peMotionSweep sweep;
+    sweep.localCenter.SetZero();
+    sweep.c0 = c0;
+    sweep.c = c;
+    sweep.a0 = a0;
+    sweep.a = a;
+    sweep.alpha0 = 0.0f;
+    return sweep;
+}
+
+peTOIOutput TimeOfImpact(const peShape& a, const peMotionSweep& sweepA, const peShape& b,
+                         const peMotionSweep& sweepB, float32 tMax = 1.0f)
+{
+    peTOIInput input;
+    input.proxyA.Set(&a, 0);
+    input.proxyB.Set(&b, 0);
+    input.sweepA = sweepA;
+    input.sweepB = sweepB;
+    input.tMax = tMax;
+    peTOIOutput output;
+    output.state = pe_toiPending;
+    output.t = -1.0f;
+    peTimeOfImpact(&output, &input);
+    return output;
+}
+
+// Core distance of the two shapes at time t of their sweeps.
+float32 DistanceAt(const peShape& a, const peMotionSweep& sweepA, const peShape& b,
+                   const peMotionSweep& sweepB, float32 t)
+{
+    peDistanceInput input;
+    input.proxyA.Set(&a, 0);
+    input.proxyB.Set(&b, 0);
+    sweepA.GetTransform(&input.transformA, t);
+    sweepB.GetTransform(&input.transformB, t);
+    input.useRadii = false;
+    peSimplexCache cache;
+    cache.count = 0;
+    peDistanceOutput output;
+    peDistance(&output, &cache, &input);
+    return output.distance;
+}
+
+float32 Target(const peShape& a, const peShape& b)
+{
+    return peMax(pe_linearTolerance, a.m_radius + b.m_radius - 3.0f * pe_linearTolerance);
+}
+} // namespace
+
+TEST(TimeOfImpact, StateFollowsTheMotion)
+{
+    const pePolygonShape box = Box(0.5f, 0.5f); // target 0.005 for two boxes
+    const peMotionSweep still = Sweep(peVec2(0.0f, 0.0f), peVec2(0.0f, 0.0f));
+    struct Case
+    {
+        const char* name;
+        peMotionSweep sweepB;
+        float32 tMax;
+        peTOIState state;
+        float32 t;
+    };
+    const Case cases[] = {
+        {"overlapped at the start", Sweep(peVec2(0.9f, 0.0f), peVec2(5.0f, 0.0f)), 1.0f,
+         pe_toiOverlapped, 0.0f},
+        {"already within the target", Sweep(peVec2(1.005f, 0.0f), peVec2(1.005f, 3.0f)), 1.0f,
+         pe_toiTouching, 0.0f},
+        {"moving away", Sweep(peVec2(1.5f, 0.0f), peVec2(4.0f, 1.0f)), 1.0f, pe_toiSeparated, 1.0f},
+        {"passing by", Sweep(peVec2(-3.0f, 1.2f), peVec2(3.0f, 1.2f)), 1.0f, pe_toiSeparated, 1.0f},
+        {"impact after the interval", Sweep(peVec2(3.0f, 0.0f), peVec2(-1.0f, 0.0f)), 0.4f,
+         pe_toiSeparated, 0.4f},
+    };
+    for (const Case& c : cases)
+    {
+        peTOIOutput output = TimeOfImpact(box, still, box, c.sweepB, c.tMax);
+        EXPECT_EQ(output.state, c.state) << c.name;
+        EXPECT_EQ(output.t, c.t) << c.name;
+    }
+}
+
+TEST(TimeOfImpact, HeadOnApproachStopsAtTheTarget)
+{
+    const pePolygonShape box = Box(0.5f, 0.5f);
+    const peMotionSweep still = Sweep(peVec2(0.0f, 0.0f), peVec2(0.0f, 0.0f));
+    // B's left face starts 2.5 away and closes at 4 per unit time.
+    const peMotionSweep sweepB = Sweep(peVec2(3.5f, 0.1f), peVec2(-0.5f, 0.1f));
+    peTOIOutput output = TimeOfImpact(box, still, box, sweepB);
+    ASSERT_EQ(output.state, pe_toiTouching);
+    const float32 expected = (2.5f - Target(box, box)) / 4.0f;
+    EXPECT_NEAR(output.t, expected, kTolerance / 4.0f);
+}
+
+TEST(TimeOfImpact, FastSmallCircleIsCaughtByAThinBox)
+{
+    const pePolygonShape wall = Box(0.05f, 2.0f);
+    const peCircleShape bullet = Circle(0.1f);
+    const peMotionSweep still = Sweep(peVec2(0.0f, 0.0f), peVec2(0.0f, 0.0f));
+    // Far enough in one step to pass the wall entirely.
+    const peMotionSweep sweepB = Sweep(peVec2(-6.0f, 0.3f), peVec2(6.0f, -0.2f));
+    peTOIOutput output = TimeOfImpact(wall, still, bullet, sweepB);
+    ASSERT_EQ(output.state, pe_toiTouching);
+    EXPECT_GT(output.t, 0.0f);
+    EXPECT_LT(output.t, 0.5f) << "the impact is on the near side";
+    const float32 distance = DistanceAt(wall, still, bullet, sweepB, output.t);
+    EXPECT_NEAR(distance, Target(wall, bullet), kTolerance)
+        << "stops where the core distance is the target 0.095";
+}
+
+TEST(TimeOfImpact, WholeTurnsInTheSweepsDoNotChangeTheResult)
+{
+    const pePolygonShape box = Box(1.0f, 0.2f);
+    const pePolygonShape other = Box(0.3f, 0.3f);
+    const float32 twoPi = 6.2831855f;
+    const peMotionSweep reducedA = Sweep(peVec2(0.0f, 0.0f), peVec2(0.0f, 0.0f), 0.2f, 1.4f);
+    const peMotionSweep reducedB = Sweep(peVec2(2.5f, 0.5f), peVec2(-0.5f, 0.0f), 0.5f, -0.3f);
+    const peTOIOutput reduced = TimeOfImpact(box, reducedA, other, reducedB);
+    ASSERT_EQ(reduced.state, pe_toiTouching);
+
+    for (float32 turns : {1.0f, -3.0f, 20.0f, 81.0f})
+    {
+        peMotionSweep sweepA = reducedA;
+        peMotionSweep sweepB = reducedB;
+        sweepA.a0 += turns * twoPi;
+        sweepA.a += turns * twoPi;
+        sweepB.a0 -= 2.0f * turns * twoPi;
+        sweepB.a -= 2.0f * turns * twoPi;
+        peTOIOutput output = TimeOfImpact(box, sweepA, other, sweepB);
+        EXPECT_EQ(output.state, reduced.state) << turns << " turns";
+        EXPECT_NEAR(output.t, reduced.t, 2e-3f) << turns << " turns";
+    }
+}
+
+TEST(TimeOfImpact, TouchingResultsNeverOverlapTheCoresAndStayWithinTheLimits)
+{
+    const pePolygonShape box = Box(0.5f, 0.25f);
+    const peCircleShape circle = Circle(0.3f);
+    std::mt19937 random(77);
+    std::uniform_real_distribution<float32> position(-4.0f, 4.0f);
+    std::uniform_real_distribution<float32> angle(-10.0f, 10.0f);
+
+    const int32 calls = pe_toiCalls;
+    int32 touching = 0;
+    for (int32 trial = 0; trial < 400; ++trial)
+    {
+        const peShape& b = (trial & 1) ? static_cast<const peShape&>(circle) : box;
+        const peMotionSweep sweepA =
+            Sweep(peVec2(0.0f, 0.0f), peVec2(0.1f, 0.0f), angle(random), angle(random));
+        const peMotionSweep sweepB =
+            Sweep(peVec2(position(random), position(random)),
+                  peVec2(position(random), position(random)), angle(random), angle(random));
+        peTOIOutput output = TimeOfImpact(box, sweepA, b, sweepB);
+        ASSERT_NE(output.state, pe_toiPending) << "trial " << trial;
+        EXPECT_GE(output.t, 0.0f) << "trial " << trial;
+        EXPECT_LE(output.t, 1.0f) << "trial " << trial;
+        if (output.state == pe_toiTouching)
+        {
+            ++touching;
+            EXPECT_GT(DistanceAt(box, sweepA, b, sweepB, output.t), 0.0f)
+                << "trial " << trial << ": the cores must not overlap at the impact";
+        }
+        ASSERT_LE(pe_toiMaxIters, pe_toiIterationLimit);
+        ASSERT_LE(pe_toiMaxRootIters, pe_toiRootIterationLimit);
+        ASSERT_LE(pe_gjkMaxIters, pe_gjkIterationLimit);
+    }
+    EXPECT_EQ(pe_toiCalls, calls + 400);
+    EXPECT_GT(touching, 20) << "the random sweeps should produce many impacts";
+}
+
+TEST(TimeOfImpact, DegenerateShapesTerminate)
+{
+    const pePolygonShape point = Box(0.0f, 0.0f);
+    const pePolygonShape box = Box(0.5f, 0.5f);
+    const peMotionSweep spin = Sweep(peVec2(0.0f, 0.0f), peVec2(0.0f, 0.0f), 0.0f, 40.0f);
+    const peMotionSweep through = Sweep(peVec2(-3.0f, 0.0f), peVec2(3.0f, 0.0f), 0.0f, -30.0f);
+    const peTOIOutput outputs[] = {
+        TimeOfImpact(point, spin, point, through),
+        TimeOfImpact(box, spin, point, through),
+        TimeOfImpact(point, spin, box, through),
+    };
+    for (const peTOIOutput& output : outputs)
+    {
+        EXPECT_NE(output.state, pe_toiPending);
+        EXPECT_TRUE(peIsValid(output.t));
+        EXPECT_GE(output.t, 0.0f);
+        EXPECT_LE(output.t, 1.0f);
+    }
+    EXPECT_LE(pe_toiMaxIters, pe_toiIterationLimit);
+    EXPECT_LE(pe_toiMaxRootIters, pe_toiRootIterationLimit);
+}
