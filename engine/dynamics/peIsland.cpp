@@ -350,7 +350,8 @@ void peIsland::Report(const peContactVelocityConstraint* constraints)
 
         const peContactVelocityConstraint* vc = constraints + i;
 
-        peContactImpulse impulse;
+        // Entries past the count are zeroed rather than left indeterminate.
+        peContactImpulse impulse = peContactImpulse();
         impulse.count = vc->pointCount;
         for (int32 j = 0; j < vc->pointCount; ++j)
         {
