@@ -38,8 +38,8 @@ public:
     /// vertex count − 1; 0 for an empty chain.
     int32 GetChildCount() const override;
     bool TestPoint(const peTransform& transform, const peVec2& point) const override;
-    bool RayCast(peRayCastOutput* output, const peRayCastInput& input,
-                 const peTransform& transform, int32 childIndex) const override;
+    bool RayCast(peRayCastOutput* output, const peRayCastInput& input, const peTransform& transform,
+                 int32 childIndex) const override;
     /// The tight box of the child's two vertices; no radius is added.
     void ComputeAABB(peAABB* aabb, const peTransform& transform, int32 childIndex) const override;
     void ComputeMass(peMassData* massData, float32 density) const override;
@@ -47,8 +47,8 @@ public:
     /// Returns the vertex array to the heap and empties the chain.
     void Clear();
 
-    peVec2* m_vertices; ///< local frame; from peAlloc
-    int32 m_count;      ///< stored vertices
+    peVec2* m_vertices;                    ///< local frame; from peAlloc
+    int32 m_count;                         ///< stored vertices
     peVec2 m_prevVertex, m_nextVertex;     ///< neighbours before the first and after the last
     bool m_hasPrevVertex, m_hasNextVertex; ///< whether each neighbour exists
 };

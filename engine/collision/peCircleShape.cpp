@@ -66,8 +66,7 @@ bool peCircleShape::RayCast(peRayCastOutput* output, const peRayCastInput& input
     return false;
 }
 
-void peCircleShape::ComputeAABB(peAABB* aabb, const peTransform& transform,
-                                int32 childIndex) const
+void peCircleShape::ComputeAABB(peAABB* aabb, const peTransform& transform, int32 childIndex) const
 {
     peNotUsed(childIndex);
 

@@ -13,8 +13,8 @@ public:
     int32 GetChildCount() const override;
     bool TestPoint(const peTransform& transform, const peVec2& point) const override;
     /// A ray that starts inside the circle reports no hit.
-    bool RayCast(peRayCastOutput* output, const peRayCastInput& input,
-                 const peTransform& transform, int32 childIndex) const override;
+    bool RayCast(peRayCastOutput* output, const peRayCastInput& input, const peTransform& transform,
+                 int32 childIndex) const override;
     void ComputeAABB(peAABB* aabb, const peTransform& transform, int32 childIndex) const override;
     void ComputeMass(peMassData* massData, float32 density) const override;
 

@@ -279,7 +279,8 @@ void peDynamicTree::RemoveLeaf(int32 leaf)
 
     int32 parent = m_nodes[leaf].parent;
     int32 grandParent = m_nodes[parent].parent;
-    int32 sibling = m_nodes[parent].child1 == leaf ? m_nodes[parent].child2 : m_nodes[parent].child1;
+    int32 sibling =
+        m_nodes[parent].child1 == leaf ? m_nodes[parent].child2 : m_nodes[parent].child1;
 
     if (grandParent != pe_nullNode)
     {

@@ -103,8 +103,7 @@ bool peEdgeShape::RayCast(peRayCastOutput* output, const peRayCastInput& input,
     return true;
 }
 
-void peEdgeShape::ComputeAABB(peAABB* aabb, const peTransform& transform,
-                              int32 childIndex) const
+void peEdgeShape::ComputeAABB(peAABB* aabb, const peTransform& transform, int32 childIndex) const
 {
     peNotUsed(childIndex);
 

@@ -356,7 +356,8 @@ void pePolygonShape::ComputeMass(peMassData* massData, float32 density) const
 
     // Inertia about the centroid is carried over to the local origin.
     massData->I = density * I;
-    massData->I += massData->mass * (peDot(massData->center, massData->center) - peDot(center, center));
+    massData->I +=
+        massData->mass * (peDot(massData->center, massData->center) - peDot(center, center));
 }
 
 bool pePolygonShape::Validate() const

@@ -24,18 +24,18 @@ public:
     int32 GetChildCount() const override;
     bool TestPoint(const peTransform& transform, const peVec2& point) const override;
     /// A ray that starts inside the polygon reports no hit.
-    bool RayCast(peRayCastOutput* output, const peRayCastInput& input,
-                 const peTransform& transform, int32 childIndex) const override;
+    bool RayCast(peRayCastOutput* output, const peRayCastInput& input, const peTransform& transform,
+                 int32 childIndex) const override;
     void ComputeAABB(peAABB* aabb, const peTransform& transform, int32 childIndex) const override;
     void ComputeMass(peMassData* massData, float32 density) const override;
 
     /// True when no vertex lies strictly to the right of any edge.
     bool Validate() const;
 
-    peVec2 m_centroid;                          ///< area centroid, local frame
-    peVec2 m_vertices[pe_polygonVertexLimit];   ///< counter-clockwise
-    peVec2 m_normals[pe_polygonVertexLimit];    ///< outward unit edge normals
-    int32 m_count;                              ///< vertices in use
+    peVec2 m_centroid;                        ///< area centroid, local frame
+    peVec2 m_vertices[pe_polygonVertexLimit]; ///< counter-clockwise
+    peVec2 m_normals[pe_polygonVertexLimit];  ///< outward unit edge normals
+    int32 m_count;                            ///< vertices in use
 };
 
 #endif

@@ -17,8 +17,8 @@ struct peBlock;
 /// One chunk of equally sized blocks.
 struct peChunkRecord
 {
-    int32 blockSize;  ///< bytes per block in this chunk
-    peBlock* blocks;  ///< the chunk's pe_blockChunkSize bytes
+    int32 blockSize; ///< bytes per block in this chunk
+    peBlock* blocks; ///< the chunk's pe_blockChunkSize bytes
 };
 
 /// Small-object allocator: requests up to 640 bytes are served from per-size-class

@@ -45,9 +45,9 @@ TEST(AABB, ContainsCountsSharedSidesAsInside)
         bool contained;
     };
     const Case cases[] = {
-        {Box(1.0f, 1.0f, 2.0f, 2.0f), true},   {Box(0.0f, 0.0f, 4.0f, 4.0f), true},
-        {Box(0.0f, 1.0f, 4.0f, 2.0f), true},   {Box(-0.1f, 1.0f, 2.0f, 2.0f), false},
-        {Box(1.0f, 1.0f, 2.0f, 4.1f), false},  {Box(5.0f, 5.0f, 6.0f, 6.0f), false},
+        {Box(1.0f, 1.0f, 2.0f, 2.0f), true},  {Box(0.0f, 0.0f, 4.0f, 4.0f), true},
+        {Box(0.0f, 1.0f, 4.0f, 2.0f), true},  {Box(-0.1f, 1.0f, 2.0f, 2.0f), false},
+        {Box(1.0f, 1.0f, 2.0f, 4.1f), false}, {Box(5.0f, 5.0f, 6.0f, 6.0f), false},
     };
     for (const Case& c : cases)
     {
@@ -66,9 +66,9 @@ TEST(AABBOverlap, TouchingBoxesOverlapSeparatedOnesDoNot)
         bool overlap;
     };
     const Case cases[] = {
-        {Box(0.5f, 0.5f, 2.0f, 2.0f), true},    {Box(1.0f, 0.0f, 2.0f, 1.0f), true},
-        {Box(1.0f, 1.0f, 2.0f, 2.0f), true},    {Box(-1.0f, -1.0f, 0.0f, 0.0f), true},
-        {Box(1.001f, 0.0f, 2.0f, 1.0f), false}, {Box(0.0f, 1.001f, 1.0f, 2.0f), false},
+        {Box(0.5f, 0.5f, 2.0f, 2.0f), true},      {Box(1.0f, 0.0f, 2.0f, 1.0f), true},
+        {Box(1.0f, 1.0f, 2.0f, 2.0f), true},      {Box(-1.0f, -1.0f, 0.0f, 0.0f), true},
+        {Box(1.001f, 0.0f, 2.0f, 1.0f), false},   {Box(0.0f, 1.001f, 1.0f, 2.0f), false},
         {Box(-2.0f, 0.0f, -0.001f, 1.0f), false}, {Box(0.0f, -2.0f, 1.0f, -0.001f), false},
         {Box(0.2f, 0.2f, 0.3f, 0.3f), true},
     };

@@ -75,8 +75,10 @@ TEST(ChainShape, TooFewPointsLeaveAnEmptyChain)
         bool loop;
         int32 count;
     };
-    const Case cases[] = {{"chain of 1", false, 1}, {"chain of 0", false, 0},
-                          {"loop of 2", true, 2},   {"loop of 1", true, 1},
+    const Case cases[] = {{"chain of 1", false, 1},
+                          {"chain of 0", false, 0},
+                          {"loop of 2", true, 2},
+                          {"loop of 1", true, 1},
                           {"loop of 0", true, 0}};
     for (const Case& c : cases)
     {

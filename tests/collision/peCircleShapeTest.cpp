@@ -34,8 +34,11 @@ TEST(CircleShape, TestPointIncludesTheRim)
         peVec2 point;
         bool inside;
     };
-    const Case cases[] = {{{0.0f, 3.0f}, true},  {{1.0f, 3.0f}, true}, {{0.0f, 4.0f}, true},
-                          {{1.01f, 3.0f}, false}, {{1.0f, 2.0f}, false}};
+    const Case cases[] = {{{0.0f, 3.0f}, true},
+                          {{1.0f, 3.0f}, true},
+                          {{0.0f, 4.0f}, true},
+                          {{1.01f, 3.0f}, false},
+                          {{1.0f, 2.0f}, false}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(circle.TestPoint(xf, c.point), c.inside)

@@ -79,7 +79,8 @@ TEST(PolygonSetAsBox, PlacedFormMovesVerticesRotatesNormalsAndSetsTheCentroid)
 TEST(PolygonSet, OrdersTheHullCounterClockwiseFromTheRightmostLowestPoint)
 {
     // A square given clockwise with the midpoint of its top side.
-    const peVec2 points[5] = {{-1.0f, 1.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}};
+    const peVec2 points[5] = {
+        {-1.0f, 1.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}};
     pePolygonShape polygon;
     polygon.Set(points, 5);
     ASSERT_EQ(polygon.m_count, 4) << "the midpoint of a side must drop out";
@@ -128,7 +129,8 @@ TEST(PolygonSet, UsesOnlyTheFirstEightPoints)
     ASSERT_EQ(polygon.m_count, 8);
     for (int32 i = 0; i < polygon.m_count; ++i)
     {
-        EXPECT_LT(polygon.m_vertices[i].Length(), 1.01f) << "vertex " << i << " from an ignored point";
+        EXPECT_LT(polygon.m_vertices[i].Length(), 1.01f)
+            << "vertex " << i << " from an ignored point";
     }
     EXPECT_TRUE(polygon.Validate());
 }
@@ -164,8 +166,8 @@ TEST(PolygonSet, WrapThatCannotCloseGivesTheUnitBox)
     const peVec2 three[3] = {{-0x1.1514e4p+11f, -0x1.298a58p+10f},
                              {0x1.d5fd2p+7f, -0x1.1b0d56p+8f},
                              {0x1.0eca3p+10f, 0x1.ec4d66p+4f}};
-    const peVec2 six[6] = {{0x1.07fe8p+11f, 0x1.9b6c34p+8f},  {0x1.22f35ep+11f, 0x1.eb36c4p+8f},
-                           {-0x1.ea16p+7f, -0x1.ccaa78p+8f},  {0x1.b0bf6p+7f, -0x1.21f114p+8f},
+    const peVec2 six[6] = {{0x1.07fe8p+11f, 0x1.9b6c34p+8f},   {0x1.22f35ep+11f, 0x1.eb36c4p+8f},
+                           {-0x1.ea16p+7f, -0x1.ccaa78p+8f},   {0x1.b0bf6p+7f, -0x1.21f114p+8f},
                            {-0x1.d9c2dcp+9f, -0x1.684aa8p+9f}, {-0x1.7d78p+7f, -0x1.b8925cp+8f}};
     pePolygonShape polygon;
     polygon.Set(three, 3);

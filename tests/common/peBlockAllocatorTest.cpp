@@ -21,9 +21,9 @@ TEST(BlockAllocator, RequestsMapToTheSmallestClassThatFits)
         int32 request;
         int32 blockSize;
     };
-    const Case cases[] = {{1, 16},    {16, 16},   {17, 32},   {33, 64},  {65, 96},
-                          {96, 96},   {97, 128},  {257, 320}, {449, 512}, {513, 640},
-                          {640, 640}, {641, 0},   {5000, 0}};
+    const Case cases[] = {{1, 16},    {16, 16},  {17, 32},   {33, 64},   {65, 96},
+                          {96, 96},   {97, 128}, {257, 320}, {449, 512}, {513, 640},
+                          {640, 640}, {641, 0},  {5000, 0}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(peBlockAllocator::GetBlockSize(c.request), c.blockSize)
@@ -36,7 +36,8 @@ TEST(BlockAllocator, RequestsAbove640BytesBypassTheChunks)
     peBlockAllocator allocator;
     int32 heapCalls = peGetAllocationCount();
     void* p = allocator.Allocate(641);
-    EXPECT_EQ(peGetAllocationCount() - heapCalls, 1) << "641 bytes must come straight from the heap";
+    EXPECT_EQ(peGetAllocationCount() - heapCalls, 1)
+        << "641 bytes must come straight from the heap";
     EXPECT_EQ(allocator.GetChunkCount(), 0);
     allocator.Free(p, 641);
 
@@ -76,8 +77,8 @@ TEST(BlockAllocator, ChunkHoldsAsManyBlocksAsFitItsBytes)
             << "blocks run past the end of their chunk";
 
         allocator.Allocate(c.size);
-        EXPECT_EQ(allocator.GetChunkCount(), 2) << "one more block of " << c.size
-                                                << " bytes needs a second chunk";
+        EXPECT_EQ(allocator.GetChunkCount(), 2)
+            << "one more block of " << c.size << " bytes needs a second chunk";
     }
 }
 
