@@ -99,6 +99,9 @@ public:
     int32 GetNodeCapacity() const { return m_nodeCapacity; }
 
 private:
+    // Lets the tree's tests break invariants on purpose to show Validate catches them.
+    friend struct peDynamicTreeTestAccess;
+
     int32 AllocateNode();
     void FreeNode(int32 node);
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace
@@ -404,4 +405,68 @@ TEST_F(DynamicTreeFixture, RayCastIsClippedByTheCallbackAndStoppedByZero)
     stop.mode = RayRecorder::e_stop;
     tree.RayCast(&stop, input);
     EXPECT_EQ(stop.calls.size(), 1u) << "a zero answer must end the ray cast";
+}
+
+struct peDynamicTreeTestAccess
+{
+    static peBoxNode* Nodes(peDynamicTree* tree) { return tree->m_nodes; }
+    static int32 Root(const peDynamicTree& tree) { return tree.m_root; }
+    static int32* FreeList(peDynamicTree* tree) { return &tree->m_freeList; }
+    static int32* NodeCount(peDynamicTree* tree) { return &tree->m_nodeCount; }
+};
+
+TEST_F(DynamicTreeFixture, ValidateNamesEachBrokenInvariant)
+{
+    struct Case
+    {
+        const char* message;
+        void (*breakTree)(peDynamicTree* tree);
+    };
+    const Case cases[] = {
+        {"height is not one more than the taller child", [](peDynamicTree* t)
+         { peDynamicTreeTestAccess::Nodes(t)[peDynamicTreeTestAccess::Root(*t)].height += 1; }},
+        {"box is not the union of the children",
+         [](peDynamicTree* t)
+         {
+             peDynamicTreeTestAccess::Nodes(t)[peDynamicTreeTestAccess::Root(*t)]
+                 .aabb.upperBound.x += 1.0f;
+         }},
+        {"child whose parent link does not point back",
+         [](peDynamicTree* t)
+         {
+             peBoxNode* nodes = peDynamicTreeTestAccess::Nodes(t);
+             nodes[nodes[peDynamicTreeTestAccess::Root(*t)].child1].parent = pe_nullNode;
+         }},
+        {"free node reachable from the root",
+         [](peDynamicTree* t)
+         {
+             peBoxNode* nodes = peDynamicTreeTestAccess::Nodes(t);
+             nodes[nodes[peDynamicTreeTestAccess::Root(*t)].child2].height = -1;
+         }},
+        {"free list has a cycle",
+         [](peDynamicTree* t)
+         {
+             int32 head = *peDynamicTreeTestAccess::FreeList(t);
+             peDynamicTreeTestAccess::Nodes(t)[head].next = head;
+         }},
+        {"nodes in use plus free nodes do not fill the pool",
+         [](peDynamicTree* t) { *peDynamicTreeTestAccess::NodeCount(t) += 1; }},
+    };
+    for (const Case& c : cases)
+    {
+        peDynamicTree broken;
+        for (int32 i = 0; i < 5; ++i)
+        {
+            broken.CreateProxy(Box(3.0f * i, 0.0f, 3.0f * i + 1.0f, 1.0f), nullptr);
+        }
+        ASSERT_TRUE(broken.Validate());
+        c.breakTree(&broken);
+
+        testing::internal::CaptureStderr();
+        bool valid = broken.Validate();
+        std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(valid) << "expected Validate to fail: " << c.message;
+        EXPECT_NE(report.find(c.message), std::string::npos)
+            << "expected the report to say \"" << c.message << "\", got: " << report;
+    }
 }
