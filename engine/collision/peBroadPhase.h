@@ -8,8 +8,8 @@
 /// Two proxies whose fat boxes overlap; proxyIdA < proxyIdB.
 struct pePair
 {
-    int32 proxyIdA;
-    int32 proxyIdB;
+    int32 proxyIdA; ///< the lower proxy id
+    int32 proxyIdB; ///< the higher proxy id
 };
 
 /// Orders pairs by proxyIdA, then proxyIdB.
@@ -86,8 +86,11 @@ public:
         m_tree.RayCast(callback, input);
     }
 
+    /// The tree's height, for the statistics line.
     int32 GetTreeHeight() const { return m_tree.GetHeight(); }
+    /// The tree's largest child height difference.
     int32 GetTreeBalance() const { return m_tree.GetMaxBalance(); }
+    /// The tree's summed node perimeters over the root's; lower is better.
     float32 GetTreeQuality() const { return m_tree.GetAreaRatio(); }
 
     /// Pairs the pair buffer holds before it next grows.

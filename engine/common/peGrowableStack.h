@@ -24,6 +24,7 @@ public:
     peGrowableStack(const peGrowableStack&) = delete;
     peGrowableStack& operator=(const peGrowableStack&) = delete;
 
+    /// Puts an element on top, doubling the room when it is full.
     void Push(const T& element)
     {
         if (m_count == m_capacity)
@@ -49,6 +50,7 @@ public:
         return m_stack[m_count];
     }
 
+    /// Elements on the stack.
     int32 GetCount() const { return m_count; }
 
     /// Elements the stack holds before it next grows.
