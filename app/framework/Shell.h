@@ -75,6 +75,10 @@ public:
     static constexpr int32 titleY = 15;
     /// Pixel row of the first text line of a frame.
     static constexpr int32 firstTextRow = 30;
+    /// Window size at start and the width of the panel docked on its right, pixels.
+    static constexpr int32 startWidth = 640;
+    static constexpr int32 startHeight = 480;
+    static constexpr int32 panelWidth = 200;
 
     /// Starts with the first scene of entries, a registry ended by a row with a null factory.
     Shell(const SceneEntry* entries, ShellHost* host);
@@ -135,8 +139,8 @@ private:
     const SceneEntry* m_entries;
     ShellHost* m_host;
     Settings m_settings;
-    int32 m_width = 640;
-    int32 m_height = 480;
+    int32 m_width = startWidth;
+    int32 m_height = startHeight;
     float32 m_settingsHz = 60.0f;
     float32 m_viewZoom = 1.0f;
     int32 m_testIndex = 0;
@@ -148,8 +152,8 @@ private:
     peVec2 m_lastPoint = peVec2(0.0f, 0.0f);
     int32 m_viewX = 0;
     int32 m_viewY = 0;
-    int32 m_viewWidth = 640;
-    int32 m_viewHeight = 480;
+    int32 m_viewWidth = startWidth - panelWidth;
+    int32 m_viewHeight = startHeight;
 };
 
 #endif

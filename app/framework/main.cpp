@@ -12,9 +12,6 @@
 
 namespace
 {
-const int32 windowWidth = 640;
-const int32 windowHeight = 480;
-const int32 panelWidth = 200;
 const unsigned int framePeriod = 16; // milliseconds between redraws
 
 static_assert(e_leftButton == GLUT_LEFT_BUTTON && e_middleButton == GLUT_MIDDLE_BUTTON &&
@@ -132,14 +129,14 @@ int main(int argc, char** argv)
     // Quit and Escape leave the loop so that the scene is deleted before the program ends.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
-    glutInitWindowSize(windowWidth, windowHeight);
+    glutInitWindowSize(Shell::startWidth, Shell::startHeight);
     char title[64];
     std::snprintf(title, sizeof(title), "Pendra Version %d.%d.%d", pe_version.major,
                   pe_version.minor, pe_version.revision);
     mainWindow = glutCreateWindow(title);
     glutDisplayFunc(SimulationLoop);
 
-    panel = GLPanel::Create(mainWindow, panelWidth);
+    panel = GLPanel::Create(mainWindow, Shell::panelWidth);
     panel->SetReshapeFunc(Resize);
     panel->SetKeyboardFunc(Keyboard);
     panel->SetSpecialFunc(KeyboardSpecial);
