@@ -4,13 +4,17 @@
 #include "engine/collision/peEdgeShape.h"
 #include "engine/collision/pePolygonShape.h"
 
-// Fills the single point of an edge–circle manifold.
-static void peSetCirclePoint(peManifold* manifold, const peCircleShape* circleB, uint8 indexA,
-                             uint8 typeA)
+// Fills an edge–circle manifold with its single point. A vertex contact
+// (kind circles) has no local normal.
+static void peSetCircleContact(peManifold* manifold, const peCircleShape* circleB,
+                               peManifoldKind kind, const peVec2& localNormal,
+                               const peVec2& localPoint, uint8 indexA, uint8 typeA)
 {
+    manifold->kind = kind;
+    manifold->localNormal = localNormal;
+    manifold->localPoint = localPoint;
     manifold->pointCount = 1;
     manifold->points[0].localPoint = circleB->m_p;
-    manifold->points[0].id.key = 0;
     manifold->points[0].id.cf.indexA = indexA;
     manifold->points[0].id.cf.indexB = 0;
     manifold->points[0].id.cf.typeA = typeA;
@@ -33,29 +37,21 @@ void peCollideEdgeAndCircle(peManifold* manifold, const peEdgeShape* edgeA, cons
     float32 v = peDot(e, Q - A);
 
     float32 radius = edgeA->m_radius + circleB->m_radius;
+    const uint8 vertex = peContactFeature::e_vertex;
 
-    // Region A: beyond vertex 1.
+    // Region A: beyond vertex 1. A circle in the previous segment's interior
+    // region is that segment's.
     if (v <= 0.0f)
     {
         if (peDistanceSquared(Q, A) > radius * radius)
         {
             return;
         }
-
-        // A circle in the previous segment's interior region is that segment's.
-        if (edgeA->m_hasVertex0)
+        if (edgeA->m_hasVertex0 && peDot(A - edgeA->m_vertex0, A - Q) > 0.0f)
         {
-            peVec2 e1 = A - edgeA->m_vertex0;
-            if (peDot(e1, A - Q) > 0.0f)
-            {
-                return;
-            }
+            return;
         }
-
-        manifold->kind = pe_manifoldCircles;
-        manifold->localNormal.SetZero();
-        manifold->localPoint = A;
-        peSetCirclePoint(manifold, circleB, 0, peContactFeature::e_vertex);
+        peSetCircleContact(manifold, circleB, pe_manifoldCircles, peVec2_zero, A, 0, vertex);
         return;
     }
 
@@ -66,20 +62,11 @@ void peCollideEdgeAndCircle(peManifold* manifold, const peEdgeShape* edgeA, cons
         {
             return;
         }
-
-        if (edgeA->m_hasVertex3)
+        if (edgeA->m_hasVertex3 && peDot(edgeA->m_vertex3 - B, Q - B) > 0.0f)
         {
-            peVec2 e2 = edgeA->m_vertex3 - B;
-            if (peDot(e2, Q - B) > 0.0f)
-            {
-                return;
-            }
+            return;
         }
-
-        manifold->kind = pe_manifoldCircles;
-        manifold->localNormal.SetZero();
-        manifold->localPoint = B;
-        peSetCirclePoint(manifold, circleB, 1, peContactFeature::e_vertex);
+        peSetCircleContact(manifold, circleB, pe_manifoldCircles, peVec2_zero, B, 1, vertex);
         return;
     }
 
@@ -89,14 +76,10 @@ void peCollideEdgeAndCircle(peManifold* manifold, const peEdgeShape* edgeA, cons
     {
         // A segment this short has no usable direction and 1 / den could
         // overflow; it collides as its first vertex.
-        if (peDistanceSquared(Q, A) > radius * radius)
+        if (peDistanceSquared(Q, A) <= radius * radius)
         {
-            return;
+            peSetCircleContact(manifold, circleB, pe_manifoldCircles, peVec2_zero, A, 0, vertex);
         }
-        manifold->kind = pe_manifoldCircles;
-        manifold->localNormal.SetZero();
-        manifold->localPoint = A;
-        peSetCirclePoint(manifold, circleB, 0, peContactFeature::e_vertex);
         return;
     }
 
@@ -113,10 +96,7 @@ void peCollideEdgeAndCircle(peManifold* manifold, const peEdgeShape* edgeA, cons
     }
     n.Normalize();
 
-    manifold->kind = pe_manifoldFaceA;
-    manifold->localNormal = n;
-    manifold->localPoint = A;
-    peSetCirclePoint(manifold, circleB, 0, peContactFeature::e_face);
+    peSetCircleContact(manifold, circleB, pe_manifoldFaceA, n, A, 0, peContactFeature::e_face);
 }
 
 void peCollideEdgeAndPolygon(peManifold* manifold, const peEdgeShape* edgeA, const peTransform& xfA,

@@ -1,5 +1,24 @@
 #include "engine/collision/peManifold.h"
 
+// Each clip point of the incident shape and its projection onto the reference
+// face along the reference normal, both moved out by their skin radii; the
+// contact point lies midway.
+static void pePlaceFacePoints(peVec2 points[pe_manifoldPointCount], const peVec2& normal,
+                              const peManifold* manifold, const peTransform& xfReference,
+                              float32 radiusReference, const peTransform& xfIncident,
+                              float32 radiusIncident)
+{
+    peVec2 planePoint = peMul(xfReference, manifold->localPoint);
+    for (int32 i = 0; i < manifold->pointCount; ++i)
+    {
+        peVec2 clipPoint = peMul(xfIncident, manifold->points[i].localPoint);
+        peVec2 cReference =
+            clipPoint + (radiusReference - peDot(clipPoint - planePoint, normal)) * normal;
+        peVec2 cIncident = clipPoint - radiusIncident * normal;
+        points[i] = 0.5f * (cReference + cIncident);
+    }
+}
+
 void peWorldManifold::Initialize(const peManifold* manifold, const peTransform& xfA,
                                  float32 radiusA, const peTransform& xfB, float32 radiusB)
 {
@@ -29,37 +48,35 @@ void peWorldManifold::Initialize(const peManifold* manifold, const peTransform& 
     break;
 
     case pe_manifoldFaceA:
-    {
         normal = peMul(xfA.q, manifold->localNormal);
-        peVec2 planePoint = peMul(xfA, manifold->localPoint);
-
-        for (int32 i = 0; i < manifold->pointCount; ++i)
-        {
-            peVec2 clipPoint = peMul(xfB, manifold->points[i].localPoint);
-            peVec2 cA = clipPoint + (radiusA - peDot(clipPoint - planePoint, normal)) * normal;
-            peVec2 cB = clipPoint - radiusB * normal;
-            points[i] = 0.5f * (cA + cB);
-        }
-    }
-    break;
+        pePlaceFacePoints(points, normal, manifold, xfA, radiusA, xfB, radiusB);
+        break;
 
     case pe_manifoldFaceB:
-    {
         normal = peMul(xfB.q, manifold->localNormal);
-        peVec2 planePoint = peMul(xfB, manifold->localPoint);
-
-        for (int32 i = 0; i < manifold->pointCount; ++i)
-        {
-            peVec2 clipPoint = peMul(xfA, manifold->points[i].localPoint);
-            peVec2 cB = clipPoint + (radiusB - peDot(clipPoint - planePoint, normal)) * normal;
-            peVec2 cA = clipPoint - radiusA * normal;
-            points[i] = 0.5f * (cA + cB);
-        }
-
+        pePlaceFacePoints(points, normal, manifold, xfB, radiusB, xfA, radiusA);
         // The face normal belongs to B; report it from A to B.
         normal = -normal;
+        break;
     }
-    break;
+}
+
+// For each point of manifold: matched if other has a point with the same key.
+static void peMatchPoints(pePointState state[pe_manifoldPointCount], const peManifold* manifold,
+                          const peManifold* other, pePointState matched, pePointState unmatched)
+{
+    for (int32 i = 0; i < manifold->pointCount; ++i)
+    {
+        uint32 key = manifold->points[i].id.key;
+        state[i] = unmatched;
+        for (int32 j = 0; j < other->pointCount; ++j)
+        {
+            if (other->points[j].id.key == key)
+            {
+                state[i] = matched;
+                break;
+            }
+        }
     }
 }
 
@@ -73,33 +90,8 @@ void peGetPointStates(pePointState state1[pe_manifoldPointCount],
         state2[i] = pe_noneState;
     }
 
-    for (int32 i = 0; i < manifold1->pointCount; ++i)
-    {
-        uint32 key = manifold1->points[i].id.key;
-        state1[i] = pe_removeState;
-        for (int32 j = 0; j < manifold2->pointCount; ++j)
-        {
-            if (manifold2->points[j].id.key == key)
-            {
-                state1[i] = pe_persistState;
-                break;
-            }
-        }
-    }
-
-    for (int32 i = 0; i < manifold2->pointCount; ++i)
-    {
-        uint32 key = manifold2->points[i].id.key;
-        state2[i] = pe_addState;
-        for (int32 j = 0; j < manifold1->pointCount; ++j)
-        {
-            if (manifold1->points[j].id.key == key)
-            {
-                state2[i] = pe_persistState;
-                break;
-            }
-        }
-    }
+    peMatchPoints(state1, manifold1, manifold2, pe_persistState, pe_removeState);
+    peMatchPoints(state2, manifold2, manifold1, pe_persistState, pe_addState);
 }
 
 int32 peClipSegmentToLine(peClipVertex out[pe_manifoldPointCount],

@@ -76,63 +76,67 @@ void peSeparationProbe::Initialize(const peSimplexCache* cache, const peDistance
     }
 }
 
+// The separation along the probe's axis of the given vertices (an index on the
+// face's own side is not read) under the two transforms.
+static float32 peProbeSeparation(const peSeparationProbe& probe, const peTransform& xfA,
+                                 const peTransform& xfB, int32 indexA, int32 indexB)
+{
+    switch (probe.m_type)
+    {
+    case peSeparationProbe::e_points:
+    {
+        peVec2 pointA = peMul(xfA, probe.m_proxyA->GetVertex(indexA));
+        peVec2 pointB = peMul(xfB, probe.m_proxyB->GetVertex(indexB));
+        return peDot(pointB - pointA, probe.m_axis);
+    }
+
+    case peSeparationProbe::e_faceA:
+    {
+        peVec2 normal = peMul(xfA.q, probe.m_axis);
+        peVec2 pointA = peMul(xfA, probe.m_localPoint);
+        peVec2 pointB = peMul(xfB, probe.m_proxyB->GetVertex(indexB));
+        return peDot(pointB - pointA, normal);
+    }
+
+    case peSeparationProbe::e_faceB:
+    {
+        peVec2 normal = peMul(xfB.q, probe.m_axis);
+        peVec2 pointB = peMul(xfB, probe.m_localPoint);
+        peVec2 pointA = peMul(xfA, probe.m_proxyA->GetVertex(indexA));
+        return peDot(pointA - pointB, normal);
+    }
+    }
+
+    peAssert(false, "unknown separation probe type");
+    return 0.0f;
+}
+
 float32 peSeparationProbe::FindMinSeparation(int32* indexA, int32* indexB, float32 t) const
 {
     peTransform xfA, xfB;
     m_sweepA.GetTransform(&xfA, t);
     m_sweepB.GetTransform(&xfB, t);
 
+    // The deepest vertices along the axis.
     switch (m_type)
     {
     case e_points:
-    {
-        peVec2 axisA = peMulT(xfA.q, m_axis);
-        peVec2 axisB = peMulT(xfB.q, -m_axis);
-
-        *indexA = m_proxyA->GetSupport(axisA);
-        *indexB = m_proxyB->GetSupport(axisB);
-
-        peVec2 pointA = peMul(xfA, m_proxyA->GetVertex(*indexA));
-        peVec2 pointB = peMul(xfB, m_proxyB->GetVertex(*indexB));
-
-        return peDot(pointB - pointA, m_axis);
-    }
+        *indexA = m_proxyA->GetSupport(peMulT(xfA.q, m_axis));
+        *indexB = m_proxyB->GetSupport(peMulT(xfB.q, -m_axis));
+        break;
 
     case e_faceA:
-    {
-        peVec2 normal = peMul(xfA.q, m_axis);
-        peVec2 pointA = peMul(xfA, m_localPoint);
-
-        peVec2 axisB = peMulT(xfB.q, -normal);
-
         *indexA = -1;
-        *indexB = m_proxyB->GetSupport(axisB);
-
-        peVec2 pointB = peMul(xfB, m_proxyB->GetVertex(*indexB));
-
-        return peDot(pointB - pointA, normal);
-    }
+        *indexB = m_proxyB->GetSupport(peMulT(xfB.q, -peMul(xfA.q, m_axis)));
+        break;
 
     case e_faceB:
-    {
-        peVec2 normal = peMul(xfB.q, m_axis);
-        peVec2 pointB = peMul(xfB, m_localPoint);
-
-        peVec2 axisA = peMulT(xfA.q, -normal);
-
+        *indexA = m_proxyA->GetSupport(peMulT(xfA.q, -peMul(xfB.q, m_axis)));
         *indexB = -1;
-        *indexA = m_proxyA->GetSupport(axisA);
-
-        peVec2 pointA = peMul(xfA, m_proxyA->GetVertex(*indexA));
-
-        return peDot(pointA - pointB, normal);
-    }
+        break;
     }
 
-    peAssert(false, "unknown separation probe type");
-    *indexA = -1;
-    *indexB = -1;
-    return 0.0f;
+    return peProbeSeparation(*this, xfA, xfB, *indexA, *indexB);
 }
 
 float32 peSeparationProbe::Evaluate(int32 indexA, int32 indexB, float32 t) const
@@ -140,35 +144,7 @@ float32 peSeparationProbe::Evaluate(int32 indexA, int32 indexB, float32 t) const
     peTransform xfA, xfB;
     m_sweepA.GetTransform(&xfA, t);
     m_sweepB.GetTransform(&xfB, t);
-
-    switch (m_type)
-    {
-    case e_points:
-    {
-        peVec2 pointA = peMul(xfA, m_proxyA->GetVertex(indexA));
-        peVec2 pointB = peMul(xfB, m_proxyB->GetVertex(indexB));
-        return peDot(pointB - pointA, m_axis);
-    }
-
-    case e_faceA:
-    {
-        peVec2 normal = peMul(xfA.q, m_axis);
-        peVec2 pointA = peMul(xfA, m_localPoint);
-        peVec2 pointB = peMul(xfB, m_proxyB->GetVertex(indexB));
-        return peDot(pointB - pointA, normal);
-    }
-
-    case e_faceB:
-    {
-        peVec2 normal = peMul(xfB.q, m_axis);
-        peVec2 pointB = peMul(xfB, m_localPoint);
-        peVec2 pointA = peMul(xfA, m_proxyA->GetVertex(indexA));
-        return peDot(pointA - pointB, normal);
-    }
-    }
-
-    peAssert(false, "unknown separation probe type");
-    return 0.0f;
+    return peProbeSeparation(*this, xfA, xfB, indexA, indexB);
 }
 
 void peTimeOfImpact(peTOIOutput* output, const peTOIInput* input)

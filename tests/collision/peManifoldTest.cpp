@@ -27,6 +27,19 @@ peManifold ManifoldWithKeys(std::initializer_list<uint32> keys)
     return manifold;
 }
 
+// Two circles with their centres at their bodies' origins.
+peManifold CirclesManifold()
+{
+    peManifold manifold;
+    manifold.kind = pe_manifoldCircles;
+    manifold.localPoint.SetZero();
+    manifold.localNormal.SetZero();
+    manifold.pointCount = 1;
+    manifold.points[0].localPoint.SetZero();
+    manifold.points[0].id.key = 0;
+    return manifold;
+}
+
 peClipVertex Clip(float32 x, float32 y, peFeatureId id)
 {
     peClipVertex vertex;
@@ -153,13 +166,7 @@ TEST(ClipSegmentToLine, CrossingPointNamesTheClippingVertex)
 TEST(WorldManifold, PlacesPointsMidwayBetweenTheSurfaces)
 {
     // Circle A radius 1 at (0, 0), circle B radius 0.5 at (1.2, 0): overlap 0.3.
-    peManifold circles;
-    circles.kind = pe_manifoldCircles;
-    circles.localPoint.SetZero();
-    circles.localNormal.SetZero();
-    circles.pointCount = 1;
-    circles.points[0].localPoint.SetZero();
-    circles.points[0].id.key = 0;
+    const peManifold circles = CirclesManifold();
 
     peWorldManifold world;
     world.Initialize(&circles, Pose(0.0f, 0.0f), 1.0f, Pose(1.2f, 0.0f), 0.5f);
@@ -192,13 +199,7 @@ TEST(WorldManifold, PlacesPointsMidwayBetweenTheSurfaces)
 
 TEST(WorldManifold, CoincidentCircleCentresUseTheFixedNormal)
 {
-    peManifold circles;
-    circles.kind = pe_manifoldCircles;
-    circles.localPoint.SetZero();
-    circles.localNormal.SetZero();
-    circles.pointCount = 1;
-    circles.points[0].localPoint.SetZero();
-    circles.points[0].id.key = 0;
+    const peManifold circles = CirclesManifold();
 
     peWorldManifold world;
     world.Initialize(&circles, Pose(2.0f, 3.0f), 1.0f, Pose(2.0f, 3.0f), 1.0f);
