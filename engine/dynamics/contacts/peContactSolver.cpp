@@ -416,6 +416,7 @@ void peContactSolver::SolveVelocityConstraints()
         peVec2 tangent = peCross(normal, 1.0f);
         float32 friction = vc->friction;
 
+        // A constraint without points (a contact that lost them) applies nothing.
         peAssert(pointCount == 1 || pointCount == 2, "a contact constraint has one or two points");
 
         // Friction first: its bound depends on the normal impulse, and
@@ -453,7 +454,7 @@ void peContactSolver::SolveVelocityConstraints()
             peVec2 P = lambda * normal;
             peApplyImpulse(P, vcp->rA, vcp->rB, mA, iA, mB, iB, &vA, &wA, &vB, &wB);
         }
-        else
+        else if (pointCount == 2)
         {
             // Both points at once: a linear complementarity problem in two
             // unknowns, solved by trying each set of active points in turn.
