@@ -1,0 +1,236 @@
+#include "engine/collision/peDistance.h"
+#include "engine/dynamics/peWorld.h"
+#include "tests/dynamics/peWorldTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace peWorldTest;
+
+namespace
+{
+
+// Distance between the cores of two fixtures' first children (skins left out):
+// resting contacts keep it positive, a body passing through another makes it 0.
+float32 CoreDistance(const peFixture* a, const peFixture* b)
+{
+    peDistanceInput input;
+    input.proxyA.Set(a->GetShape(), 0);
+    input.proxyB.Set(b->GetShape(), 0);
+    input.transformA = a->GetBody()->GetTransform();
+    input.transformB = b->GetBody()->GetTransform();
+    input.useRadii = false;
+    peSimplexCache cache;
+    cache.count = 0;
+    peDistanceOutput output;
+    peDistance(&output, &cache, &input);
+    return output.distance;
+}
+
+// A thin vertical wall at x = 0, from y = -5 to 5: a static edge, or a dynamic
+// box 0.1 m thick of the given velocity.
+peBody* AddWall(peWorld* world, bool dynamicWall, float32 speed)
+{
+    peBodyDef bd;
+    if (dynamicWall)
+    {
+        bd.type = pe_dynamicBody;
+        bd.linearVelocity.Set(speed, 0.0f);
+    }
+    peBody* wall = world->CreateBody(&bd);
+    if (dynamicWall)
+    {
+        pePolygonShape box;
+        box.SetAsBox(0.05f, 5.0f);
+        wall->CreateFixture(&box, 1.0f);
+    }
+    else
+    {
+        peEdgeShape edge;
+        edge.Set(peVec2(0.0f, -5.0f), peVec2(0.0f, 5.0f));
+        wall->CreateFixture(&edge, 0.0f);
+    }
+    return wall;
+}
+
+// Which pairs the impact pass handles.
+struct TunnelCase
+{
+    const char* name;
+    bool bullet;
+    bool dynamicWall;
+    bool continuous;
+    bool passes;
+};
+
+class ContinuousTunnel : public ::testing::TestWithParam<TunnelCase>
+{
+};
+
+} // namespace
+
+// A circle of radius 0.25 at 400 m/s against a wall of no or little thickness.
+TEST_P(ContinuousTunnel, SolveTOI_StopsWhatThePartsSayItStops)
+{
+    const TunnelCase& c = GetParam();
+    peWorld world(peVec2(0.0f, 0.0f));
+    world.SetContinuousPhysics(c.continuous);
+    peBody* wall = AddWall(&world, c.dynamicWall, c.dynamicWall ? -400.0f : 0.0f);
+    peBody* ball = AddBall(&world, peVec2(-1.0f, 0.0f), 0.25f);
+    ball->SetBullet(c.bullet);
+    ball->SetLinearVelocity(peVec2(400.0f, 0.0f));
+
+    StepWorld(&world, 3);
+
+    bool passed = ball->GetPosition().x > wall->GetPosition().x;
+    EXPECT_EQ(passed, c.passes) << c.name << ": ball at x = " << ball->GetPosition().x
+                                << ", wall at x = " << wall->GetPosition().x;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Continuous, ContinuousTunnel,
+    ::testing::Values(
+        TunnelCase{"bullet against a static edge", true, false, true, false},
+        TunnelCase{"fast ordinary body against a static edge", false, false, true, false},
+        TunnelCase{"two fast ordinary dynamic bodies pass", false, true, true, true},
+        TunnelCase{"a bullet does not pass a dynamic body", true, true, true, false},
+        TunnelCase{"without continuous physics the bullet passes", true, false, false, true}));
+
+TEST(ContinuousScene, SolveTOI_FallingThinBoxNeverPassesGroundOrPost)
+{
+    // The "Continuous Test" construction, for several random spins.
+    std::mt19937 random(1234);
+    std::uniform_real_distribution<float32> spin(-50.0f, 50.0f);
+    for (int32 run = 0; run < 6; ++run)
+    {
+        peWorld world(peVec2(0.0f, -10.0f));
+        peBodyDef bd;
+        peBody* ground = world.CreateBody(&bd);
+        peEdgeShape edge;
+        edge.Set(peVec2(-10.0f, 0.0f), peVec2(10.0f, 0.0f));
+        peFixture* groundEdge = ground->CreateFixture(&edge, 0.0f);
+        pePolygonShape post;
+        post.SetAsBox(0.2f, 1.0f, peVec2(0.5f, 1.0f), 0.0f);
+        peFixture* upright = ground->CreateFixture(&post, 0.0f);
+
+        peBody* body = AddBox(&world, peVec2(0.0f, 20.0f), 2.0f, 0.1f);
+        float32 angularVelocity = spin(random);
+        body->SetLinearVelocity(peVec2(0.0f, -100.0f));
+        body->SetAngularVelocity(angularVelocity);
+        const peFixture* falling = body->GetFixtureList();
+
+        for (int32 i = 0; i < 600; ++i)
+        {
+            world.Step(timeStep, 8, 3);
+            ASSERT_GT(CoreDistance(falling, groundEdge), 0.0f)
+                << "spin " << angularVelocity << ", step " << i << ": passed into the ground";
+            ASSERT_GT(CoreDistance(falling, upright), 0.0f)
+                << "spin " << angularVelocity << ", step " << i << ": passed into the post";
+        }
+    }
+}
+
+TEST(ContinuousSubStepping, SolveTOI_OneEventPerStepThenContinues)
+{
+    peWorld world(peVec2(0.0f, 0.0f));
+    world.SetSubStepping(true);
+    peBody* ground = AddGroundEdge(&world);
+    peNotUsed(ground);
+    // Two balls reaching the ground in the same step, and a free ball far away.
+    peBody* first = AddBall(&world, peVec2(-5.0f, 1.0f), 0.25f);
+    peBody* second = AddBall(&world, peVec2(5.0f, 1.1f), 0.25f);
+    peBody* free = AddBall(&world, peVec2(0.0f, 30.0f), 0.25f);
+    first->SetLinearVelocity(peVec2(0.0f, -100.0f));
+    second->SetLinearVelocity(peVec2(0.0f, -100.0f));
+    free->SetLinearVelocity(peVec2(1.0f, 0.0f));
+
+    world.Step(timeStep, 8, 3);
+
+    bool firstStopped = first->GetPosition().y > 0.0f;
+    bool secondStopped = second->GetPosition().y > 0.0f;
+    EXPECT_NE(firstStopped, secondStopped) << "one impact per step: exactly one ball is held";
+    peVec2 freeAfterFirst = free->GetPosition();
+
+    world.Step(timeStep, 8, 3);
+
+    EXPECT_GT(first->GetPosition().y, 0.0f) << "the next step handles the remaining impact";
+    EXPECT_GT(second->GetPosition().y, 0.0f);
+    EXPECT_EQ(free->GetPosition(), freeAfterFirst)
+        << "while impacts remain, a step only continues the impact work";
+
+    // Each event leaves the step incomplete; the step that finds no further impact
+    // completes it, and the one after solves again.
+    world.Step(timeStep, 8, 3);
+    EXPECT_EQ(free->GetPosition(), freeAfterFirst) << "this step only finds that none is left";
+    world.Step(timeStep, 8, 3);
+    EXPECT_NE(free->GetPosition(), freeAfterFirst) << "then stepping resumes";
+}
+
+TEST(ContinuousSubStepping, SolveTOI_WithoutSubSteppingResolvesEveryImpactAtOnce)
+{
+    peWorld world(peVec2(0.0f, 0.0f));
+    AddGroundEdge(&world);
+    peBody* first = AddBall(&world, peVec2(-5.0f, 1.0f), 0.25f);
+    peBody* second = AddBall(&world, peVec2(5.0f, 1.1f), 0.25f);
+    first->SetLinearVelocity(peVec2(0.0f, -100.0f));
+    second->SetLinearVelocity(peVec2(0.0f, -100.0f));
+
+    world.Step(timeStep, 8, 3);
+
+    EXPECT_GT(first->GetPosition().y, 0.0f);
+    EXPECT_GT(second->GetPosition().y, 0.0f);
+}
+
+namespace
+{
+
+// Disables every contact it is asked about.
+class DisableAll : public peContactListener
+{
+public:
+    void PreSolve(peContact* contact, const peManifold* oldManifold) override
+    {
+        peNotUsed(oldManifold);
+        contact->SetEnabled(false);
+    }
+};
+
+} // namespace
+
+TEST(ContinuousEvents, SolveTOI_ContactDisabledAtTheImpactPutsTheBodiesBack)
+{
+    // The ball starts apart, so the first pre-solve it sees is the impact's.
+    peWorld withImpact(peVec2(0.0f, 0.0f));
+    peWorld discrete(peVec2(0.0f, 0.0f));
+    discrete.SetContinuousPhysics(false);
+    DisableAll listener;
+    withImpact.SetContactListener(&listener);
+    AddGroundEdge(&withImpact);
+    AddGroundEdge(&discrete);
+    peBody* a = AddBall(&withImpact, peVec2(0.0f, 0.4f), 0.25f);
+    peBody* b = AddBall(&discrete, peVec2(0.0f, 0.4f), 0.25f);
+    a->SetLinearVelocity(peVec2(0.0f, -60.0f));
+    b->SetLinearVelocity(peVec2(0.0f, -60.0f));
+
+    withImpact.Step(timeStep, 8, 3);
+    discrete.Step(timeStep, 8, 3);
+
+    EXPECT_LT(a->GetPosition().y, 0.0f) << "the disabled contact lets the ball through";
+    EXPECT_EQ(a->GetPosition(), b->GetPosition())
+        << "the ball returns exactly to where the discrete step left it";
+    EXPECT_EQ(a->GetLinearVelocity(), b->GetLinearVelocity());
+}
+
+TEST(ContinuousEvents, SolveTOI_ZeroStepRunsNoImpactPass)
+{
+    peWorld world(peVec2(0.0f, 0.0f));
+    AddGroundEdge(&world);
+    peBody* ball = AddBall(&world, peVec2(0.0f, 0.4f), 0.25f);
+    ball->SetLinearVelocity(peVec2(0.0f, -60.0f));
+
+    world.Step(0.0f, 8, 3);
+
+    EXPECT_EQ(ball->GetPosition(), peVec2(0.0f, 0.4f));
+    EXPECT_EQ(ball->GetLinearVelocity(), peVec2(0.0f, -60.0f)) << "no impact was resolved";
+}
