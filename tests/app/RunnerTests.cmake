@@ -55,3 +55,24 @@ pendra_run_test(AddPair_StartsWithItsBodiesAndTheGround ARGS --scene "Add Pair S
 pendra_run_test(DumpShell_StartsWithoutGravity ARGS --scene "Dump Shell" --steps 0 --dump
                 MATCH "peVec2 g\\(0.000000000000000e\\+00f, 0.000000000000000e\\+00f\\);\n"
                       "\nbodies: 4\n" "\njoints: 2\n")
+
+# JSON worlds.
+if(TARGET pendra_json)
+  set(dump_shell_json ${CMAKE_CURRENT_BINARY_DIR}/dump-shell.json)
+  pendra_run_test(JsonOut_WritesTheFinalWorld SETUP dump_shell_json
+                  ARGS --scene "Dump Shell" --steps 10 --json-out ${dump_shell_json}
+                  MATCH "\nbodies: 4\n")
+  pendra_run_test(World_StepsTheDocumentsWorld REQUIRES dump_shell_json
+                  ARGS --world ${dump_shell_json} --steps 30 --dump
+                  MATCH "\nsteps: 30\nbodies: 4\nawake: [0-9]+\ncontacts: 0\njoints: 2\n"
+                        "peVec2 g\\(0.000000000000000e\\+00f, 0.000000000000000e\\+00f\\);\n")
+  pendra_run_test(World_RefusesSceneOptions EXIT 2 MATCH "--keys and --text apply to scenes only"
+                  ARGS --world ${dump_shell_json} --steps 1 --keys "0:c")
+  pendra_run_test(World_MissingFileIsAFileError EXIT 1 MATCH "cannot read '[^']*no-such.json'"
+                  ARGS --world ${CMAKE_CURRENT_BINARY_DIR}/no-such.json --steps 1)
+  pendra_run_test(World_UnparsableFileIsAFileError EXIT 1
+                  MATCH "'[^']*RunnerCheck.cmake' is not a valid JSON world document"
+                  ARGS --world ${CMAKE_CURRENT_SOURCE_DIR}/RunnerCheck.cmake --steps 1)
+  pendra_run_test(JsonOut_UnwritableFileIsAFileError EXIT 1 MATCH "cannot write"
+                  ARGS --scene Pyramid --steps 0 --json-out ${CMAKE_CURRENT_BINARY_DIR}/no-dir/x.json)
+endif()
