@@ -37,40 +37,32 @@ void peSeparationProbe::Initialize(const peSimplexCache* cache, const peDistance
     {
         // Two points on B: one of B's faces.
         m_type = e_faceB;
-        peVec2 localPointB1 = proxyB->GetVertex(cache->indexB[0]);
-        peVec2 localPointB2 = proxyB->GetVertex(cache->indexB[1]);
-
-        m_axis = peCross(localPointB2 - localPointB1, 1.0f);
-        m_axis.Normalize();
-        peVec2 normal = peMul(xfB.q, m_axis);
-
-        m_localPoint = 0.5f * (localPointB1 + localPointB2);
-        peVec2 pointB = peMul(xfB, m_localPoint);
-
-        peVec2 pointA = peMul(xfA, proxyA->GetVertex(cache->indexA[0]));
-
-        if (peDot(pointA - pointB, normal) < 0.0f)
-        {
-            m_axis = -m_axis;
-        }
+        SetFaceAxis(*proxyB, xfB, cache->indexB[0], cache->indexB[1],
+                    peMul(xfA, proxyA->GetVertex(cache->indexA[0])));
         return;
     }
 
-    // Two points on A (or one on each shape twice): one of A's faces.
+    // Two points on A (or on both shapes twice): one of A's faces.
     m_type = e_faceA;
-    peVec2 localPointA1 = m_proxyA->GetVertex(cache->indexA[0]);
-    peVec2 localPointA2 = m_proxyA->GetVertex(cache->indexA[1]);
+    SetFaceAxis(*proxyA, xfA, cache->indexA[0], cache->indexA[1],
+                peMul(xfB, proxyB->GetVertex(cache->indexB[0])));
+}
 
-    m_axis = peCross(localPointA2 - localPointA1, 1.0f);
+void peSeparationProbe::SetFaceAxis(const peDistanceProxy& faceProxy, const peTransform& xfFace,
+                                    int32 index1, int32 index2, const peVec2& otherPoint)
+{
+    peVec2 localPoint1 = faceProxy.GetVertex(index1);
+    peVec2 localPoint2 = faceProxy.GetVertex(index2);
+
+    m_axis = peCross(localPoint2 - localPoint1, 1.0f);
     m_axis.Normalize();
-    peVec2 normal = peMul(xfA.q, m_axis);
+    peVec2 normal = peMul(xfFace.q, m_axis);
 
-    m_localPoint = 0.5f * (localPointA1 + localPointA2);
-    peVec2 pointA = peMul(xfA, m_localPoint);
+    m_localPoint = 0.5f * (localPoint1 + localPoint2);
+    peVec2 facePoint = peMul(xfFace, m_localPoint);
 
-    peVec2 pointB = peMul(xfB, m_proxyB->GetVertex(cache->indexB[0]));
-
-    if (peDot(pointB - pointA, normal) < 0.0f)
+    // Orient the axis towards the other shape.
+    if (peDot(otherPoint - facePoint, normal) < 0.0f)
     {
         m_axis = -m_axis;
     }

@@ -61,6 +61,11 @@ struct peSeparationProbe
     /// The separation of the given vertices along the axis at time t (metres).
     float32 Evaluate(int32 indexA, int32 indexB, float32 t) const;
 
+    /// Sets a face axis from two vertices of faceProxy (local frame), oriented
+    /// towards otherPoint (world frame).
+    void SetFaceAxis(const peDistanceProxy& faceProxy, const peTransform& xfFace, int32 index1,
+                     int32 index2, const peVec2& otherPoint);
+
     const peDistanceProxy* m_proxyA;
     const peDistanceProxy* m_proxyB;
     peMotionSweep m_sweepA, m_sweepB;

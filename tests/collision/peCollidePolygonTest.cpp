@@ -1,6 +1,5 @@
 #include "engine/collision/peCollidePolygon.h"
 
-#include "engine/collision/peDistance.h"
 #include "engine/collision/peShapeOverlap.h"
 #include "tests/collision/peNarrowPhaseTestSupport.h"
 
@@ -128,16 +127,7 @@ TEST(CollidePolygons, AgreesWithTheDistanceQuery)
         const peTransform xfA = Pose(0.0f, 0.0f, angle(random));
         const peTransform xfB = Pose(position(random), position(random), angle(random));
 
-        peDistanceInput input;
-        input.proxyA.Set(&box, 0);
-        input.proxyB.Set(&hexagon, 0);
-        input.transformA = xfA;
-        input.transformB = xfB;
-        input.useRadii = false;
-        peSimplexCache cache;
-        cache.count = 0;
-        peDistanceOutput output;
-        peDistance(&output, &cache, &input);
+        peDistanceOutput output = Distance(box, xfA, hexagon, xfB, false);
 
         peManifold manifold;
         peCollidePolygons(&manifold, &box, xfA, &hexagon, xfB);

@@ -13,28 +13,6 @@ using namespace pe_test;
 
 namespace
 {
-peDistanceOutput Query(const peShape& a, const peTransform& xfA, const peShape& b,
-                       const peTransform& xfB, bool useRadii, peSimplexCache* cache)
-{
-    peDistanceInput input;
-    input.proxyA.Set(&a, 0);
-    input.proxyB.Set(&b, 0);
-    input.transformA = xfA;
-    input.transformB = xfB;
-    input.useRadii = useRadii;
-    peDistanceOutput output;
-    peDistance(&output, cache, &input);
-    return output;
-}
-
-peDistanceOutput FreshQuery(const peShape& a, const peTransform& xfA, const peShape& b,
-                            const peTransform& xfB, bool useRadii)
-{
-    peSimplexCache cache;
-    cache.count = 0;
-    return Query(a, xfA, b, xfB, useRadii, &cache);
-}
-
 float32 PointSegmentDistance(const peVec2& p, const peVec2& a, const peVec2& b)
 {
     peVec2 e = b - a;
@@ -114,20 +92,18 @@ pePolygonShape RandomPolygon(std::mt19937& random)
 TEST(Distance, CirclesMeasureBetweenSurfacesOrCentres)
 {
     const peCircleShape circle = Circle(1.0f);
-    peDistanceOutput surfaces =
-        FreshQuery(circle, Pose(0.0f, 0.0f), circle, Pose(3.0f, 0.0f), true);
+    peDistanceOutput surfaces = Distance(circle, Pose(0.0f, 0.0f), circle, Pose(3.0f, 0.0f), true);
     EXPECT_FLOAT_EQ(surfaces.distance, 1.0f);
     EXPECT_EQ(surfaces.pointA, peVec2(1.0f, 0.0f)) << "on A's surface facing B";
     EXPECT_EQ(surfaces.pointB, peVec2(2.0f, 0.0f)) << "on B's surface facing A";
 
-    peDistanceOutput centres =
-        FreshQuery(circle, Pose(0.0f, 0.0f), circle, Pose(3.0f, 0.0f), false);
+    peDistanceOutput centres = Distance(circle, Pose(0.0f, 0.0f), circle, Pose(3.0f, 0.0f), false);
     EXPECT_FLOAT_EQ(centres.distance, 3.0f);
     EXPECT_EQ(centres.pointA, peVec2(0.0f, 0.0f));
     EXPECT_EQ(centres.pointB, peVec2(3.0f, 0.0f));
 
     peDistanceOutput overlapping =
-        FreshQuery(circle, Pose(0.0f, 0.0f), circle, Pose(1.5f, 0.0f), true);
+        Distance(circle, Pose(0.0f, 0.0f), circle, Pose(1.5f, 0.0f), true);
     EXPECT_EQ(overlapping.distance, 0.0f);
     EXPECT_EQ(overlapping.pointA, overlapping.pointB) << "overlap: both points at the midpoint";
     EXPECT_FLOAT_EQ(overlapping.pointA.x, 0.75f);
@@ -139,7 +115,7 @@ TEST(Distance, OverlappingBoxesEndWithATriangle)
     peSimplexCache cache;
     cache.count = 0;
     peDistanceOutput output =
-        Query(box, Pose(0.0f, 0.0f), box, Pose(0.3f, 0.2f, 0.4f), false, &cache);
+        Distance(box, Pose(0.0f, 0.0f), box, Pose(0.3f, 0.2f, 0.4f), false, &cache);
     EXPECT_EQ(cache.count, 3) << "the origin lies inside the final simplex";
     EXPECT_EQ(output.distance, 0.0f);
     EXPECT_EQ(output.pointA, output.pointB);
@@ -158,7 +134,7 @@ TEST(Distance, MatchesAnExhaustiveSearch)
         const peTransform xfB = Pose(position(random), position(random), angle(random));
         const int32 maxBefore = pe_gjkMaxIters;
 
-        peDistanceOutput output = FreshQuery(a, xfA, b, xfB, false);
+        peDistanceOutput output = Distance(a, xfA, b, xfB, false);
         float32 expected = BruteForceDistance(a, xfA, b, xfB);
         EXPECT_NEAR(output.distance, expected, 1e-4f) << "trial " << trial;
         EXPECT_NEAR(peDistanceBetween(output.pointA, output.pointB), output.distance, 1e-5f)
@@ -174,8 +150,8 @@ TEST(Distance, CountsCallsAndSupportSearches)
     const pePolygonShape box = Box(1.0f, 1.0f);
     const int32 calls = pe_gjkCalls;
     const int32 iterations = pe_gjkIters;
-    peDistanceOutput first = FreshQuery(box, Pose(0.0f, 0.0f), box, Pose(3.0f, 1.0f, 0.3f), true);
-    peDistanceOutput second = FreshQuery(box, Pose(0.0f, 0.0f), box, Pose(0.5f, 0.0f), true);
+    peDistanceOutput first = Distance(box, Pose(0.0f, 0.0f), box, Pose(3.0f, 1.0f, 0.3f), true);
+    peDistanceOutput second = Distance(box, Pose(0.0f, 0.0f), box, Pose(0.5f, 0.0f), true);
     EXPECT_EQ(pe_gjkCalls, calls + 2);
     EXPECT_EQ(pe_gjkIters, iterations + first.iterations + second.iterations);
 }
@@ -198,8 +174,8 @@ TEST(Distance, ReusedCacheNeedsNoMoreIterations)
     {
         peSimplexCache cache;
         cache.count = 0;
-        peDistanceOutput first = Query(a, Pose(0.0f, 0.0f), b, xfB, true, &cache);
-        peDistanceOutput second = Query(a, Pose(0.0f, 0.0f), b, xfB, true, &cache);
+        peDistanceOutput first = Distance(a, Pose(0.0f, 0.0f), b, xfB, true, &cache);
+        peDistanceOutput second = Distance(a, Pose(0.0f, 0.0f), b, xfB, true, &cache);
         EXPECT_LE(second.iterations, first.iterations) << "at " << xfB.p.x << ", " << xfB.p.y;
         // A triangle may be wound either way and its signed size then fails
         // the check, so only a point or segment is sure to be kept.
@@ -220,7 +196,7 @@ TEST(Distance, DiscardsACacheWhoseSizeNoLongerMatches)
 {
     const pePolygonShape box = Box(1.0f, 1.0f);
     const peTransform xfB = Pose(2.6f, 0.4f, 0.2f);
-    peDistanceOutput fresh = FreshQuery(box, Pose(0.0f, 0.0f), box, xfB, false);
+    peDistanceOutput fresh = Distance(box, Pose(0.0f, 0.0f), box, xfB, false);
 
     struct Case
     {
@@ -229,9 +205,9 @@ TEST(Distance, DiscardsACacheWhoseSizeNoLongerMatches)
         float32 metricScale; // the cached metric as a multiple of the current one
     };
     const Case cases[] = {
-        {"segment shrunk below half", 2, 2.5f},
-        {"segment grown beyond double", 2, 0.4f},
-        {"triangle shrunk below half", 3, 2.5f},
+        {"segment shrunk below half", 2, 2.5f},  {"segment grown beyond double", 2, 0.4f},
+        {"triangle shrunk below half", 3, 2.5f}, {"segment of the same size", 2, 1.0f},
+        {"triangle of the same size", 3, 1.0f},
     };
     for (const Case& c : cases)
     {
@@ -251,15 +227,15 @@ TEST(Distance, DiscardsACacheWhoseSizeNoLongerMatches)
         ASSERT_GT(current, 0.0f) << c.name;
         cache.metric = c.metricScale * current;
 
-        peDistanceInput input;
-        input.proxyA.Set(&box, 0);
-        input.proxyB.Set(&box, 0);
-        input.transformA = Pose(0.0f, 0.0f);
-        input.transformB = xfB;
-        input.useRadii = false;
-        peDistanceOutput output;
-        peDistance(&output, &cache, &input);
+        peDistanceOutput output = Distance(box, Pose(0.0f, 0.0f), box, xfB, false, &cache);
 
+        if (c.metricScale == 1.0f)
+        {
+            // Kept: the search starts from the cached points, so it runs differently.
+            EXPECT_NE(output.iterations, fresh.iterations) << c.name << ": the cache was not used";
+            EXPECT_NEAR(output.distance, fresh.distance, 1e-5f) << c.name;
+            continue;
+        }
         EXPECT_EQ(output.iterations, fresh.iterations) << c.name << ": must restart from vertex 0";
         EXPECT_EQ(output.distance, fresh.distance) << c.name;
         EXPECT_EQ(output.pointA, fresh.pointA) << c.name;
@@ -293,7 +269,7 @@ TEST(Distance, DegenerateProxiesGiveFiniteResults)
     {
         for (bool useRadii : {false, true})
         {
-            peDistanceOutput output = FreshQuery(*c.a, Pose(0.0f, 0.0f), *c.b, c.xfB, useRadii);
+            peDistanceOutput output = Distance(*c.a, Pose(0.0f, 0.0f), *c.b, c.xfB, useRadii);
             EXPECT_TRUE(output.pointA.IsValid() && output.pointB.IsValid()) << c.name;
             float32 radii = useRadii ? c.a->m_radius + c.b->m_radius : 0.0f;
             EXPECT_NEAR(output.distance, peMax(0.0f, c.distance - radii), 1e-6f) << c.name;

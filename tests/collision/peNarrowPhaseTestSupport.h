@@ -4,6 +4,7 @@
 // Small builders and checks shared by the narrow-phase tests.
 
 #include "engine/collision/peCircleShape.h"
+#include "engine/collision/peDistance.h"
 #include "engine/collision/peManifold.h"
 #include "engine/collision/pePolygonShape.h"
 
@@ -31,6 +32,24 @@ inline peCircleShape Circle(float32 radius, peVec2 center = peVec2(0.0f, 0.0f))
     circle.m_radius = radius;
     circle.m_p = center;
     return circle;
+}
+
+/// The distance query of child 0 of two shapes; a null cache means a fresh one.
+inline peDistanceOutput Distance(const peShape& a, const peTransform& xfA, const peShape& b,
+                                 const peTransform& xfB, bool useRadii,
+                                 peSimplexCache* cache = nullptr)
+{
+    peSimplexCache fresh;
+    fresh.count = 0;
+    peDistanceInput input;
+    input.proxyA.Set(&a, 0);
+    input.proxyB.Set(&b, 0);
+    input.transformA = xfA;
+    input.transformB = xfB;
+    input.useRadii = useRadii;
+    peDistanceOutput output;
+    peDistance(&output, cache != nullptr ? cache : &fresh, &input);
+    return output;
 }
 
 inline bool IsFinite(const peVec2& v)

@@ -44,17 +44,10 @@ peTOIOutput TimeOfImpact(const peShape& a, const peMotionSweep& sweepA, const pe
 float32 DistanceAt(const peShape& a, const peMotionSweep& sweepA, const peShape& b,
                    const peMotionSweep& sweepB, float32 t)
 {
-    peDistanceInput input;
-    input.proxyA.Set(&a, 0);
-    input.proxyB.Set(&b, 0);
-    sweepA.GetTransform(&input.transformA, t);
-    sweepB.GetTransform(&input.transformB, t);
-    input.useRadii = false;
-    peSimplexCache cache;
-    cache.count = 0;
-    peDistanceOutput output;
-    peDistance(&output, &cache, &input);
-    return output.distance;
+    peTransform xfA, xfB;
+    sweepA.GetTransform(&xfA, t);
+    sweepB.GetTransform(&xfB, t);
+    return Distance(a, xfA, b, xfB, false).distance;
 }
 
 float32 Target(const peShape& a, const peShape& b)
