@@ -16,7 +16,11 @@ peWheelJoint::peWheelJoint(const peWheelJointDef* def) : peJoint(def)
     m_localAnchorA = def->localAnchorA;
     m_localAnchorB = def->localAnchorB;
     m_localXAxisA = def->localAxisA;
-    m_localYAxisA = peCross(1.0f, m_localXAxisA);
+    // The effective masses below are those of a unit axis; a longer axis would make
+    // every impulse overshoot by its squared length and the solve diverge.
+    m_unitXAxisA = m_localXAxisA;
+    m_unitXAxisA.Normalize();
+    m_unitYAxisA = peCross(1.0f, m_unitXAxisA);
 
     m_mass = 0.0f;
     m_impulse = 0.0f;
@@ -68,7 +72,7 @@ void peWheelJoint::InitVelocityConstraints(const peSolverData& data)
     peVec2 d = cB + rB - cA - rA;
 
     // Point to line.
-    m_ay = peMul(qA, m_localYAxisA);
+    m_ay = peMul(qA, m_unitYAxisA);
     m_sAy = peCross(d + rA, m_ay);
     m_sBy = peCross(rB, m_ay);
     m_mass = mA + mB + iA * m_sAy * m_sAy + iB * m_sBy * m_sBy;
@@ -83,7 +87,7 @@ void peWheelJoint::InitVelocityConstraints(const peSolverData& data)
     m_gamma = 0.0f;
     if (m_frequencyHz > 0.0f)
     {
-        m_ax = peMul(qA, m_localXAxisA);
+        m_ax = peMul(qA, m_unitXAxisA);
         m_sAx = peCross(d + rA, m_ax);
         m_sBx = peCross(rB, m_ax);
 
@@ -225,7 +229,7 @@ bool peWheelJoint::SolvePositionConstraints(const peSolverData& data)
     peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
     peVec2 d = (cB - cA) + rB - rA;
 
-    peVec2 ay = peMul(qA, m_localYAxisA);
+    peVec2 ay = peMul(qA, m_unitYAxisA);
     float32 sAy = peCross(d + rA, ay);
     float32 sBy = peCross(rB, ay);
 

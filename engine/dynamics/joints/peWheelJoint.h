@@ -28,7 +28,7 @@ struct peWheelJointDef : public peJointDef
     peVec2 localAnchorA;
     /// Anchor in body B's frame, as a rule the wheel centre (metres).
     peVec2 localAnchorB;
-    /// Suspension axis in body A's frame; used as given, not normalised.
+    /// Suspension axis in body A's frame; reported as given, solved at unit length.
     peVec2 localAxisA;
     /// Whether the motor drives the relative rotation.
     bool enableMotor;
@@ -42,7 +42,8 @@ struct peWheelJointDef : public peJointDef
     float32 dampingRatio;
 };
 
-/// A wheel on a sprung axle.
+/// A wheel on a sprung axle. The axis may have any length: the constraint rows use it
+/// at unit length, so the spring keeps its frequency and the line constraint its mass.
 class peWheelJoint : public peJoint
 {
 public:
@@ -98,8 +99,9 @@ private:
     float32 m_dampingRatio;
     peVec2 m_localAnchorA;
     peVec2 m_localAnchorB;
-    peVec2 m_localXAxisA;
-    peVec2 m_localYAxisA;
+    peVec2 m_localXAxisA; // as given
+    peVec2 m_unitXAxisA;  // the axis the solver uses: as given, at unit length
+    peVec2 m_unitYAxisA;
     float32 m_impulse;
     float32 m_motorImpulse;
     float32 m_springImpulse;
