@@ -225,10 +225,7 @@ public:
     /// Body coordinates of a world point.
     peVec2 GetLocalPoint(const peVec2& worldPoint) const { return peMulT(m_xf, worldPoint); }
     /// Body coordinates of a world vector.
-    peVec2 GetLocalVector(const peVec2& worldVector) const
-    {
-        return peMulT(m_xf.q, worldVector);
-    }
+    peVec2 GetLocalVector(const peVec2& worldVector) const { return peMulT(m_xf.q, worldVector); }
 
     /// Velocity (m/s) of the body's material at a world point.
     peVec2 GetLinearVelocityFromWorldPoint(const peVec2& worldPoint) const

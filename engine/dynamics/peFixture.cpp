@@ -33,8 +33,8 @@ void peFixture::Create(peBlockAllocator* allocator, peBody* body, const peFixtur
     m_shape = def->shape->Clone(allocator);
 
     int32 childCount = m_shape->GetChildCount();
-    m_proxies = static_cast<peChildProxy*>(
-        allocator->Allocate(childCount * int32(sizeof(peChildProxy))));
+    m_proxies =
+        static_cast<peChildProxy*>(allocator->Allocate(childCount * int32(sizeof(peChildProxy))));
     for (int32 i = 0; i < childCount; ++i)
     {
         m_proxies[i].fixture = nullptr;

@@ -351,8 +351,8 @@ void peWorld::Solve(const peTimeStep& step)
     m_profile.solvePosition = 0.0f;
 
     // One island sized for the worst case serves every seed.
-    peIsland island(m_bodyCount, m_contactManager.m_contactCount, m_jointCount,
-                    &m_stackAllocator, m_contactManager.m_contactListener);
+    peIsland island(m_bodyCount, m_contactManager.m_contactCount, m_jointCount, &m_stackAllocator,
+                    m_contactManager.m_contactListener);
 
     for (peBody* b = m_bodyList; b != nullptr; b = b->m_next)
     {

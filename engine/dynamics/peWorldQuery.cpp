@@ -57,8 +57,7 @@ void peWorld::QueryAABB(peQueryCallback* callback, const peAABB& box) const
     m_contactManager.m_broadPhase.Query(&wrapper, box);
 }
 
-void peWorld::RayCast(peRayCastCallback* callback, const peVec2& point1,
-                      const peVec2& point2) const
+void peWorld::RayCast(peRayCastCallback* callback, const peVec2& point1, const peVec2& point2) const
 {
     peWorldRayCastWrapper wrapper;
     wrapper.broadPhase = &m_contactManager.m_broadPhase;

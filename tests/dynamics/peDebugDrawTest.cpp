@@ -26,7 +26,8 @@ namespace
 // One drawing call as the recorder saw it.
 struct DrawCall
 {
-    std::string kind; ///< "polygon", "solidPolygon", "circle", "solidCircle", "segment", "transform"
+    std::string
+        kind; ///< "polygon", "solidPolygon", "circle", "solidCircle", "segment", "transform"
     std::vector<peVec2> points;
     float32 radius;
     peVec2 axis;
@@ -38,8 +39,8 @@ class RecordingDraw : public peDraw
 public:
     void DrawPolygon(const peVec2* vertices, int32 count, const peColor& color) override
     {
-        calls.push_back({"polygon", std::vector<peVec2>(vertices, vertices + count), 0.0f,
-                         peVec2_zero, color});
+        calls.push_back(
+            {"polygon", std::vector<peVec2>(vertices, vertices + count), 0.0f, peVec2_zero, color});
     }
     void DrawSolidPolygon(const peVec2* vertices, int32 count, const peColor& color) override
     {
@@ -111,11 +112,12 @@ TEST(DebugDraw, DrawDebugData_ColoursShapesByBodyState)
         bool awake;
         float32 r, g, b;
     };
-    const Case cases[] = {{"inactive beats everything", pe_dynamicBody, false, true, 0.5f, 0.5f, 0.3f},
-                          {"static", pe_staticBody, true, true, 0.5f, 0.9f, 0.5f},
-                          {"kinematic", pe_kinematicBody, true, true, 0.5f, 0.5f, 0.9f},
-                          {"asleep", pe_dynamicBody, true, false, 0.6f, 0.6f, 0.6f},
-                          {"awake dynamic", pe_dynamicBody, true, true, 0.9f, 0.7f, 0.7f}};
+    const Case cases[] = {
+        {"inactive beats everything", pe_dynamicBody, false, true, 0.5f, 0.5f, 0.3f},
+        {"static", pe_staticBody, true, true, 0.5f, 0.9f, 0.5f},
+        {"kinematic", pe_kinematicBody, true, true, 0.5f, 0.5f, 0.9f},
+        {"asleep", pe_dynamicBody, true, false, 0.6f, 0.6f, 0.6f},
+        {"awake dynamic", pe_dynamicBody, true, true, 0.9f, 0.7f, 0.7f}};
 
     for (const Case& c : cases)
     {
@@ -165,10 +167,10 @@ TEST(DebugDraw, DrawShape_DrawsEveryShapeKindAtTheBodyTransform)
 
     world.DrawDebugData();
 
-    std::vector<std::string> expected = {"solidCircle", "segment", "solidPolygon",
-                                         "segment",     "circle",  "segment",
-                                         "circle"};
-    ASSERT_EQ(draw.Kinds(), expected) << "newest fixture first; a chain marks all but its last vertex";
+    std::vector<std::string> expected = {"solidCircle", "segment", "solidPolygon", "segment",
+                                         "circle",      "segment", "circle"};
+    ASSERT_EQ(draw.Kinds(), expected)
+        << "newest fixture first; a chain marks all but its last vertex";
 
     const DrawCall& c = draw.calls[0];
     ExpectNear(c.points[0], peVec2(1.0f, 3.0f), "circle centre");
@@ -304,8 +306,8 @@ TEST(DebugDraw, DrawDebugData_DrawsShapesJointsBoxesThenCentres)
 {
     peWorld world(peVec2(0.0f, -10.0f));
     RecordingDraw draw;
-    draw.SetFlags(peDraw::e_shapeBit | peDraw::e_jointBit | peDraw::e_aabbBit |
-                  peDraw::e_pairBit | peDraw::e_centerOfMassBit);
+    draw.SetFlags(peDraw::e_shapeBit | peDraw::e_jointBit | peDraw::e_aabbBit | peDraw::e_pairBit |
+                  peDraw::e_centerOfMassBit);
     world.SetDebugDraw(&draw);
     peBody* ground = AddBody(&world, pe_staticBody, peVec2(0.0f, 0.0f));
     peBody* ball = AddBall(&world, peVec2(2.0f, 3.0f), 0.5f);
@@ -317,9 +319,8 @@ TEST(DebugDraw, DrawDebugData_DrawsShapesJointsBoxesThenCentres)
 
     world.DrawDebugData();
 
-    std::vector<std::string> expected = {"solidCircle", "solidCircle", "segment",
-                                         "polygon",     "transform",   "transform",
-                                         "transform"};
+    std::vector<std::string> expected = {"solidCircle", "solidCircle", "segment",  "polygon",
+                                         "transform",   "transform",   "transform"};
     ASSERT_EQ(draw.Kinds(), expected)
         << "two shapes, one joint, one box (the inactive body has no proxy), three centres";
 

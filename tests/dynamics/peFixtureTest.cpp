@@ -57,18 +57,17 @@ TEST_P(FixtureFilter, DefaultFilter_DecidesByGroupThenByCategoryBothWays)
 
 INSTANTIATE_TEST_SUITE_P(
     Fixture, FixtureFilter,
-    ::testing::Values(
-        FilterCase{"defaults collide", peFilter(), peFilter(), true},
-        FilterCase{"same negative group never", MakeFilter(1, 0xFFFF, -3), MakeFilter(1, 0xFFFF, -3),
-                   false},
-        FilterCase{"same positive group beats the masks", MakeFilter(1, 0, 2), MakeFilter(1, 0, 2),
-                   true},
-        FilterCase{"different groups fall back to categories", MakeFilter(1, 0, 2),
-                   MakeFilter(1, 0xFFFF, 3), false},
-        FilterCase{"category rejected by the other's mask", MakeFilter(2, 0xFFFF, 0),
-                   MakeFilter(1, 0xFFFD, 0), false},
-        FilterCase{"categories accepted both ways", MakeFilter(2, 0x0004, 0),
-                   MakeFilter(4, 0x0002, 0), true}));
+    ::testing::Values(FilterCase{"defaults collide", peFilter(), peFilter(), true},
+                      FilterCase{"same negative group never", MakeFilter(1, 0xFFFF, -3),
+                                 MakeFilter(1, 0xFFFF, -3), false},
+                      FilterCase{"same positive group beats the masks", MakeFilter(1, 0, 2),
+                                 MakeFilter(1, 0, 2), true},
+                      FilterCase{"different groups fall back to categories", MakeFilter(1, 0, 2),
+                                 MakeFilter(1, 0xFFFF, 3), false},
+                      FilterCase{"category rejected by the other's mask", MakeFilter(2, 0xFFFF, 0),
+                                 MakeFilter(1, 0xFFFD, 0), false},
+                      FilterCase{"categories accepted both ways", MakeFilter(2, 0x0004, 0),
+                                 MakeFilter(4, 0x0002, 0), true}));
 
 TEST(FixtureFilterChange, SetFilterData_RemovesATouchingContactAtTheNextStep)
 {

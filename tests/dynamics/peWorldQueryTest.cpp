@@ -171,9 +171,8 @@ TEST_F(WorldQueryTest, RayCast_ReturnResultsSelectAnyOrAllHits)
         world.RayCast(&recorder, peVec2(0.0f, 0.0f), peVec2(10.0f, 0.0f));
 
         EXPECT_EQ(recorder.hits.size(), c.hits) << c.name;
-        EXPECT_EQ(std::count(recorder.hits.begin(), recorder.hits.end(),
-                             inactive->GetFixtureList()),
-                  0)
+        EXPECT_EQ(
+            std::count(recorder.hits.begin(), recorder.hits.end(), inactive->GetFixtureList()), 0)
             << c.name << ": inactive bodies are never reported";
     }
 }

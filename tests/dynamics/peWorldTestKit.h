@@ -75,8 +75,8 @@ private:
 };
 
 /// A dynamic body with one circle fixture built from fd (fd.shape is set here).
-inline peBody* AddBallWith(peWorld* world, const peVec2& position, float32 radius,
-                           peFixtureDef fd, peBodyType type = pe_dynamicBody)
+inline peBody* AddBallWith(peWorld* world, const peVec2& position, float32 radius, peFixtureDef fd,
+                           peBodyType type = pe_dynamicBody)
 {
     peBodyDef bd;
     bd.type = type;
