@@ -227,21 +227,7 @@ void peDynamicTree::InsertLeaf(int32 leaf)
     m_nodes[newParent].aabb.Combine(leafBox, m_nodes[sibling].aabb);
     m_nodes[newParent].height = m_nodes[sibling].height + 1;
 
-    if (oldParent != pe_nullNode)
-    {
-        if (m_nodes[oldParent].child1 == sibling)
-        {
-            m_nodes[oldParent].child1 = newParent;
-        }
-        else
-        {
-            m_nodes[oldParent].child2 = newParent;
-        }
-    }
-    else
-    {
-        m_root = newParent;
-    }
+    ReplaceChild(oldParent, sibling, newParent);
 
     m_nodes[newParent].child1 = sibling;
     m_nodes[newParent].child2 = leaf;
@@ -282,26 +268,13 @@ void peDynamicTree::RemoveLeaf(int32 leaf)
     int32 sibling =
         m_nodes[parent].child1 == leaf ? m_nodes[parent].child2 : m_nodes[parent].child1;
 
+    ReplaceChild(grandParent, parent, sibling);
+    m_nodes[sibling].parent = grandParent;
+    FreeNode(parent);
+
     if (grandParent != pe_nullNode)
     {
-        if (m_nodes[grandParent].child1 == parent)
-        {
-            m_nodes[grandParent].child1 = sibling;
-        }
-        else
-        {
-            m_nodes[grandParent].child2 = sibling;
-        }
-        m_nodes[sibling].parent = grandParent;
-        FreeNode(parent);
-
         RefitAncestors(grandParent);
-    }
-    else
-    {
-        m_root = sibling;
-        m_nodes[sibling].parent = pe_nullNode;
-        FreeNode(parent);
     }
 }
 
@@ -322,117 +295,70 @@ int32 peDynamicTree::Balance(int32 iA)
 
     int32 balance = C->height - B->height;
 
-    // Rotate C up.
     if (balance > 1)
     {
-        int32 iF = C->child1;
-        int32 iG = C->child2;
-        peBoxNode* F = m_nodes + iF;
-        peBoxNode* G = m_nodes + iG;
-
-        C->child1 = iA;
-        C->parent = A->parent;
-        A->parent = iC;
-
-        if (C->parent != pe_nullNode)
-        {
-            if (m_nodes[C->parent].child1 == iA)
-            {
-                m_nodes[C->parent].child1 = iC;
-            }
-            else
-            {
-                peAssert(m_nodes[C->parent].child2 == iA, "parent does not link its child");
-                m_nodes[C->parent].child2 = iC;
-            }
-        }
-        else
-        {
-            m_root = iC;
-        }
-
-        if (F->height > G->height)
-        {
-            C->child2 = iF;
-            A->child2 = iG;
-            G->parent = iA;
-            A->aabb.Combine(B->aabb, G->aabb);
-            C->aabb.Combine(A->aabb, F->aabb);
-
-            A->height = 1 + peMax(B->height, G->height);
-            C->height = 1 + peMax(A->height, F->height);
-        }
-        else
-        {
-            C->child2 = iG;
-            A->child2 = iF;
-            F->parent = iA;
-            A->aabb.Combine(B->aabb, F->aabb);
-            C->aabb.Combine(A->aabb, G->aabb);
-
-            A->height = 1 + peMax(B->height, F->height);
-            C->height = 1 + peMax(A->height, G->height);
-        }
-
-        return iC;
+        return RotateUp(iA, &peBoxNode::child2);
     }
 
-    // Rotate B up.
     if (balance < -1)
     {
-        int32 iD = B->child1;
-        int32 iE = B->child2;
-        peBoxNode* D = m_nodes + iD;
-        peBoxNode* E = m_nodes + iE;
-
-        B->child1 = iA;
-        B->parent = A->parent;
-        A->parent = iB;
-
-        if (B->parent != pe_nullNode)
-        {
-            if (m_nodes[B->parent].child1 == iA)
-            {
-                m_nodes[B->parent].child1 = iB;
-            }
-            else
-            {
-                peAssert(m_nodes[B->parent].child2 == iA, "parent does not link its child");
-                m_nodes[B->parent].child2 = iB;
-            }
-        }
-        else
-        {
-            m_root = iB;
-        }
-
-        if (D->height > E->height)
-        {
-            B->child2 = iD;
-            A->child1 = iE;
-            E->parent = iA;
-            A->aabb.Combine(C->aabb, E->aabb);
-            B->aabb.Combine(A->aabb, D->aabb);
-
-            A->height = 1 + peMax(C->height, E->height);
-            B->height = 1 + peMax(A->height, D->height);
-        }
-        else
-        {
-            B->child2 = iE;
-            A->child1 = iD;
-            D->parent = iA;
-            A->aabb.Combine(C->aabb, D->aabb);
-            B->aabb.Combine(A->aabb, E->aabb);
-
-            A->height = 1 + peMax(C->height, D->height);
-            B->height = 1 + peMax(A->height, E->height);
-        }
-
-        return iB;
+        return RotateUp(iA, &peBoxNode::child1);
     }
 
     return iA;
+}
+
+int32 peDynamicTree::RotateUp(int32 iA, int32 peBoxNode::*slot)
+{
+    peBoxNode* A = m_nodes + iA;
+    int32 iX = A->*slot;
+    int32 iOther = slot == &peBoxNode::child1 ? A->child2 : A->child1;
+    peBoxNode* X = m_nodes + iX;
+    const peBoxNode* other = m_nodes + iOther;
+
+    // X keeps its taller child; the other one moves under A, into the slot X held.
+    int32 iFirst = X->child1;
+    int32 iSecond = X->child2;
+    bool firstTaller = m_nodes[iFirst].height > m_nodes[iSecond].height;
+    int32 iKept = firstTaller ? iFirst : iSecond;
+    int32 iMoved = firstTaller ? iSecond : iFirst;
+    peBoxNode* kept = m_nodes + iKept;
+    peBoxNode* moved = m_nodes + iMoved;
+
+    X->child1 = iA;
+    X->parent = A->parent;
+    A->parent = iX;
+    ReplaceChild(X->parent, iA, iX);
+
+    X->child2 = iKept;
+    A->*slot = iMoved;
+    moved->parent = iA;
+    A->aabb.Combine(other->aabb, moved->aabb);
+    X->aabb.Combine(A->aabb, kept->aabb);
+
+    A->height = 1 + peMax(other->height, moved->height);
+    X->height = 1 + peMax(A->height, kept->height);
+
+    return iX;
+}
+
+void peDynamicTree::ReplaceChild(int32 parent, int32 oldChild, int32 newChild)
+{
+    if (parent == pe_nullNode)
+    {
+        m_root = newChild;
+        return;
+    }
+
+    if (m_nodes[parent].child1 == oldChild)
+    {
+        m_nodes[parent].child1 = newChild;
+    }
+    else
+    {
+        peAssert(m_nodes[parent].child2 == oldChild, "parent does not link its child");
+        m_nodes[parent].child2 = newChild;
+    }
 }
 
 int32 peDynamicTree::GetHeight() const

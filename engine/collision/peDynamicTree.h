@@ -109,7 +109,13 @@ private:
     void RemoveLeaf(int32 leaf);
     void RefitAncestors(int32 index);
 
-    int32 Balance(int32 index);
+    /// Rotates once if A's children differ in height by more than one; returns the
+    /// node now in A's place.
+    int32 Balance(int32 iA);
+    /// Lifts the child in A's slot into A's place, A becoming its first child.
+    int32 RotateUp(int32 iA, int32 peBoxNode::*slot);
+    /// Points the parent's link (or the root) that named oldChild at newChild.
+    void ReplaceChild(int32 parent, int32 oldChild, int32 newChild);
 
     int32 ComputeHeight(int32 nodeId) const;
     bool ValidateStructure(int32 index) const;
@@ -173,12 +179,15 @@ inline void peDynamicTree::RayCast(T* callback, const peRayCastInput& input) con
 
     float32 maxFraction = input.maxFraction;
 
+    // The box of the ray as far as it reaches now.
     peAABB segmentBox;
+    auto clipSegmentBox = [&]()
     {
         peVec2 t = p1 + maxFraction * (p2 - p1);
         segmentBox.lowerBound = peMin(p1, t);
         segmentBox.upperBound = peMax(p1, t);
-    }
+    };
+    clipSegmentBox();
 
     peGrowableStack<int32, 256> stack;
     stack.Push(m_root);
@@ -222,9 +231,7 @@ inline void peDynamicTree::RayCast(T* callback, const peRayCastInput& input) con
             if (value > 0.0f)
             {
                 maxFraction = value;
-                peVec2 t = p1 + maxFraction * (p2 - p1);
-                segmentBox.lowerBound = peMin(p1, t);
-                segmentBox.upperBound = peMax(p1, t);
+                clipSegmentBox();
             }
         }
         else

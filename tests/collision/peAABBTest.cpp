@@ -1,32 +1,24 @@
 #include "engine/collision/peAABB.h"
 
-#include <gtest/gtest.h>
+#include "tests/collision/peGeometryTestSupport.h"
 
-namespace
-{
-peAABB Box(float32 x0, float32 y0, float32 x1, float32 y1)
-{
-    peAABB box;
-    box.lowerBound.Set(x0, y0);
-    box.upperBound.Set(x1, y1);
-    return box;
-}
-} // namespace
+#include <gtest/gtest.h>
 
 TEST(AABB, MeasuresCentreExtentsAndPerimeter)
 {
-    peAABB box = Box(-1.0f, 2.0f, 3.0f, 3.0f);
+    peAABB box = MakeBox(-1.0f, 2.0f, 3.0f, 3.0f);
     EXPECT_EQ(box.GetCenter(), peVec2(1.0f, 2.5f));
     EXPECT_EQ(box.GetExtents(), peVec2(2.0f, 0.5f));
     EXPECT_EQ(box.GetPerimeter(), 10.0f);
     EXPECT_TRUE(box.IsValid());
-    EXPECT_FALSE(Box(1.0f, 0.0f, 0.0f, 1.0f).IsValid()) << "upper below lower is not well formed";
+    EXPECT_FALSE(MakeBox(1.0f, 0.0f, 0.0f, 1.0f).IsValid())
+        << "upper below lower is not well formed";
 }
 
 TEST(AABB, CombineTakesTheUnion)
 {
-    peAABB a = Box(0.0f, 0.0f, 1.0f, 1.0f);
-    peAABB b = Box(-2.0f, 0.5f, 0.5f, 4.0f);
+    peAABB a = MakeBox(0.0f, 0.0f, 1.0f, 1.0f);
+    peAABB b = MakeBox(-2.0f, 0.5f, 0.5f, 4.0f);
     peAABB u;
     u.Combine(a, b);
     EXPECT_EQ(u.lowerBound, peVec2(-2.0f, 0.0f));
@@ -38,16 +30,16 @@ TEST(AABB, CombineTakesTheUnion)
 
 TEST(AABB, ContainsCountsSharedSidesAsInside)
 {
-    peAABB outer = Box(0.0f, 0.0f, 4.0f, 4.0f);
+    peAABB outer = MakeBox(0.0f, 0.0f, 4.0f, 4.0f);
     struct Case
     {
         peAABB inner;
         bool contained;
     };
     const Case cases[] = {
-        {Box(1.0f, 1.0f, 2.0f, 2.0f), true},  {Box(0.0f, 0.0f, 4.0f, 4.0f), true},
-        {Box(0.0f, 1.0f, 4.0f, 2.0f), true},  {Box(-0.1f, 1.0f, 2.0f, 2.0f), false},
-        {Box(1.0f, 1.0f, 2.0f, 4.1f), false}, {Box(5.0f, 5.0f, 6.0f, 6.0f), false},
+        {MakeBox(1.0f, 1.0f, 2.0f, 2.0f), true},  {MakeBox(0.0f, 0.0f, 4.0f, 4.0f), true},
+        {MakeBox(0.0f, 1.0f, 4.0f, 2.0f), true},  {MakeBox(-0.1f, 1.0f, 2.0f, 2.0f), false},
+        {MakeBox(1.0f, 1.0f, 2.0f, 4.1f), false}, {MakeBox(5.0f, 5.0f, 6.0f, 6.0f), false},
     };
     for (const Case& c : cases)
     {
@@ -59,18 +51,18 @@ TEST(AABB, ContainsCountsSharedSidesAsInside)
 
 TEST(AABBOverlap, TouchingBoxesOverlapSeparatedOnesDoNot)
 {
-    peAABB a = Box(0.0f, 0.0f, 1.0f, 1.0f);
+    peAABB a = MakeBox(0.0f, 0.0f, 1.0f, 1.0f);
     struct Case
     {
         peAABB b;
         bool overlap;
     };
     const Case cases[] = {
-        {Box(0.5f, 0.5f, 2.0f, 2.0f), true},      {Box(1.0f, 0.0f, 2.0f, 1.0f), true},
-        {Box(1.0f, 1.0f, 2.0f, 2.0f), true},      {Box(-1.0f, -1.0f, 0.0f, 0.0f), true},
-        {Box(1.001f, 0.0f, 2.0f, 1.0f), false},   {Box(0.0f, 1.001f, 1.0f, 2.0f), false},
-        {Box(-2.0f, 0.0f, -0.001f, 1.0f), false}, {Box(0.0f, -2.0f, 1.0f, -0.001f), false},
-        {Box(0.2f, 0.2f, 0.3f, 0.3f), true},
+        {MakeBox(0.5f, 0.5f, 2.0f, 2.0f), true},      {MakeBox(1.0f, 0.0f, 2.0f, 1.0f), true},
+        {MakeBox(1.0f, 1.0f, 2.0f, 2.0f), true},      {MakeBox(-1.0f, -1.0f, 0.0f, 0.0f), true},
+        {MakeBox(1.001f, 0.0f, 2.0f, 1.0f), false},   {MakeBox(0.0f, 1.001f, 1.0f, 2.0f), false},
+        {MakeBox(-2.0f, 0.0f, -0.001f, 1.0f), false}, {MakeBox(0.0f, -2.0f, 1.0f, -0.001f), false},
+        {MakeBox(0.2f, 0.2f, 0.3f, 0.3f), true},
     };
     for (const Case& c : cases)
     {
@@ -83,7 +75,7 @@ TEST(AABBOverlap, TouchingBoxesOverlapSeparatedOnesDoNot)
 
 TEST(AABBRayCast, ReportsEntryFractionAndFaceNormal)
 {
-    peAABB box = Box(-1.0f, -1.0f, 1.0f, 1.0f);
+    peAABB box = MakeBox(-1.0f, -1.0f, 1.0f, 1.0f);
     struct Case
     {
         peVec2 p1, p2;
@@ -110,7 +102,7 @@ TEST(AABBRayCast, ReportsEntryFractionAndFaceNormal)
 
 TEST(AABBRayCast, MissesWhenParallelOutsideStartingInsideOrOutOfReach)
 {
-    peAABB box = Box(-1.0f, -1.0f, 1.0f, 1.0f);
+    peAABB box = MakeBox(-1.0f, -1.0f, 1.0f, 1.0f);
     struct Case
     {
         const char* what;

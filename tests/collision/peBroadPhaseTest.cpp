@@ -1,5 +1,7 @@
 #include "engine/collision/peBroadPhase.h"
 
+#include "tests/collision/peGeometryTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,13 +11,6 @@
 
 namespace
 {
-peAABB Box(float32 x0, float32 y0, float32 x1, float32 y1)
-{
-    peAABB box;
-    box.lowerBound.Set(x0, y0);
-    box.upperBound.Set(x1, y1);
-    return box;
-}
 
 // Stands in for the contact manager: records the reported pairs in order.
 struct PairRecorder
@@ -60,9 +55,9 @@ protected:
 
 TEST_F(BroadPhaseFixture, ProxyCreatedAndDestroyedBeforeTheUpdateMakesNoPair)
 {
-    int32 a = Create(Box(0.0f, 0.0f, 1.0f, 1.0f));
+    int32 a = Create(MakeBox(0.0f, 0.0f, 1.0f, 1.0f));
     Update();
-    int32 b = Create(Box(0.5f, 0.5f, 1.5f, 1.5f));
+    int32 b = Create(MakeBox(0.5f, 0.5f, 1.5f, 1.5f));
     broadPhase.DestroyProxy(b);
     EXPECT_TRUE(Update().empty()) << "a destroyed proxy must leave no pair behind";
     EXPECT_EQ(broadPhase.GetProxyCount(), 1);
@@ -71,13 +66,13 @@ TEST_F(BroadPhaseFixture, ProxyCreatedAndDestroyedBeforeTheUpdateMakesNoPair)
 
 TEST_F(BroadPhaseFixture, PairOfTwoMovedProxiesIsReportedOnceLowerIdFirst)
 {
-    int32 a = Create(Box(0.0f, 0.0f, 1.0f, 1.0f));
-    int32 b = Create(Box(10.0f, 0.0f, 11.0f, 1.0f));
+    int32 a = Create(MakeBox(0.0f, 0.0f, 1.0f, 1.0f));
+    int32 b = Create(MakeBox(10.0f, 0.0f, 11.0f, 1.0f));
     EXPECT_TRUE(Update().empty());
 
     // Move the higher id first so that it is the first to query.
-    broadPhase.MoveProxy(b, Box(0.5f, 0.0f, 1.5f, 1.0f), peVec2(-9.5f, 0.0f));
-    broadPhase.MoveProxy(a, Box(0.2f, 0.0f, 1.2f, 1.0f), peVec2(0.2f, 0.0f));
+    broadPhase.MoveProxy(b, MakeBox(0.5f, 0.0f, 1.5f, 1.0f), peVec2(-9.5f, 0.0f));
+    broadPhase.MoveProxy(a, MakeBox(0.2f, 0.0f, 1.2f, 1.0f), peVec2(0.2f, 0.0f));
     std::vector<std::pair<int32, int32>> pairs = Update();
     ASSERT_EQ(pairs.size(), 1u) << "a pair found from both sides must be reported once";
     EXPECT_EQ(pairs[0], std::make_pair(std::min(a, b), std::max(a, b)));
@@ -86,18 +81,18 @@ TEST_F(BroadPhaseFixture, PairOfTwoMovedProxiesIsReportedOnceLowerIdFirst)
 
 TEST_F(BroadPhaseFixture, MoveWithinTheFatBoxQueuesNothing)
 {
-    int32 a = Create(Box(0.0f, 0.0f, 1.0f, 1.0f));
-    Create(Box(0.5f, 0.0f, 1.5f, 1.0f));
+    int32 a = Create(MakeBox(0.0f, 0.0f, 1.0f, 1.0f));
+    Create(MakeBox(0.5f, 0.0f, 1.5f, 1.0f));
     EXPECT_EQ(Update().size(), 1u);
-    broadPhase.MoveProxy(a, Box(0.05f, 0.0f, 1.05f, 1.0f), peVec2(0.05f, 0.0f));
+    broadPhase.MoveProxy(a, MakeBox(0.05f, 0.0f, 1.05f, 1.0f), peVec2(0.05f, 0.0f));
     EXPECT_TRUE(Update().empty()) << "a proxy still inside its fat box is not queued";
 }
 
 TEST_F(BroadPhaseFixture, TouchedProxyReportsItsOverlapsAgain)
 {
-    int32 a = Create(Box(0.0f, 0.0f, 1.0f, 1.0f));
-    int32 b = Create(Box(0.5f, 0.0f, 1.5f, 1.0f));
-    Create(Box(5.0f, 0.0f, 6.0f, 1.0f));
+    int32 a = Create(MakeBox(0.0f, 0.0f, 1.0f, 1.0f));
+    int32 b = Create(MakeBox(0.5f, 0.0f, 1.5f, 1.0f));
+    Create(MakeBox(5.0f, 0.0f, 6.0f, 1.0f));
     EXPECT_EQ(Update().size(), 1u);
     EXPECT_TRUE(Update().empty());
 
@@ -113,12 +108,12 @@ TEST_F(BroadPhaseFixture, SeventeenPairsGrowThePairBufferWithoutLosingAny)
     for (int32 i = 0; i < 17; ++i)
     {
         // One unit apart, so that no two spokes overlap.
-        spokes.insert(Create(Box(1.0f * i, 0.5f, 1.0f * i + 0.2f, 0.6f)));
+        spokes.insert(Create(MakeBox(1.0f * i, 0.5f, 1.0f * i + 0.2f, 0.6f)));
     }
     EXPECT_TRUE(Update().empty());
     EXPECT_EQ(broadPhase.GetPairCapacity(), 16);
 
-    int32 hub = Create(Box(0.0f, 0.0f, 20.0f, 1.0f));
+    int32 hub = Create(MakeBox(0.0f, 0.0f, 20.0f, 1.0f));
     std::vector<std::pair<int32, int32>> pairs = Update();
     EXPECT_EQ(broadPhase.GetPairCapacity(), 32);
     ASSERT_EQ(pairs.size(), 17u);
@@ -139,7 +134,7 @@ TEST_F(BroadPhaseFixture, UpdateReportsExactlyTheOverlapsOfQueuedProxiesInAscend
     for (int32 i = 0; i < 120; ++i)
     {
         float32 x = position(random), y = position(random);
-        ids.push_back(Create(Box(x, y, x + 1.0f, y + 1.0f)));
+        ids.push_back(Create(MakeBox(x, y, x + 1.0f, y + 1.0f)));
     }
     Update();
 
@@ -149,7 +144,7 @@ TEST_F(BroadPhaseFixture, UpdateReportsExactlyTheOverlapsOfQueuedProxiesInAscend
     {
         int32 id = ids[random() % ids.size()];
         float32 x = position(random), y = position(random);
-        broadPhase.MoveProxy(id, Box(x, y, x + 1.0f, y + 1.0f), peVec2(0.5f, 0.5f));
+        broadPhase.MoveProxy(id, MakeBox(x, y, x + 1.0f, y + 1.0f), peVec2(0.5f, 0.5f));
         moved.insert(id);
     }
 
@@ -172,9 +167,9 @@ TEST_F(BroadPhaseFixture, UpdateReportsExactlyTheOverlapsOfQueuedProxiesInAscend
 
 TEST_F(BroadPhaseFixture, ForwardsProxyDataAndTreeStatistics)
 {
-    int32 a = Create(Box(0.0f, 0.0f, 1.0f, 1.0f));
-    int32 b = Create(Box(1.15f, 0.0f, 2.0f, 1.0f));
-    int32 c = Create(Box(1.25f, 0.0f, 2.0f, 1.0f));
+    int32 a = Create(MakeBox(0.0f, 0.0f, 1.0f, 1.0f));
+    int32 b = Create(MakeBox(1.15f, 0.0f, 2.0f, 1.0f));
+    int32 c = Create(MakeBox(1.25f, 0.0f, 2.0f, 1.0f));
     EXPECT_EQ(*static_cast<int32*>(broadPhase.GetProxyData(b)), b);
     EXPECT_TRUE(broadPhase.TestOverlap(a, b)) << "fat boxes that touch overlap";
     EXPECT_FALSE(broadPhase.TestOverlap(a, c));

@@ -1,5 +1,7 @@
 #include "engine/collision/peDynamicTree.h"
 
+#include "tests/collision/peGeometryTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,13 +14,6 @@
 
 namespace
 {
-peAABB Box(float32 x0, float32 y0, float32 x1, float32 y1)
-{
-    peAABB box;
-    box.lowerBound.Set(x0, y0);
-    box.upperBound.Set(x1, y1);
-    return box;
-}
 
 // Collects every reported proxy; optionally stops after a number of calls.
 struct QueryRecorder
@@ -102,12 +97,12 @@ TEST_F(DynamicTreeFixture, EmptyTreeHasNoHeightNoAreaAndIsValid)
     EXPECT_EQ(tree.GetMaxBalance(), 0);
     EXPECT_EQ(tree.GetNodeCapacity(), 16);
     EXPECT_TRUE(tree.Validate());
-    EXPECT_TRUE(QueryAll(Box(-1e6f, -1e6f, 1e6f, 1e6f)).empty());
+    EXPECT_TRUE(QueryAll(MakeBox(-1e6f, -1e6f, 1e6f, 1e6f)).empty());
 }
 
 TEST_F(DynamicTreeFixture, ProxyBoxIsTheTightBoxGrownByTheMargin)
 {
-    int32 id = Create(Box(1.0f, 2.0f, 3.0f, 5.0f));
+    int32 id = Create(MakeBox(1.0f, 2.0f, 3.0f, 5.0f));
     const peAABB& fat = tree.GetProxyBox(id);
     EXPECT_FLOAT_EQ(fat.lowerBound.x, 0.9f);
     EXPECT_FLOAT_EQ(fat.lowerBound.y, 1.9f);
@@ -122,13 +117,13 @@ TEST_F(DynamicTreeFixture, PoolGrowsAtTheNinthProxyAndEarlierIdsKeepTheirData)
     std::vector<peAABB> boxes;
     for (int32 i = 0; i < 8; ++i)
     {
-        ids.push_back(Create(Box(2.0f * i, 0.0f, 2.0f * i + 1.0f, 1.0f)));
+        ids.push_back(Create(MakeBox(2.0f * i, 0.0f, 2.0f * i + 1.0f, 1.0f)));
         boxes.push_back(tree.GetProxyBox(ids.back()));
     }
     EXPECT_EQ(tree.GetNodeCount(), 15) << "8 leaves need 15 nodes";
     EXPECT_EQ(tree.GetNodeCapacity(), 16);
 
-    ids.push_back(Create(Box(20.0f, 0.0f, 21.0f, 1.0f)));
+    ids.push_back(Create(MakeBox(20.0f, 0.0f, 21.0f, 1.0f)));
     boxes.push_back(tree.GetProxyBox(ids.back()));
     EXPECT_EQ(tree.GetNodeCount(), 17);
     EXPECT_EQ(tree.GetNodeCapacity(), 32) << "the 9th proxy must double the pool";
@@ -141,15 +136,15 @@ TEST_F(DynamicTreeFixture, PoolGrowsAtTheNinthProxyAndEarlierIdsKeepTheirData)
             << "proxy " << i << " lost its user data in the pool growth";
     }
     EXPECT_TRUE(tree.Validate());
-    EXPECT_EQ(QueryAll(Box(-5.0f, -5.0f, 30.0f, 5.0f)).size(), 9u);
+    EXPECT_EQ(QueryAll(MakeBox(-5.0f, -5.0f, 30.0f, 5.0f)).size(), 9u);
 }
 
 TEST_F(DynamicTreeFixture, MoveInsideTheFatBoxChangesNothing)
 {
-    int32 id = Create(Box(0.0f, 0.0f, 1.0f, 1.0f));
-    int32 other = Create(Box(5.0f, 5.0f, 6.0f, 6.0f));
+    int32 id = Create(MakeBox(0.0f, 0.0f, 1.0f, 1.0f));
+    int32 other = Create(MakeBox(5.0f, 5.0f, 6.0f, 6.0f));
     int32 height = tree.GetHeight();
-    EXPECT_FALSE(tree.MoveProxy(id, Box(0.05f, -0.1f, 1.1f, 1.0f), peVec2(3.0f, 3.0f)))
+    EXPECT_FALSE(tree.MoveProxy(id, MakeBox(0.05f, -0.1f, 1.1f, 1.0f), peVec2(3.0f, 3.0f)))
         << "a box inside the fat box (sides touching) must not move the proxy";
     EXPECT_FLOAT_EQ(tree.GetProxyBox(id).lowerBound.x, -0.1f);
     EXPECT_FLOAT_EQ(tree.GetProxyBox(id).upperBound.x, 1.1f);
@@ -160,36 +155,36 @@ TEST_F(DynamicTreeFixture, MoveInsideTheFatBoxChangesNothing)
 
 TEST_F(DynamicTreeFixture, MoveOutsideTheFatBoxStretchesAlongTheDisplacement)
 {
-    int32 id = Create(Box(-3.0f, -3.0f, -2.0f, -2.0f));
-    Create(Box(5.0f, 5.0f, 6.0f, 6.0f));
-    ASSERT_TRUE(tree.MoveProxy(id, Box(0.0f, 0.0f, 1.0f, 1.0f), peVec2(1.0f, -1.0f)));
+    int32 id = Create(MakeBox(-3.0f, -3.0f, -2.0f, -2.0f));
+    Create(MakeBox(5.0f, 5.0f, 6.0f, 6.0f));
+    ASSERT_TRUE(tree.MoveProxy(id, MakeBox(0.0f, 0.0f, 1.0f, 1.0f), peVec2(1.0f, -1.0f)));
     const peAABB& fat = tree.GetProxyBox(id);
     EXPECT_FLOAT_EQ(fat.lowerBound.x, -0.1f);
     EXPECT_FLOAT_EQ(fat.lowerBound.y, -2.1f);
     EXPECT_FLOAT_EQ(fat.upperBound.x, 3.1f);
     EXPECT_FLOAT_EQ(fat.upperBound.y, 1.1f);
     EXPECT_TRUE(tree.Validate());
-    EXPECT_EQ(QueryAll(Box(2.9f, -2.0f, 3.0f, -1.9f)), std::set<int32>{id})
+    EXPECT_EQ(QueryAll(MakeBox(2.9f, -2.0f, 3.0f, -1.9f)), std::set<int32>{id})
         << "the stretched part of the fat box must be found by a query";
 }
 
 TEST_F(DynamicTreeFixture, QueryReportsALeafThatOnlyTouches)
 {
-    int32 id = Create(Box(0.0f, 0.0f, 1.0f, 1.0f));
+    int32 id = Create(MakeBox(0.0f, 0.0f, 1.0f, 1.0f));
     // The fat box ends at x = 1.1.
-    EXPECT_EQ(QueryAll(Box(1.1f, 0.0f, 2.0f, 1.0f)), std::set<int32>{id});
-    EXPECT_TRUE(QueryAll(Box(1.2f, 0.0f, 2.0f, 1.0f)).empty());
+    EXPECT_EQ(QueryAll(MakeBox(1.1f, 0.0f, 2.0f, 1.0f)), std::set<int32>{id});
+    EXPECT_TRUE(QueryAll(MakeBox(1.2f, 0.0f, 2.0f, 1.0f)).empty());
 }
 
 TEST_F(DynamicTreeFixture, QueryEndsWhenTheCallbackReturnsFalse)
 {
     for (int32 i = 0; i < 20; ++i)
     {
-        Create(Box(float32(i), 0.0f, float32(i) + 0.5f, 0.5f));
+        Create(MakeBox(float32(i), 0.0f, float32(i) + 0.5f, 0.5f));
     }
     QueryRecorder recorder;
     recorder.stopAfter = 1;
-    tree.Query(&recorder, Box(-1.0f, -1.0f, 30.0f, 1.0f));
+    tree.Query(&recorder, MakeBox(-1.0f, -1.0f, 30.0f, 1.0f));
     EXPECT_EQ(recorder.found.size(), 1u) << "no call may follow a false return";
 }
 
@@ -207,15 +202,15 @@ TEST_F(DynamicTreeFixture, RandomCreateMoveDestroyKeepsQueriesExactAndTheTreeVal
         if (action < 2 || ids.size() < 10)
         {
             float32 x = position(random), y = position(random);
-            ids.push_back(Create(Box(x, y, x + size(random), y + size(random))));
+            ids.push_back(Create(MakeBox(x, y, x + size(random), y + size(random))));
         }
         else if (action == 2)
         {
             int32 id = ids[random() % ids.size()];
             peVec2 d(step(random), step(random));
             peAABB fat = tree.GetProxyBox(id);
-            peAABB moved = Box(fat.lowerBound.x + 0.1f + d.x, fat.lowerBound.y + 0.1f + d.y,
-                               fat.lowerBound.x + 1.1f + d.x, fat.lowerBound.y + 1.1f + d.y);
+            peAABB moved = MakeBox(fat.lowerBound.x + 0.1f + d.x, fat.lowerBound.y + 0.1f + d.y,
+                                   fat.lowerBound.x + 1.1f + d.x, fat.lowerBound.y + 1.1f + d.y);
             tree.MoveProxy(id, moved, d);
             EXPECT_TRUE(tree.GetProxyBox(id).Contains(moved))
                 << "a leaf's fat box must contain the box it was last given";
@@ -231,7 +226,7 @@ TEST_F(DynamicTreeFixture, RandomCreateMoveDestroyKeepsQueriesExactAndTheTreeVal
         EXPECT_EQ(tree.ComputeHeight(), tree.GetHeight());
 
         float32 x = position(random), y = position(random);
-        peAABB query = Box(x, y, x + 10.0f, y + 10.0f);
+        peAABB query = MakeBox(x, y, x + 10.0f, y + 10.0f);
         ASSERT_EQ(QueryAll(query), BruteForce(ids, query)) << "round " << round;
     }
     EXPECT_EQ(tree.GetNodeCount(), 2 * int32(ids.size()) - 1);
@@ -242,7 +237,7 @@ TEST_F(DynamicTreeFixture, LeavesInsertedInARowStayBalanced)
     // Without rotations a sorted insertion order grows a deep, list-like tree.
     for (int32 i = 0; i < 1000; ++i)
     {
-        Create(Box(float32(i), 0.0f, float32(i) + 0.5f, 0.5f));
+        Create(MakeBox(float32(i), 0.0f, float32(i) + 0.5f, 0.5f));
     }
     EXPECT_TRUE(tree.Validate());
     EXPECT_LE(tree.GetHeight(), 20) << "1000 leaves need a height near log2(1000) = 10";
@@ -251,8 +246,8 @@ TEST_F(DynamicTreeFixture, LeavesInsertedInARowStayBalanced)
 
 TEST_F(DynamicTreeFixture, AreaRatioSumsAllNodePerimetersOverTheRoots)
 {
-    Create(Box(0.0f, 0.0f, 1.0f, 1.0f)); // fat 1.2 × 1.2, perimeter 4.8
-    Create(Box(3.0f, 0.0f, 4.0f, 1.0f)); // the same, 3 to the right
+    Create(MakeBox(0.0f, 0.0f, 1.0f, 1.0f)); // fat 1.2 × 1.2, perimeter 4.8
+    Create(MakeBox(3.0f, 0.0f, 4.0f, 1.0f)); // the same, 3 to the right
     // Root: from (−0.1, −0.1) to (4.1, 1.1), perimeter 2·(4.2 + 1.2) = 10.8.
     EXPECT_NEAR(tree.GetAreaRatio(), (10.8f + 4.8f + 4.8f) / 10.8f, 1e-5f);
     EXPECT_EQ(tree.GetHeight(), 1);
@@ -260,15 +255,15 @@ TEST_F(DynamicTreeFixture, AreaRatioSumsAllNodePerimetersOverTheRoots)
 
 TEST_F(DynamicTreeFixture, RemovingTheOnlyLeafEmptiesTheTree)
 {
-    int32 id = Create(Box(0.0f, 0.0f, 1.0f, 1.0f));
+    int32 id = Create(MakeBox(0.0f, 0.0f, 1.0f, 1.0f));
     tree.DestroyProxy(id);
     EXPECT_EQ(tree.GetHeight(), 0);
     EXPECT_EQ(tree.GetAreaRatio(), 0.0f);
     EXPECT_EQ(tree.GetNodeCount(), 0);
     EXPECT_TRUE(tree.Validate());
-    EXPECT_TRUE(QueryAll(Box(-10.0f, -10.0f, 10.0f, 10.0f)).empty());
+    EXPECT_TRUE(QueryAll(MakeBox(-10.0f, -10.0f, 10.0f, 10.0f)).empty());
 
-    int32 again = Create(Box(0.0f, 0.0f, 1.0f, 1.0f));
+    int32 again = Create(MakeBox(0.0f, 0.0f, 1.0f, 1.0f));
     EXPECT_EQ(again, id) << "the freed node is the head of the free list";
 }
 
@@ -280,7 +275,7 @@ TEST_F(DynamicTreeFixture, RebuildKeepsEveryProxyAndItsAnswers)
     for (int32 i = 0; i < 60; ++i)
     {
         float32 x = position(random), y = position(random);
-        ids.push_back(Create(Box(x, y, x + 1.0f, y + 2.0f)));
+        ids.push_back(Create(MakeBox(x, y, x + 1.0f, y + 2.0f)));
     }
     std::vector<peAABB> before;
     for (int32 id : ids)
@@ -300,7 +295,7 @@ TEST_F(DynamicTreeFixture, RebuildKeepsEveryProxyAndItsAnswers)
     for (int32 q = 0; q < 20; ++q)
     {
         float32 x = position(random), y = position(random);
-        peAABB query = Box(x, y, x + 5.0f, y + 5.0f);
+        peAABB query = MakeBox(x, y, x + 5.0f, y + 5.0f);
         EXPECT_EQ(QueryAll(query), BruteForce(ids, query)) << "query " << q << " after rebuild";
     }
 }
@@ -349,7 +344,7 @@ TEST_F(DynamicTreeFixture, RayCastReportsEveryLeafOnTheSegment)
     for (int32 i = 0; i < 200; ++i)
     {
         float32 x = position(random), y = position(random);
-        ids.push_back(Create(Box(x, y, x + 1.5f, y + 1.5f)));
+        ids.push_back(Create(MakeBox(x, y, x + 1.5f, y + 1.5f)));
     }
 
     for (int32 r = 0; r < 30; ++r)
@@ -380,7 +375,7 @@ TEST_F(DynamicTreeFixture, RayCastIsClippedByTheCallbackAndStoppedByZero)
     // A row of boxes along the ray, at x = 2, 4, ..., 20.
     for (int32 i = 1; i <= 10; ++i)
     {
-        Create(Box(2.0f * i, -0.5f, 2.0f * i + 1.0f, 0.5f));
+        Create(MakeBox(2.0f * i, -0.5f, 2.0f * i + 1.0f, 0.5f));
     }
     peRayCastInput input = {peVec2(0.0f, 0.0f), peVec2(22.0f, 0.0f), 1.0f};
 
@@ -457,7 +452,7 @@ TEST_F(DynamicTreeFixture, ValidateNamesEachBrokenInvariant)
         peDynamicTree broken;
         for (int32 i = 0; i < 5; ++i)
         {
-            broken.CreateProxy(Box(3.0f * i, 0.0f, 3.0f * i + 1.0f, 1.0f), nullptr);
+            broken.CreateProxy(MakeBox(3.0f * i, 0.0f, 3.0f * i + 1.0f, 1.0f), nullptr);
         }
         ASSERT_TRUE(broken.Validate());
         c.breakTree(&broken);

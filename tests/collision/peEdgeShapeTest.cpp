@@ -1,6 +1,6 @@
 #include "engine/collision/peEdgeShape.h"
 
-#include "tests/collision/peShapeRayCastSupport.h"
+#include "tests/collision/peGeometryTestSupport.h"
 
 #include <gtest/gtest.h>
 

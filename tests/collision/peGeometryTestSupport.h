@@ -1,11 +1,20 @@
-#ifndef PE_SHAPE_RAY_CAST_SUPPORT_H
-#define PE_SHAPE_RAY_CAST_SUPPORT_H
+#ifndef PE_GEOMETRY_TEST_SUPPORT_H
+#define PE_GEOMETRY_TEST_SUPPORT_H
 
-// Tables of ray casts against one shape, shared by the shape tests.
+// Boxes and tables of ray casts shared by the shape, tree and broad-phase tests.
 
 #include "engine/collision/peShape.h"
 
 #include <gtest/gtest.h>
+
+/// The box from (x0, y0) to (x1, y1).
+inline peAABB MakeBox(float32 x0, float32 y0, float32 x1, float32 y1)
+{
+    peAABB box;
+    box.lowerBound.Set(x0, y0);
+    box.upperBound.Set(x1, y1);
+    return box;
+}
 
 /// A ray that must hit, with the shape placed at `position` and turned by `angle`.
 struct peRayHitCase
