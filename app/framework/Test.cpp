@@ -49,7 +49,10 @@ void DestructionListener::SayGoodbye(peJoint* joint)
 
 void DestructionListener::SayGoodbye(peFixture* fixture)
 {
-    peNotUsed(fixture);
+    if (fixture->GetBody() == test->m_bombBody)
+    {
+        test->m_bombBody = nullptr;
+    }
 }
 
 bool QueryCallback::ReportFixture(peFixture* fixture)

@@ -67,7 +67,8 @@ struct RecordedContact
 };
 
 /// Clears the scene's drag when the world destroys the dragged body's mouse joint, and
-/// passes every other implicitly destroyed joint to the scene.
+/// passes every other implicitly destroyed joint to the scene. Forgets the bomb when a scene
+/// destroys the bomb's body itself, so that the next bomb does not destroy it again.
 class DestructionListener : public peDestructionListener
 {
 public:
@@ -104,14 +105,9 @@ public:
     /// renderer.
     static void SetRendererFactory(RendererFactory* factory);
 
-    void BeginContact(peContact* contact) override { peNotUsed(contact); }
-    void EndContact(peContact* contact) override { peNotUsed(contact); }
-    /// Records the contact's points into the contact buffer.
+    /// Records the contact's points into the contact buffer. The other contact events do
+    /// nothing unless a scene overrides them.
     void PreSolve(peContact* contact, const peManifold* oldManifold) override;
-    void PostSolve(peContact* contact, const peContactImpulse* impulse) override
-    {
-        peContactListener::PostSolve(contact, impulse);
-    }
 
     /// Steps the world once with the settings and draws the world and the overlays.
     virtual void Step(Settings* settings);

@@ -19,16 +19,17 @@ function(run_runner out_var status_var)
   set(${status_var} "${status}" PARENT_SCOPE)
 endfunction()
 
+string(JOIN " " shown ${args})
 run_runner(output status ${args})
 if(NOT "${status}" STREQUAL "${EXPECT_EXIT}")
-  message(FATAL_ERROR "pendra-run ${args}: expected exit status ${EXPECT_EXIT}, got ${status}\n"
+  message(FATAL_ERROR "pendra-run ${shown}: expected exit status ${EXPECT_EXIT}, got ${status}\n"
                       "${output}")
 endif()
 
 string(REPLACE "@@" ";" match "${MATCH}")
 foreach(pattern IN LISTS match)
   if(NOT output MATCHES "${pattern}")
-    message(FATAL_ERROR "pendra-run ${args}: expected output matching '${pattern}', got:\n"
+    message(FATAL_ERROR "pendra-run ${shown}: expected output matching '${pattern}', got:\n"
                         "${output}")
   endif()
 endforeach()
@@ -36,18 +37,19 @@ endforeach()
 string(REPLACE "@@" ";" no_match "${NO_MATCH}")
 foreach(pattern IN LISTS no_match)
   if(output MATCHES "${pattern}")
-    message(FATAL_ERROR "pendra-run ${args}: expected no output matching '${pattern}', got:\n"
+    message(FATAL_ERROR "pendra-run ${shown}: expected no output matching '${pattern}', got:\n"
                         "${output}")
   endif()
 endforeach()
 
 if(SAME_CHECKSUM)
   string(REPLACE "@@" ";" other_args "${SAME_CHECKSUM}")
+  string(JOIN " " other_shown ${other_args})
   run_runner(other_output other_status ${other_args})
   string(REGEX MATCH "checksum: [0-9a-f]+" first "${output}")
   string(REGEX MATCH "checksum: [0-9a-f]+" second "${other_output}")
   if(NOT first OR NOT "${first}" STREQUAL "${second}")
-    message(FATAL_ERROR "expected the same checksum from '${args}' and '${other_args}', got "
+    message(FATAL_ERROR "expected the same checksum from '${shown}' and '${other_shown}', got "
                         "'${first}' and '${second}'\n${other_output}")
   endif()
 endif()

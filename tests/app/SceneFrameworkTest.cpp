@@ -327,6 +327,19 @@ TEST(SceneBomb, SecondBombReplacesTheFirst)
     EXPECT_EQ(fixture->GetRestitution(), 0.0f);
 }
 
+TEST(SceneBomb, BombDestroyedByTheSceneIsForgotten)
+{
+    FallingBall scene;
+    int32 bodies = scene.GetWorld()->GetBodyCount();
+    scene.LaunchBomb(peVec2(1.0f, 30.0f), peVec2(0.0f, 0.0f));
+    scene.GetWorld()->DestroyBody(scene.GetBomb());
+    EXPECT_EQ(scene.GetBomb(), nullptr);
+
+    scene.LaunchBomb(peVec2(2.0f, 30.0f), peVec2(0.0f, 0.0f));
+    EXPECT_EQ(scene.GetWorld()->GetBodyCount(), bodies + 1);
+    EXPECT_EQ(scene.GetBomb()->GetPosition().x, 2.0f);
+}
+
 TEST(SceneBomb, AimedBombFliesAwayFromTheReleasePoint)
 {
     PickingScene scene;
