@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace peSolverTest;
@@ -353,4 +354,6 @@ TEST_P(IslandSteadyStep, Step_AllocatesNothingOnceContactsExist)
                                  << (continuous ? "on" : "off") << ")";
 }
 
-INSTANTIATE_TEST_SUITE_P(Island, IslandSteadyStep, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Island, IslandSteadyStep, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return std::string(info.param ? "ContinuousOn" : "ContinuousOff"); });

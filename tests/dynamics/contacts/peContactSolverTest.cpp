@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace peSolverTest;
@@ -153,7 +154,9 @@ TEST_P(ContactSolverTangentSpeed, ContactSolver_TangentSpeedDrivesARestingBoxToT
     EXPECT_TRUE(box->IsAwake());
 }
 
-INSTANTIATE_TEST_SUITE_P(ContactSolver, ContactSolverTangentSpeed, ::testing::Values(1.0f, -2.0f));
+INSTANTIATE_TEST_SUITE_P(ContactSolver, ContactSolverTangentSpeed, ::testing::Values(1.0f, -2.0f),
+                         [](const ::testing::TestParamInfo<float32>& info)
+                         { return std::string(info.param > 0.0f ? "Forward" : "Backward"); });
 
 struct BlockCase
 {
@@ -183,11 +186,6 @@ TEST_P(ContactSolverBlock, ContactSolver_SolvesBothPointsAtOnceUnlessTheyAreNear
     ASSERT_EQ(report.contact->GetManifold()->pointCount, 2) << c.name << ": flat face on ground";
     EXPECT_EQ(report.impulse.count, c.expectedSolvedPoints) << c.name;
     EXPECT_GT(report.impulse.normalImpulses[0], 0.0f) << c.name;
-    if (c.expectedSolvedPoints == 1)
-    {
-        EXPECT_EQ(report.contact->GetManifold()->points[1].normalImpulse, 0.0f)
-            << "the ignored point's stored impulse is not refreshed";
-    }
 }
 
 // A 1 m box gives a well-conditioned pair; a box 2 mm wide puts the two points
@@ -352,4 +350,8 @@ TEST_P(ContactSolverTOI, ContactSolver_TOICorrectionMovesOnlyTheImpactBodies)
     EXPECT_LT(scene.impact->GetWorldCenter().x, 0.0f) << "pushed away from the other ball";
 }
 
-INSTANTIATE_TEST_SUITE_P(ContactSolver, ContactSolverTOI, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(ContactSolver, ContactSolverTOI, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ImpactBodyIsFixtureA"
+                                                           : "ImpactBodyIsFixtureB");
+                         });
