@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 using namespace peWorldTest;
@@ -233,4 +234,56 @@ TEST(ContinuousEvents, SolveTOI_ZeroStepRunsNoImpactPass)
 
     EXPECT_EQ(ball->GetPosition(), peVec2(0.0f, 0.4f));
     EXPECT_EQ(ball->GetLinearVelocity(), peVec2(0.0f, -60.0f)) << "no impact was resolved";
+}
+
+namespace
+{
+
+// Counts impulse reports per contact; each impact event reports its island once.
+class ReportCounter : public peContactListener
+{
+public:
+    void PostSolve(peContact* contact, const peContactImpulse* impulse) override
+    {
+        peNotUsed(impulse);
+        ++reports[contact];
+    }
+    std::map<peContact*, int32> reports;
+};
+
+} // namespace
+
+TEST(ContinuousEvents, SolveTOI_AContactHasAtMostNineEventsInAStep)
+{
+    // A bouncing ball between two walls 5 cm wider than itself meets each wall
+    // every few centimetres: far more impacts in one step than a contact may take.
+    peWorld world(peVec2(0.0f, 0.0f));
+    peBodyDef bd;
+    peBody* walls = world.CreateBody(&bd);
+    peEdgeShape edge;
+    peFixtureDef fd;
+    fd.shape = &edge;
+    fd.restitution = 1.0f;
+    edge.Set(peVec2(0.0f, -5.0f), peVec2(0.0f, 5.0f));
+    walls->CreateFixture(&fd);
+    edge.Set(peVec2(0.55f, -5.0f), peVec2(0.55f, 5.0f));
+    walls->CreateFixture(&fd);
+    peFixtureDef ballDef;
+    ballDef.restitution = 1.0f;
+    ballDef.friction = 0.0f;
+    ballDef.density = 1.0f;
+    peBody* ball = AddBallWith(&world, peVec2(0.275f, 0.0f), 0.25f, ballDef);
+    ball->SetLinearVelocity(peVec2(120.0f, 0.0f));
+    ReportCounter counter;
+    world.SetContactListener(&counter);
+
+    world.Step(timeStep, 8, 3);
+
+    // Neither contact touches at the start, so every report is an impact event.
+    ASSERT_EQ(counter.reports.size(), 2u);
+    for (const auto& entry : counter.reports)
+    {
+        EXPECT_EQ(entry.second, 9) << "each wall takes nine events and no more";
+    }
+    EXPECT_GT(ball->GetPosition().x, 0.55f) << "beyond the limit the ball is let through";
 }
