@@ -99,6 +99,10 @@ public:
     int32 GetNodeCapacity() const { return m_nodeCapacity; }
 
 private:
+    /// Depth-first walk from the root over the nodes `accept` admits; calls `visit`
+    /// for each admitted leaf and stops when it returns false.
+    template <typename Accept, typename Visit> void Traverse(Accept accept, Visit visit) const;
+
     // Lets the tree's tests break invariants on purpose to show Validate catches them.
     friend struct peDynamicTreeTestAccess;
 
@@ -130,7 +134,8 @@ private:
     int32 m_freeList;
 };
 
-template <typename T> inline void peDynamicTree::Query(T* callback, const peAABB& box) const
+template <typename Accept, typename Visit>
+inline void peDynamicTree::Traverse(Accept accept, Visit visit) const
 {
     peGrowableStack<int32, 256> stack;
     stack.Push(m_root);
@@ -144,24 +149,31 @@ template <typename T> inline void peDynamicTree::Query(T* callback, const peAABB
         }
 
         const peBoxNode* node = m_nodes + nodeId;
-        if (!peTestOverlap(node->aabb, box))
+        if (!accept(*node))
         {
             continue;
         }
 
         if (node->IsLeaf())
         {
-            if (!callback->QueryCallback(nodeId))
+            if (!visit(nodeId))
             {
                 return;
             }
         }
         else
         {
+            // child2 is popped, and so visited, first.
             stack.Push(node->child1);
             stack.Push(node->child2);
         }
     }
+}
+
+template <typename T> inline void peDynamicTree::Query(T* callback, const peAABB& box) const
+{
+    Traverse([&](const peBoxNode& node) { return peTestOverlap(node.aabb, box); },
+             [&](int32 proxyId) { return callback->QueryCallback(proxyId); });
 }
 
 template <typename T>
@@ -189,57 +201,41 @@ inline void peDynamicTree::RayCast(T* callback, const peRayCastInput& input) con
     };
     clipSegmentBox();
 
-    peGrowableStack<int32, 256> stack;
-    stack.Push(m_root);
-
-    while (stack.GetCount() > 0)
+    auto accept = [&](const peBoxNode& node)
     {
-        int32 nodeId = stack.Pop();
-        if (nodeId == pe_nullNode)
+        if (!peTestOverlap(node.aabb, segmentBox))
         {
-            continue;
+            return false;
         }
-
-        const peBoxNode* node = m_nodes + nodeId;
-        if (!peTestOverlap(node->aabb, segmentBox))
-        {
-            continue;
-        }
-
-        peVec2 c = node->aabb.GetCenter();
-        peVec2 h = node->aabb.GetExtents();
+        peVec2 c = node.aabb.GetCenter();
+        peVec2 h = node.aabb.GetExtents();
         float32 separation = peAbs(peDot(v, p1 - c)) - peDot(absV, h);
-        if (separation > 0.0f)
+        return separation <= 0.0f;
+    };
+
+    auto visit = [&](int32 proxyId)
+    {
+        peRayCastInput subInput;
+        subInput.p1 = input.p1;
+        subInput.p2 = input.p2;
+        subInput.maxFraction = maxFraction;
+
+        float32 value = callback->RayCastProxy(subInput, proxyId);
+
+        // 0 ends the cast; a positive value clips the ray; a negative one ignores the leaf.
+        if (value == 0.0f)
         {
-            continue;
+            return false;
         }
-
-        if (node->IsLeaf())
+        if (value > 0.0f)
         {
-            peRayCastInput subInput;
-            subInput.p1 = input.p1;
-            subInput.p2 = input.p2;
-            subInput.maxFraction = maxFraction;
-
-            float32 value = callback->RayCastProxy(subInput, nodeId);
-
-            if (value == 0.0f)
-            {
-                return;
-            }
-
-            if (value > 0.0f)
-            {
-                maxFraction = value;
-                clipSegmentBox();
-            }
+            maxFraction = value;
+            clipSegmentBox();
         }
-        else
-        {
-            stack.Push(node->child1);
-            stack.Push(node->child2);
-        }
-    }
+        return true;
+    };
+
+    Traverse(accept, visit);
 }
 
 #endif
