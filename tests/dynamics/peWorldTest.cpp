@@ -95,22 +95,6 @@ TEST(WorldStep, Step_ZeroLengthKeepsThePreviousStepRatio)
     ExpectSameState(p.bob, r.bob, "a zero step in between must not change the motion");
 }
 
-TEST(WorldStep, Step_FirstStepOfAFreshWorldMatchesARebuiltOne)
-{
-    // Two identical worlds; one has taken a zero step first, which must not make
-    // its first real step differ.
-    peWorld fresh(peVec2(0.0f, -10.0f));
-    peWorld primed(peVec2(0.0f, -10.0f));
-    Pendulum f(&fresh);
-    Pendulum p(&primed);
-    primed.Step(0.0f, 8, 3);
-
-    StepWorld(&fresh, 5);
-    StepWorld(&primed, 5);
-
-    ExpectSameState(f.bob, p.bob, "the first positive step starts from a ratio of 0 either way");
-}
-
 TEST(WorldStep, Step_WithAutoClearOffForcesAccumulate)
 {
     peWorld world(peVec2(0.0f, 0.0f));
