@@ -1,0 +1,227 @@
+// The gear joint: the coupled coordinates keep their relation, and a gear whose joints
+// are missing, of the wrong kind or gone never touches freed or foreign memory.
+
+#include "tests/dynamics/joints/peJointTestWorld.h"
+
+#include "engine/dynamics/joints/peDistanceJoint.h"
+#include "engine/dynamics/joints/peGearJoint.h"
+#include "engine/dynamics/joints/pePrismaticJoint.h"
+#include "engine/dynamics/joints/peRevoluteJoint.h"
+
+using namespace peJointTest;
+
+namespace
+{
+
+// Two discs pinned at their centres and a box on a horizontal slider, all on a
+// static ground, without gravity.
+struct GearTrain
+{
+    GearTrain() : world(peVec2(0.0f, 0.0f))
+    {
+        ground = AddBareBody(&world, peVec2(0.0f, 0.0f));
+        disc1 = AddBall(&world, peVec2(0.0f, 0.0f), 1.0f, 1.0f);
+        disc2 = AddBall(&world, peVec2(3.0f, 0.0f), 2.0f, 1.0f);
+        box = AddBox(&world, peVec2(0.0f, -3.0f), 1.0f, 0.5f);
+
+        peRevoluteJointDef r1;
+        r1.Initialize(ground, disc1, disc1->GetPosition());
+        revolute1 = static_cast<peRevoluteJoint*>(world.CreateJoint(&r1));
+        peRevoluteJointDef r2;
+        r2.Initialize(ground, disc2, disc2->GetPosition());
+        revolute2 = static_cast<peRevoluteJoint*>(world.CreateJoint(&r2));
+        pePrismaticJointDef p;
+        p.Initialize(ground, box, box->GetPosition(), peVec2(1.0f, 0.0f));
+        slider = static_cast<pePrismaticJoint*>(world.CreateJoint(&p));
+    }
+
+    peGearJoint* Couple(peJoint* joint1, peJoint* joint2, float32 ratio)
+    {
+        peGearJointDef gd;
+        gd.bodyA = joint1->GetBodyB();
+        gd.bodyB = joint2->GetBodyB();
+        gd.joint1 = joint1;
+        gd.joint2 = joint2;
+        gd.ratio = ratio;
+        return static_cast<peGearJoint*>(world.CreateJoint(&gd));
+    }
+
+    peWorld world;
+    peBody* ground;
+    peBody* disc1;
+    peBody* disc2;
+    peBody* box;
+    peRevoluteJoint* revolute1;
+    peRevoluteJoint* revolute2;
+    pePrismaticJoint* slider;
+};
+
+class GearJoint : public ::testing::Test, protected GearTrain
+{
+};
+
+} // namespace
+
+TEST_F(GearJoint, TwoRotationsKeepTheirRelation)
+{
+    for (float32 ratio : {1.0f, 2.0f, -0.5f})
+    {
+        GearTrain train;
+        peGearJoint* gear = train.Couple(train.revolute1, train.revolute2, ratio);
+        ASSERT_NE(gear, nullptr);
+        train.disc1->SetAngularVelocity(2.0f);
+
+        float32 worst = 0.0f;
+        for (int32 i = 0; i < 300; ++i)
+        {
+            StepWorld(&train.world, 1);
+            float32 relation =
+                train.revolute1->GetJointAngle() + ratio * train.revolute2->GetJointAngle();
+            worst = peMax(worst, peAbs(relation));
+        }
+        EXPECT_LE(worst, 1e-3f) << "ratio " << ratio;
+        EXPECT_GT(peAbs(train.revolute2->GetJointAngle()), 0.1f)
+            << "ratio " << ratio << ": the second disc should have been turned";
+    }
+}
+
+TEST_F(GearJoint, RackAndPinionKeepsItsRelation)
+{
+    peGearJoint* gear = Couple(slider, revolute1, 1.0f);
+    ASSERT_NE(gear, nullptr);
+    box->SetLinearVelocity(peVec2(1.5f, 0.0f));
+
+    StepWorld(&world, 1);
+    EXPECT_NE(gear->GetReactionForce(60.0f), peVec2(0.0f, 0.0f))
+        << "setting the pinion turning pushes the rack along its axis";
+
+    float32 worst = 0.0f;
+    for (int32 i = 0; i < 300; ++i)
+    {
+        StepWorld(&world, 1);
+        float32 relation = slider->GetJointTranslation() + revolute1->GetJointAngle();
+        worst = peMax(worst, peAbs(relation));
+    }
+    EXPECT_LE(worst, 1e-3f);
+    EXPECT_GT(peAbs(slider->GetJointTranslation()), 0.5f) << "the rack should have moved";
+}
+
+TEST_F(GearJoint, RatioZeroHoldsTheFirstJointOnly)
+{
+    Couple(revolute1, revolute2, 0.0f);
+    disc1->SetAngularVelocity(2.0f);
+    disc2->SetAngularVelocity(2.0f);
+
+    StepWorld(&world, 60);
+
+    EXPECT_NEAR(revolute1->GetJointAngle(), 0.0f, 1e-3f);
+    EXPECT_NEAR(revolute2->GetJointSpeed(), 2.0f, 1e-4f);
+}
+
+TEST_F(GearJoint, WarmStartingIgnoresTheStepRatio)
+{
+    peGearJoint* gear = Couple(revolute1, revolute2, 2.0f);
+    disc1->ApplyTorque(50.0f);
+    StepWorld(&world, 1);
+    ASSERT_NE(gear->GetReactionTorque(60.0f), 0.0f);
+
+    HandSolver same({ground, disc1, disc2});
+    gear->InitVelocityConstraints(same.Data(true, 1.0f));
+    HandSolver halved({ground, disc1, disc2});
+    gear->InitVelocityConstraints(halved.Data(true, 0.5f));
+    HandSolver cold({ground, disc1, disc2});
+    gear->InitVelocityConstraints(cold.Data(false));
+
+    EXPECT_NE(same.velocities[1].w, cold.velocities[1].w) << "warm starting applied nothing";
+    EXPECT_EQ(halved.velocities[1].w, same.velocities[1].w)
+        << "the gear's impulse should not follow the step ratio";
+    EXPECT_EQ(halved.velocities[2].w, same.velocities[2].w);
+}
+
+TEST_F(GearJoint, RefusesJointsItCannotCouple)
+{
+    peDistanceJointDef dd;
+    dd.Initialize(disc1, disc2, disc1->GetPosition(), disc2->GetPosition());
+    peJoint* distance = world.CreateJoint(&dd);
+
+    peRevoluteJointDef rd;
+    rd.Initialize(ground, box, box->GetPosition());
+    peJoint* destroyed = world.CreateJoint(&rd);
+    world.DestroyJoint(destroyed);
+
+    struct Case
+    {
+        const char* name;
+        peJoint* joint1;
+        peJoint* joint2;
+    };
+    for (Case c : {Case{"wrong kind", distance, revolute2}, Case{"missing joint", revolute1, nullptr},
+                   Case{"destroyed joint", revolute1, destroyed}})
+    {
+        peGearJointDef gd;
+        gd.bodyA = disc1;
+        gd.bodyB = disc2;
+        gd.joint1 = c.joint1;
+        gd.joint2 = c.joint2;
+        int32 before = world.GetJointCount();
+        EXPECT_EQ(world.CreateJoint(&gd), nullptr) << c.name;
+        EXPECT_EQ(world.GetJointCount(), before) << c.name;
+    }
+}
+
+TEST_F(GearJoint, DestroyingACoupledJointLeavesTheGearIdle)
+{
+    peGearJoint* gear = Couple(revolute1, revolute2, 2.0f);
+    disc1->SetAngularVelocity(1.0f);
+    StepWorld(&world, 10);
+
+    world.DestroyJoint(revolute1);
+    // The freed block is reused by the next joint; the gear must not notice.
+    peDistanceJointDef dd;
+    dd.Initialize(box, disc2, box->GetPosition(), disc2->GetPosition());
+    world.CreateJoint(&dd);
+    disc2->SetAngularVelocity(1.0f);
+    StepWorld(&world, 30);
+
+    EXPECT_EQ(gear->GetJoint1(), nullptr);
+    EXPECT_EQ(gear->GetJoint2(), revolute2);
+    EXPECT_EQ(gear->GetReactionTorque(60.0f), 0.0f);
+    EXPECT_TRUE(IsFinite(disc1->GetPosition()) && IsFinite(disc2->GetPosition()));
+    EXPECT_EQ(CaptureLog([gear] { gear->Dump(); }),
+              "// Gear joint whose coupled joint was destroyed is not dumped.\n");
+}
+
+TEST(GearJointIsland, CoupledBodyOutsideTheIslandIsLeftAlone)
+{
+    // Body C reaches the island only through joint 1; switched off, it is not solved and
+    // its island index is stale, so the gear must not use it.
+    peWorld world(peVec2(0.0f, -10.0f));
+    peBody* ground = AddBareBody(&world, peVec2(0.0f, 0.0f));
+    peBody* carrier = AddBox(&world, peVec2(0.0f, 5.0f), 1.0f, 1.0f);
+    peBody* disc = AddBall(&world, peVec2(0.0f, 0.0f), 0.5f, 1.0f);
+    peBody* wheel = AddBall(&world, peVec2(3.0f, 0.0f), 0.5f, 1.0f);
+    peRevoluteJointDef r1;
+    r1.Initialize(carrier, disc, disc->GetPosition());
+    peJoint* joint1 = world.CreateJoint(&r1);
+    peRevoluteJointDef r2;
+    r2.Initialize(ground, wheel, wheel->GetPosition());
+    peJoint* joint2 = world.CreateJoint(&r2);
+    peGearJointDef gd;
+    gd.bodyA = disc;
+    gd.bodyB = wheel;
+    gd.joint1 = joint1;
+    gd.joint2 = joint2;
+    peJoint* gear = world.CreateJoint(&gd);
+    ASSERT_NE(gear, nullptr);
+    StepWorld(&world, 5);
+
+    carrier->SetActive(false);
+    for (int32 i = 0; i < 20; ++i)
+    {
+        AddBox(&world, peVec2(10.0f + i, 0.0f), 0.5f, 0.5f); // moves the island indices
+    }
+    StepWorld(&world, 30);
+
+    EXPECT_EQ(gear->GetReactionTorque(60.0f), 0.0f);
+    EXPECT_TRUE(IsFinite(disc->GetPosition()) && IsFinite(wheel->GetPosition()));
+}
