@@ -122,7 +122,8 @@ void* peBlockAllocator::Allocate(int32 size)
 
 void peBlockAllocator::Free(void* p, int32 size)
 {
-    if (size == 0)
+    // A null block on a free list would be handed out, and followed, later.
+    if (size == 0 || p == nullptr)
     {
         return;
     }

@@ -36,7 +36,8 @@ public:
     /// Memory for size bytes; null for size 0.
     void* Allocate(int32 size);
 
-    /// Returns memory obtained from Allocate with the same size; size 0 does nothing.
+    /// Returns memory obtained from Allocate with the same size; size 0 or a null
+    /// pointer does nothing.
     void Free(void* p, int32 size);
 
     /// Returns every chunk to the heap; the chunk array keeps its capacity.

@@ -14,6 +14,16 @@ TEST(BlockAllocator, SizeZeroGivesNullAndFreeingItDoesNothing)
     EXPECT_EQ(allocator.GetChunkCount(), 0) << "size 0 must not touch any chunk";
 }
 
+TEST(BlockAllocator, FreeingNullLeavesTheFreeListIntact)
+{
+    peBlockAllocator allocator;
+    void* a = allocator.Allocate(48);
+    allocator.Free(a, 48);
+    allocator.Free(nullptr, 48);
+    EXPECT_EQ(allocator.Allocate(48), a) << "a null free must not enter the free list";
+    EXPECT_NE(allocator.Allocate(48), nullptr);
+}
+
 TEST(BlockAllocator, RequestsMapToTheSmallestClassThatFits)
 {
     struct Case
