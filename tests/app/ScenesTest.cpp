@@ -136,6 +136,26 @@ TEST(PyramidScene, RowsShrinkByOneAndShiftHalfABox)
     EXPECT_EQ(boxes[0]->GetFixtureList()->GetDensity(), 5.0f);
 }
 
+TEST(PyramidScene, SettlesStandingAndFallsAsleep)
+{
+    Pyramid scene;
+    Settings settings;
+    for (int32 frame = 0; frame < 600; ++frame)
+    {
+        scene.Step(&settings);
+    }
+
+    std::vector<peBody*> boxes = DynamicBodies(scene.GetWorld());
+    for (peBody* box : boxes)
+    {
+        ASSERT_FALSE(box->IsAwake()) << "every box rests after ten seconds";
+    }
+    // The rows start 0.25 apart and close up: the top box ends one box height per row up.
+    peVec2 top = boxes.back()->GetPosition();
+    EXPECT_NEAR(top.y, 19.5f, 0.3f) << "the pyramid fell over";
+    EXPECT_NEAR(top.x, -7.0f + 19 * 0.5625f, 0.3f) << "the pyramid leans";
+}
+
 TEST(VerticalStackScene, BodiesCarryTheirIndexInColumnOrder)
 {
     VerticalStack scene;
