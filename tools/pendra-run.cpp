@@ -3,6 +3,7 @@
 
 #include "app/framework/DebugDraw.h"
 #include "app/framework/Settings.h"
+#include "app/framework/Shell.h"
 #include "app/framework/Test.h"
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peWorld.h"
@@ -386,6 +387,22 @@ void PrintText(const HeadlessDebugDraw& renderer)
     }
 }
 
+// A window system that is not there: the view keeps the start size, nothing is shown.
+class HeadlessHost : public ShellHost
+{
+public:
+    void GetViewportArea(int32* x, int32* y, int32* width, int32* height) override
+    {
+        *x = 0;
+        *y = 0;
+        *width = Shell::startWidth - Shell::panelWidth;
+        *height = Shell::startHeight;
+    }
+    void SetProjection(int32, int32, int32, int32, float32, float32, float32, float32) override {}
+    void SyncPanel() override {}
+    void Quit(int32) override {}
+};
+
 // Writes the JSON document and the dump the options ask for; returns the exit status.
 int WriteOutputs(peWorld* world, const Options& options)
 {
@@ -418,12 +435,16 @@ int RunScene(const Options& options)
     {
         return UsageError("unknown scene '%s' (pendra-run --list shows them)", options.scene);
     }
-    const SceneEntry& entry = g_testEntries[index];
 
+    // The shell runs the scene as the application does; starting it at the chosen row makes
+    // that row its first scene.
     Test::SetRendererFactory(nullptr);
-    Test* test = entry.factory();
+    HeadlessHost host;
+    Shell shell(g_testEntries + index, &host);
+    shell.GetSettings() = options.settings;
+    shell.GetSettingsHz() = options.settings.stepHertz;
+    Test* test = shell.GetTest();
     HeadlessDebugDraw* renderer = static_cast<HeadlessDebugDraw*>(test->GetRenderer());
-    Settings settings = options.settings;
     ProfileRecord record;
 
     std::vector<KeyEvent> keys = options.keys;
@@ -449,11 +470,8 @@ int RunScene(const Options& options)
             break;
         }
 
-        // One frame as the application's display callback runs it.
         renderer->BeginFrame();
-        test->m_textRow = 30;
-        test->Step(&settings);
-        test->DrawTitle(5, 15, entry.title);
+        shell.StepFrame();
         AccumulateProfile(test->GetWorld()->GetProfile(), &record.peak, &record.sum);
 
         if (options.text == TextMode::all ||
@@ -464,9 +482,7 @@ int RunScene(const Options& options)
     }
 
     PrintSummary(test->GetWorld(), options.steps, record);
-    int status = WriteOutputs(test->GetWorld(), options);
-    delete test;
-    return status;
+    return WriteOutputs(test->GetWorld(), options);
 }
 
 int RunWorld(const Options& options)
