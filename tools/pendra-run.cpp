@@ -3,7 +3,7 @@
 
 #include "app/framework/DebugDraw.h"
 #include "app/framework/Settings.h"
-#include "app/framework/Shell.h"
+#include "app/framework/HeadlessShellHost.h"
 #include "app/framework/Test.h"
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peWorld.h"
@@ -387,22 +387,6 @@ void PrintText(const HeadlessDebugDraw& renderer)
     }
 }
 
-// A window system that is not there: the view keeps the start size, nothing is shown.
-class HeadlessHost : public ShellHost
-{
-public:
-    void GetViewportArea(int32* x, int32* y, int32* width, int32* height) override
-    {
-        *x = 0;
-        *y = 0;
-        *width = Shell::startWidth - Shell::panelWidth;
-        *height = Shell::startHeight;
-    }
-    void SetProjection(int32, int32, int32, int32, float32, float32, float32, float32) override {}
-    void SyncPanel() override {}
-    void Quit(int32) override {}
-};
-
 // Writes the JSON document and the dump the options ask for; returns the exit status.
 int WriteOutputs(peWorld* world, const Options& options)
 {
@@ -439,7 +423,7 @@ int RunScene(const Options& options)
     // The shell runs the scene as the application does; starting it at the chosen row makes
     // that row its first scene.
     Test::SetRendererFactory(nullptr);
-    HeadlessHost host;
+    HeadlessShellHost host;
     Shell shell(g_testEntries + index, &host);
     shell.GetSettings() = options.settings;
     shell.GetSettingsHz() = options.settings.stepHertz;
