@@ -293,15 +293,21 @@ TEST(WorldSleep, SetAllowSleeping_OffWakesEveryBodyOnWakesNone)
 TEST(WorldIslands, Solve_StaticBodyCarriesTwoSeparateIslands)
 {
     peWorld world(peVec2(0.0f, -10.0f));
+    // The impact pass would hide a missing ground by stopping the boxes itself.
+    world.SetContinuousPhysics(false);
     AddGroundEdge(&world);
+    peBody* right1 = AddBox(&world, peVec2(20.0f, 0.5f), 0.5f, 0.5f);
+    peBody* right2 = AddBox(&world, peVec2(20.0f, 1.5f), 0.5f, 0.5f);
     peBody* left = AddBox(&world, peVec2(-20.0f, 0.5f), 0.5f, 0.5f);
-    peBody* right = AddBox(&world, peVec2(20.0f, 0.5f), 0.5f, 0.5f);
 
     StepWorld(&world, 60);
 
-    // Were the ground in only one island, the other box would fall through it.
+    // The left island is built first; were the ground left out of the right one,
+    // the right stack would be solved against a ground that is not there.
     EXPECT_NEAR(left->GetPosition().y, 0.5f, 0.03f) << "the left box rests on the ground";
-    EXPECT_NEAR(right->GetPosition().y, 0.5f, 0.03f) << "the right box rests on the ground";
+    EXPECT_NEAR(right1->GetPosition().y, 0.5f, 0.03f) << "the right stack rests on the ground";
+    EXPECT_NEAR(right2->GetPosition().y, 1.5f, 0.05f);
+    EXPECT_NEAR(right1->GetPosition().x, 20.0f, 0.03f);
 }
 
 TEST(WorldIslands, Solve_SleepingBodyTouchedByAnAwakeOneIsWoken)
