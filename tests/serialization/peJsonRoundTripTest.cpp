@@ -1,0 +1,127 @@
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "serialization/peJson.h"
+#include "tests/support/peSampleWorld.h"
+
+namespace
+{
+
+// The sample world with unusual switches and names on some of everything.
+class JsonRoundTrip : public testing::TestWithParam<bool>
+{
+protected:
+    JsonRoundTrip() : m_world(peVec2(0.0f, 0.0f)), m_writer(GetParam())
+    {
+        m_sample = peSample::BuildSample(&m_world, true);
+        m_world.SetAllowSleeping(false);
+        m_world.SetAutoClearForces(false);
+        m_world.SetWarmStarting(true);
+        m_world.SetContinuousPhysics(false);
+        m_world.SetSubStepping(true);
+        m_writer.setBodyName(m_sample.box, "box");
+        m_writer.setBodyName(m_sample.ground, "ground");
+        m_writer.setFixtureName(m_sample.wheel->GetFixtureList(), "sensor");
+        m_writer.setJointName(m_sample.gear, "gear");
+        m_writer.setJointName(m_sample.hinge, "hinge");
+    }
+
+    std::unique_ptr<peWorld> ReadBack(peJson& reader, const std::string& text)
+    {
+        testing::internal::CaptureStdout();
+        peWorld* world = reader.readFromString(text);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ("Note: world is not set to auto clear forces.\n"
+                  "Note: world is set to use warm starting.\n"
+                  "Note: world is set to use sub stepping.\n"
+                  "Recreated behaviour may differ from original.\n",
+                  printed)
+            << "a document this system writes should read without a skipped element";
+        return std::unique_ptr<peWorld>(world);
+    }
+
+    peWorld m_world;
+    peJson m_writer;
+    peSample::Sample m_sample;
+};
+
+TEST_P(JsonRoundTrip, KeepsCountsSettingsNamesAndEveryValue)
+{
+    peJson reader(GetParam());
+    std::unique_ptr<peWorld> copy = ReadBack(reader, m_writer.writeToString(&m_world));
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(m_world.GetBodyCount(), copy->GetBodyCount());
+    EXPECT_EQ(m_world.GetJointCount(), copy->GetJointCount());
+    peSample::ExpectSameWorld(m_world, *copy, peSample::Carrier::json);
+
+    peBody* box = reader.getBodyByName("box");
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(copy.get(), box->GetWorld());
+    EXPECT_EQ(pePolygonShape().GetType(), box->GetFixtureList()->GetType());
+    ASSERT_NE(nullptr, reader.getBodyByName("ground"));
+    EXPECT_EQ(pe_staticBody, reader.getBodyByName("ground")->GetType());
+    peFixture* sensor = reader.getFixtureByName("sensor");
+    ASSERT_NE(nullptr, sensor);
+    EXPECT_TRUE(sensor->IsSensor());
+    ASSERT_NE(nullptr, reader.getJointByName("gear"));
+    EXPECT_EQ(peJointKind::gear, reader.getJointByName("gear")->GetType());
+    EXPECT_EQ(reader.getJointByName("hinge"),
+              static_cast<peGearJoint*>(reader.getJointByName("gear"))->GetJoint1());
+}
+
+TEST_P(JsonRoundTrip, WritingTheCopyListsItsBodiesReversed)
+{
+    // A box starts its vertices elsewhere than the polygon set operation does, so
+    // the copies of the copy are compared: after one pass every polygon is in the
+    // set operation's order.
+    peJson reader(GetParam());
+    std::unique_ptr<peWorld> copy = ReadBack(reader, m_writer.writeToString(&m_world));
+    ASSERT_NE(nullptr, copy);
+    std::unique_ptr<peWorld> copyOfCopy = ReadBack(reader, reader.writeToString(copy.get()));
+    ASSERT_NE(nullptr, copyOfCopy);
+    const Json::Value original = reader.pej(copy.get());
+    const Json::Value again = reader.pej(copyOfCopy.get());
+    const Json::ArrayIndex count = original["body"].size();
+    ASSERT_EQ(count, again["body"].size());
+    for (Json::ArrayIndex i = 0; i < count; ++i)
+    {
+        Json::Value expected = original["body"][i];
+        Json::Value actual = again["body"][count - 1 - i];
+        // Fixture lists reverse the same way.
+        ASSERT_EQ(expected["fixture"].size(), actual["fixture"].size()) << "body " << i;
+        const Json::ArrayIndex fixtures = expected["fixture"].size();
+        for (Json::ArrayIndex j = 0; j < fixtures; ++j)
+        {
+            EXPECT_EQ(expected["fixture"][j], actual["fixture"][fixtures - 1 - j])
+                << "body " << i << " fixture " << j;
+        }
+        expected.removeMember("fixture");
+        actual.removeMember("fixture");
+        EXPECT_EQ(expected, actual) << "body " << i << ":\n"
+                                    << expected.toStyledString() << actual.toStyledString();
+    }
+}
+
+TEST_P(JsonRoundTrip, FilesHoldTheSameDocument)
+{
+    const std::string path = std::string("pe_json_round_trip_") + (GetParam() ? "decimal" : "compact") +
+                             ".json";
+    m_writer.writeToFile(&m_world, path.c_str());
+    peJson reader(GetParam());
+    testing::internal::CaptureStdout();
+    std::unique_ptr<peWorld> copy(reader.readFromFile(path.c_str()));
+    testing::internal::GetCapturedStdout();
+    std::remove(path.c_str());
+    ASSERT_NE(nullptr, copy);
+    peSample::ExpectSameWorld(m_world, *copy, peSample::Carrier::json);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFloatEncodings, JsonRoundTrip, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Decimal" : "Compact";
+                         });
+
+} // namespace
