@@ -346,3 +346,124 @@ TEST(CollideEdge, DegenerateEdgesGiveFiniteManifolds)
     ASSERT_EQ(manifold.pointCount, 1);
     EXPECT_EQ(manifold.kind, pe_manifoldCircles);
 }
+
+namespace
+{
+struct SideAndLimits
+{
+    bool front;
+    peVec2 lower, upper;
+};
+
+// The collider's side and normal range for an edge from (0, 0) to (1, 0),
+// written out from the neighbour table: convex corners take the union of the
+// neighbours' half-planes as the front, concave ones their intersection.
+SideAndLimits ExpectedSideAndLimits(const peEdgeShape& edge, const peVec2& centroid)
+{
+    peVec2 d1 = edge.m_vertex2 - edge.m_vertex1;
+    d1.Normalize();
+    const peVec2 n1(d1.y, -d1.x);
+    peVec2 n0(0.0f, 0.0f), n2(0.0f, 0.0f);
+    bool convex1 = false, convex2 = false;
+    float32 o0 = 0.0f, o2 = 0.0f;
+    const float32 o1 = peDot(n1, centroid - edge.m_vertex1);
+    if (edge.m_hasVertex0)
+    {
+        peVec2 d0 = edge.m_vertex1 - edge.m_vertex0;
+        d0.Normalize();
+        n0.Set(d0.y, -d0.x);
+        convex1 = peCross(d0, d1) >= 0.0f;
+        o0 = peDot(n0, centroid - edge.m_vertex0);
+    }
+    if (edge.m_hasVertex3)
+    {
+        peVec2 d2 = edge.m_vertex3 - edge.m_vertex2;
+        d2.Normalize();
+        n2.Set(d2.y, -d2.x);
+        convex2 = peCross(d1, d2) > 0.0f;
+        o2 = peDot(n2, centroid - edge.m_vertex2);
+    }
+    const bool f0 = o0 >= 0.0f, f1 = o1 >= 0.0f, f2 = o2 >= 0.0f;
+
+    auto pick = [](bool front, peVec2 fl, peVec2 fu, peVec2 bl, peVec2 bu) {
+        return front ? SideAndLimits{true, fl, fu} : SideAndLimits{false, bl, bu};
+    };
+    if (edge.m_hasVertex0 && edge.m_hasVertex3)
+    {
+        if (convex1 && convex2)
+            return pick(f0 || f1 || f2, n0, n2, -n1, -n1);
+        if (convex1)
+            return pick(f0 || (f1 && f2), n0, n1, -n2, -n1);
+        if (convex2)
+            return pick(f2 || (f0 && f1), n1, n2, -n1, -n0);
+        return pick(f0 && f1 && f2, n1, n1, -n2, -n0);
+    }
+    if (edge.m_hasVertex0)
+    {
+        if (convex1)
+            return pick(f0 || f1, n0, -n1, n1, -n1);
+        return pick(f0 && f1, n1, -n1, n1, -n0);
+    }
+    if (edge.m_hasVertex3)
+    {
+        if (convex2)
+            return pick(f1 || f2, -n1, n2, -n1, n1);
+        return pick(f1 && f2, -n1, n1, -n2, n1);
+    }
+    return pick(f1, -n1, -n1, n1, n1);
+}
+} // namespace
+
+TEST(EPCollider, FrontSideAndNormalLimitsFollowTheNeighbours)
+{
+    struct Case
+    {
+        const char* name;
+        bool hasVertex0;
+        peVec2 vertex0;
+        bool hasVertex3;
+        peVec2 vertex3;
+    };
+    const Case cases[] = {
+        {"both, both corners convex", true, {-1.0f, 1.0f}, true, {2.0f, 1.0f}},
+        {"both, first corner convex", true, {-1.0f, 1.0f}, true, {2.0f, -1.0f}},
+        {"both, second corner convex", true, {-1.0f, -1.0f}, true, {2.0f, 1.0f}},
+        {"both, neither convex", true, {-1.0f, -1.0f}, true, {2.0f, -1.0f}},
+        {"both, collinear", true, {-1.0f, 0.0f}, true, {2.0f, 0.0f}},
+        {"vertex0, convex", true, {-1.0f, 1.0f}, false, {0.0f, 0.0f}},
+        {"vertex0, concave", true, {-1.0f, -1.0f}, false, {0.0f, 0.0f}},
+        {"vertex3, convex", false, {0.0f, 0.0f}, true, {2.0f, 1.0f}},
+        {"vertex3, concave", false, {0.0f, 0.0f}, true, {2.0f, -1.0f}},
+        {"no neighbours", false, {0.0f, 0.0f}, false, {0.0f, 0.0f}},
+    };
+    const pePolygonShape box = Box(0.1f, 0.1f);
+    for (const Case& c : cases)
+    {
+        peEdgeShape edge = Edge(peVec2(0.0f, 0.0f), peVec2(1.0f, 0.0f));
+        edge.m_vertex0 = c.vertex0;
+        edge.m_vertex3 = c.vertex3;
+        edge.m_hasVertex0 = c.hasVertex0;
+        edge.m_hasVertex3 = c.hasVertex3;
+        // Centroids all around the edge, in every region the neighbour lines make.
+        for (float32 x = -1.75f; x <= 2.8f; x += 0.5f)
+        {
+            for (float32 y = -1.75f; y <= 1.8f; y += 0.5f)
+            {
+                const peVec2 centroid(x, y);
+                peEPCollider collider;
+                peManifold manifold;
+                collider.Collide(&manifold, &edge, Pose(0.0f, 0.0f), &box, Pose(x, y));
+                const SideAndLimits expected = ExpectedSideAndLimits(edge, centroid);
+                ASSERT_EQ(collider.m_front, expected.front)
+                    << c.name << ", centroid " << x << ", " << y;
+                EXPECT_EQ(collider.m_normal,
+                          expected.front ? collider.m_normal1 : -collider.m_normal1)
+                    << c.name;
+                EXPECT_EQ(collider.m_lowerLimit, expected.lower)
+                    << c.name << ", centroid " << x << ", " << y;
+                EXPECT_EQ(collider.m_upperLimit, expected.upper)
+                    << c.name << ", centroid " << x << ", " << y;
+            }
+        }
+    }
+}

@@ -106,6 +106,7 @@ TEST(CollidePolygons, ClearlyDeeperFaceOfBBecomesReferenceWithSwappedIds)
         const peContactFeature& cf = manifold.points[i].id.cf;
         EXPECT_EQ(cf.typeA, kVertex) << "point " << i << ": A's feature comes first";
         EXPECT_EQ(cf.typeB, kFace) << "point " << i;
+        EXPECT_EQ(cf.indexA, 0) << "point " << i << ": A's lowest corner";
         EXPECT_EQ(cf.indexB, 2) << "point " << i << ": B's reference face";
     }
     peVec2 normal = WorldNormal(manifold, xfA, diamond.m_radius, xfB, ground.m_radius);

@@ -124,8 +124,11 @@ TEST(ClipSegmentToLine, KeepsTheSideBelowTheLine)
         int32 count;
     };
     const Case cases[] = {
-        {"both inside", -1.0f, 0.5f, 2},     {"one end exactly on the line", 1.0f, 0.0f, 2},
-        {"both on the line", 1.0f, 1.0f, 2}, {"crossing", 0.0f, 2.0f, 2},
+        {"both inside", -1.0f, 0.5f, 2},
+        {"one end exactly on the line", 1.0f, 0.0f, 2},
+        {"both on the line", 1.0f, 1.0f, 2},
+        {"one end on the line, the other beyond", 1.0f, 2.0f, 1},
+        {"crossing", 0.0f, 2.0f, 2},
         {"both outside", 1.5f, 2.0f, 0},
     };
     for (const Case& c : cases)

@@ -77,6 +77,8 @@ TEST(TimeOfImpact, StateFollowsTheMotion)
         {"passing by", Sweep(peVec2(-3.0f, 1.2f), peVec2(3.0f, 1.2f)), 1.0f, pe_toiSeparated, 1.0f},
         {"impact after the interval", Sweep(peVec2(3.0f, 0.0f), peVec2(-1.0f, 0.0f)), 0.4f,
          pe_toiSeparated, 0.4f},
+        {"ending just beyond the target", Sweep(peVec2(3.0f, 0.0f), peVec2(1.01f, 0.0f)), 1.0f,
+         pe_toiSeparated, 1.0f},
     };
     for (const Case& c : cases)
     {
@@ -119,22 +121,34 @@ TEST(TimeOfImpact, WholeTurnsInTheSweepsDoNotChangeTheResult)
     const pePolygonShape box = Box(1.0f, 0.2f);
     const pePolygonShape other = Box(0.3f, 0.3f);
     const float32 twoPi = 6.2831855f;
-    const peMotionSweep reducedA = Sweep(peVec2(0.0f, 0.0f), peVec2(0.0f, 0.0f), 0.2f, 1.4f);
-    const peMotionSweep reducedB = Sweep(peVec2(2.5f, 0.5f), peVec2(-0.5f, 0.0f), 0.5f, -0.3f);
+    // Angles on a coarse binary grid, so that whole turns of 2^k add exactly
+    // and their removal gives back the reduced angles bit for bit.
+    const peMotionSweep reducedA = Sweep(peVec2(0.0f, 0.0f), peVec2(0.0f, 0.0f), 0.25f, 1.5f);
+    const peMotionSweep reducedB = Sweep(peVec2(2.5f, 0.5f), peVec2(-0.5f, 0.0f), 0.5f, -0.25f);
     const peTOIOutput reduced = TimeOfImpact(box, reducedA, other, reducedB);
     ASSERT_EQ(reduced.state, pe_toiTouching);
 
-    for (float32 turns : {1.0f, -3.0f, 20.0f, 81.0f})
+    struct Case
+    {
+        float32 turnsA, turnsB;
+        float32 tolerance; // 0: the reduction is exact
+    };
+    const Case cases[] = {
+        {1024.0f, -2048.0f, 0.0f}, {65536.0f, 4096.0f, 0.0f}, {-65536.0f, 0.0f, 0.0f},
+        {1.0f, -3.0f, 1e-4f},      {20.0f, 81.0f, 1e-3f},
+    };
+    for (const Case& c : cases)
     {
         peMotionSweep sweepA = reducedA;
         peMotionSweep sweepB = reducedB;
-        sweepA.a0 += turns * twoPi;
-        sweepA.a += turns * twoPi;
-        sweepB.a0 -= 2.0f * turns * twoPi;
-        sweepB.a -= 2.0f * turns * twoPi;
+        sweepA.a0 += c.turnsA * twoPi;
+        sweepA.a += c.turnsA * twoPi;
+        sweepB.a0 += c.turnsB * twoPi;
+        sweepB.a += c.turnsB * twoPi;
         peTOIOutput output = TimeOfImpact(box, sweepA, other, sweepB);
-        EXPECT_EQ(output.state, reduced.state) << turns << " turns";
-        EXPECT_NEAR(output.t, reduced.t, 2e-3f) << turns << " turns";
+        EXPECT_EQ(output.state, reduced.state) << c.turnsA << " and " << c.turnsB << " turns";
+        EXPECT_NEAR(output.t, reduced.t, c.tolerance)
+            << c.turnsA << " and " << c.turnsB << " turns";
     }
 }
 
