@@ -2,8 +2,8 @@
 // prints what the scene shows on screen and a summary of the final world.
 
 #include "app/framework/DebugDraw.h"
-#include "app/framework/Settings.h"
 #include "app/framework/HeadlessShellHost.h"
+#include "app/framework/Settings.h"
 #include "app/framework/Test.h"
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peWorld.h"

@@ -37,8 +37,7 @@ void HeadlessDebugDraw::DrawPolygon(const peVec2* vertices, int32 count, const p
     ++m_counts.polygons;
 }
 
-void HeadlessDebugDraw::DrawSolidPolygon(const peVec2* vertices, int32 count,
-                                         const peColor& color)
+void HeadlessDebugDraw::DrawSolidPolygon(const peVec2* vertices, int32 count, const peColor& color)
 {
     peNotUsed(vertices);
     peNotUsed(count);

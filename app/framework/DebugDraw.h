@@ -7,6 +7,14 @@
 #include <string>
 #include <vector>
 
+// Lets the compiler check printf-style arguments against their format.
+#if defined(__GNUC__)
+#define TEXT_FORMAT(formatIndex, firstArgument)                                                    \
+    __attribute__((format(printf, formatIndex, firstArgument)))
+#else
+#define TEXT_FORMAT(formatIndex, firstArgument)
+#endif
+
 /// The application's drawing interface: the engine's peDraw plus points, boxes and text.
 /// Two backends implement it: GLDebugDraw draws with OpenGL into the current window, and
 /// HeadlessDebugDraw records text and counts primitives without a display. World operations
@@ -25,18 +33,10 @@ public:
     virtual void DrawAABB(peAABB* aabb, const peColor& color) = 0;
 
     /// Formatted (printf-style) text at a window pixel position.
-    void DrawString(int32 x, int32 y, const char* format, ...)
-#if defined(__GNUC__)
-        __attribute__((format(printf, 4, 5)))
-#endif
-        ;
+    void DrawString(int32 x, int32 y, const char* format, ...) TEXT_FORMAT(4, 5);
 
     /// Formatted (printf-style) text at a world position.
-    void DrawString(const peVec2& p, const char* format, ...)
-#if defined(__GNUC__)
-        __attribute__((format(printf, 3, 4)))
-#endif
-        ;
+    void DrawString(const peVec2& p, const char* format, ...) TEXT_FORMAT(3, 4);
 
 protected:
     /// Draws already formatted text at a window pixel position.

@@ -30,7 +30,8 @@ struct SceneEntry
     SceneFactory* factory; ///< null in the row that ends the registry
 };
 
-/// The scene registry, defined by the scenes (as are the two lookups below), ended by a row whose factory is null.
+/// The scene registry, defined by the scenes (as are the two lookups below), ended by a row whose
+/// factory is null.
 extern SceneEntry g_testEntries[];
 
 /// The number of registry rows before the terminating row.
@@ -135,11 +136,7 @@ public:
     void CompleteBombSpawn(const peVec2& p);
 
     /// Draws a formatted line at column 5 of the current text row and moves to the next row.
-    void DrawTextLine(const char* format, ...)
-#if defined(__GNUC__)
-        __attribute__((format(printf, 2, 3)))
-#endif
-        ;
+    void DrawTextLine(const char* format, ...) TEXT_FORMAT(2, 3);
 
     peWorld* GetWorld() const { return m_world; }
     peBody* GetGround() const { return m_ground; }
