@@ -392,6 +392,12 @@ void peBody::SynchronizeFixtures()
 
 void peBody::SetActive(bool flag)
 {
+    // Deactivating frees contacts and proxies that the running step is walking.
+    if (m_world->IsLocked())
+    {
+        return;
+    }
+
     if (flag == IsActive())
     {
         return;

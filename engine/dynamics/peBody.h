@@ -302,6 +302,7 @@ public:
     bool IsAwake() const { return (m_flags & e_awakeFlag) == e_awakeFlag; }
 
     /// An inactive body has no proxies and no contacts and is not simulated.
+    /// Ignored while the world is locked.
     void SetActive(bool flag);
     bool IsActive() const { return (m_flags & e_activeFlag) == e_activeFlag; }
 

@@ -142,6 +142,7 @@ public:
         peMassData massData = {7.0f, peVec2(0.0f, 0.0f), 3.0f};
         body->SetMassData(&massData);
         world->DestroyJoint(world->GetJointList());
+        body->SetActive(false);
     }
 
     bool locked = false;
@@ -176,6 +177,7 @@ TEST(WorldLock, Step_RefusesCreationAndDestructionInsideTheStep)
     EXPECT_EQ(ball->GetType(), pe_dynamicBody) << "SetType must do nothing while locked";
     EXPECT_EQ(ball->GetMass(), mass) << "SetMassData must do nothing while locked";
     EXPECT_LT(ball->GetPosition().y, 1.0f) << "SetTransform must do nothing while locked";
+    EXPECT_TRUE(ball->IsActive()) << "SetActive must do nothing while locked";
 }
 
 // Records what the destruction listener is told, in order.
