@@ -14,8 +14,13 @@ pendra_run_test(BadNumber_IsAUsageError EXIT 2 MATCH "--hz"
                 ARGS --scene Pyramid --steps 1 --hz fast)
 pendra_run_test(BadSwitch_IsAUsageError EXIT 2 MATCH "--toi"
                 ARGS --scene Pyramid --steps 1 --toi 2)
-pendra_run_test(BadKey_IsAUsageError EXIT 2 MATCH "--keys"
-                ARGS --scene Pyramid --steps 1 --keys "x:c")
+set(bad_keys "x:c" "0:" "0:ab" ":c" "0c" "-1:c" "3:c")
+set(case 0)
+foreach(keys IN LISTS bad_keys)
+  math(EXPR case "${case} + 1")
+  pendra_run_test(BadKey${case}_IsAUsageError EXIT 2 MATCH "--keys"
+                  ARGS --scene Pyramid --steps 2 --keys "${keys}")
+endforeach()
 pendra_run_test(UnknownOption_IsAUsageError EXIT 2 MATCH "--frobnicate"
                 ARGS --scene Pyramid --steps 1 --frobnicate)
 pendra_run_test(SceneAndWorldTogether_IsAUsageError EXIT 2 MATCH "usage"
