@@ -34,15 +34,12 @@ void peDistanceJoint::InitVelocityConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA = data.positions[a.index].c;
-    float32 aA = data.positions[a.index].a;
-    peVec2 vA = data.velocities[a.index].v;
-    float32 wA = data.velocities[a.index].w;
-
-    peVec2 cB = data.positions[b.index].c;
-    float32 aB = data.positions[b.index].a;
-    peVec2 vB = data.velocities[b.index].v;
-    float32 wB = data.velocities[b.index].w;
+    peVec2 cA, cB;
+    float32 aA, aB;
+    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
+    peVec2 vA, vB;
+    float32 wA, wB;
+    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
 
     peRotation qA(aA), qB(aB);
     m_rA = peMul(qA, m_localAnchorA - a.localCenter);
@@ -68,8 +65,8 @@ void peDistanceJoint::InitVelocityConstraints(const peSolverData& data)
     if (m_frequencyHz > 0.0f)
     {
         float32 C = length - m_length;
-        peSoftness soft = peComputeSoftness(m_frequencyHz, m_dampingRatio, m_mass, C,
-                                            data.step.dt, peInvertRule::whenNonzero);
+        peSoftness soft = peComputeSoftness(m_frequencyHz, m_dampingRatio, m_mass, C, data.step.dt,
+                                            peInvertRule::whenNonzero);
         m_gamma = soft.gamma;
         m_bias = soft.bias;
 
@@ -93,10 +90,7 @@ void peDistanceJoint::InitVelocityConstraints(const peSolverData& data)
         m_impulse = 0.0f;
     }
 
-    data.velocities[a.index].v = vA;
-    data.velocities[a.index].w = wA;
-    data.velocities[b.index].v = vB;
-    data.velocities[b.index].w = wB;
+    peWriteVelocities(data, a, b, vA, wA, vB, wB);
 }
 
 void peDistanceJoint::SolveVelocityConstraints(const peSolverData& data)
@@ -104,10 +98,9 @@ void peDistanceJoint::SolveVelocityConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 vA = data.velocities[a.index].v;
-    float32 wA = data.velocities[a.index].w;
-    peVec2 vB = data.velocities[b.index].v;
-    float32 wB = data.velocities[b.index].w;
+    peVec2 vA, vB;
+    float32 wA, wB;
+    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
 
     peVec2 vpA = vA + peCross(wA, m_rA);
     peVec2 vpB = vB + peCross(wB, m_rB);
@@ -119,10 +112,7 @@ void peDistanceJoint::SolveVelocityConstraints(const peSolverData& data)
     peVec2 P = impulse * m_u;
     peApplyPointImpulse(P, a, b, m_rA, m_rB, vA, wA, vB, wB);
 
-    data.velocities[a.index].v = vA;
-    data.velocities[a.index].w = wA;
-    data.velocities[b.index].v = vB;
-    data.velocities[b.index].w = wB;
+    peWriteVelocities(data, a, b, vA, wA, vB, wB);
 }
 
 bool peDistanceJoint::SolvePositionConstraints(const peSolverData& data)
@@ -136,10 +126,9 @@ bool peDistanceJoint::SolvePositionConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA = data.positions[a.index].c;
-    float32 aA = data.positions[a.index].a;
-    peVec2 cB = data.positions[b.index].c;
-    float32 aB = data.positions[b.index].a;
+    peVec2 cA, cB;
+    float32 aA, aB;
+    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
 
     peRotation qA(aA), qB(aB);
     peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
@@ -154,10 +143,7 @@ bool peDistanceJoint::SolvePositionConstraints(const peSolverData& data)
     peVec2 P = impulse * u;
     peApplyPointImpulse(P, a, b, rA, rB, cA, aA, cB, aB);
 
-    data.positions[a.index].c = cA;
-    data.positions[a.index].a = aA;
-    data.positions[b.index].c = cB;
-    data.positions[b.index].a = aB;
+    peWritePositions(data, a, b, cA, aA, cB, aB);
 
     return peAbs(C) < pe_linearTolerance;
 }

@@ -32,13 +32,12 @@ void peFrictionJoint::InitVelocityConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    float32 aA = data.positions[a.index].a;
-    peVec2 vA = data.velocities[a.index].v;
-    float32 wA = data.velocities[a.index].w;
-
-    float32 aB = data.positions[b.index].a;
-    peVec2 vB = data.velocities[b.index].v;
-    float32 wB = data.velocities[b.index].w;
+    peVec2 cA, cB;
+    float32 aA, aB;
+    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
+    peVec2 vA, vB;
+    float32 wA, wB;
+    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
 
     peRotation qA(aA), qB(aB);
     m_rA = peMul(qA, m_localAnchorA - a.localCenter);
@@ -58,8 +57,8 @@ void peFrictionJoint::InitVelocityConstraints(const peSolverData& data)
         m_linearImpulse *= data.step.dtRatio;
         m_angularImpulse *= data.step.dtRatio;
 
-        peApplyPointAngleImpulse(m_linearImpulse, m_angularImpulse, a, b, m_rA, m_rB, vA, wA,
-                                 vB, wB);
+        peApplyPointAngleImpulse(m_linearImpulse, m_angularImpulse, a, b, m_rA, m_rB, vA, wA, vB,
+                                 wB);
     }
     else
     {
@@ -67,10 +66,7 @@ void peFrictionJoint::InitVelocityConstraints(const peSolverData& data)
         m_angularImpulse = 0.0f;
     }
 
-    data.velocities[a.index].v = vA;
-    data.velocities[a.index].w = wA;
-    data.velocities[b.index].v = vB;
-    data.velocities[b.index].w = wB;
+    peWriteVelocities(data, a, b, vA, wA, vB, wB);
 }
 
 void peFrictionJoint::SolveVelocityConstraints(const peSolverData& data)
@@ -78,10 +74,9 @@ void peFrictionJoint::SolveVelocityConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 vA = data.velocities[a.index].v;
-    float32 wA = data.velocities[a.index].w;
-    peVec2 vB = data.velocities[b.index].v;
-    float32 wB = data.velocities[b.index].w;
+    peVec2 vA, vB;
+    float32 wA, wB;
+    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
 
     float32 h = data.step.dt;
 
@@ -118,10 +113,7 @@ void peFrictionJoint::SolveVelocityConstraints(const peSolverData& data)
         peApplyPointImpulse(impulse, a, b, m_rA, m_rB, vA, wA, vB, wB);
     }
 
-    data.velocities[a.index].v = vA;
-    data.velocities[a.index].w = wA;
-    data.velocities[b.index].v = vB;
-    data.velocities[b.index].w = wB;
+    peWriteVelocities(data, a, b, vA, wA, vB, wB);
 }
 
 bool peFrictionJoint::SolvePositionConstraints(const peSolverData& data)

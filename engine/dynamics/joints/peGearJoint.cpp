@@ -54,8 +54,7 @@ peGearSide peReadCoupledJoint(const peJoint* joint)
 
 bool peIsCoupleable(const peJoint* joint)
 {
-    return joint->GetType() == peJointKind::revolute ||
-           joint->GetType() == peJointKind::prismatic;
+    return joint->GetType() == peJointKind::revolute || joint->GetType() == peJointKind::prismatic;
 }
 
 // Pointer comparison only: a destroyed joint must not be dereferenced.
@@ -168,21 +167,18 @@ void peGearJoint::InitVelocityConstraints(const peSolverData& data)
     const peJointBodyCache& c = m_cacheC;
     const peJointBodyCache& d = m_cacheD;
 
-    float32 aA = data.positions[a.index].a;
-    peVec2 vA = data.velocities[a.index].v;
-    float32 wA = data.velocities[a.index].w;
-
-    float32 aB = data.positions[b.index].a;
-    peVec2 vB = data.velocities[b.index].v;
-    float32 wB = data.velocities[b.index].w;
-
-    float32 aC = data.positions[c.index].a;
-    peVec2 vC = data.velocities[c.index].v;
-    float32 wC = data.velocities[c.index].w;
-
-    float32 aD = data.positions[d.index].a;
-    peVec2 vD = data.velocities[d.index].v;
-    float32 wD = data.velocities[d.index].w;
+    peVec2 cA, cB;
+    float32 aA, aB;
+    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
+    peVec2 vA, vB;
+    float32 wA, wB;
+    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
+    peVec2 cC, cD;
+    float32 aC, aD;
+    peReadPositions(data, c, d, &cC, &aC, &cD, &aD);
+    peVec2 vC, vD;
+    float32 wC, wD;
+    peReadVelocities(data, c, d, &vC, &wC, &vD, &wD);
 
     peRotation qA(aA), qB(aB), qC(aC), qD(aD);
 
@@ -244,14 +240,8 @@ void peGearJoint::InitVelocityConstraints(const peSolverData& data)
         m_impulse = 0.0f;
     }
 
-    data.velocities[a.index].v = vA;
-    data.velocities[a.index].w = wA;
-    data.velocities[b.index].v = vB;
-    data.velocities[b.index].w = wB;
-    data.velocities[c.index].v = vC;
-    data.velocities[c.index].w = wC;
-    data.velocities[d.index].v = vD;
-    data.velocities[d.index].w = wD;
+    peWriteVelocities(data, a, b, vA, wA, vB, wB);
+    peWriteVelocities(data, c, d, vC, wC, vD, wD);
 }
 
 void peGearJoint::SolveVelocityConstraints(const peSolverData& data)
@@ -266,17 +256,15 @@ void peGearJoint::SolveVelocityConstraints(const peSolverData& data)
     const peJointBodyCache& c = m_cacheC;
     const peJointBodyCache& d = m_cacheD;
 
-    peVec2 vA = data.velocities[a.index].v;
-    float32 wA = data.velocities[a.index].w;
-    peVec2 vB = data.velocities[b.index].v;
-    float32 wB = data.velocities[b.index].w;
-    peVec2 vC = data.velocities[c.index].v;
-    float32 wC = data.velocities[c.index].w;
-    peVec2 vD = data.velocities[d.index].v;
-    float32 wD = data.velocities[d.index].w;
+    peVec2 vA, vB;
+    float32 wA, wB;
+    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
+    peVec2 vC, vD;
+    float32 wC, wD;
+    peReadVelocities(data, c, d, &vC, &wC, &vD, &wD);
 
-    float32 Cdot = peDot(m_JvAC, vA - vC) + peDot(m_JvBD, vB - vD) +
-                   (m_JwA * wA - m_JwC * wC) + (m_JwB * wB - m_JwD * wD);
+    float32 Cdot = peDot(m_JvAC, vA - vC) + peDot(m_JvBD, vB - vD) + (m_JwA * wA - m_JwC * wC) +
+                   (m_JwB * wB - m_JwD * wD);
 
     float32 impulse = -m_mass * Cdot;
     m_impulse += impulse;
@@ -290,14 +278,8 @@ void peGearJoint::SolveVelocityConstraints(const peSolverData& data)
     vD -= (d.invMass * impulse) * m_JvBD;
     wD -= d.invI * impulse * m_JwD;
 
-    data.velocities[a.index].v = vA;
-    data.velocities[a.index].w = wA;
-    data.velocities[b.index].v = vB;
-    data.velocities[b.index].w = wB;
-    data.velocities[c.index].v = vC;
-    data.velocities[c.index].w = wC;
-    data.velocities[d.index].v = vD;
-    data.velocities[d.index].w = wD;
+    peWriteVelocities(data, a, b, vA, wA, vB, wB);
+    peWriteVelocities(data, c, d, vC, wC, vD, wD);
 }
 
 bool peGearJoint::SolvePositionConstraints(const peSolverData& data)
@@ -312,14 +294,12 @@ bool peGearJoint::SolvePositionConstraints(const peSolverData& data)
     const peJointBodyCache& c = m_cacheC;
     const peJointBodyCache& d = m_cacheD;
 
-    peVec2 cA = data.positions[a.index].c;
-    float32 aA = data.positions[a.index].a;
-    peVec2 cB = data.positions[b.index].c;
-    float32 aB = data.positions[b.index].a;
-    peVec2 cC = data.positions[c.index].c;
-    float32 aC = data.positions[c.index].a;
-    peVec2 cD = data.positions[d.index].c;
-    float32 aD = data.positions[d.index].a;
+    peVec2 cA, cB;
+    float32 aA, aB;
+    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
+    peVec2 cC, cD;
+    float32 aC, aD;
+    peReadPositions(data, c, d, &cC, &aC, &cD, &aD);
 
     peRotation qA(aA), qB(aB), qC(aC), qD(aD);
 
@@ -367,8 +347,8 @@ bool peGearJoint::SolvePositionConstraints(const peSolverData& data)
         JvBD = m_ratio * u;
         JwD = m_ratio * peCross(rD, u);
         JwB = m_ratio * peCross(rB, u);
-        mass += m_ratio * m_ratio * (d.invMass + b.invMass) + d.invI * JwD * JwD +
-                b.invI * JwB * JwB;
+        mass +=
+            m_ratio * m_ratio * (d.invMass + b.invMass) + d.invI * JwD * JwD + b.invI * JwB * JwB;
 
         peVec2 pD = m_localAnchorD - d.localCenter;
         peVec2 pB = peMulT(qD, rB + (cB - cD));
@@ -392,14 +372,8 @@ bool peGearJoint::SolvePositionConstraints(const peSolverData& data)
     cD -= (d.invMass * impulse) * JvBD;
     aD -= d.invI * impulse * JwD;
 
-    data.positions[a.index].c = cA;
-    data.positions[a.index].a = aA;
-    data.positions[b.index].c = cB;
-    data.positions[b.index].a = aB;
-    data.positions[c.index].c = cC;
-    data.positions[c.index].a = aC;
-    data.positions[d.index].c = cD;
-    data.positions[d.index].a = aD;
+    peWritePositions(data, a, b, cA, aA, cB, aB);
+    peWritePositions(data, c, d, cC, aC, cD, aD);
 
     // The coupled joints hold the island's position iterations; the gear never does.
     return true;

@@ -81,8 +81,8 @@ peSoftness peComputeSoftness(float32 frequencyHz, float32 dampingRatio, float32 
     return softness;
 }
 
-peMat33 pePointAngleMatrix(const peJointBodyCache& a, const peJointBodyCache& b,
-                           const peVec2& rA, const peVec2& rB)
+peMat33 pePointAngleMatrix(const peJointBodyCache& a, const peJointBodyCache& b, const peVec2& rA,
+                           const peVec2& rB)
 {
     float32 mA = a.invMass, mB = b.invMass;
     float32 iA = a.invI, iB = b.invI;

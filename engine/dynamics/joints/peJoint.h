@@ -67,10 +67,10 @@ struct peJointDef
 /// body at the start of every velocity initialisation.
 struct peJointBodyCache
 {
-    int32 index;         ///< the body's island index, into the solver arrays
-    peVec2 localCenter;  ///< centre of mass in body coordinates (metres)
-    float32 invMass;     ///< inverse mass (1/kg)
-    float32 invI;        ///< inverse rotational inertia about the centre (1/(kg·m²))
+    int32 index;        ///< the body's island index, into the solver arrays
+    peVec2 localCenter; ///< centre of mass in body coordinates (metres)
+    float32 invMass;    ///< inverse mass (1/kg)
+    float32 invI;       ///< inverse rotational inertia about the centre (1/(kg·m²))
 };
 
 /// Gamma and bias of a soft (spring) constraint for one step.
@@ -192,6 +192,50 @@ protected:
     static void DumpBool(const char* field, bool value);
 };
 
+/// Copies the centres (metres) and angles (radians) of bodies a and b out of the solver arrays.
+inline void peReadPositions(const peSolverData& data, const peJointBodyCache& a,
+                            const peJointBodyCache& b, peVec2* cA, float32* aA, peVec2* cB,
+                            float32* aB)
+{
+    *cA = data.positions[a.index].c;
+    *aA = data.positions[a.index].a;
+    *cB = data.positions[b.index].c;
+    *aB = data.positions[b.index].a;
+}
+
+/// Writes the centres and angles of bodies a and b back, a first.
+inline void peWritePositions(const peSolverData& data, const peJointBodyCache& a,
+                             const peJointBodyCache& b, const peVec2& cA, float32 aA,
+                             const peVec2& cB, float32 aB)
+{
+    data.positions[a.index].c = cA;
+    data.positions[a.index].a = aA;
+    data.positions[b.index].c = cB;
+    data.positions[b.index].a = aB;
+}
+
+/// Copies the linear (m/s) and angular (rad/s) velocities of bodies a and b out.
+inline void peReadVelocities(const peSolverData& data, const peJointBodyCache& a,
+                             const peJointBodyCache& b, peVec2* vA, float32* wA, peVec2* vB,
+                             float32* wB)
+{
+    *vA = data.velocities[a.index].v;
+    *wA = data.velocities[a.index].w;
+    *vB = data.velocities[b.index].v;
+    *wB = data.velocities[b.index].w;
+}
+
+/// Writes the velocities of bodies a and b back, a first.
+inline void peWriteVelocities(const peSolverData& data, const peJointBodyCache& a,
+                              const peJointBodyCache& b, const peVec2& vA, float32 wA,
+                              const peVec2& vB, float32 wB)
+{
+    data.velocities[a.index].v = vA;
+    data.velocities[a.index].w = wA;
+    data.velocities[b.index].v = vB;
+    data.velocities[b.index].w = wB;
+}
+
 /// Applies impulse P at lever arms rA, rB: P acts on body B, its reaction on body A.
 /// Works on velocities (v, w) and, in the position passes, on positions (c, a).
 inline void peApplyPointImpulse(const peVec2& P, const peJointBodyCache& a,
@@ -206,9 +250,8 @@ inline void peApplyPointImpulse(const peVec2& P, const peJointBodyCache& a,
 
 /// Applies a point impulse P together with an angular impulse L at lever arms rA, rB.
 inline void peApplyPointAngleImpulse(const peVec2& P, float32 L, const peJointBodyCache& a,
-                                     const peJointBodyCache& b, const peVec2& rA,
-                                     const peVec2& rB, peVec2& vA, float32& wA, peVec2& vB,
-                                     float32& wB)
+                                     const peJointBodyCache& b, const peVec2& rA, const peVec2& rB,
+                                     peVec2& vA, float32& wA, peVec2& vB, float32& wB)
 {
     vA -= a.invMass * P;
     wA -= a.invI * (peCross(rA, P) + L);
@@ -218,9 +261,9 @@ inline void peApplyPointAngleImpulse(const peVec2& P, float32 L, const peJointBo
 
 /// Applies linear impulse P with the angular impulses LA on body A and LB on body B
 /// already folded with their lever terms (slider-like joints).
-inline void peApplyLeverImpulse(const peVec2& P, float32 LA, float32 LB,
-                                const peJointBodyCache& a, const peJointBodyCache& b, peVec2& vA,
-                                float32& wA, peVec2& vB, float32& wB)
+inline void peApplyLeverImpulse(const peVec2& P, float32 LA, float32 LB, const peJointBodyCache& a,
+                                const peJointBodyCache& b, peVec2& vA, float32& wA, peVec2& vB,
+                                float32& wB)
 {
     vA -= a.invMass * P;
     wA -= a.invI * LA;
@@ -229,8 +272,8 @@ inline void peApplyLeverImpulse(const peVec2& P, float32 LA, float32 LB,
 }
 
 /// The symmetric 3×3 matrix of a point-and-angle constraint (revolute, weld).
-peMat33 pePointAngleMatrix(const peJointBodyCache& a, const peJointBodyCache& b,
-                           const peVec2& rA, const peVec2& rB);
+peMat33 pePointAngleMatrix(const peJointBodyCache& a, const peJointBodyCache& b, const peVec2& rA,
+                           const peVec2& rB);
 
 /// The 2×2 matrix of a point constraint (position passes, friction).
 peMatrix22 pePointMatrix(const peJointBodyCache& a, const peJointBodyCache& b, const peVec2& rA,

@@ -43,8 +43,8 @@ namespace
 {
 
 // The slider's constraint matrix from its lever terms.
-peMat33 peSliderMatrix(const peJointBodyCache& a, const peJointBodyCache& b, float32 s1,
-                       float32 s2, float32 a1, float32 a2)
+peMat33 peSliderMatrix(const peJointBodyCache& a, const peJointBodyCache& b, float32 s1, float32 s2,
+                       float32 a1, float32 a2)
 {
     float32 mA = a.invMass, mB = b.invMass;
     float32 iA = a.invI, iB = b.invI;
@@ -77,15 +77,12 @@ void pePrismaticJoint::InitVelocityConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA = data.positions[a.index].c;
-    float32 aA = data.positions[a.index].a;
-    peVec2 vA = data.velocities[a.index].v;
-    float32 wA = data.velocities[a.index].w;
-
-    peVec2 cB = data.positions[b.index].c;
-    float32 aB = data.positions[b.index].a;
-    peVec2 vB = data.velocities[b.index].v;
-    float32 wB = data.velocities[b.index].w;
+    peVec2 cA, cB;
+    float32 aA, aB;
+    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
+    peVec2 vA, vB;
+    float32 wA, wB;
+    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
 
     peRotation qA(aA), qB(aB);
     peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
@@ -162,10 +159,7 @@ void pePrismaticJoint::InitVelocityConstraints(const peSolverData& data)
         m_motorImpulse = 0.0f;
     }
 
-    data.velocities[a.index].v = vA;
-    data.velocities[a.index].w = wA;
-    data.velocities[b.index].v = vB;
-    data.velocities[b.index].w = wB;
+    peWriteVelocities(data, a, b, vA, wA, vB, wB);
 }
 
 void pePrismaticJoint::SolveVelocityConstraints(const peSolverData& data)
@@ -173,10 +167,9 @@ void pePrismaticJoint::SolveVelocityConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 vA = data.velocities[a.index].v;
-    float32 wA = data.velocities[a.index].w;
-    peVec2 vB = data.velocities[b.index].v;
-    float32 wB = data.velocities[b.index].w;
+    peVec2 vA, vB;
+    float32 wA, wB;
+    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
 
     float32 mA = a.invMass, mB = b.invMass;
     float32 iA = a.invI, iB = b.invI;
@@ -244,10 +237,7 @@ void pePrismaticJoint::SolveVelocityConstraints(const peSolverData& data)
         peApplyLeverImpulse(P, LA, LB, a, b, vA, wA, vB, wB);
     }
 
-    data.velocities[a.index].v = vA;
-    data.velocities[a.index].w = wA;
-    data.velocities[b.index].v = vB;
-    data.velocities[b.index].w = wB;
+    peWriteVelocities(data, a, b, vA, wA, vB, wB);
 }
 
 bool pePrismaticJoint::SolvePositionConstraints(const peSolverData& data)
@@ -255,10 +245,9 @@ bool pePrismaticJoint::SolvePositionConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA = data.positions[a.index].c;
-    float32 aA = data.positions[a.index].a;
-    peVec2 cB = data.positions[b.index].c;
-    float32 aB = data.positions[b.index].a;
+    peVec2 cA, cB;
+    float32 aA, aB;
+    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
 
     peRotation qA(aA), qB(aB);
     peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
@@ -321,10 +310,7 @@ bool pePrismaticJoint::SolvePositionConstraints(const peSolverData& data)
     float32 LB = impulse.x * s2 + impulse.y + impulse.z * a2;
     peApplyLeverImpulse(P, LA, LB, a, b, cA, aA, cB, aB);
 
-    data.positions[a.index].c = cA;
-    data.positions[a.index].a = aA;
-    data.positions[b.index].c = cB;
-    data.positions[b.index].a = aB;
+    peWritePositions(data, a, b, cA, aA, cB, aB);
 
     return linearError <= pe_linearTolerance && angularError <= pe_angularTolerance;
 }
@@ -375,8 +361,7 @@ float32 pePrismaticJoint::GetJointSpeed() const
     float32 wA = bA->m_angularVelocity;
     float32 wB = bB->m_angularVelocity;
 
-    return peDot(d, peCross(wA, axis)) +
-           peDot(axis, vB + peCross(wB, rB) - vA - peCross(wA, rA));
+    return peDot(d, peCross(wA, axis)) + peDot(axis, vB + peCross(wB, rB) - vA - peCross(wA, rA));
 }
 
 void pePrismaticJoint::EnableLimit(bool flag)

@@ -77,15 +77,12 @@ void pePulleyJoint::InitVelocityConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA = data.positions[a.index].c;
-    float32 aA = data.positions[a.index].a;
-    peVec2 vA = data.velocities[a.index].v;
-    float32 wA = data.velocities[a.index].w;
-
-    peVec2 cB = data.positions[b.index].c;
-    float32 aB = data.positions[b.index].a;
-    peVec2 vB = data.velocities[b.index].v;
-    float32 wB = data.velocities[b.index].w;
+    peVec2 cA, cB;
+    float32 aA, aB;
+    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
+    peVec2 vA, vB;
+    float32 wA, wB;
+    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
 
     peRotation qA(aA), qB(aB);
     m_rA = peMul(qA, m_localAnchorA - a.localCenter);
@@ -112,10 +109,7 @@ void pePulleyJoint::InitVelocityConstraints(const peSolverData& data)
         m_impulse = 0.0f;
     }
 
-    data.velocities[a.index].v = vA;
-    data.velocities[a.index].w = wA;
-    data.velocities[b.index].v = vB;
-    data.velocities[b.index].w = wB;
+    peWriteVelocities(data, a, b, vA, wA, vB, wB);
 }
 
 void pePulleyJoint::SolveVelocityConstraints(const peSolverData& data)
@@ -123,10 +117,9 @@ void pePulleyJoint::SolveVelocityConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 vA = data.velocities[a.index].v;
-    float32 wA = data.velocities[a.index].w;
-    peVec2 vB = data.velocities[b.index].v;
-    float32 wB = data.velocities[b.index].w;
+    peVec2 vA, vB;
+    float32 wA, wB;
+    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
 
     peVec2 vpA = vA + peCross(wA, m_rA);
     peVec2 vpB = vB + peCross(wB, m_rB);
@@ -142,10 +135,7 @@ void pePulleyJoint::SolveVelocityConstraints(const peSolverData& data)
     vB += b.invMass * PB;
     wB += b.invI * peCross(m_rB, PB);
 
-    data.velocities[a.index].v = vA;
-    data.velocities[a.index].w = wA;
-    data.velocities[b.index].v = vB;
-    data.velocities[b.index].w = wB;
+    peWriteVelocities(data, a, b, vA, wA, vB, wB);
 }
 
 bool pePulleyJoint::SolvePositionConstraints(const peSolverData& data)
@@ -153,10 +143,9 @@ bool pePulleyJoint::SolvePositionConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA = data.positions[a.index].c;
-    float32 aA = data.positions[a.index].a;
-    peVec2 cB = data.positions[b.index].c;
-    float32 aB = data.positions[b.index].a;
+    peVec2 cA, cB;
+    float32 aA, aB;
+    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
 
     peRotation qA(aA), qB(aB);
     peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
@@ -180,10 +169,7 @@ bool pePulleyJoint::SolvePositionConstraints(const peSolverData& data)
     cB += b.invMass * PB;
     aB += b.invI * peCross(rB, PB);
 
-    data.positions[a.index].c = cA;
-    data.positions[a.index].a = aA;
-    data.positions[b.index].c = cB;
-    data.positions[b.index].a = aB;
+    peWritePositions(data, a, b, cA, aA, cB, aB);
 
     return linearError < pe_linearTolerance;
 }

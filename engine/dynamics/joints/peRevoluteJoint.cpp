@@ -38,13 +38,12 @@ void peRevoluteJoint::InitVelocityConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    float32 aA = data.positions[a.index].a;
-    peVec2 vA = data.velocities[a.index].v;
-    float32 wA = data.velocities[a.index].w;
-
-    float32 aB = data.positions[b.index].a;
-    peVec2 vB = data.velocities[b.index].v;
-    float32 wB = data.velocities[b.index].w;
+    peVec2 cA, cB;
+    float32 aA, aB;
+    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
+    peVec2 vA, vB;
+    float32 wA, wB;
+    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
 
     peRotation qA(aA), qB(aB);
     m_rA = peMul(qA, m_localAnchorA - a.localCenter);
@@ -117,10 +116,7 @@ void peRevoluteJoint::InitVelocityConstraints(const peSolverData& data)
         m_motorImpulse = 0.0f;
     }
 
-    data.velocities[a.index].v = vA;
-    data.velocities[a.index].w = wA;
-    data.velocities[b.index].v = vB;
-    data.velocities[b.index].w = wB;
+    peWriteVelocities(data, a, b, vA, wA, vB, wB);
 }
 
 void peRevoluteJoint::SolveVelocityConstraints(const peSolverData& data)
@@ -128,10 +124,9 @@ void peRevoluteJoint::SolveVelocityConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 vA = data.velocities[a.index].v;
-    float32 wA = data.velocities[a.index].w;
-    peVec2 vB = data.velocities[b.index].v;
-    float32 wB = data.velocities[b.index].w;
+    peVec2 vA, vB;
+    float32 wA, wB;
+    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
 
     float32 iA = a.invI, iB = b.invI;
     bool fixedRotation = (iA + iB == 0.0f);
@@ -164,8 +159,8 @@ void peRevoluteJoint::SolveVelocityConstraints(const peSolverData& data)
         else
         {
             float32 newImpulse = m_impulse.z + impulse.z;
-            bool wrongSign = (m_limitState == peLimitMode::atLower) ? newImpulse < 0.0f
-                                                                    : newImpulse > 0.0f;
+            bool wrongSign =
+                (m_limitState == peLimitMode::atLower) ? newImpulse < 0.0f : newImpulse > 0.0f;
             if (wrongSign)
             {
                 // The limit would pull: solve the point alone with the limit released.
@@ -198,10 +193,7 @@ void peRevoluteJoint::SolveVelocityConstraints(const peSolverData& data)
         peApplyPointImpulse(impulse, a, b, m_rA, m_rB, vA, wA, vB, wB);
     }
 
-    data.velocities[a.index].v = vA;
-    data.velocities[a.index].w = wA;
-    data.velocities[b.index].v = vB;
-    data.velocities[b.index].w = wB;
+    peWriteVelocities(data, a, b, vA, wA, vB, wB);
 }
 
 bool peRevoluteJoint::SolvePositionConstraints(const peSolverData& data)
@@ -209,10 +201,9 @@ bool peRevoluteJoint::SolvePositionConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA = data.positions[a.index].c;
-    float32 aA = data.positions[a.index].a;
-    peVec2 cB = data.positions[b.index].c;
-    float32 aB = data.positions[b.index].a;
+    peVec2 cA, cB;
+    float32 aA, aB;
+    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
 
     float32 iA = a.invI, iB = b.invI;
     bool fixedRotation = (iA + iB == 0.0f);
@@ -265,10 +256,7 @@ bool peRevoluteJoint::SolvePositionConstraints(const peSolverData& data)
         peApplyPointImpulse(impulse, a, b, rA, rB, cA, aA, cB, aB);
     }
 
-    data.positions[a.index].c = cA;
-    data.positions[a.index].a = aA;
-    data.positions[b.index].c = cB;
-    data.positions[b.index].a = aB;
+    peWritePositions(data, a, b, cA, aA, cB, aB);
 
     return positionError <= pe_linearTolerance && angularError <= pe_angularTolerance;
 }

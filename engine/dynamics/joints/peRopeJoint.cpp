@@ -21,15 +21,12 @@ void peRopeJoint::InitVelocityConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA = data.positions[a.index].c;
-    float32 aA = data.positions[a.index].a;
-    peVec2 vA = data.velocities[a.index].v;
-    float32 wA = data.velocities[a.index].w;
-
-    peVec2 cB = data.positions[b.index].c;
-    float32 aB = data.positions[b.index].a;
-    peVec2 vB = data.velocities[b.index].v;
-    float32 wB = data.velocities[b.index].w;
+    peVec2 cA, cB;
+    float32 aA, aB;
+    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
+    peVec2 vA, vB;
+    float32 wA, wB;
+    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
 
     peRotation qA(aA), qB(aB);
     m_rA = peMul(qA, m_localAnchorA - a.localCenter);
@@ -70,10 +67,7 @@ void peRopeJoint::InitVelocityConstraints(const peSolverData& data)
         m_impulse = 0.0f;
     }
 
-    data.velocities[a.index].v = vA;
-    data.velocities[a.index].w = wA;
-    data.velocities[b.index].v = vB;
-    data.velocities[b.index].w = wB;
+    peWriteVelocities(data, a, b, vA, wA, vB, wB);
 }
 
 void peRopeJoint::SolveVelocityConstraints(const peSolverData& data)
@@ -81,10 +75,9 @@ void peRopeJoint::SolveVelocityConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 vA = data.velocities[a.index].v;
-    float32 wA = data.velocities[a.index].w;
-    peVec2 vB = data.velocities[b.index].v;
-    float32 wB = data.velocities[b.index].w;
+    peVec2 vA, vB;
+    float32 wA, wB;
+    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
 
     peVec2 vpA = vA + peCross(wA, m_rA);
     peVec2 vpB = vB + peCross(wB, m_rB);
@@ -105,10 +98,7 @@ void peRopeJoint::SolveVelocityConstraints(const peSolverData& data)
     peVec2 P = impulse * m_u;
     peApplyPointImpulse(P, a, b, m_rA, m_rB, vA, wA, vB, wB);
 
-    data.velocities[a.index].v = vA;
-    data.velocities[a.index].w = wA;
-    data.velocities[b.index].v = vB;
-    data.velocities[b.index].w = wB;
+    peWriteVelocities(data, a, b, vA, wA, vB, wB);
 }
 
 bool peRopeJoint::SolvePositionConstraints(const peSolverData& data)
@@ -116,10 +106,9 @@ bool peRopeJoint::SolvePositionConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA = data.positions[a.index].c;
-    float32 aA = data.positions[a.index].a;
-    peVec2 cB = data.positions[b.index].c;
-    float32 aB = data.positions[b.index].a;
+    peVec2 cA, cB;
+    float32 aA, aB;
+    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
 
     peRotation qA(aA), qB(aB);
     peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
@@ -134,10 +123,7 @@ bool peRopeJoint::SolvePositionConstraints(const peSolverData& data)
     peVec2 P = impulse * u;
     peApplyPointImpulse(P, a, b, rA, rB, cA, aA, cB, aB);
 
-    data.positions[a.index].c = cA;
-    data.positions[a.index].a = aA;
-    data.positions[b.index].c = cB;
-    data.positions[b.index].a = aB;
+    peWritePositions(data, a, b, cA, aA, cB, aB);
 
     return C < pe_linearTolerance;
 }

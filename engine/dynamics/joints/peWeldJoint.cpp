@@ -31,13 +31,12 @@ void peWeldJoint::InitVelocityConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    float32 aA = data.positions[a.index].a;
-    peVec2 vA = data.velocities[a.index].v;
-    float32 wA = data.velocities[a.index].w;
-
-    float32 aB = data.positions[b.index].a;
-    peVec2 vB = data.velocities[b.index].v;
-    float32 wB = data.velocities[b.index].w;
+    peVec2 cA, cB;
+    float32 aA, aB;
+    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
+    peVec2 vA, vB;
+    float32 wA, wB;
+    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
 
     peRotation qA(aA), qB(aB);
     m_rA = peMul(qA, m_localAnchorA - a.localCenter);
@@ -79,10 +78,7 @@ void peWeldJoint::InitVelocityConstraints(const peSolverData& data)
         m_impulse.SetZero();
     }
 
-    data.velocities[a.index].v = vA;
-    data.velocities[a.index].w = wA;
-    data.velocities[b.index].v = vB;
-    data.velocities[b.index].w = wB;
+    peWriteVelocities(data, a, b, vA, wA, vB, wB);
 }
 
 void peWeldJoint::SolveVelocityConstraints(const peSolverData& data)
@@ -90,10 +86,9 @@ void peWeldJoint::SolveVelocityConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 vA = data.velocities[a.index].v;
-    float32 wA = data.velocities[a.index].w;
-    peVec2 vB = data.velocities[b.index].v;
-    float32 wB = data.velocities[b.index].w;
+    peVec2 vA, vB;
+    float32 wA, wB;
+    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
 
     if (m_frequencyHz > 0.0f)
     {
@@ -124,10 +119,7 @@ void peWeldJoint::SolveVelocityConstraints(const peSolverData& data)
         peApplyPointAngleImpulse(P, impulse.z, a, b, m_rA, m_rB, vA, wA, vB, wB);
     }
 
-    data.velocities[a.index].v = vA;
-    data.velocities[a.index].w = wA;
-    data.velocities[b.index].v = vB;
-    data.velocities[b.index].w = wB;
+    peWriteVelocities(data, a, b, vA, wA, vB, wB);
 }
 
 bool peWeldJoint::SolvePositionConstraints(const peSolverData& data)
@@ -135,10 +127,9 @@ bool peWeldJoint::SolvePositionConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA = data.positions[a.index].c;
-    float32 aA = data.positions[a.index].a;
-    peVec2 cB = data.positions[b.index].c;
-    float32 aB = data.positions[b.index].a;
+    peVec2 cA, cB;
+    float32 aA, aB;
+    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
 
     peRotation qA(aA), qB(aB);
     peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
@@ -168,10 +159,7 @@ bool peWeldJoint::SolvePositionConstraints(const peSolverData& data)
         peApplyPointAngleImpulse(P, impulse.z, a, b, rA, rB, cA, aA, cB, aB);
     }
 
-    data.positions[a.index].c = cA;
-    data.positions[a.index].a = aA;
-    data.positions[b.index].c = cB;
-    data.positions[b.index].a = aB;
+    peWritePositions(data, a, b, cA, aA, cB, aB);
 
     return positionError <= pe_linearTolerance && angularError <= pe_angularTolerance;
 }

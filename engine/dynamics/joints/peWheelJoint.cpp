@@ -56,15 +56,12 @@ void peWheelJoint::InitVelocityConstraints(const peSolverData& data)
     float32 mA = a.invMass, mB = b.invMass;
     float32 iA = a.invI, iB = b.invI;
 
-    peVec2 cA = data.positions[a.index].c;
-    float32 aA = data.positions[a.index].a;
-    peVec2 vA = data.velocities[a.index].v;
-    float32 wA = data.velocities[a.index].w;
-
-    peVec2 cB = data.positions[b.index].c;
-    float32 aB = data.positions[b.index].a;
-    peVec2 vB = data.velocities[b.index].v;
-    float32 wB = data.velocities[b.index].w;
+    peVec2 cA, cB;
+    float32 aA, aB;
+    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
+    peVec2 vA, vB;
+    float32 wA, wB;
+    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
 
     peRotation qA(aA), qB(aB);
     peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
@@ -147,10 +144,7 @@ void peWheelJoint::InitVelocityConstraints(const peSolverData& data)
         m_motorImpulse = 0.0f;
     }
 
-    data.velocities[a.index].v = vA;
-    data.velocities[a.index].w = wA;
-    data.velocities[b.index].v = vB;
-    data.velocities[b.index].w = wB;
+    peWriteVelocities(data, a, b, vA, wA, vB, wB);
 }
 
 void peWheelJoint::SolveVelocityConstraints(const peSolverData& data)
@@ -161,10 +155,9 @@ void peWheelJoint::SolveVelocityConstraints(const peSolverData& data)
     float32 mA = a.invMass, mB = b.invMass;
     float32 iA = a.invI, iB = b.invI;
 
-    peVec2 vA = data.velocities[a.index].v;
-    float32 wA = data.velocities[a.index].w;
-    peVec2 vB = data.velocities[b.index].v;
-    float32 wB = data.velocities[b.index].w;
+    peVec2 vA, vB;
+    float32 wA, wB;
+    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
 
     // Spring.
     {
@@ -205,10 +198,7 @@ void peWheelJoint::SolveVelocityConstraints(const peSolverData& data)
         wB += iB * impulse * m_sBy;
     }
 
-    data.velocities[a.index].v = vA;
-    data.velocities[a.index].w = wA;
-    data.velocities[b.index].v = vB;
-    data.velocities[b.index].w = wB;
+    peWriteVelocities(data, a, b, vA, wA, vB, wB);
 }
 
 bool peWheelJoint::SolvePositionConstraints(const peSolverData& data)
@@ -219,10 +209,9 @@ bool peWheelJoint::SolvePositionConstraints(const peSolverData& data)
     float32 mA = a.invMass, mB = b.invMass;
     float32 iA = a.invI, iB = b.invI;
 
-    peVec2 cA = data.positions[a.index].c;
-    float32 aA = data.positions[a.index].a;
-    peVec2 cB = data.positions[b.index].c;
-    float32 aB = data.positions[b.index].a;
+    peVec2 cA, cB;
+    float32 aA, aB;
+    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
 
     peRotation qA(aA), qB(aB);
     peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
@@ -246,10 +235,7 @@ bool peWheelJoint::SolvePositionConstraints(const peSolverData& data)
     cB += mB * P;
     aB += iB * impulse * sBy;
 
-    data.positions[a.index].c = cA;
-    data.positions[a.index].a = aA;
-    data.positions[b.index].c = cB;
-    data.positions[b.index].a = aB;
+    peWritePositions(data, a, b, cA, aA, cB, aB);
 
     return peAbs(C) <= pe_linearTolerance;
 }

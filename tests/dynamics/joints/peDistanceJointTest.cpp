@@ -61,8 +61,8 @@ TEST(DistanceJoint, SoftJointRingsNearItsFrequency)
         jd.dampingRatio = 0.0f;
         world.CreateJoint(&jd);
 
-        std::vector<float32> times =
-            Crossings(600, [ball] { return 1.0f - ball->GetPosition().x; }, &world);
+        std::vector<float32> times = Crossings(
+            600, [ball] { return 1.0f - ball->GetPosition().x; }, &world);
         ASSERT_GE(times.size(), 2u) << hz << " Hz";
         float32 period = (times.back() - times.front()) / (times.size() - 1);
         EXPECT_NEAR(period, 1.0f / hz, 0.05f / hz) << hz << " Hz";

@@ -155,8 +155,9 @@ TEST_F(GearJoint, RefusesJointsItCannotCouple)
         peJoint* joint1;
         peJoint* joint2;
     };
-    for (Case c : {Case{"wrong kind", distance, revolute2}, Case{"missing joint", revolute1, nullptr},
-                   Case{"destroyed joint", revolute1, destroyed}})
+    for (Case c :
+         {Case{"wrong kind", distance, revolute2}, Case{"missing joint", revolute1, nullptr},
+          Case{"destroyed joint", revolute1, destroyed}})
     {
         peGearJointDef gd;
         gd.bodyA = disc1;

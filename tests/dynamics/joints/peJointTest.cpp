@@ -36,25 +36,29 @@ std::vector<KindCase> TwoBodyKinds()
 {
     return {
         {"revolute",
-         [](peWorld* w, peBody* a, peBody* b) {
+         [](peWorld* w, peBody* a, peBody* b)
+         {
              peRevoluteJointDef jd;
              jd.Initialize(a, b, a->GetPosition());
              return w->CreateJoint(&jd);
          }},
         {"prismatic",
-         [](peWorld* w, peBody* a, peBody* b) {
+         [](peWorld* w, peBody* a, peBody* b)
+         {
              pePrismaticJointDef jd;
              jd.Initialize(a, b, b->GetPosition(), peVec2(1.0f, 1.0f));
              return w->CreateJoint(&jd);
          }},
         {"distance",
-         [](peWorld* w, peBody* a, peBody* b) {
+         [](peWorld* w, peBody* a, peBody* b)
+         {
              peDistanceJointDef jd;
              jd.Initialize(a, b, a->GetPosition(), b->GetPosition());
              return w->CreateJoint(&jd);
          }},
         {"rope",
-         [](peWorld* w, peBody* a, peBody* b) {
+         [](peWorld* w, peBody* a, peBody* b)
+         {
              peRopeJointDef jd;
              jd.bodyA = a;
              jd.bodyB = b;
@@ -64,15 +68,16 @@ std::vector<KindCase> TwoBodyKinds()
              return w->CreateJoint(&jd);
          }},
         {"pulley",
-         [](peWorld* w, peBody* a, peBody* b) {
+         [](peWorld* w, peBody* a, peBody* b)
+         {
              pePulleyJointDef jd;
              peVec2 pa = a->GetPosition(), pb = b->GetPosition();
-             jd.Initialize(a, b, pa + peVec2(0.0f, 3.0f), pb + peVec2(0.0f, 3.0f), pa, pb,
-                           1.5f);
+             jd.Initialize(a, b, pa + peVec2(0.0f, 3.0f), pb + peVec2(0.0f, 3.0f), pa, pb, 1.5f);
              return w->CreateJoint(&jd);
          }},
         {"wheel",
-         [](peWorld* w, peBody* a, peBody* b) {
+         [](peWorld* w, peBody* a, peBody* b)
+         {
              peWheelJointDef jd;
              jd.Initialize(a, b, b->GetPosition(), peVec2(0.0f, 1.0f));
              jd.enableMotor = true;
@@ -81,13 +86,15 @@ std::vector<KindCase> TwoBodyKinds()
              return w->CreateJoint(&jd);
          }},
         {"weld",
-         [](peWorld* w, peBody* a, peBody* b) {
+         [](peWorld* w, peBody* a, peBody* b)
+         {
              peWeldJointDef jd;
              jd.Initialize(a, b, a->GetPosition());
              return w->CreateJoint(&jd);
          }},
         {"mouse",
-         [](peWorld* w, peBody* a, peBody* b) {
+         [](peWorld* w, peBody* a, peBody* b)
+         {
              peMouseJointDef jd;
              jd.bodyA = a;
              jd.bodyB = b;
@@ -96,7 +103,8 @@ std::vector<KindCase> TwoBodyKinds()
              return w->CreateJoint(&jd);
          }},
         {"friction",
-         [](peWorld* w, peBody* a, peBody* b) {
+         [](peWorld* w, peBody* a, peBody* b)
+         {
              peFrictionJointDef jd;
              jd.Initialize(a, b, b->GetPosition());
              jd.maxForce = 3.0f;
@@ -223,9 +231,8 @@ TEST(JointSolver, BetweenAStaticAndAKinematicBodyAppliesNoImpulse)
 TEST(JointSolver, WithWarmStartingOffEveryReactionIsZeroAfterInitialisation)
 {
     std::vector<KindCase> kinds = TwoBodyKinds();
-    kinds.push_back({"gear", [](peWorld* w, peBody* a, peBody* b) {
-                         return MakeGear(w, w->GetBodyList()->GetNext()->GetNext(), a, b);
-                     }});
+    kinds.push_back({"gear", [](peWorld* w, peBody* a, peBody* b)
+                     { return MakeGear(w, w->GetBodyList()->GetNext()->GetNext(), a, b); }});
 
     for (const KindCase& kind : kinds)
     {
@@ -322,23 +329,54 @@ TEST(JointWakeRule, MotorAndLimitSettersWakeBothBodiesUnlessNothingChanges)
         bool wakes;
     };
     std::vector<Case> cases = {
-        {"revolute EnableMotor", [](peRevoluteJoint* r, pePrismaticJoint*, peWheelJoint*) { r->EnableMotor(false); }, true},
-        {"revolute SetMotorSpeed", [](peRevoluteJoint* r, pePrismaticJoint*, peWheelJoint*) { r->SetMotorSpeed(1.0f); }, true},
-        {"revolute SetMaxMotorTorque", [](peRevoluteJoint* r, pePrismaticJoint*, peWheelJoint*) { r->SetMaxMotorTorque(1.0f); }, true},
-        {"revolute EnableLimit changed", [](peRevoluteJoint* r, pePrismaticJoint*, peWheelJoint*) { r->EnableLimit(true); }, true},
-        {"revolute EnableLimit same", [](peRevoluteJoint* r, pePrismaticJoint*, peWheelJoint*) { r->EnableLimit(false); }, false},
-        {"revolute SetLimits changed", [](peRevoluteJoint* r, pePrismaticJoint*, peWheelJoint*) { r->SetLimits(-1.0f, 1.0f); }, true},
-        {"revolute SetLimits same", [](peRevoluteJoint* r, pePrismaticJoint*, peWheelJoint*) { r->SetLimits(0.0f, 0.0f); }, false},
-        {"prismatic EnableMotor", [](peRevoluteJoint*, pePrismaticJoint* p, peWheelJoint*) { p->EnableMotor(true); }, true},
-        {"prismatic SetMotorSpeed", [](peRevoluteJoint*, pePrismaticJoint* p, peWheelJoint*) { p->SetMotorSpeed(1.0f); }, true},
-        {"prismatic SetMaxMotorForce", [](peRevoluteJoint*, pePrismaticJoint* p, peWheelJoint*) { p->SetMaxMotorForce(1.0f); }, true},
-        {"prismatic EnableLimit same", [](peRevoluteJoint*, pePrismaticJoint* p, peWheelJoint*) { p->EnableLimit(false); }, false},
-        {"prismatic SetLimits changed", [](peRevoluteJoint*, pePrismaticJoint* p, peWheelJoint*) { p->SetLimits(0.0f, 1.0f); }, true},
-        {"prismatic SetLimits same", [](peRevoluteJoint*, pePrismaticJoint* p, peWheelJoint*) { p->SetLimits(0.0f, 0.0f); }, false},
-        {"wheel EnableMotor", [](peRevoluteJoint*, pePrismaticJoint*, peWheelJoint* w) { w->EnableMotor(true); }, true},
-        {"wheel SetMotorSpeed", [](peRevoluteJoint*, pePrismaticJoint*, peWheelJoint* w) { w->SetMotorSpeed(1.0f); }, true},
-        {"wheel SetMaxMotorTorque", [](peRevoluteJoint*, pePrismaticJoint*, peWheelJoint* w) { w->SetMaxMotorTorque(1.0f); }, true},
-        {"wheel SetSpringFrequencyHz", [](peRevoluteJoint*, pePrismaticJoint*, peWheelJoint* w) { w->SetSpringFrequencyHz(3.0f); }, false},
+        {"revolute EnableMotor",
+         [](peRevoluteJoint* r, pePrismaticJoint*, peWheelJoint*) { r->EnableMotor(false); }, true},
+        {"revolute SetMotorSpeed",
+         [](peRevoluteJoint* r, pePrismaticJoint*, peWheelJoint*) { r->SetMotorSpeed(1.0f); },
+         true},
+        {"revolute SetMaxMotorTorque",
+         [](peRevoluteJoint* r, pePrismaticJoint*, peWheelJoint*) { r->SetMaxMotorTorque(1.0f); },
+         true},
+        {"revolute EnableLimit changed",
+         [](peRevoluteJoint* r, pePrismaticJoint*, peWheelJoint*) { r->EnableLimit(true); }, true},
+        {"revolute EnableLimit same",
+         [](peRevoluteJoint* r, pePrismaticJoint*, peWheelJoint*) { r->EnableLimit(false); },
+         false},
+        {"revolute SetLimits changed",
+         [](peRevoluteJoint* r, pePrismaticJoint*, peWheelJoint*) { r->SetLimits(-1.0f, 1.0f); },
+         true},
+        {"revolute SetLimits same",
+         [](peRevoluteJoint* r, pePrismaticJoint*, peWheelJoint*) { r->SetLimits(0.0f, 0.0f); },
+         false},
+        {"prismatic EnableMotor",
+         [](peRevoluteJoint*, pePrismaticJoint* p, peWheelJoint*) { p->EnableMotor(true); }, true},
+        {"prismatic SetMotorSpeed",
+         [](peRevoluteJoint*, pePrismaticJoint* p, peWheelJoint*) { p->SetMotorSpeed(1.0f); },
+         true},
+        {"prismatic SetMaxMotorForce",
+         [](peRevoluteJoint*, pePrismaticJoint* p, peWheelJoint*) { p->SetMaxMotorForce(1.0f); },
+         true},
+        {"prismatic EnableLimit same",
+         [](peRevoluteJoint*, pePrismaticJoint* p, peWheelJoint*) { p->EnableLimit(false); },
+         false},
+        {"prismatic SetLimits changed",
+         [](peRevoluteJoint*, pePrismaticJoint* p, peWheelJoint*) { p->SetLimits(0.0f, 1.0f); },
+         true},
+        {"prismatic SetLimits same",
+         [](peRevoluteJoint*, pePrismaticJoint* p, peWheelJoint*) { p->SetLimits(0.0f, 0.0f); },
+         false},
+        {"wheel EnableMotor",
+         [](peRevoluteJoint*, pePrismaticJoint*, peWheelJoint* w) { w->EnableMotor(true); }, true},
+        {"wheel SetMotorSpeed",
+         [](peRevoluteJoint*, pePrismaticJoint*, peWheelJoint* w) { w->SetMotorSpeed(1.0f); },
+         true},
+        {"wheel SetMaxMotorTorque",
+         [](peRevoluteJoint*, pePrismaticJoint*, peWheelJoint* w) { w->SetMaxMotorTorque(1.0f); },
+         true},
+        {"wheel SetSpringFrequencyHz",
+         [](peRevoluteJoint*, pePrismaticJoint*, peWheelJoint* w)
+         { w->SetSpringFrequencyHz(3.0f); },
+         false},
     };
 
     for (const Case& c : cases)
@@ -421,7 +459,8 @@ TEST(JointDump, EachKindPrintsItsDefinitionFieldsInOrder)
     // Body 0 is B (created last), body 1 is A.
     std::vector<Case> cases = {
         {"revolute",
-         [](peWorld* w, peBody* a, peBody* b) {
+         [](peWorld* w, peBody* a, peBody* b)
+         {
              peRevoluteJointDef jd;
              jd.Initialize(a, b, peVec2(0.0f, 1.0f));
              jd.enableLimit = true;
@@ -448,7 +487,8 @@ TEST(JointDump, EachKindPrintsItsDefinitionFieldsInOrder)
          "  joints[0] = m_world->CreateJoint(&jd);\n"
          "}\n"},
         {"prismatic",
-         [](peWorld* w, peBody* a, peBody* b) {
+         [](peWorld* w, peBody* a, peBody* b)
+         {
              pePrismaticJointDef jd;
              jd.Initialize(a, b, peVec2(2.0f, 0.0f), peVec2(0.0f, 4.0f));
              jd.enableMotor = true;
@@ -476,7 +516,8 @@ TEST(JointDump, EachKindPrintsItsDefinitionFieldsInOrder)
          "  joints[0] = m_world->CreateJoint(&jd);\n"
          "}\n"},
         {"distance",
-         [](peWorld* w, peBody* a, peBody* b) {
+         [](peWorld* w, peBody* a, peBody* b)
+         {
              peDistanceJointDef jd;
              jd.Initialize(a, b, peVec2(0.0f, 0.0f), peVec2(2.0f, 0.0f));
              jd.frequencyHz = 4.0f;
@@ -496,7 +537,8 @@ TEST(JointDump, EachKindPrintsItsDefinitionFieldsInOrder)
          "  joints[0] = m_world->CreateJoint(&jd);\n"
          "}\n"},
         {"rope",
-         [](peWorld* w, peBody* a, peBody* b) {
+         [](peWorld* w, peBody* a, peBody* b)
+         {
              peRopeJointDef jd;
              jd.bodyA = a;
              jd.bodyB = b;
@@ -515,7 +557,8 @@ TEST(JointDump, EachKindPrintsItsDefinitionFieldsInOrder)
          "  joints[0] = m_world->CreateJoint(&jd);\n"
          "}\n"},
         {"pulley",
-         [](peWorld* w, peBody* a, peBody* b) {
+         [](peWorld* w, peBody* a, peBody* b)
+         {
              pePulleyJointDef jd;
              jd.Initialize(a, b, peVec2(0.0f, 4.0f), peVec2(2.0f, 3.0f), peVec2(0.0f, 0.0f),
                            peVec2(2.0f, 0.0f), 2.0f);
@@ -536,7 +579,8 @@ TEST(JointDump, EachKindPrintsItsDefinitionFieldsInOrder)
          "  joints[0] = m_world->CreateJoint(&jd);\n"
          "}\n"},
         {"weld",
-         [](peWorld* w, peBody* a, peBody* b) {
+         [](peWorld* w, peBody* a, peBody* b)
+         {
              peWeldJointDef jd;
              jd.Initialize(a, b, peVec2(1.0f, 0.0f));
              jd.frequencyHz = 5.0f;
@@ -556,7 +600,8 @@ TEST(JointDump, EachKindPrintsItsDefinitionFieldsInOrder)
          "  joints[0] = m_world->CreateJoint(&jd);\n"
          "}\n"},
         {"wheel",
-         [](peWorld* w, peBody* a, peBody* b) {
+         [](peWorld* w, peBody* a, peBody* b)
+         {
              peWheelJointDef jd;
              jd.Initialize(a, b, peVec2(2.0f, 0.0f), peVec2(0.0f, 2.0f));
              jd.enableMotor = true;
@@ -580,7 +625,8 @@ TEST(JointDump, EachKindPrintsItsDefinitionFieldsInOrder)
          "  joints[0] = m_world->CreateJoint(&jd);\n"
          "}\n"},
         {"friction",
-         [](peWorld* w, peBody* a, peBody* b) {
+         [](peWorld* w, peBody* a, peBody* b)
+         {
              peFrictionJointDef jd;
              jd.Initialize(a, b, peVec2(1.0f, 1.0f));
              jd.maxForce = 10.0f;

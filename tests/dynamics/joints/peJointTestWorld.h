@@ -27,8 +27,8 @@ using peSolverTest::timeStep;
 constexpr float32 twoPi = 6.2831855f;
 
 /// A body of any type without fixtures; dynamic bodies get the default mass of 1 kg.
-inline peBody* AddBareBody(peWorld* world, const peVec2& position,
-                           peBodyType type = pe_staticBody, float32 angle = 0.0f)
+inline peBody* AddBareBody(peWorld* world, const peVec2& position, peBodyType type = pe_staticBody,
+                           float32 angle = 0.0f)
 {
     peBodyDef bd;
     bd.type = type;

@@ -36,8 +36,8 @@ protected:
 
 TEST_F(PrismaticSlider, MotionStaysOnTheAxisWithoutTurning)
 {
-    for (peVec2 axis : {peVec2(1.0f, 0.0f), peVec2(1.0f, 1.0f), peVec2(0.0f, 3.0f),
-                        peVec2(-2.0f, 1.0f)})
+    for (peVec2 axis :
+         {peVec2(1.0f, 0.0f), peVec2(1.0f, 1.0f), peVec2(0.0f, 3.0f), peVec2(-2.0f, 1.0f)})
     {
         peWorld local(peVec2(0.0f, -10.0f));
         peBody* base = AddBareBody(&local, peVec2(0.0f, 0.0f));

@@ -28,8 +28,8 @@ TEST_F(JointWorld, PulleyKeepsItsTotalRopeLength)
             worst = peMax(worst, peAbs(joint->GetLengthA() + ratio * joint->GetLengthB() - total));
         }
         EXPECT_LE(worst, pe_linearTolerance) << "ratio " << ratio;
-        EXPECT_LT(a->GetPosition().y, startA - 0.1f) << "ratio " << ratio
-                                                      << ": the heavier side should sink";
+        EXPECT_LT(a->GetPosition().y, startA - 0.1f)
+            << "ratio " << ratio << ": the heavier side should sink";
     }
 }
 
@@ -40,8 +40,8 @@ TEST(PulleyJoint, RopeWithoutLengthPullsNothingOnItsSide)
     peBody* b = AddBall(&world, peVec2(3.0f, 0.0f), 0.1f, 1.0f);
     pePulleyJointDef jd;
     // Body A sits right on its ground anchor: rope A has no direction.
-    jd.Initialize(a, b, peVec2(0.0f, 5.0f), peVec2(3.0f, 5.0f), a->GetPosition(),
-                  b->GetPosition(), 1.0f);
+    jd.Initialize(a, b, peVec2(0.0f, 5.0f), peVec2(3.0f, 5.0f), a->GetPosition(), b->GetPosition(),
+                  1.0f);
     world.CreateJoint(&jd);
 
     StepWorld(&world, 1);

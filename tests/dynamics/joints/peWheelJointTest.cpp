@@ -37,8 +37,8 @@ TEST_F(WheelOnAxle, SpringOscillatesNearItsFrequencyForAnyAxisLength)
         float32 hz;
         float32 axisLength;
     };
-    for (Case c : {Case{0.5f, 1.0f}, Case{1.0f, 1.0f}, Case{2.0f, 1.0f}, Case{1.0f, 3.0f},
-                   Case{1.0f, 0.2f}})
+    for (Case c :
+         {Case{0.5f, 1.0f}, Case{1.0f, 1.0f}, Case{2.0f, 1.0f}, Case{1.0f, 3.0f}, Case{1.0f, 0.2f}})
     {
         float32 hz = c.hz;
         peWorld local(peVec2(0.0f, 0.0f));
