@@ -57,9 +57,7 @@ void peDistanceJoint::InitVelocityConstraints(const peSolverData& data)
         m_u.Set(0.0f, 0.0f);
     }
 
-    float32 crAu = peCross(m_rA, m_u);
-    float32 crBu = peCross(m_rB, m_u);
-    float32 invMass = a.invMass + a.invI * crAu * crAu + b.invMass + b.invI * crBu * crBu;
+    float32 invMass = peAxialInverseMass(a, b, m_rA, m_rB, m_u);
     m_mass = peInvertIfNonzero(invMass);
 
     if (m_frequencyHz > 0.0f)

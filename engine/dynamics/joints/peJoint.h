@@ -271,6 +271,16 @@ inline void peApplyLeverImpulse(const peVec2& P, float32 LA, float32 LB, const p
     wB += b.invI * LB;
 }
 
+/// Inverse effective mass of a constraint along unit direction u at lever arms rA, rB
+/// (distance and rope joints); 0 when neither body can move along u.
+inline float32 peAxialInverseMass(const peJointBodyCache& a, const peJointBodyCache& b,
+                                  const peVec2& rA, const peVec2& rB, const peVec2& u)
+{
+    float32 crA = peCross(rA, u);
+    float32 crB = peCross(rB, u);
+    return a.invMass + a.invI * crA * crA + b.invMass + b.invI * crB * crB;
+}
+
 /// The symmetric 3×3 matrix of a point-and-angle constraint (revolute, weld).
 peMat33 pePointAngleMatrix(const peJointBodyCache& a, const peJointBodyCache& b, const peVec2& rA,
                            const peVec2& rB);

@@ -51,9 +51,7 @@ void peRopeJoint::InitVelocityConstraints(const peSolverData& data)
         return;
     }
 
-    float32 crA = peCross(m_rA, m_u);
-    float32 crB = peCross(m_rB, m_u);
-    float32 invMass = a.invMass + a.invI * crA * crA + b.invMass + b.invI * crB * crB;
+    float32 invMass = peAxialInverseMass(a, b, m_rA, m_rB, m_u);
     m_mass = peInvertIfNonzero(invMass);
 
     if (data.step.warmStarting)
