@@ -2,7 +2,7 @@
 # `make test` runs the whole suite (optimised, then under the sanitizers).
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-release test-sanitize fuzz bench clean
+.PHONY: all deps build run test test-release test-sanitize test-fuzz fuzz bench clean
 
 all: build
 
@@ -32,6 +32,24 @@ test-sanitize: deps
 	  ctest --preset sanitize -j $(JOBS)
 
 test: test-release test-sanitize
+
+# The JSON reader under libFuzzer with AddressSanitizer (leaks included) and
+# UndefinedBehaviorSanitizer, engine assertions on, for FUZZ_TIME seconds. New
+# inputs go to build/fuzz/corpus, a crash, hang or leak to build/fuzz/ and fails.
+FUZZ_TIME ?= 120
+FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+test-fuzz: deps
+	cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DPENDRA_FUZZ=ON \
+	  -DPENDRA_BUILD_TESTS=OFF -DPENDRA_BUILD_BENCH=OFF -DPENDRA_BUILD_APP=OFF
+	cmake --build build/fuzz --target pendra_fuzz_json -j $(JOBS)
+	mkdir -p build/fuzz/corpus
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  build/fuzz/tests/fuzz/pendra_fuzz_json -max_total_time=$(FUZZ_TIME) -timeout=10 \
+	  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build/fuzz/ \
+	  build/fuzz/corpus tests/fuzz/corpus
+
+fuzz: test-fuzz
 
 bench: build
 	build/release/bench/pendra_bench

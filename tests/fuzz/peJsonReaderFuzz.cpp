@@ -1,0 +1,45 @@
+// libFuzzer target: any text given to the JSON reader must give null or a world
+// that steps, writes and is destroyed without a crash, a hang, a leak, undefined
+// behaviour or a failed engine assertion. Finite but extreme values (a mass of
+// 1e-20 kg) may still drive a world to non-finite states in single precision; the
+// step must survive that too.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/dynamics/peWorld.h"
+#include "serialization/peJson.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    (void)argc;
+    (void)argv;
+    // The reader reports every skipped element on standard output.
+    if (std::freopen("/dev/null", "w", stdout) == nullptr)
+    {
+        std::abort();
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    // Both encodings matter only for writing; reading accepts both.
+    peJson json(size % 2 == 0);
+    peWorld* world = json.readFromString(text);
+    if (world == nullptr)
+    {
+        return 0;
+    }
+    for (int step = 0; step < 4; ++step)
+    {
+        world->Step(1.0f / 60.0f, 8, 3);
+    }
+    json.writeToString(world);
+    delete world;
+    return 0;
+}
