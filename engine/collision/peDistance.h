@@ -6,7 +6,7 @@
 class peShape;
 
 /// A shape child seen as a convex vertex set grown by a radius. It points into
-/// the shape (or its own buffer for a chain child) and must not outlive it.
+/// the shape (or its own buffer for an edge or chain child) and must not outlive it.
 struct peDistanceProxy
 {
     peDistanceProxy() : m_vertices(nullptr), m_count(0), m_radius(0.0f) {}
@@ -32,7 +32,7 @@ struct peDistanceProxy
         return m_vertices[index];
     }
 
-    peVec2 m_buffer[2];       ///< the two vertices of a chain child
+    peVec2 m_buffer[2];       ///< the two vertices of an edge or chain child
     const peVec2* m_vertices; ///< count vertices, local frame
     int32 m_count;            ///< vertex count
     float32 m_radius;         ///< skin radius (metres)
