@@ -21,9 +21,7 @@ peTimer::peTimer()
 
 void peTimer::Reset()
 {
-    uint32 microseconds;
-    ReadClock(&m_startSeconds, &microseconds);
-    m_startMilliseconds = uint32(microseconds * 0.001);
+    ReadClock(&m_startSeconds, &m_startMicroseconds);
 }
 
 float32 peTimer::GetMilliseconds() const
@@ -31,5 +29,7 @@ float32 peTimer::GetMilliseconds() const
     uint32 seconds;
     uint32 microseconds;
     ReadClock(&seconds, &microseconds);
-    return float32((seconds - m_startSeconds) * 1000 + microseconds * 0.001 - m_startMilliseconds);
+    float64 elapsedMicroseconds =
+        float64(seconds - m_startSeconds) * 1.0e6 + (float64(microseconds) - float64(m_startMicroseconds));
+    return float32(elapsedMicroseconds * 0.001);
 }

@@ -17,7 +17,9 @@ public:
 
 private:
     uint32 m_startSeconds;
-    uint32 m_startMilliseconds;
+    // Kept to the microsecond: truncating the start to whole milliseconds
+    // would add up to 1 ms to every reading of a sub-millisecond phase.
+    uint32 m_startMicroseconds;
 };
 
 #endif

@@ -1,8 +1,11 @@
 #include "engine/common/peTimer.h"
+#include "engine/common/peMath.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <thread>
 
 TEST(Timer, MeasuresElapsedMillisecondsAndRestartsOnReset)
@@ -16,4 +19,18 @@ TEST(Timer, MeasuresElapsedMillisecondsAndRestartsOnReset)
     float32 afterReset = timer.GetMilliseconds();
     EXPECT_GE(afterReset, 0.0f);
     EXPECT_LT(afterReset, elapsed) << "Reset must start the count again";
+}
+
+TEST(Timer, ShortIntervalsAreNotInflatedByTheStartMillisecond)
+{
+    // Immediate readings take microseconds; a start rounded down to whole
+    // milliseconds would lift their median to about half a millisecond.
+    std::vector<float32> readings;
+    for (int32 i = 0; i < 201; ++i)
+    {
+        peTimer timer;
+        readings.push_back(timer.GetMilliseconds());
+    }
+    std::nth_element(readings.begin(), readings.begin() + 100, readings.end());
+    EXPECT_LT(readings[100], 0.1f) << "median of immediate readings, in ms";
 }
