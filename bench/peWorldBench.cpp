@@ -48,51 +48,53 @@ std::unique_ptr<peWorld> BuildPyramid(int32 rows)
     return world;
 }
 
-// Each iteration builds a fresh pyramid (untimed) and times its first steps
-// from rest; "step_ms" is the mean milliseconds over all timed steps.
+// Each iteration builds a fresh pyramid (untimed) and steps it from rest;
+// the reported (manual) time is the mean wall time of one step; the CPU
+// column covers a whole iteration, building included.
 void PyramidFromRest(benchmark::State& state)
 {
     const int32 rows = int32(state.range(0));
     const int32 steps = int32(state.range(1));
     int32 awakeAtEnd = 0;
-    double steppedMilliseconds = 0.0;
-    int64_t steppedCount = 0;
     for (auto _ : state)
     {
-        state.PauseTiming();
         std::unique_ptr<peWorld> world = BuildPyramid(rows);
-        state.ResumeTiming();
 
         auto start = std::chrono::steady_clock::now();
         for (int32 i = 0; i < steps; ++i)
         {
             world->Step(1.0f / 60.0f, 8, 3);
         }
-        std::chrono::duration<double, std::milli> elapsed =
-            std::chrono::steady_clock::now() - start;
-        steppedMilliseconds += elapsed.count();
-        steppedCount += steps;
+        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(elapsed.count() / double(steps));
 
-        state.PauseTiming();
         awakeAtEnd = 0;
         for (const peBody* b = world->GetBodyList(); b != nullptr; b = b->GetNext())
         {
             awakeAtEnd += b->IsAwake() && b->GetType() == pe_dynamicBody ? 1 : 0;
         }
-        world.reset();
-        state.ResumeTiming();
     }
-    state.counters["step_ms"] =
-        benchmark::Counter(double(steps) / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
     state.counters["bodies"] = double(rows * (rows + 1) / 2);
     state.counters["awake_at_end"] = double(awakeAtEnd);
 }
 
 } // namespace
 
-// 20 rows (210 boxes): the first 2 s, all of it awake; then 10 s, settling and asleep.
-BENCHMARK(PyramidFromRest)->Args({20, 120})->Unit(benchmark::kMillisecond);
-BENCHMARK(PyramidFromRest)->Args({20, 600})->Unit(benchmark::kMillisecond);
-// 100 rows (5050 boxes) over the first 2 s, all of it awake.
-BENCHMARK(PyramidFromRest)->Args({100, 120})->Unit(benchmark::kMillisecond)->Iterations(2);
+// Manual time is per step, so the iteration counts are fixed: each iteration
+// already runs many steps. 20 rows (210 boxes): the first 2 s, all of it
+// awake; then 10 s, settling and asleep. 100 rows (5050 boxes): the first 2 s.
+BENCHMARK(PyramidFromRest)
+    ->Args({20, 120})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(PyramidFromRest)
+    ->Args({20, 600})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(PyramidFromRest)
+    ->Args({100, 120})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
