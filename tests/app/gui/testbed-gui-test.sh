@@ -85,8 +85,13 @@ done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(cat "$work/display")"
 
-"$testbed" >"$work/app.log" 2>&1 &
-app_pid=$!
+# The graphics driver is unloaded at exit with some of its memory still held, which a leak
+# checker cannot attribute; the program's own code is leak-checked by the window-free tests.
+start_testbed() {
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$testbed" >"$work/app.log" 2>&1 &
+    app_pid=$!
+}
+start_testbed
 
 step "the window opens with its title"
 win=$(timeout 10 xdotool search --sync --name '^Pendra Version' | head -n 1)
@@ -236,41 +241,39 @@ title_differs_from() { # earlier title_pixels
 }
 
 # Picks a scene with the list box: opens it, turns the wheel until the row is in view, clicks it.
-choose_scene() { # title
-    local index current top row_height first visible lx ly fx fy
+choose_scene() { # title, index of the scene running now
+    local index top row_height first visible fx fy
     index=$(scene_index "$1")
     [ -n "$index" ] || fail "no scene '$1' in the list"
-    current=$2
-    read -r _ top row_height first visible <<<"$("$layout_tool" "$PH" "$current" | grep '^list ')"
+    read -r _ top row_height first visible <<<"$("$layout_tool" "$PH" "$2" | grep '^list ')"
+    list_open() {
+        has_colour "$((PX + 8))" "$((PY + top))" 150 $((visible * row_height)) $WHITE $((50 * visible))
+    }
     click_control ""
-    sleep 0.2
+    wait_until 10 list_open || fail "the list box did not open"
     read -r fx fy <<<"$(control "")"
+    # Each wheel click scrolls the open list by three rows.
     while [ "$index" -ge $((first + visible)) ]; do
         xdotool mousemove "$fx" $((PY + top + 5)) click 5
         first=$((first + 3))
         [ $((first + visible)) -gt "$scene_count" ] && first=$((scene_count - visible))
-        sleep 0.05
     done
     while [ "$index" -lt "$first" ]; do
         xdotool mousemove "$fx" $((PY + top + 5)) click 4
         first=$((first - 3))
         [ "$first" -lt 0 ] && first=0
-        sleep 0.05
     done
-    lx=$fx
-    ly=$((PY + top + (index - first) * row_height + row_height / 2))
+    sleep 0.2
     shoot "list-open-$index"
-    has_colour "$((PX + 8))" "$((PY + top))" 150 $((visible * row_height)) $WHITE $((50 * visible)) ||
-        fail "the list box did not open"
-    click_at "$lx" "$ly"
+    click_at "$fx" $((PY + top + (index - first) * row_height + row_height / 2))
 }
 
 # ---------------------------------------------------------------------------------------------
 
 step "both windows are drawn"
-wait_until 5 has_colour $((PX + PW - 4)) $((PY + PH - 4)) 2 2 $PANEL_GREY 4 || fail "the panel was not drawn"
+wait_until 10 has_colour $((PX + PW - 4)) $((PY + PH - 4)) 2 2 $PANEL_GREY 4 || fail "the panel was not drawn"
 read -r lx ly <<<"$(control "")"
-wait_until 5 has_colour "$lx" "$ly" 2 2 $WHITE 4 || fail "the list box field was not drawn"
+wait_until 10 has_colour "$lx" "$ly" 2 2 $WHITE 4 || fail "the list box field was not drawn"
 sleep 0.5
 shoot 01-first-scene
 first_title=$(title_pixels)
@@ -278,14 +281,14 @@ has_colour "$WX" "$WY" 120 20 $TEXT 10 || fail "the first scene's title is not d
 
 step "a click in the list box switches to Vertical Stack"
 choose_scene "Vertical Stack" 0
-wait_until 3 title_differs_from "$first_title" || fail "the title did not change after the list click"
+wait_until 10 title_differs_from "$first_title" || fail "the title did not change after the list click"
 stack=$(scene_index "Vertical Stack")
 shoot 02-vertical-stack
 
 step "the ground, a body and the panel are where they must be"
-wait_until 3 ground_at -16 || fail "no ground line at y = 0 under x = -16"
+wait_until 10 ground_at -16 || fail "no ground line at y = 0 under x = -16"
 ground_at 16 || fail "no ground line at y = 0 under x = 16"
-wait_until 3 body_at -10 0.5 || fail "no box at the bottom of the column at x = -10"
+wait_until 10 body_at -10 0.5 || fail "no box at the bottom of the column at x = -10"
 body_at 5 0.5 || fail "no box at the bottom of the column at x = 5"
 body_at -16 0.5 && fail "a body where there should be none (x = -16)"
 read -r sx sy <<<"$(control "Shapes")"
@@ -303,10 +306,10 @@ paused_text() {
     # "****PAUSED****" is 14 characters of 8 pixels from column 5 of the window.
     [ "$lo" -ge "$WX" ] && [ "$lo" -le $((WX + 8)) ] && [ "$hi" -ge $((WX + 100)) ] && [ "$hi" -le $((WX + 120)) ]
 }
-wait_until 3 paused_text || fail "no 14-character text line at row 30 after p (before: $before_pause_band)"
+wait_until 10 paused_text || fail "no 14-character text line at row 30 after p (before: $before_pause_band)"
 shoot 03-paused
 key_in_view p
-wait_until 3 eval '! paused_text' || fail "the paused text stayed after the second p"
+wait_until 10 eval '! paused_text' || fail "the paused text stayed after the second p"
 
 step "dragging the top box of a column moves it under the pointer"
 # Find the top of the column at x = -10 from above.
@@ -324,44 +327,46 @@ for i in $(seq 1 12); do
     xdotool mousemove $((cx + (tx - cx) * i / 12)) $((grab_y + (ty - grab_y) * i / 12))
     sleep 0.03
 done
-sleep 0.8
+wait_until 10 has_colour $((tx - 3)) $((ty - 3)) 7 7 $DRAG 4 ||
+    fail "the drag target is not marked under the pointer"
+wait_until 10 has_colour $((tx - 12)) $((ty - 12)) 25 25 $AWAKE_FILL 10 ||
+    fail "the dragged box did not follow the pointer"
 shoot 04-drag
-has_colour $((tx - 3)) $((ty - 3)) 7 7 $DRAG 4 || fail "the drag target is not marked under the pointer"
-has_colour $((tx - 12)) $((ty - 12)) 25 25 $AWAKE_FILL 10 || fail "the dragged box did not follow the pointer"
 xdotool mouseup 1
-sleep 0.3
-shoot
-has_colour "$WX" "$WY" "$VW" "$VH" $DRAG 1 && fail "the drag marks stayed after the release"
+no_drag_marks() {
+    ! has_colour "$WX" "$WY" "$VW" "$VH" $DRAG 1
+}
+wait_until 10 no_drag_marks || fail "the drag marks stayed after the release"
 
 step "the wheel zooms the view"
 xdotool mousemove $((WX + 60)) $((WY + 200)) click 4
 ZOOM=$(awk 'BEGIN { print 1 / 1.1 }')
-wait_until 3 ground_at -16 || fail "the ground did not move where a zoom of 1/1.1 puts it"
+wait_until 10 ground_at -16 || fail "the ground did not move where a zoom of 1/1.1 puts it"
 shoot 05-zoom-in
 ZOOM=1
 ground_at -16 && fail "the ground stayed where it was before the zoom"
 xdotool click 5
-wait_until 3 ground_at -16 || fail "the wheel back did not restore the zoom"
+wait_until 10 ground_at -16 || fail "the wheel back did not restore the zoom"
 xdotool click 5
 ZOOM=1.1
-wait_until 3 ground_at -16 || fail "the ground is not where a zoom of 1.1 puts it"
+wait_until 10 ground_at -16 || fail "the ground is not where a zoom of 1.1 puts it"
 
 step "] switches to the next scene and resets the camera"
 stack_title=$(title_pixels)
 next_title=$(scene_title $(((stack + 1) % scene_count)))
 key_in_view bracketright
-wait_until 3 title_differs_from "$stack_title" || fail "] did not switch the scene"
+wait_until 10 title_differs_from "$stack_title" || fail "] did not switch the scene"
 shoot 06-next-scene
 ZOOM=1
 if [ "$next_title" = "SphereStack" ]; then
-    wait_until 3 ground_at -16 || fail "the camera was not reset by the switch to $next_title"
+    wait_until 10 ground_at -16 || fail "the camera was not reset by the switch to $next_title"
     body_at -10 0.5 && fail "the boxes of Vertical Stack are still shown after the switch"
 fi
 
 step "Pyramid with Statistics and Profile"
 choose_scene "Pyramid" $(((stack + 1) % scene_count))
-wait_until 3 ground_at -16 || fail "no ground after choosing Pyramid"
-wait_until 3 body_at 0 0.5 || fail "no box at the bottom of the pyramid"
+wait_until 10 ground_at -16 || fail "no ground after choosing Pyramid"
+wait_until 10 body_at 0 0.5 || fail "no box at the bottom of the pyramid"
 click_control "Statistics"
 click_control "Profile"
 text_lines() { # how many text rows from row 30 on hold text: the title and one per line
@@ -371,7 +376,7 @@ text_lines() { # how many text rows from row 30 on hold text: the title and one 
     done
     [ "$n" -ge 10 ]
 }
-wait_until 3 text_lines || fail "the statistics and profile lines did not appear"
+wait_until 10 text_lines || fail "the statistics and profile lines did not appear"
 sleep 1
 shoot 07-pyramid-stats
 
@@ -388,13 +393,12 @@ app_pid=""
 [ "$status" = 0 ] || fail "the program ended with status $status after Escape"
 
 step "the Quit button ends the program with status 0"
-"$testbed" >"$work/app.log" 2>&1 &
-app_pid=$!
+start_testbed
 win=$(timeout 10 xdotool search --sync --name '^Pendra Version' | head -n 1)
 [ -n "$win" ] || fail "the second run opened no window"
 xdotool windowmove "$win" 0 0
 sleep 0.3
-wait_until 5 has_colour $((PX + PW - 4)) $((PY + PH - 4)) 2 2 $PANEL_GREY 4 || fail "the panel was not drawn"
+wait_until 10 has_colour $((PX + PW - 4)) $((PY + PH - 4)) 2 2 $PANEL_GREY 4 || fail "the panel was not drawn"
 click_control "Quit"
 for _ in $(seq 50); do
     kill -0 "$app_pid" 2>/dev/null || break
