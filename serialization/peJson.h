@@ -119,8 +119,7 @@ public:
 
 private:
     peBody* readBody(peWorld* world, const Json::Value& value, int element);
-    peFixture* readFixture(peBody* body, const Json::Value& value, int bodyElement,
-                           int element);
+    peFixture* readFixture(peBody* body, const Json::Value& value, int bodyElement, int element);
     peJoint* readJoint(peWorld* world, const Json::Value& value, int element);
 
     bool m_decimalFloats;

@@ -105,35 +105,35 @@ peJsonRead peJsonDecodeScalar(const Json::Value& json, float32* value)
 {
     switch (json.type())
     {
-        case Json::nullValue:
-            return peJsonRead::absent;
-        case Json::intValue:
-            *value = float32(json.asLargestInt());
-            return peJsonRead::value;
-        case Json::uintValue:
-            *value = float32(json.asLargestUInt());
-            return peJsonRead::value;
-        case Json::realValue:
-            return NarrowToFloat(json.asDouble(), value);
-        case Json::booleanValue:
-            *value = json.asBool() ? 1.0f : 0.0f;
-            return peJsonRead::value;
-        case Json::stringValue:
+    case Json::nullValue:
+        return peJsonRead::absent;
+    case Json::intValue:
+        *value = float32(json.asLargestInt());
+        return peJsonRead::value;
+    case Json::uintValue:
+        *value = float32(json.asLargestUInt());
+        return peJsonRead::value;
+    case Json::realValue:
+        return NarrowToFloat(json.asDouble(), value);
+    case Json::booleanValue:
+        *value = json.asBool() ? 1.0f : 0.0f;
+        return peJsonRead::value;
+    case Json::stringValue:
+    {
+        float32 decoded;
+        if (!peJsonHexToFloat(json.asString(), &decoded))
         {
-            float32 decoded;
-            if (!peJsonHexToFloat(json.asString(), &decoded))
-            {
-                return peJsonRead::badHex;
-            }
-            if (!std::isfinite(decoded))
-            {
-                return peJsonRead::notFinite;
-            }
-            *value = decoded;
-            return peJsonRead::value;
+            return peJsonRead::badHex;
         }
-        default:
-            return peJsonRead::wrongKind;
+        if (!std::isfinite(decoded))
+        {
+            return peJsonRead::notFinite;
+        }
+        *value = decoded;
+        return peJsonRead::value;
+    }
+    default:
+        return peJsonRead::wrongKind;
     }
 }
 

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <sstream>
 
 #include "engine/collision/peChainShape.h"
 #include "engine/collision/peCircleShape.h"
@@ -42,14 +41,14 @@ std::string Describe(peJsonRead status)
 {
     switch (status)
     {
-        case peJsonRead::wrongKind:
-            return "has the wrong JSON kind";
-        case peJsonRead::badHex:
-            return "is not eight uppercase hexadecimal digits";
-        case peJsonRead::notFinite:
-            return "is not a finite number";
-        default:
-            return "cannot be read";
+    case peJsonRead::wrongKind:
+        return "has the wrong JSON kind";
+    case peJsonRead::badHex:
+        return "is not eight uppercase hexadecimal digits";
+    case peJsonRead::notFinite:
+        return "is not a finite number";
+    default:
+        return "cannot be read";
     }
 }
 
@@ -229,9 +228,9 @@ public:
             if (statusX != peJsonRead::value || statusY != peJsonRead::value)
             {
                 const peJsonRead status = statusX != peJsonRead::value ? statusX : statusY;
-                Reject(key, "has an entry that " +
-                                (status == peJsonRead::absent ? std::string("is null")
-                                                              : Describe(status)));
+                Reject(key,
+                       "has an entry that " + (status == peJsonRead::absent ? std::string("is null")
+                                                                            : Describe(status)));
             }
             else if (std::fabs(vertex.x) > k_lengthLimit || std::fabs(vertex.y) > k_lengthLimit)
             {
@@ -322,8 +321,32 @@ bool KeepsPositiveInertia(const peBody* body, const peShape& shape, float32 dens
 
 bool IsCoupleable(const peJoint* joint)
 {
-    return joint != nullptr &&
-           (joint->GetType() == peJointKind::revolute || joint->GetType() == peJointKind::prismatic);
+    return joint != nullptr && (joint->GetType() == peJointKind::revolute ||
+                                joint->GetType() == peJointKind::prismatic);
+}
+
+// Parses a string or a stream with the library's comment-accepting reader. It is
+// deprecated in the library, but it is the reader the document's text form is
+// defined by. Nesting beyond the library's stack limit makes it throw; that is a
+// parse failure like any other.
+template <typename Source>
+bool ParseDocument(Source& source, Json::Value* root, std::string* errors)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Json::Reader reader;
+    try
+    {
+        const bool parsed = reader.parse(source, *root, true);
+        *errors = reader.getFormattedErrorMessages();
+        return parsed;
+    }
+    catch (const std::exception& failure)
+    {
+        *errors = std::string(failure.what()) + "\n";
+        return false;
+    }
+#pragma GCC diagnostic pop
 }
 
 } // namespace
@@ -331,23 +354,8 @@ bool IsCoupleable(const peJoint* joint)
 peWorld* peJson::readFromString(std::string text)
 {
     Json::Value root;
-    bool parsed = false;
     std::string errors;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    Json::Reader reader;
-    try
-    {
-        parsed = reader.parse(text, root, true);
-        errors = reader.getFormattedErrorMessages();
-    }
-    catch (const std::exception& failure)
-    {
-        // The library refuses nesting beyond its stack limit by throwing.
-        errors = std::string(failure.what()) + "\n";
-    }
-#pragma GCC diagnostic pop
-    if (!parsed)
+    if (!ParseDocument(text, &root, &errors))
     {
         peLog("Failed to parse string\n");
         peLog("%s", errors.c_str());
@@ -369,21 +377,8 @@ peWorld* peJson::readFromFile(const char* filename)
         return nullptr;
     }
     Json::Value root;
-    bool parsed = false;
     std::string errors;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    Json::Reader reader;
-    try
-    {
-        parsed = reader.parse(file, root, true);
-        errors = reader.getFormattedErrorMessages();
-    }
-    catch (const std::exception& failure)
-    {
-        errors = std::string(failure.what()) + "\n";
-    }
-#pragma GCC diagnostic pop
+    const bool parsed = ParseDocument(file, &root, &errors);
     file.close();
     if (!parsed)
     {
@@ -608,8 +603,7 @@ peBody* peJson::readBody(peWorld* world, const Json::Value& value, int element)
     return body;
 }
 
-peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyElement,
-                               int element)
+peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyElement, int element)
 {
     if (value.isNull())
     {
@@ -729,8 +723,7 @@ peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyE
     {
         MemberReader inner(*shapeValue, &problem, "polygon.");
         const std::vector<peVec2> vertices = inner.Vertices("vertices");
-        if (inner.Ok() &&
-            (vertices.size() < 3 || vertices.size() > size_t(pe_polygonVertexLimit)))
+        if (inner.Ok() && (vertices.size() < 3 || vertices.size() > size_t(pe_polygonVertexLimit)))
         {
             inner.Reject("vertices", "does not hold 3 to 8 vertices");
         }
@@ -828,9 +821,8 @@ peJoint* peJson::readJoint(peWorld* world, const Json::Value& value, int element
         prismatic.localAnchorA = member.Vector("anchorA", k_lengthLimit);
         prismatic.localAnchorB = member.Vector("anchorB", k_lengthLimit);
         // Older documents name the axis "localAxis1".
-        prismatic.localAxisA = member.Direction(member.Member("localAxisA") != nullptr
-                                                    ? "localAxisA"
-                                                    : "localAxis1");
+        prismatic.localAxisA =
+            member.Direction(member.Member("localAxisA") != nullptr ? "localAxisA" : "localAxis1");
         prismatic.referenceAngle = member.Scalar("refAngle", 0.0f, k_valueLimit);
         prismatic.enableLimit = member.Flag("enableLimit", false);
         prismatic.lowerTranslation = member.Scalar("lowerLimit", 0.0f, k_lengthLimit);

@@ -39,12 +39,12 @@ const char* BodyTypeComment(peBodyType type)
 {
     switch (type)
     {
-        case pe_staticBody:
-            return "//static";
-        case pe_kinematicBody:
-            return "//kinematic";
-        default:
-            return "//dynamic";
+    case pe_staticBody:
+        return "//static";
+    case pe_kinematicBody:
+        return "//kinematic";
+    default:
+        return "//dynamic";
     }
 }
 
@@ -249,78 +249,78 @@ Json::Value peJson::pej(peFixture* fixture)
     const peShape* shape = fixture->GetShape();
     switch (shape->GetType())
     {
-        case peShape::e_circle:
-        {
-            const peCircleShape* circle = static_cast<const peCircleShape*>(shape);
-            Json::Value shapeValue(Json::objectValue);
-            floatToJson("radius", circle->m_radius, shapeValue);
-            vecToJson("center", circle->m_p, shapeValue);
-            fixtureValue["circle"] = shapeValue;
-            break;
-        }
+    case peShape::e_circle:
+    {
+        const peCircleShape* circle = static_cast<const peCircleShape*>(shape);
+        Json::Value shapeValue(Json::objectValue);
+        floatToJson("radius", circle->m_radius, shapeValue);
+        vecToJson("center", circle->m_p, shapeValue);
+        fixtureValue["circle"] = shapeValue;
+        break;
+    }
 
-        case peShape::e_edge:
+    case peShape::e_edge:
+    {
+        const peEdgeShape* edge = static_cast<const peEdgeShape*>(shape);
+        Json::Value shapeValue(Json::objectValue);
+        vecToJson("vertex1", edge->m_vertex1, shapeValue);
+        vecToJson("vertex2", edge->m_vertex2, shapeValue);
+        if (edge->m_hasVertex0)
         {
-            const peEdgeShape* edge = static_cast<const peEdgeShape*>(shape);
-            Json::Value shapeValue(Json::objectValue);
-            vecToJson("vertex1", edge->m_vertex1, shapeValue);
-            vecToJson("vertex2", edge->m_vertex2, shapeValue);
-            if (edge->m_hasVertex0)
-            {
-                shapeValue["hasVertex0"] = true;
-                vecToJson("vertex0", edge->m_vertex0, shapeValue);
-            }
-            if (edge->m_hasVertex3)
-            {
-                shapeValue["hasVertex3"] = true;
-                vecToJson("vertex3", edge->m_vertex3, shapeValue);
-            }
-            fixtureValue["edge"] = shapeValue;
-            break;
+            shapeValue["hasVertex0"] = true;
+            vecToJson("vertex0", edge->m_vertex0, shapeValue);
         }
-
-        case peShape::e_polygon:
+        if (edge->m_hasVertex3)
         {
-            const pePolygonShape* polygon = static_cast<const pePolygonShape*>(shape);
-            Json::Value shapeValue(Json::objectValue);
-            for (int32 i = 0; i < polygon->m_count; ++i)
-            {
-                vecToJson("vertices", polygon->m_vertices[i], shapeValue, i);
-            }
-            // Without a vertex there is no vertex list, and then no shape key.
-            if (polygon->m_count > 0)
-            {
-                fixtureValue["polygon"] = shapeValue;
-            }
-            break;
+            shapeValue["hasVertex3"] = true;
+            vecToJson("vertex3", edge->m_vertex3, shapeValue);
         }
+        fixtureValue["edge"] = shapeValue;
+        break;
+    }
 
-        case peShape::e_chain:
+    case peShape::e_polygon:
+    {
+        const pePolygonShape* polygon = static_cast<const pePolygonShape*>(shape);
+        Json::Value shapeValue(Json::objectValue);
+        for (int32 i = 0; i < polygon->m_count; ++i)
         {
-            // A loop's stored vertices already repeat the first at the end.
-            const peChainShape* chain = static_cast<const peChainShape*>(shape);
-            Json::Value shapeValue(Json::objectValue);
-            for (int32 i = 0; i < chain->m_count; ++i)
-            {
-                vecToJson("vertices", chain->m_vertices[i], shapeValue, i);
-            }
-            if (chain->m_hasPrevVertex)
-            {
-                shapeValue["hasPrevVertex"] = true;
-                vecToJson("prevVertex", chain->m_prevVertex, shapeValue);
-            }
-            if (chain->m_hasNextVertex)
-            {
-                shapeValue["hasNextVertex"] = true;
-                vecToJson("nextVertex", chain->m_nextVertex, shapeValue);
-            }
-            fixtureValue["chain"] = shapeValue;
-            break;
+            vecToJson("vertices", polygon->m_vertices[i], shapeValue, i);
         }
+        // Without a vertex there is no vertex list, and then no shape key.
+        if (polygon->m_count > 0)
+        {
+            fixtureValue["polygon"] = shapeValue;
+        }
+        break;
+    }
 
-        default:
-            peLog("Unknown shape type : %d\n", int(shape->GetType()));
-            break;
+    case peShape::e_chain:
+    {
+        // A loop's stored vertices already repeat the first at the end.
+        const peChainShape* chain = static_cast<const peChainShape*>(shape);
+        Json::Value shapeValue(Json::objectValue);
+        for (int32 i = 0; i < chain->m_count; ++i)
+        {
+            vecToJson("vertices", chain->m_vertices[i], shapeValue, i);
+        }
+        if (chain->m_hasPrevVertex)
+        {
+            shapeValue["hasPrevVertex"] = true;
+            vecToJson("prevVertex", chain->m_prevVertex, shapeValue);
+        }
+        if (chain->m_hasNextVertex)
+        {
+            shapeValue["hasNextVertex"] = true;
+            vecToJson("nextVertex", chain->m_nextVertex, shapeValue);
+        }
+        fixtureValue["chain"] = shapeValue;
+        break;
+    }
+
+    default:
+        peLog("Unknown shape type : %d\n", int(shape->GetType()));
+        break;
     }
     return fixtureValue;
 }
@@ -346,142 +346,141 @@ Json::Value peJson::pej(peJoint* joint)
 
     switch (joint->GetType())
     {
-        case peJointKind::revolute:
-        {
-            peRevoluteJoint* revolute = static_cast<peRevoluteJoint*>(joint);
-            jointValue["type"] = "revolute";
-            vecToJson("anchorA", LocalPoint(bodyA, revolute->GetAnchorA()), jointValue);
-            vecToJson("anchorB", LocalPoint(bodyB, revolute->GetAnchorB()), jointValue);
-            floatToJson("refAngle",
-                        bodyB->GetAngle() - bodyA->GetAngle() - revolute->GetJointAngle(),
-                        jointValue);
-            floatToJson("jointSpeed", revolute->GetJointSpeed(), jointValue);
-            jointValue["enableLimit"] = revolute->IsLimitEnabled();
-            floatToJson("lowerLimit", revolute->GetLowerLimit(), jointValue);
-            floatToJson("upperLimit", revolute->GetUpperLimit(), jointValue);
-            jointValue["enableMotor"] = revolute->IsMotorEnabled();
-            floatToJson("motorSpeed", revolute->GetMotorSpeed(), jointValue);
-            floatToJson("maxMotorTorque", revolute->GetMaxMotorTorque(), jointValue);
-            break;
-        }
+    case peJointKind::revolute:
+    {
+        peRevoluteJoint* revolute = static_cast<peRevoluteJoint*>(joint);
+        jointValue["type"] = "revolute";
+        vecToJson("anchorA", LocalPoint(bodyA, revolute->GetAnchorA()), jointValue);
+        vecToJson("anchorB", LocalPoint(bodyB, revolute->GetAnchorB()), jointValue);
+        floatToJson("refAngle", bodyB->GetAngle() - bodyA->GetAngle() - revolute->GetJointAngle(),
+                    jointValue);
+        floatToJson("jointSpeed", revolute->GetJointSpeed(), jointValue);
+        jointValue["enableLimit"] = revolute->IsLimitEnabled();
+        floatToJson("lowerLimit", revolute->GetLowerLimit(), jointValue);
+        floatToJson("upperLimit", revolute->GetUpperLimit(), jointValue);
+        jointValue["enableMotor"] = revolute->IsMotorEnabled();
+        floatToJson("motorSpeed", revolute->GetMotorSpeed(), jointValue);
+        floatToJson("maxMotorTorque", revolute->GetMaxMotorTorque(), jointValue);
+        break;
+    }
 
-        case peJointKind::prismatic:
-        {
-            pePrismaticJoint* prismatic = static_cast<pePrismaticJoint*>(joint);
-            jointValue["type"] = "prismatic";
-            vecToJson("anchorA", LocalPoint(bodyA, prismatic->GetAnchorA()), jointValue);
-            vecToJson("anchorB", LocalPoint(bodyB, prismatic->GetAnchorB()), jointValue);
-            vecToJson("localAxisA", prismatic->GetLocalAxisA(), jointValue);
-            floatToJson("refAngle", prismatic->GetReferenceAngle(), jointValue);
-            jointValue["enableLimit"] = prismatic->IsLimitEnabled();
-            floatToJson("lowerLimit", prismatic->GetLowerLimit(), jointValue);
-            floatToJson("upperLimit", prismatic->GetUpperLimit(), jointValue);
-            jointValue["enableMotor"] = prismatic->IsMotorEnabled();
-            floatToJson("maxMotorForce", prismatic->GetMaxMotorForce(), jointValue);
-            floatToJson("motorSpeed", prismatic->GetMotorSpeed(), jointValue);
-            break;
-        }
+    case peJointKind::prismatic:
+    {
+        pePrismaticJoint* prismatic = static_cast<pePrismaticJoint*>(joint);
+        jointValue["type"] = "prismatic";
+        vecToJson("anchorA", LocalPoint(bodyA, prismatic->GetAnchorA()), jointValue);
+        vecToJson("anchorB", LocalPoint(bodyB, prismatic->GetAnchorB()), jointValue);
+        vecToJson("localAxisA", prismatic->GetLocalAxisA(), jointValue);
+        floatToJson("refAngle", prismatic->GetReferenceAngle(), jointValue);
+        jointValue["enableLimit"] = prismatic->IsLimitEnabled();
+        floatToJson("lowerLimit", prismatic->GetLowerLimit(), jointValue);
+        floatToJson("upperLimit", prismatic->GetUpperLimit(), jointValue);
+        jointValue["enableMotor"] = prismatic->IsMotorEnabled();
+        floatToJson("maxMotorForce", prismatic->GetMaxMotorForce(), jointValue);
+        floatToJson("motorSpeed", prismatic->GetMotorSpeed(), jointValue);
+        break;
+    }
 
-        case peJointKind::distance:
-        {
-            peDistanceJoint* distance = static_cast<peDistanceJoint*>(joint);
-            jointValue["type"] = "distance";
-            vecToJson("anchorA", LocalPoint(bodyA, distance->GetAnchorA()), jointValue);
-            vecToJson("anchorB", LocalPoint(bodyB, distance->GetAnchorB()), jointValue);
-            floatToJson("length", distance->GetLength(), jointValue);
-            floatToJson("frequency", distance->GetFrequency(), jointValue);
-            floatToJson("dampingRatio", distance->GetDampingRatio(), jointValue);
-            break;
-        }
+    case peJointKind::distance:
+    {
+        peDistanceJoint* distance = static_cast<peDistanceJoint*>(joint);
+        jointValue["type"] = "distance";
+        vecToJson("anchorA", LocalPoint(bodyA, distance->GetAnchorA()), jointValue);
+        vecToJson("anchorB", LocalPoint(bodyB, distance->GetAnchorB()), jointValue);
+        floatToJson("length", distance->GetLength(), jointValue);
+        floatToJson("frequency", distance->GetFrequency(), jointValue);
+        floatToJson("dampingRatio", distance->GetDampingRatio(), jointValue);
+        break;
+    }
 
-        case peJointKind::pulley:
-        {
-            pePulleyJoint* pulley = static_cast<pePulleyJoint*>(joint);
-            jointValue["type"] = "pulley";
-            vecToJson("groundAnchorA", pulley->GetGroundAnchorA(), jointValue);
-            vecToJson("groundAnchorB", pulley->GetGroundAnchorB(), jointValue);
-            vecToJson("anchorA", LocalPoint(bodyA, pulley->GetAnchorA()), jointValue);
-            vecToJson("anchorB", LocalPoint(bodyB, pulley->GetAnchorB()), jointValue);
-            // The current lengths, not the definition's.
-            floatToJson("lengthA", pulley->GetLengthA(), jointValue);
-            floatToJson("lengthB", pulley->GetLengthB(), jointValue);
-            floatToJson("ratio", pulley->GetRatio(), jointValue);
-            break;
-        }
+    case peJointKind::pulley:
+    {
+        pePulleyJoint* pulley = static_cast<pePulleyJoint*>(joint);
+        jointValue["type"] = "pulley";
+        vecToJson("groundAnchorA", pulley->GetGroundAnchorA(), jointValue);
+        vecToJson("groundAnchorB", pulley->GetGroundAnchorB(), jointValue);
+        vecToJson("anchorA", LocalPoint(bodyA, pulley->GetAnchorA()), jointValue);
+        vecToJson("anchorB", LocalPoint(bodyB, pulley->GetAnchorB()), jointValue);
+        // The current lengths, not the definition's.
+        floatToJson("lengthA", pulley->GetLengthA(), jointValue);
+        floatToJson("lengthB", pulley->GetLengthB(), jointValue);
+        floatToJson("ratio", pulley->GetRatio(), jointValue);
+        break;
+    }
 
-        case peJointKind::mouse:
-        {
-            peMouseJoint* mouse = static_cast<peMouseJoint*>(joint);
-            jointValue["type"] = "mouse";
-            vecToJson("target", mouse->GetTarget(), jointValue);
-            // A world point, not a local one.
-            vecToJson("anchorB", mouse->GetAnchorB(), jointValue);
-            floatToJson("maxForce", mouse->GetMaxForce(), jointValue);
-            floatToJson("frequency", mouse->GetFrequency(), jointValue);
-            floatToJson("dampingRatio", mouse->GetDampingRatio(), jointValue);
-            break;
-        }
+    case peJointKind::mouse:
+    {
+        peMouseJoint* mouse = static_cast<peMouseJoint*>(joint);
+        jointValue["type"] = "mouse";
+        vecToJson("target", mouse->GetTarget(), jointValue);
+        // A world point, not a local one.
+        vecToJson("anchorB", mouse->GetAnchorB(), jointValue);
+        floatToJson("maxForce", mouse->GetMaxForce(), jointValue);
+        floatToJson("frequency", mouse->GetFrequency(), jointValue);
+        floatToJson("dampingRatio", mouse->GetDampingRatio(), jointValue);
+        break;
+    }
 
-        case peJointKind::gear:
-        {
-            peGearJoint* gear = static_cast<peGearJoint*>(joint);
-            jointValue["type"] = "gear";
-            jointValue["joint1"] = lookupJointIndex(gear->GetJoint1());
-            jointValue["joint2"] = lookupJointIndex(gear->GetJoint2());
-            // A plain number in compact mode too.
-            jointValue["ratio"] = double(gear->GetRatio());
-            break;
-        }
+    case peJointKind::gear:
+    {
+        peGearJoint* gear = static_cast<peGearJoint*>(joint);
+        jointValue["type"] = "gear";
+        jointValue["joint1"] = lookupJointIndex(gear->GetJoint1());
+        jointValue["joint2"] = lookupJointIndex(gear->GetJoint2());
+        // A plain number in compact mode too.
+        jointValue["ratio"] = double(gear->GetRatio());
+        break;
+    }
 
-        case peJointKind::wheel:
-        {
-            peWheelJoint* wheel = static_cast<peWheelJoint*>(joint);
-            jointValue["type"] = "wheel";
-            vecToJson("anchorA", LocalPoint(bodyA, wheel->GetAnchorA()), jointValue);
-            vecToJson("anchorB", LocalPoint(bodyB, wheel->GetAnchorB()), jointValue);
-            vecToJson("localAxisA", wheel->GetLocalAxisA(), jointValue);
-            jointValue["enableMotor"] = wheel->IsMotorEnabled();
-            floatToJson("motorSpeed", wheel->GetMotorSpeed(), jointValue);
-            floatToJson("maxMotorTorque", wheel->GetMaxMotorTorque(), jointValue);
-            floatToJson("springFrequency", wheel->GetSpringFrequencyHz(), jointValue);
-            floatToJson("springDampingRatio", wheel->GetSpringDampingRatio(), jointValue);
-            break;
-        }
+    case peJointKind::wheel:
+    {
+        peWheelJoint* wheel = static_cast<peWheelJoint*>(joint);
+        jointValue["type"] = "wheel";
+        vecToJson("anchorA", LocalPoint(bodyA, wheel->GetAnchorA()), jointValue);
+        vecToJson("anchorB", LocalPoint(bodyB, wheel->GetAnchorB()), jointValue);
+        vecToJson("localAxisA", wheel->GetLocalAxisA(), jointValue);
+        jointValue["enableMotor"] = wheel->IsMotorEnabled();
+        floatToJson("motorSpeed", wheel->GetMotorSpeed(), jointValue);
+        floatToJson("maxMotorTorque", wheel->GetMaxMotorTorque(), jointValue);
+        floatToJson("springFrequency", wheel->GetSpringFrequencyHz(), jointValue);
+        floatToJson("springDampingRatio", wheel->GetSpringDampingRatio(), jointValue);
+        break;
+    }
 
-        case peJointKind::weld:
-        {
-            peWeldJoint* weld = static_cast<peWeldJoint*>(joint);
-            jointValue["type"] = "weld";
-            vecToJson("anchorA", LocalPoint(bodyA, weld->GetAnchorA()), jointValue);
-            vecToJson("anchorB", LocalPoint(bodyB, weld->GetAnchorB()), jointValue);
-            floatToJson("refAngle", weld->GetReferenceAngle(), jointValue);
-            break;
-        }
+    case peJointKind::weld:
+    {
+        peWeldJoint* weld = static_cast<peWeldJoint*>(joint);
+        jointValue["type"] = "weld";
+        vecToJson("anchorA", LocalPoint(bodyA, weld->GetAnchorA()), jointValue);
+        vecToJson("anchorB", LocalPoint(bodyB, weld->GetAnchorB()), jointValue);
+        floatToJson("refAngle", weld->GetReferenceAngle(), jointValue);
+        break;
+    }
 
-        case peJointKind::friction:
-        {
-            peFrictionJoint* friction = static_cast<peFrictionJoint*>(joint);
-            jointValue["type"] = "friction";
-            vecToJson("anchorA", LocalPoint(bodyA, friction->GetAnchorA()), jointValue);
-            vecToJson("anchorB", LocalPoint(bodyB, friction->GetAnchorB()), jointValue);
-            floatToJson("maxForce", friction->GetMaxForce(), jointValue);
-            floatToJson("maxTorque", friction->GetMaxTorque(), jointValue);
-            break;
-        }
+    case peJointKind::friction:
+    {
+        peFrictionJoint* friction = static_cast<peFrictionJoint*>(joint);
+        jointValue["type"] = "friction";
+        vecToJson("anchorA", LocalPoint(bodyA, friction->GetAnchorA()), jointValue);
+        vecToJson("anchorB", LocalPoint(bodyB, friction->GetAnchorB()), jointValue);
+        floatToJson("maxForce", friction->GetMaxForce(), jointValue);
+        floatToJson("maxTorque", friction->GetMaxTorque(), jointValue);
+        break;
+    }
 
-        case peJointKind::rope:
-        {
-            peRopeJoint* rope = static_cast<peRopeJoint*>(joint);
-            jointValue["type"] = "rope";
-            vecToJson("anchorA", LocalPoint(bodyA, rope->GetAnchorA()), jointValue);
-            vecToJson("anchorB", LocalPoint(bodyB, rope->GetAnchorB()), jointValue);
-            floatToJson("maxLength", rope->GetMaxLength(), jointValue);
-            break;
-        }
+    case peJointKind::rope:
+    {
+        peRopeJoint* rope = static_cast<peRopeJoint*>(joint);
+        jointValue["type"] = "rope";
+        vecToJson("anchorA", LocalPoint(bodyA, rope->GetAnchorA()), jointValue);
+        vecToJson("anchorB", LocalPoint(bodyB, rope->GetAnchorB()), jointValue);
+        floatToJson("maxLength", rope->GetMaxLength(), jointValue);
+        break;
+    }
 
-        default:
-            peLog("Unknown joint type not stored in snapshot : %d\n", int(joint->GetType()));
-            break;
+    default:
+        peLog("Unknown joint type not stored in snapshot : %d\n", int(joint->GetType()));
+        break;
     }
     return jointValue;
 }

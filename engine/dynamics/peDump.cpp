@@ -126,65 +126,65 @@ void peFixture::Dump(int32 bodyIndex)
 
     switch (m_shape->m_type)
     {
-        case peShape::e_circle:
-        {
-            const peCircleShape* circle = static_cast<const peCircleShape*>(m_shape);
-            peLog("    peCircleShape shape;\n");
-            peLog("    shape.m_radius = %.15lef;\n", double(circle->m_radius));
-            peLog("    shape.m_p.Set(%.15lef, %.15lef);\n", double(circle->m_p.x),
-                  double(circle->m_p.y));
-            break;
-        }
+    case peShape::e_circle:
+    {
+        const peCircleShape* circle = static_cast<const peCircleShape*>(m_shape);
+        peLog("    peCircleShape shape;\n");
+        peLog("    shape.m_radius = %.15lef;\n", double(circle->m_radius));
+        peLog("    shape.m_p.Set(%.15lef, %.15lef);\n", double(circle->m_p.x),
+              double(circle->m_p.y));
+        break;
+    }
 
-        case peShape::e_edge:
-        {
-            const peEdgeShape* edge = static_cast<const peEdgeShape*>(m_shape);
-            peLog("    peEdgeShape shape;\n");
-            peLog("    shape.m_radius = %.15lef;\n", double(edge->m_radius));
-            peLog("    shape.m_vertex0.Set(%.15lef, %.15lef);\n", double(edge->m_vertex0.x),
-                  double(edge->m_vertex0.y));
-            peLog("    shape.m_vertex1.Set(%.15lef, %.15lef);\n", double(edge->m_vertex1.x),
-                  double(edge->m_vertex1.y));
-            peLog("    shape.m_vertex2.Set(%.15lef, %.15lef);\n", double(edge->m_vertex2.x),
-                  double(edge->m_vertex2.y));
-            peLog("    shape.m_vertex3.Set(%.15lef, %.15lef);\n", double(edge->m_vertex3.x),
-                  double(edge->m_vertex3.y));
-            peLog("    shape.m_hasVertex0 = bool(%d);\n", int32(edge->m_hasVertex0));
-            peLog("    shape.m_hasVertex3 = bool(%d);\n", int32(edge->m_hasVertex3));
-            break;
-        }
+    case peShape::e_edge:
+    {
+        const peEdgeShape* edge = static_cast<const peEdgeShape*>(m_shape);
+        peLog("    peEdgeShape shape;\n");
+        peLog("    shape.m_radius = %.15lef;\n", double(edge->m_radius));
+        peLog("    shape.m_vertex0.Set(%.15lef, %.15lef);\n", double(edge->m_vertex0.x),
+              double(edge->m_vertex0.y));
+        peLog("    shape.m_vertex1.Set(%.15lef, %.15lef);\n", double(edge->m_vertex1.x),
+              double(edge->m_vertex1.y));
+        peLog("    shape.m_vertex2.Set(%.15lef, %.15lef);\n", double(edge->m_vertex2.x),
+              double(edge->m_vertex2.y));
+        peLog("    shape.m_vertex3.Set(%.15lef, %.15lef);\n", double(edge->m_vertex3.x),
+              double(edge->m_vertex3.y));
+        peLog("    shape.m_hasVertex0 = bool(%d);\n", int32(edge->m_hasVertex0));
+        peLog("    shape.m_hasVertex3 = bool(%d);\n", int32(edge->m_hasVertex3));
+        break;
+    }
 
-        case peShape::e_polygon:
-        {
-            const pePolygonShape* polygon = static_cast<const pePolygonShape*>(m_shape);
-            // Always the full slot count, so the text compiles whatever the count.
-            peLog("    pePolygonShape shape;\n");
-            peLog("    peVec2 vs[%d];\n", pe_polygonVertexLimit);
-            DumpVertexArray(polygon->m_vertices, polygon->m_count);
-            peLog("    shape.Set(vs, %d);\n", polygon->m_count);
-            break;
-        }
+    case peShape::e_polygon:
+    {
+        const pePolygonShape* polygon = static_cast<const pePolygonShape*>(m_shape);
+        // Always the full slot count, so the text compiles whatever the count.
+        peLog("    pePolygonShape shape;\n");
+        peLog("    peVec2 vs[%d];\n", pe_polygonVertexLimit);
+        DumpVertexArray(polygon->m_vertices, polygon->m_count);
+        peLog("    shape.Set(vs, %d);\n", polygon->m_count);
+        break;
+    }
 
-        case peShape::e_chain:
-        {
-            // A loop is written as the open chain of its stored vertices (the
-            // first repeated at the end) with its neighbours.
-            const peChainShape* chain = static_cast<const peChainShape*>(m_shape);
-            peLog("    peChainShape shape;\n");
-            peLog("    peVec2 vs[%d];\n", chain->m_count);
-            DumpVertexArray(chain->m_vertices, chain->m_count);
-            peLog("    shape.CreateChain(vs, %d);\n", chain->m_count);
-            peLog("    shape.m_prevVertex.Set(%.15lef, %.15lef);\n", double(chain->m_prevVertex.x),
-                  double(chain->m_prevVertex.y));
-            peLog("    shape.m_nextVertex.Set(%.15lef, %.15lef);\n", double(chain->m_nextVertex.x),
-                  double(chain->m_nextVertex.y));
-            peLog("    shape.m_hasPrevVertex = bool(%d);\n", int32(chain->m_hasPrevVertex));
-            peLog("    shape.m_hasNextVertex = bool(%d);\n", int32(chain->m_hasNextVertex));
-            break;
-        }
+    case peShape::e_chain:
+    {
+        // A loop is written as the open chain of its stored vertices (the
+        // first repeated at the end) with its neighbours.
+        const peChainShape* chain = static_cast<const peChainShape*>(m_shape);
+        peLog("    peChainShape shape;\n");
+        peLog("    peVec2 vs[%d];\n", chain->m_count);
+        DumpVertexArray(chain->m_vertices, chain->m_count);
+        peLog("    shape.CreateChain(vs, %d);\n", chain->m_count);
+        peLog("    shape.m_prevVertex.Set(%.15lef, %.15lef);\n", double(chain->m_prevVertex.x),
+              double(chain->m_prevVertex.y));
+        peLog("    shape.m_nextVertex.Set(%.15lef, %.15lef);\n", double(chain->m_nextVertex.x),
+              double(chain->m_nextVertex.y));
+        peLog("    shape.m_hasPrevVertex = bool(%d);\n", int32(chain->m_hasPrevVertex));
+        peLog("    shape.m_hasNextVertex = bool(%d);\n", int32(chain->m_hasNextVertex));
+        break;
+    }
 
-        default:
-            return;
+    default:
+        return;
     }
 
     peLog("\n");

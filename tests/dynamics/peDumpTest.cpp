@@ -36,8 +36,7 @@ std::string Block(const std::string& text, const std::string& from, const std::s
 }
 
 // The dumped text of the sample world, compiled: it rebuilds the world in m_world.
-void RebuildFromDump(peWorld* m_world)
-{
+void RebuildFromDump(peWorld* m_world){
 #include "tests/dynamics/peDumpSample.inc"
 }
 
@@ -248,7 +247,8 @@ TEST(WorldDump, FixtureTextFollowsTheShapeKind)
         peBodyDef def;
         shapeCase.attach(world.CreateBody(&def));
         const std::string text = DumpOf(world);
-        EXPECT_EQ(shapeCase.expected, Block(text, "    fd.friction", "    bodies[0]->CreateFixture"))
+        EXPECT_EQ(shapeCase.expected,
+                  Block(text, "    fd.friction", "    bodies[0]->CreateFixture"))
             << "shape: " << shapeCase.name;
         EXPECT_NE(std::string::npos, text.find("  {\n    peFixtureDef fd;\n")) << shapeCase.name;
     }
@@ -271,16 +271,20 @@ TEST(WorldDump, FixturesAreWrittenInListOrderUnderTheirBodyIndex)
     ASSERT_NE(std::string::npos, circle);
     ASSERT_NE(std::string::npos, box);
     EXPECT_LT(circle, box) << "fixtures should follow the body's fixture list (newest first)";
-    EXPECT_EQ(2u, [&] {
-        size_t count = 0;
-        for (size_t at = text.find("bodies[1]->CreateFixture(&fd);"); at != std::string::npos;
-             at = text.find("bodies[1]->CreateFixture(&fd);", at + 1))
-        {
-            ++count;
-        }
-        return count;
-    }()) << "both fixtures belong to body index 1:\n"
-         << text;
+    EXPECT_EQ(2u,
+              [&]
+              {
+                  size_t count = 0;
+                  for (size_t at = text.find("bodies[1]->CreateFixture(&fd);");
+                       at != std::string::npos;
+                       at = text.find("bodies[1]->CreateFixture(&fd);", at + 1))
+                  {
+                      ++count;
+                  }
+                  return count;
+              }())
+        << "both fixtures belong to body index 1:\n"
+        << text;
 }
 
 struct JointCase

@@ -32,16 +32,11 @@ struct ScalarCase
 TEST(JsonScalar, WritesZeroAndOneAsIntegersAndOtherValuesByMode)
 {
     const ScalarCase cases[] = {
-        {0.5f, false, Json::Value("3F000000")},
-        {-10.0f, false, Json::Value("C1200000")},
-        {0.2f, false, Json::Value("3E4CCCCD")},
-        {0.0f, false, Json::Value(0)},
-        {-0.0f, false, Json::Value(0)},
-        {1.0f, false, Json::Value(1)},
-        {0.5f, true, Json::Value(0.5)},
-        {0.2f, true, Json::Value(double(0.2f))},
-        {-0.0f, true, Json::Value(0)},
-        {1.0f, true, Json::Value(1)},
+        {0.5f, false, Json::Value("3F000000")}, {-10.0f, false, Json::Value("C1200000")},
+        {0.2f, false, Json::Value("3E4CCCCD")}, {0.0f, false, Json::Value(0)},
+        {-0.0f, false, Json::Value(0)},         {1.0f, false, Json::Value(1)},
+        {0.5f, true, Json::Value(0.5)},         {0.2f, true, Json::Value(double(0.2f))},
+        {-0.0f, true, Json::Value(0)},          {1.0f, true, Json::Value(1)},
     };
     for (const ScalarCase& c : cases)
     {

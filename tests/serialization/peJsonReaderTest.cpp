@@ -121,7 +121,8 @@ TEST(JsonReader, JointWithABodyIndexOutOfRangeIsSkippedSilently)
     {
         peJson json(false);
         const std::string text = Quiet(std::string(R"("body": [{"type": 2}, {"type": 2}], "joint": [
-            {"type": "rope", "bodyA": )") + index + R"(, "bodyB": 1},
+            {"type": "rope", "bodyA": )") +
+                                       index + R"(, "bodyB": 1},
             {"type": "rope", "bodyA": 0, "bodyB": 1, "name": "kept"}])");
         Read read = ReadText(json, text);
         ASSERT_NE(nullptr, read.world);
@@ -360,7 +361,8 @@ const SkipCase skipCases[] = {
      "centre of mass\n"},
     {"fixture not an object", R"("body": [{"fixture": [true]}])",
      "Skipped fixture 0 of body 0: it is not an object\n"},
-    {"joint on one body", R"("body": [{"type": 2}], "joint": [{"type": "rope", "bodyA": 0, "bodyB": 0}])",
+    {"joint on one body",
+     R"("body": [{"type": 2}], "joint": [{"type": "rope", "bodyA": 0, "bodyB": 0}])",
      "Skipped joint 0: \"bodyB\" is the same body as \"bodyA\"\n"},
     {"joint on a skipped body",
      R"("body": [{"type": 2}, {"type": 9}], "joint": [{"type": "rope", "bodyA": 0, "bodyB": 1}])",

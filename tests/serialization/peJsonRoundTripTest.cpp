@@ -107,8 +107,8 @@ TEST_P(JsonRoundTrip, WritingTheCopyListsItsBodiesReversed)
 
 TEST_P(JsonRoundTrip, FilesHoldTheSameDocument)
 {
-    const std::string path = std::string("pe_json_round_trip_") + (GetParam() ? "decimal" : "compact") +
-                             ".json";
+    const std::string path =
+        std::string("pe_json_round_trip_") + (GetParam() ? "decimal" : "compact") + ".json";
     m_writer.writeToFile(&m_world, path.c_str());
     peJson reader(GetParam());
     testing::internal::CaptureStdout();
@@ -120,8 +120,7 @@ TEST_P(JsonRoundTrip, FilesHoldTheSameDocument)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFloatEncodings, JsonRoundTrip, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Decimal" : "Compact";
-                         });
+                         [](const testing::TestParamInfo<bool>& info)
+                         { return info.param ? "Decimal" : "Compact"; });
 
 } // namespace

@@ -28,8 +28,8 @@ TEST(JsonWriter, EmptyWorldWritesOnlyTheSixSettings)
     world.SetWarmStarting(false);
     peJson json(false);
     const Json::Value document = json.pej(&world);
-    const std::vector<std::string> expected = {"allowSleep",   "autoClearForces", "continuousPhysics",
-                                               "gravity",      "subStepping",     "warmStarting"};
+    const std::vector<std::string> expected = {"allowSleep", "autoClearForces", "continuousPhysics",
+                                               "gravity",    "subStepping",     "warmStarting"};
     EXPECT_EQ(expected, KeysOf(document)) << Styled(document);
     EXPECT_EQ(Json::Value("C1200000"), document["gravity"]["y"]) << Styled(document);
     EXPECT_EQ(Json::Value(false), document["warmStarting"]);
@@ -60,11 +60,11 @@ TEST(JsonWriter, BodyAtRestAtTheOriginWritesIntegerZeros)
         EXPECT_EQ(0, body[key].asInt()) << key;
     }
     // Defaults are left out; awake is written because it is set.
-    const std::vector<std::string> expected = {"angle",           "angularVelocity", "awake",
-                                               "linearVelocity",  "massData-mass",   "position",
-                                               "type"};
+    const std::vector<std::string> expected = {
+        "angle", "angularVelocity", "awake", "linearVelocity", "massData-mass", "position", "type"};
     EXPECT_EQ(expected, KeysOf(body)) << Styled(body);
-    EXPECT_EQ(Json::Value(1), body["massData-mass"]) << "a dynamic body without fixtures has mass 1";
+    EXPECT_EQ(Json::Value(1), body["massData-mass"])
+        << "a dynamic body without fixtures has mass 1";
 }
 
 TEST(JsonWriter, BodyFlagsAreWrittenOnlyWhenTheyDifferFromTheDefaults)
@@ -201,7 +201,8 @@ TEST(JsonWriter, GearsComeAfterEveryJointAndNameTheirJointsByPosition)
     EXPECT_EQ(Json::Value(json.lookupJointIndex(sample.slider)), gear["joint2"]);
     EXPECT_EQ(Json::Value("revolute"), joints[gear["joint1"].asUInt()]["type"]);
     EXPECT_EQ(Json::Value("prismatic"), joints[gear["joint2"].asUInt()]["type"]);
-    EXPECT_EQ(Json::realValue, gear["ratio"].type()) << "the gear ratio is a number in compact mode";
+    EXPECT_EQ(Json::realValue, gear["ratio"].type())
+        << "the gear ratio is a number in compact mode";
 }
 
 TEST(JsonWriter, JointsStoreLocalAnchorsAndTheirKindsValues)

@@ -58,8 +58,7 @@ inline void ExpectEqualVec(const peVec2& expected, const peVec2& actual, const s
         << ", " << actual.y << ")";
 }
 
-template <typename Object>
-std::vector<Object*> ListOf(Object* head)
+template <typename Object> std::vector<Object*> ListOf(Object* head)
 {
     std::vector<Object*> objects;
     for (Object* object = head; object != nullptr; object = object->GetNext())
@@ -93,81 +92,78 @@ inline void ExpectSameShape(const peShape& expected, const peShape& actual, cons
     ExpectSameFloat(expected.m_radius, actual.m_radius, what + " radius");
     switch (expected.GetType())
     {
-        case peShape::e_circle:
+    case peShape::e_circle:
+    {
+        const auto& e = static_cast<const peCircleShape&>(expected);
+        const auto& a = static_cast<const peCircleShape&>(actual);
+        ExpectSameVec(e.m_p, a.m_p, what + " centre");
+        break;
+    }
+    case peShape::e_edge:
+    {
+        const auto& e = static_cast<const peEdgeShape&>(expected);
+        const auto& a = static_cast<const peEdgeShape&>(actual);
+        ExpectSameVec(e.m_vertex1, a.m_vertex1, what + " vertex1");
+        ExpectSameVec(e.m_vertex2, a.m_vertex2, what + " vertex2");
+        EXPECT_EQ(e.m_hasVertex0, a.m_hasVertex0) << what << " hasVertex0";
+        EXPECT_EQ(e.m_hasVertex3, a.m_hasVertex3) << what << " hasVertex3";
+        if (e.m_hasVertex0)
         {
-            const auto& e = static_cast<const peCircleShape&>(expected);
-            const auto& a = static_cast<const peCircleShape&>(actual);
-            ExpectSameVec(e.m_p, a.m_p, what + " centre");
-            break;
+            ExpectSameVec(e.m_vertex0, a.m_vertex0, what + " vertex0");
         }
-        case peShape::e_edge:
+        if (e.m_hasVertex3)
         {
-            const auto& e = static_cast<const peEdgeShape&>(expected);
-            const auto& a = static_cast<const peEdgeShape&>(actual);
-            ExpectSameVec(e.m_vertex1, a.m_vertex1, what + " vertex1");
-            ExpectSameVec(e.m_vertex2, a.m_vertex2, what + " vertex2");
-            EXPECT_EQ(e.m_hasVertex0, a.m_hasVertex0) << what << " hasVertex0";
-            EXPECT_EQ(e.m_hasVertex3, a.m_hasVertex3) << what << " hasVertex3";
-            if (e.m_hasVertex0)
-            {
-                ExpectSameVec(e.m_vertex0, a.m_vertex0, what + " vertex0");
-            }
-            if (e.m_hasVertex3)
-            {
-                ExpectSameVec(e.m_vertex3, a.m_vertex3, what + " vertex3");
-            }
-            break;
+            ExpectSameVec(e.m_vertex3, a.m_vertex3, what + " vertex3");
         }
-        case peShape::e_polygon:
+        break;
+    }
+    case peShape::e_polygon:
+    {
+        const auto& e = static_cast<const pePolygonShape&>(expected);
+        const auto& a = static_cast<const pePolygonShape&>(actual);
+        ASSERT_EQ(e.m_count, a.m_count) << what << " vertex count";
+        // Rebuilding through the polygon's set operation may start the same
+        // cycle of vertices elsewhere (a box starts at its lower left corner,
+        // the hull at its rightmost point).
+        int32 offset = 0;
+        while (offset < a.m_count && (a.m_vertices[offset].x != e.m_vertices[0].x ||
+                                      a.m_vertices[offset].y != e.m_vertices[0].y))
         {
-            const auto& e = static_cast<const pePolygonShape&>(expected);
-            const auto& a = static_cast<const pePolygonShape&>(actual);
-            ASSERT_EQ(e.m_count, a.m_count) << what << " vertex count";
-            // Rebuilding through the polygon's set operation may start the same
-            // cycle of vertices elsewhere (a box starts at its lower left corner,
-            // the hull at its rightmost point).
-            int32 offset = 0;
-            while (offset < a.m_count && (a.m_vertices[offset].x != e.m_vertices[0].x ||
-                                          a.m_vertices[offset].y != e.m_vertices[0].y))
-            {
-                ++offset;
-            }
-            ASSERT_LT(offset, a.m_count) << what << ": first vertex not found";
-            for (int32 i = 0; i < e.m_count; ++i)
-            {
-                const int32 j = (i + offset) % a.m_count;
-                ExpectSameVec(e.m_vertices[i], a.m_vertices[j],
-                              what + " vertex " + std::to_string(i));
-                ExpectEqualVec(e.m_normals[i], a.m_normals[j],
-                               what + " normal " + std::to_string(i));
-            }
-            ExpectEqualVec(e.m_centroid, a.m_centroid, what + " centroid");
-            break;
+            ++offset;
         }
-        case peShape::e_chain:
+        ASSERT_LT(offset, a.m_count) << what << ": first vertex not found";
+        for (int32 i = 0; i < e.m_count; ++i)
         {
-            const auto& e = static_cast<const peChainShape&>(expected);
-            const auto& a = static_cast<const peChainShape&>(actual);
-            ASSERT_EQ(e.m_count, a.m_count) << what << " vertex count";
-            for (int32 i = 0; i < e.m_count; ++i)
-            {
-                ExpectSameVec(e.m_vertices[i], a.m_vertices[i],
-                              what + " vertex " + std::to_string(i));
-            }
-            EXPECT_EQ(e.m_hasPrevVertex, a.m_hasPrevVertex) << what << " hasPrevVertex";
-            EXPECT_EQ(e.m_hasNextVertex, a.m_hasNextVertex) << what << " hasNextVertex";
-            if (e.m_hasPrevVertex)
-            {
-                ExpectSameVec(e.m_prevVertex, a.m_prevVertex, what + " prevVertex");
-            }
-            if (e.m_hasNextVertex)
-            {
-                ExpectSameVec(e.m_nextVertex, a.m_nextVertex, what + " nextVertex");
-            }
-            break;
+            const int32 j = (i + offset) % a.m_count;
+            ExpectSameVec(e.m_vertices[i], a.m_vertices[j], what + " vertex " + std::to_string(i));
+            ExpectEqualVec(e.m_normals[i], a.m_normals[j], what + " normal " + std::to_string(i));
         }
-        default:
-            break;
+        ExpectEqualVec(e.m_centroid, a.m_centroid, what + " centroid");
+        break;
+    }
+    case peShape::e_chain:
+    {
+        const auto& e = static_cast<const peChainShape&>(expected);
+        const auto& a = static_cast<const peChainShape&>(actual);
+        ASSERT_EQ(e.m_count, a.m_count) << what << " vertex count";
+        for (int32 i = 0; i < e.m_count; ++i)
+        {
+            ExpectSameVec(e.m_vertices[i], a.m_vertices[i], what + " vertex " + std::to_string(i));
+        }
+        EXPECT_EQ(e.m_hasPrevVertex, a.m_hasPrevVertex) << what << " hasPrevVertex";
+        EXPECT_EQ(e.m_hasNextVertex, a.m_hasNextVertex) << what << " hasNextVertex";
+        if (e.m_hasPrevVertex)
+        {
+            ExpectSameVec(e.m_prevVertex, a.m_prevVertex, what + " prevVertex");
+        }
+        if (e.m_hasNextVertex)
+        {
+            ExpectSameVec(e.m_nextVertex, a.m_nextVertex, what + " nextVertex");
+        }
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -198,7 +194,8 @@ inline void ExpectSameBody(peBody& expected, peBody& actual, const std::string& 
                   what + " linear velocity");
     ExpectSameFloat(expected.GetAngularVelocity(), actual.GetAngularVelocity(),
                     what + " angular velocity");
-    ExpectSameFloat(expected.GetLinearDamping(), actual.GetLinearDamping(), what + " linear damping");
+    ExpectSameFloat(expected.GetLinearDamping(), actual.GetLinearDamping(),
+                    what + " linear damping");
     ExpectSameFloat(expected.GetAngularDamping(), actual.GetAngularDamping(),
                     what + " angular damping");
     ExpectSameFloat(expected.GetGravityScale(), actual.GetGravityScale(), what + " gravity scale");
@@ -237,134 +234,133 @@ inline void ExpectSameJoint(peJoint& expected, peJoint& actual, Carrier carrier,
         << what << " collideConnected";
     switch (expected.GetType())
     {
-        case peJointKind::revolute:
+    case peJointKind::revolute:
+    {
+        auto& e = static_cast<peRevoluteJoint&>(expected);
+        auto& a = static_cast<peRevoluteJoint&>(actual);
+        ExpectSameVec(e.GetLocalAnchorA(), a.GetLocalAnchorA(), what + " localAnchorA");
+        ExpectSameVec(e.GetLocalAnchorB(), a.GetLocalAnchorB(), what + " localAnchorB");
+        ExpectSameFloat(e.GetReferenceAngle(), a.GetReferenceAngle(), what + " referenceAngle");
+        EXPECT_EQ(e.IsLimitEnabled(), a.IsLimitEnabled()) << what << " enableLimit";
+        ExpectSameFloat(e.GetLowerLimit(), a.GetLowerLimit(), what + " lowerAngle");
+        ExpectSameFloat(e.GetUpperLimit(), a.GetUpperLimit(), what + " upperAngle");
+        EXPECT_EQ(e.IsMotorEnabled(), a.IsMotorEnabled()) << what << " enableMotor";
+        ExpectSameFloat(e.GetMotorSpeed(), a.GetMotorSpeed(), what + " motorSpeed");
+        ExpectSameFloat(e.GetMaxMotorTorque(), a.GetMaxMotorTorque(), what + " maxMotorTorque");
+        break;
+    }
+    case peJointKind::prismatic:
+    {
+        auto& e = static_cast<pePrismaticJoint&>(expected);
+        auto& a = static_cast<pePrismaticJoint&>(actual);
+        ExpectSameVec(e.GetLocalAnchorA(), a.GetLocalAnchorA(), what + " localAnchorA");
+        ExpectSameVec(e.GetLocalAnchorB(), a.GetLocalAnchorB(), what + " localAnchorB");
+        ExpectSameVec(e.GetLocalAxisA(), a.GetLocalAxisA(), what + " localAxisA");
+        ExpectSameFloat(e.GetReferenceAngle(), a.GetReferenceAngle(), what + " referenceAngle");
+        EXPECT_EQ(e.IsLimitEnabled(), a.IsLimitEnabled()) << what << " enableLimit";
+        ExpectSameFloat(e.GetLowerLimit(), a.GetLowerLimit(), what + " lowerTranslation");
+        ExpectSameFloat(e.GetUpperLimit(), a.GetUpperLimit(), what + " upperTranslation");
+        EXPECT_EQ(e.IsMotorEnabled(), a.IsMotorEnabled()) << what << " enableMotor";
+        ExpectSameFloat(e.GetMotorSpeed(), a.GetMotorSpeed(), what + " motorSpeed");
+        ExpectSameFloat(e.GetMaxMotorForce(), a.GetMaxMotorForce(), what + " maxMotorForce");
+        break;
+    }
+    case peJointKind::distance:
+    {
+        auto& e = static_cast<peDistanceJoint&>(expected);
+        auto& a = static_cast<peDistanceJoint&>(actual);
+        ExpectSameVec(e.GetLocalAnchorA(), a.GetLocalAnchorA(), what + " localAnchorA");
+        ExpectSameVec(e.GetLocalAnchorB(), a.GetLocalAnchorB(), what + " localAnchorB");
+        ExpectSameFloat(e.GetLength(), a.GetLength(), what + " length");
+        ExpectSameFloat(e.GetFrequency(), a.GetFrequency(), what + " frequencyHz");
+        ExpectSameFloat(e.GetDampingRatio(), a.GetDampingRatio(), what + " dampingRatio");
+        break;
+    }
+    case peJointKind::pulley:
+    {
+        auto& e = static_cast<pePulleyJoint&>(expected);
+        auto& a = static_cast<pePulleyJoint&>(actual);
+        ExpectSameVec(e.GetGroundAnchorA(), a.GetGroundAnchorA(), what + " groundAnchorA");
+        ExpectSameVec(e.GetGroundAnchorB(), a.GetGroundAnchorB(), what + " groundAnchorB");
+        ExpectSameVec(e.GetLocalAnchorA(), a.GetLocalAnchorA(), what + " localAnchorA");
+        ExpectSameVec(e.GetLocalAnchorB(), a.GetLocalAnchorB(), what + " localAnchorB");
+        ExpectSameFloat(e.GetReferenceLengthA(), a.GetReferenceLengthA(), what + " lengthA");
+        ExpectSameFloat(e.GetReferenceLengthB(), a.GetReferenceLengthB(), what + " lengthB");
+        ExpectSameFloat(e.GetRatio(), a.GetRatio(), what + " ratio");
+        break;
+    }
+    case peJointKind::mouse:
+    {
+        auto& e = static_cast<peMouseJoint&>(expected);
+        auto& a = static_cast<peMouseJoint&>(actual);
+        ExpectSameVec(e.GetTarget(), a.GetTarget(), what + " target");
+        ExpectSameVec(e.GetAnchorB(), a.GetAnchorB(), what + " anchorB");
+        ExpectSameFloat(e.GetMaxForce(), a.GetMaxForce(), what + " maxForce");
+        ExpectSameFloat(e.GetFrequency(), a.GetFrequency(), what + " frequencyHz");
+        ExpectSameFloat(e.GetDampingRatio(), a.GetDampingRatio(), what + " dampingRatio");
+        break;
+    }
+    case peJointKind::gear:
+    {
+        auto& e = static_cast<peGearJoint&>(expected);
+        auto& a = static_cast<peGearJoint&>(actual);
+        ExpectSameFloat(e.GetRatio(), a.GetRatio(), what + " ratio");
+        ASSERT_NE(nullptr, a.GetJoint1()) << what << " joint1";
+        ASSERT_NE(nullptr, a.GetJoint2()) << what << " joint2";
+        EXPECT_EQ(e.GetJoint1()->GetType(), a.GetJoint1()->GetType()) << what << " joint1";
+        EXPECT_EQ(e.GetJoint2()->GetType(), a.GetJoint2()->GetType()) << what << " joint2";
+        break;
+    }
+    case peJointKind::wheel:
+    {
+        auto& e = static_cast<peWheelJoint&>(expected);
+        auto& a = static_cast<peWheelJoint&>(actual);
+        ExpectSameVec(e.GetLocalAnchorA(), a.GetLocalAnchorA(), what + " localAnchorA");
+        ExpectSameVec(e.GetLocalAnchorB(), a.GetLocalAnchorB(), what + " localAnchorB");
+        ExpectSameVec(e.GetLocalAxisA(), a.GetLocalAxisA(), what + " localAxisA");
+        EXPECT_EQ(e.IsMotorEnabled(), a.IsMotorEnabled()) << what << " enableMotor";
+        ExpectSameFloat(e.GetMotorSpeed(), a.GetMotorSpeed(), what + " motorSpeed");
+        ExpectSameFloat(e.GetMaxMotorTorque(), a.GetMaxMotorTorque(), what + " maxMotorTorque");
+        ExpectSameFloat(e.GetSpringFrequencyHz(), a.GetSpringFrequencyHz(), what + " frequencyHz");
+        ExpectSameFloat(e.GetSpringDampingRatio(), a.GetSpringDampingRatio(),
+                        what + " dampingRatio");
+        break;
+    }
+    case peJointKind::weld:
+    {
+        auto& e = static_cast<peWeldJoint&>(expected);
+        auto& a = static_cast<peWeldJoint&>(actual);
+        ExpectSameVec(e.GetLocalAnchorA(), a.GetLocalAnchorA(), what + " localAnchorA");
+        ExpectSameVec(e.GetLocalAnchorB(), a.GetLocalAnchorB(), what + " localAnchorB");
+        ExpectSameFloat(e.GetReferenceAngle(), a.GetReferenceAngle(), what + " referenceAngle");
+        if (carrier == Carrier::dump)
         {
-            auto& e = static_cast<peRevoluteJoint&>(expected);
-            auto& a = static_cast<peRevoluteJoint&>(actual);
-            ExpectSameVec(e.GetLocalAnchorA(), a.GetLocalAnchorA(), what + " localAnchorA");
-            ExpectSameVec(e.GetLocalAnchorB(), a.GetLocalAnchorB(), what + " localAnchorB");
-            ExpectSameFloat(e.GetReferenceAngle(), a.GetReferenceAngle(), what + " referenceAngle");
-            EXPECT_EQ(e.IsLimitEnabled(), a.IsLimitEnabled()) << what << " enableLimit";
-            ExpectSameFloat(e.GetLowerLimit(), a.GetLowerLimit(), what + " lowerAngle");
-            ExpectSameFloat(e.GetUpperLimit(), a.GetUpperLimit(), what + " upperAngle");
-            EXPECT_EQ(e.IsMotorEnabled(), a.IsMotorEnabled()) << what << " enableMotor";
-            ExpectSameFloat(e.GetMotorSpeed(), a.GetMotorSpeed(), what + " motorSpeed");
-            ExpectSameFloat(e.GetMaxMotorTorque(), a.GetMaxMotorTorque(), what + " maxMotorTorque");
-            break;
-        }
-        case peJointKind::prismatic:
-        {
-            auto& e = static_cast<pePrismaticJoint&>(expected);
-            auto& a = static_cast<pePrismaticJoint&>(actual);
-            ExpectSameVec(e.GetLocalAnchorA(), a.GetLocalAnchorA(), what + " localAnchorA");
-            ExpectSameVec(e.GetLocalAnchorB(), a.GetLocalAnchorB(), what + " localAnchorB");
-            ExpectSameVec(e.GetLocalAxisA(), a.GetLocalAxisA(), what + " localAxisA");
-            ExpectSameFloat(e.GetReferenceAngle(), a.GetReferenceAngle(), what + " referenceAngle");
-            EXPECT_EQ(e.IsLimitEnabled(), a.IsLimitEnabled()) << what << " enableLimit";
-            ExpectSameFloat(e.GetLowerLimit(), a.GetLowerLimit(), what + " lowerTranslation");
-            ExpectSameFloat(e.GetUpperLimit(), a.GetUpperLimit(), what + " upperTranslation");
-            EXPECT_EQ(e.IsMotorEnabled(), a.IsMotorEnabled()) << what << " enableMotor";
-            ExpectSameFloat(e.GetMotorSpeed(), a.GetMotorSpeed(), what + " motorSpeed");
-            ExpectSameFloat(e.GetMaxMotorForce(), a.GetMaxMotorForce(), what + " maxMotorForce");
-            break;
-        }
-        case peJointKind::distance:
-        {
-            auto& e = static_cast<peDistanceJoint&>(expected);
-            auto& a = static_cast<peDistanceJoint&>(actual);
-            ExpectSameVec(e.GetLocalAnchorA(), a.GetLocalAnchorA(), what + " localAnchorA");
-            ExpectSameVec(e.GetLocalAnchorB(), a.GetLocalAnchorB(), what + " localAnchorB");
-            ExpectSameFloat(e.GetLength(), a.GetLength(), what + " length");
             ExpectSameFloat(e.GetFrequency(), a.GetFrequency(), what + " frequencyHz");
             ExpectSameFloat(e.GetDampingRatio(), a.GetDampingRatio(), what + " dampingRatio");
-            break;
         }
-        case peJointKind::pulley:
-        {
-            auto& e = static_cast<pePulleyJoint&>(expected);
-            auto& a = static_cast<pePulleyJoint&>(actual);
-            ExpectSameVec(e.GetGroundAnchorA(), a.GetGroundAnchorA(), what + " groundAnchorA");
-            ExpectSameVec(e.GetGroundAnchorB(), a.GetGroundAnchorB(), what + " groundAnchorB");
-            ExpectSameVec(e.GetLocalAnchorA(), a.GetLocalAnchorA(), what + " localAnchorA");
-            ExpectSameVec(e.GetLocalAnchorB(), a.GetLocalAnchorB(), what + " localAnchorB");
-            ExpectSameFloat(e.GetReferenceLengthA(), a.GetReferenceLengthA(), what + " lengthA");
-            ExpectSameFloat(e.GetReferenceLengthB(), a.GetReferenceLengthB(), what + " lengthB");
-            ExpectSameFloat(e.GetRatio(), a.GetRatio(), what + " ratio");
-            break;
-        }
-        case peJointKind::mouse:
-        {
-            auto& e = static_cast<peMouseJoint&>(expected);
-            auto& a = static_cast<peMouseJoint&>(actual);
-            ExpectSameVec(e.GetTarget(), a.GetTarget(), what + " target");
-            ExpectSameVec(e.GetAnchorB(), a.GetAnchorB(), what + " anchorB");
-            ExpectSameFloat(e.GetMaxForce(), a.GetMaxForce(), what + " maxForce");
-            ExpectSameFloat(e.GetFrequency(), a.GetFrequency(), what + " frequencyHz");
-            ExpectSameFloat(e.GetDampingRatio(), a.GetDampingRatio(), what + " dampingRatio");
-            break;
-        }
-        case peJointKind::gear:
-        {
-            auto& e = static_cast<peGearJoint&>(expected);
-            auto& a = static_cast<peGearJoint&>(actual);
-            ExpectSameFloat(e.GetRatio(), a.GetRatio(), what + " ratio");
-            ASSERT_NE(nullptr, a.GetJoint1()) << what << " joint1";
-            ASSERT_NE(nullptr, a.GetJoint2()) << what << " joint2";
-            EXPECT_EQ(e.GetJoint1()->GetType(), a.GetJoint1()->GetType()) << what << " joint1";
-            EXPECT_EQ(e.GetJoint2()->GetType(), a.GetJoint2()->GetType()) << what << " joint2";
-            break;
-        }
-        case peJointKind::wheel:
-        {
-            auto& e = static_cast<peWheelJoint&>(expected);
-            auto& a = static_cast<peWheelJoint&>(actual);
-            ExpectSameVec(e.GetLocalAnchorA(), a.GetLocalAnchorA(), what + " localAnchorA");
-            ExpectSameVec(e.GetLocalAnchorB(), a.GetLocalAnchorB(), what + " localAnchorB");
-            ExpectSameVec(e.GetLocalAxisA(), a.GetLocalAxisA(), what + " localAxisA");
-            EXPECT_EQ(e.IsMotorEnabled(), a.IsMotorEnabled()) << what << " enableMotor";
-            ExpectSameFloat(e.GetMotorSpeed(), a.GetMotorSpeed(), what + " motorSpeed");
-            ExpectSameFloat(e.GetMaxMotorTorque(), a.GetMaxMotorTorque(), what + " maxMotorTorque");
-            ExpectSameFloat(e.GetSpringFrequencyHz(), a.GetSpringFrequencyHz(),
-                            what + " frequencyHz");
-            ExpectSameFloat(e.GetSpringDampingRatio(), a.GetSpringDampingRatio(),
-                            what + " dampingRatio");
-            break;
-        }
-        case peJointKind::weld:
-        {
-            auto& e = static_cast<peWeldJoint&>(expected);
-            auto& a = static_cast<peWeldJoint&>(actual);
-            ExpectSameVec(e.GetLocalAnchorA(), a.GetLocalAnchorA(), what + " localAnchorA");
-            ExpectSameVec(e.GetLocalAnchorB(), a.GetLocalAnchorB(), what + " localAnchorB");
-            ExpectSameFloat(e.GetReferenceAngle(), a.GetReferenceAngle(), what + " referenceAngle");
-            if (carrier == Carrier::dump)
-            {
-                ExpectSameFloat(e.GetFrequency(), a.GetFrequency(), what + " frequencyHz");
-                ExpectSameFloat(e.GetDampingRatio(), a.GetDampingRatio(), what + " dampingRatio");
-            }
-            break;
-        }
-        case peJointKind::friction:
-        {
-            auto& e = static_cast<peFrictionJoint&>(expected);
-            auto& a = static_cast<peFrictionJoint&>(actual);
-            ExpectSameVec(e.GetLocalAnchorA(), a.GetLocalAnchorA(), what + " localAnchorA");
-            ExpectSameVec(e.GetLocalAnchorB(), a.GetLocalAnchorB(), what + " localAnchorB");
-            ExpectSameFloat(e.GetMaxForce(), a.GetMaxForce(), what + " maxForce");
-            ExpectSameFloat(e.GetMaxTorque(), a.GetMaxTorque(), what + " maxTorque");
-            break;
-        }
-        case peJointKind::rope:
-        {
-            auto& e = static_cast<peRopeJoint&>(expected);
-            auto& a = static_cast<peRopeJoint&>(actual);
-            ExpectSameVec(e.GetLocalAnchorA(), a.GetLocalAnchorA(), what + " localAnchorA");
-            ExpectSameVec(e.GetLocalAnchorB(), a.GetLocalAnchorB(), what + " localAnchorB");
-            ExpectSameFloat(e.GetMaxLength(), a.GetMaxLength(), what + " maxLength");
-            break;
-        }
-        default:
-            break;
+        break;
+    }
+    case peJointKind::friction:
+    {
+        auto& e = static_cast<peFrictionJoint&>(expected);
+        auto& a = static_cast<peFrictionJoint&>(actual);
+        ExpectSameVec(e.GetLocalAnchorA(), a.GetLocalAnchorA(), what + " localAnchorA");
+        ExpectSameVec(e.GetLocalAnchorB(), a.GetLocalAnchorB(), what + " localAnchorB");
+        ExpectSameFloat(e.GetMaxForce(), a.GetMaxForce(), what + " maxForce");
+        ExpectSameFloat(e.GetMaxTorque(), a.GetMaxTorque(), what + " maxTorque");
+        break;
+    }
+    case peJointKind::rope:
+    {
+        auto& e = static_cast<peRopeJoint&>(expected);
+        auto& a = static_cast<peRopeJoint&>(actual);
+        ExpectSameVec(e.GetLocalAnchorA(), a.GetLocalAnchorA(), what + " localAnchorA");
+        ExpectSameVec(e.GetLocalAnchorB(), a.GetLocalAnchorB(), what + " localAnchorB");
+        ExpectSameFloat(e.GetMaxLength(), a.GetMaxLength(), what + " maxLength");
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -390,8 +386,7 @@ inline void ExpectSameWorld(peWorld& original, peWorld& rebuilt, Carrier carrier
     if (carrier == Carrier::json)
     {
         EXPECT_EQ(original.GetAllowSleeping(), rebuilt.GetAllowSleeping()) << "allowSleep";
-        EXPECT_EQ(original.GetAutoClearForces(), rebuilt.GetAutoClearForces())
-            << "autoClearForces";
+        EXPECT_EQ(original.GetAutoClearForces(), rebuilt.GetAutoClearForces()) << "autoClearForces";
         EXPECT_EQ(original.GetWarmStarting(), rebuilt.GetWarmStarting()) << "warmStarting";
         EXPECT_EQ(original.GetContinuousPhysics(), rebuilt.GetContinuousPhysics())
             << "continuousPhysics";
