@@ -235,7 +235,8 @@ TEST(Island, Island_BoxDroppedOnEdgeGroundComesToRestAndFallsAsleep)
 
     EXPECT_FALSE(box->IsAwake()) << "the box should be asleep after 5 s";
     // Resting on its face: centre half a box plus the skins above the edge, less the slop.
-    EXPECT_NEAR(box->GetPosition().y, 0.5f, 0.03f) << "the box should rest on the ground";
+    EXPECT_NEAR(box->GetPosition().y, 0.5f + 0.02f - pe_linearTolerance, 0.003f)
+        << "the box should rest on the ground";
     EXPECT_NEAR(box->GetPosition().x, 0.0f, 0.01f) << "a straight drop does not slide";
     EXPECT_NEAR(box->GetAngle(), 0.0f, 0.01f) << "a straight drop does not tip";
 }
