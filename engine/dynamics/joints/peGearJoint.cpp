@@ -141,11 +141,20 @@ void peGearJoint::ForgetJoint(const peJoint* joint)
 
 bool peGearJoint::IsSolvable() const
 {
-    // Bodies C and D are reached by the island only through the coupled joints; a
-    // joint that was not put into an island this step leaves its body's island
-    // index stale, so the gear waits.
-    return m_joint1 != nullptr && m_joint2 != nullptr && m_joint1->m_islandFlag &&
-           m_joint2->m_islandFlag;
+    // Bodies C and D reach the gear's island only through the coupled joints. A
+    // coupled joint placed in no island this step leaves its body C or D with a
+    // stale island index; and through a static body A or B (which carries no island
+    // across) it may sit in another island. In both cases the index would address
+    // some other body's slot, so the gear waits.
+    if (m_joint1 == nullptr || m_joint2 == nullptr)
+    {
+        return false;
+    }
+    if (!m_joint1->m_islandFlag || !m_joint2->m_islandFlag)
+    {
+        return false;
+    }
+    return m_bodyA->GetType() != pe_staticBody && m_bodyB->GetType() != pe_staticBody;
 }
 
 void peGearJoint::InitVelocityConstraints(const peSolverData& data)

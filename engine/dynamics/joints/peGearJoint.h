@@ -25,8 +25,8 @@ struct peGearJointDef : public peJointDef
 
 /// A gear over four bodies. Its body A is body B of joint 1 and its body B is body B
 /// of joint 2; bodies C and D are the joints' bodies A. The coupled joints are read at
-/// creation and by Dump; when either is destroyed, or is not
-/// solved in a step, the gear applies nothing.
+/// creation and by Dump. The gear applies nothing once either is destroyed, and in a
+/// step in which either is not solved or its own body A or B is static.
 class peGearJoint : public peJoint
 {
 public:
@@ -60,7 +60,7 @@ public:
     void ForgetJoint(const peJoint* joint);
 
 private:
-    // Whether both coupled joints exist and were placed in an island this step.
+    // Whether bodies C and D are sure to be in the gear's island this step.
     bool IsSolvable() const;
 
     peJoint* m_joint1;

@@ -194,35 +194,51 @@ TEST_F(GearJoint, DestroyingACoupledJointLeavesTheGearIdle)
 
 TEST(GearJointIsland, CoupledBodyOutsideTheIslandIsLeftAlone)
 {
-    // Body C reaches the island only through joint 1; switched off, it is not solved and
-    // its island index is stale, so the gear must not use it.
-    peWorld world(peVec2(0.0f, -10.0f));
-    peBody* ground = AddBareBody(&world, peVec2(0.0f, 0.0f));
-    peBody* carrier = AddBox(&world, peVec2(0.0f, 5.0f), 1.0f, 1.0f);
-    peBody* disc = AddBall(&world, peVec2(0.0f, 0.0f), 0.5f, 1.0f);
-    peBody* wheel = AddBall(&world, peVec2(3.0f, 0.0f), 0.5f, 1.0f);
-    peRevoluteJointDef r1;
-    r1.Initialize(carrier, disc, disc->GetPosition());
-    peJoint* joint1 = world.CreateJoint(&r1);
-    peRevoluteJointDef r2;
-    r2.Initialize(ground, wheel, wheel->GetPosition());
-    peJoint* joint2 = world.CreateJoint(&r2);
-    peGearJointDef gd;
-    gd.bodyA = disc;
-    gd.bodyB = wheel;
-    gd.joint1 = joint1;
-    gd.joint2 = joint2;
-    peJoint* gear = world.CreateJoint(&gd);
-    ASSERT_NE(gear, nullptr);
-    StepWorld(&world, 5);
-
-    carrier->SetActive(false);
-    for (int32 i = 0; i < 20; ++i)
+    // Body C reaches the gear's island only through joint 1. Switched off, or hung from
+    // a static gear body A (which carries no island across), it sits outside the
+    // island and its island index names another body's slot: the gear must leave the
+    // step alone rather than push that body.
+    struct Case
     {
-        AddBox(&world, peVec2(10.0f + i, 0.0f), 0.5f, 0.5f); // moves the island indices
-    }
-    StepWorld(&world, 30);
+        const char* name;
+        bool staticA;
+    };
+    for (Case c : {Case{"inactive body C", false}, Case{"static body A", true}})
+    {
+        peWorld world(peVec2(0.0f, 0.0f));
+        peBody* ground = AddBareBody(&world, peVec2(0.0f, 0.0f));
+        peBody* disc = c.staticA ? AddBareBody(&world, peVec2(0.0f, 0.0f))
+                                 : AddBall(&world, peVec2(0.0f, 0.0f), 0.5f, 1.0f);
+        peBody* wheel = AddBall(&world, peVec2(3.0f, 0.0f), 0.5f, 1.0f);
+        // Created last, so its island is built (and joint 1 marked) first.
+        peBody* carrier = AddBox(&world, peVec2(0.0f, 5.0f), 1.0f, 1.0f);
+        peRevoluteJointDef r1;
+        r1.Initialize(carrier, disc, disc->GetPosition());
+        peJoint* joint1 = world.CreateJoint(&r1);
+        peRevoluteJointDef r2;
+        r2.Initialize(ground, wheel, wheel->GetPosition());
+        peJoint* joint2 = world.CreateJoint(&r2);
+        peGearJointDef gd;
+        gd.bodyA = disc;
+        gd.bodyB = wheel;
+        gd.joint1 = joint1;
+        gd.joint2 = joint2;
+        gd.ratio = 2.0f;
+        peJoint* gear = world.CreateJoint(&gd);
+        ASSERT_NE(gear, nullptr) << c.name;
+        StepWorld(&world, 5);
 
-    EXPECT_EQ(gear->GetReactionTorque(60.0f), 0.0f);
-    EXPECT_TRUE(IsFinite(disc->GetPosition()) && IsFinite(wheel->GetPosition()));
+        if (!c.staticA)
+        {
+            carrier->SetActive(false);
+        }
+        carrier->SetAngularVelocity(4.0f);
+        wheel->SetAngularVelocity(1.0f);
+        StepWorld(&world, 30);
+
+        EXPECT_EQ(gear->GetReactionTorque(60.0f), 0.0f) << c.name;
+        EXPECT_FLOAT_EQ(wheel->GetAngularVelocity(), 1.0f)
+            << c.name << ": the wheel was coupled to a body outside its island";
+        EXPECT_TRUE(IsFinite(disc->GetPosition()) && IsFinite(wheel->GetPosition())) << c.name;
+    }
 }
