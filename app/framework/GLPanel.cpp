@@ -337,13 +337,16 @@ void GLPanel::DrawControl(int index) const
     case e_panelFloatSpinner:
     {
         DrawText(r.x, Baseline(c.face.y, c.face.h), Fit(c.label, c.face.x - r.x - 4), text);
+        bool held = m_panel.GetActive() == index;
+        PanelPart part = m_panel.GetActivePart();
         FillRect(c.face, field);
-        OutlineRect(c.face, border);
+        // A spinner being dragged shows it with a highlighted frame.
+        OutlineRect(c.face, held && part == e_partBody ? highlight : border);
         std::string value = m_panel.GetValueText(index);
         int valueWidth = int(value.size()) * Panel::charWidth;
         DrawText(c.face.x + c.face.w - 4 - valueWidth, Baseline(c.face.y, c.face.h), value, text);
-        Button(c.upArrow, false);
-        Button(c.downArrow, false);
+        Button(c.upArrow, held && part == e_partUpArrow);
+        Button(c.downArrow, held && part == e_partDownArrow);
         Arrow(c.upArrow, true, mark);
         Arrow(c.downArrow, false, mark);
         break;

@@ -145,6 +145,10 @@ public:
     /// Copies every bound variable into its control; returns true if any control changed.
     bool SyncLive();
 
+    /// The control held under a press that has not been released, or -1, and the part held.
+    int GetActive() const { return m_active; }
+    PanelPart GetActivePart() const { return m_activePart; }
+
     /// The list box whose item list is open, or -1.
     int GetOpenList() const { return m_openList; }
     /// Rectangle of the open list's rows (empty when closed).

@@ -380,6 +380,40 @@ wait_until 10 text_lines || fail "the statistics and profile lines did not appea
 sleep 1
 shoot 07-pyramid-stats
 
+step "spinner arrows and dragging change the spinners"
+region_pixels() { # root x y w h -> a digest of the last screenshot there
+    pixels "$1" "$2" "$3" "$4" | awk '{ print $3, $4, $5 }' | md5sum
+}
+spinner_field() { # label -> root "x y w h" of its value field (the face ends at the arrows)
+    awk -v label="$1" -v ox="$PX" -v oy="$PY" '
+        $1 == "control" { name = $0; sub(/^control [0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+ ?/, "", name)
+            if (name == label) { print ox + $3, oy + $4, $5, $6; exit } }' "$work/layout"
+}
+field_differs_from() { # label digest
+    local x y w h
+    read -r x y w h <<<"$(spinner_field "$1")"
+    [ "$(region_pixels "$x" "$y" "$w" "$h")" != "$2" ]
+}
+read -r hx hy hw hh <<<"$(spinner_field "Hertz")"
+shoot
+hertz_before=$(region_pixels "$hx" "$hy" "$hw" "$hh")
+xdotool mousemove $((hx + hw / 2)) $((hy + hh / 2)) mousedown 1
+for i in $(seq 1 10); do
+    xdotool mousemove $((hx + hw / 2)) $((hy + hh / 2 - 3 * i))
+    sleep 0.02
+done
+wait_until 10 field_differs_from "Hertz" "$hertz_before" || fail "dragging up on Hertz did not change it"
+has_colour "$hx" "$hy" "$hw" 1 51 102 204 10 || fail "the dragged spinner shows no highlighted frame"
+shoot 08-spinner-drag
+xdotool mouseup 1
+read -r vx vy vw vh <<<"$(spinner_field "Pos Iters")"
+shoot
+pos_before=$(region_pixels "$vx" "$vy" "$vw" "$vh")
+# The arrows sit just right of the field: the upper half steps up, the lower half down.
+xdotool mousemove $((vx + vw + 6)) $((vy + vh * 3 / 4))
+for _ in $(seq 5); do xdotool click 1; done
+wait_until 10 field_differs_from "Pos Iters" "$pos_before" || fail "the down arrow did not change Pos Iters"
+
 step "Escape ends the program with status 0"
 key_in_view Escape
 for _ in $(seq 50); do
