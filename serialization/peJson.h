@@ -18,10 +18,12 @@ class peWorld;
 /// of bodies, fixtures and joints that travel in the document. Owns none of the
 /// engine objects it refers to: pointers are keys only. One thread at a time.
 ///
-/// A document is outside input: the reader never trusts it. Values of the wrong
-/// JSON kind, non-finite or absurdly large numbers and shapes or joints the engine
-/// cannot be built from make the reader skip that body, fixture or joint with one
-/// line on standard output; the rest of the document is still read.
+/// A document is outside input: the reader never trusts it. Where the JSON library
+/// converts one kind to another (numbers, booleans, integers) its conversion is
+/// used; values it cannot convert, hex strings that are not eight uppercase digits,
+/// non-finite or absurdly large numbers and shapes or joints the engine cannot be
+/// built from make the reader skip that body, fixture or joint with one line on
+/// standard output; the rest of the document is still read.
 class peJson
 {
 public:

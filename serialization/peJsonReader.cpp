@@ -172,8 +172,9 @@ public:
         {
             return defaultValue;
         }
-        // isInt also admits integral reals within range, never a bool or a string.
-        if (!member->isInt())
+        // The library's own conversion where it has one (a number in range is
+        // truncated, a boolean is 0 or 1); a string, array or object is refused.
+        if (!member->isConvertibleTo(Json::intValue))
         {
             Reject(key, "is not a 32-bit integer");
             return defaultValue;
@@ -188,7 +189,8 @@ public:
         {
             return std::string();
         }
-        if (!member->isString())
+        // Numbers and booleans convert as the library converts them.
+        if (!member->isConvertibleTo(Json::stringValue))
         {
             Reject("name", "is not a string");
             return std::string();

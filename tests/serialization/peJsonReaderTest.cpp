@@ -306,7 +306,8 @@ const SkipCase skipCases[] = {
      "Skipped body 0: \"linearDamping\" is negative\n"},
     {"flag of the wrong kind", R"("body": [{"bullet": "yes"}])",
      "Skipped body 0: \"bullet\" has the wrong JSON kind\n"},
-    {"name not a string", R"("body": [{"name": 7}])", "Skipped body 0: \"name\" is not a string\n"},
+    {"name not a string", R"("body": [{"name": ["a"]}])",
+     "Skipped body 0: \"name\" is not a string\n"},
     {"inertia below the centre's share",
      R"("body": [{"type": 2, "massData-mass": 2, "massData-center": {"x": 1, "y": 0},
        "massData-I": 1}])",
@@ -443,6 +444,22 @@ TEST(JsonReader, SkipsWhatTheEngineCannotBuildWithOneLineAndReadsTheRest)
             EXPECT_TRUE(b->GetPosition().IsValid() && peIsValid(b->GetAngle())) << skip.name;
         }
     }
+}
+
+TEST(JsonReader, ConvertsOtherKindsAsTheLibraryDoesWhereItCan)
+{
+    peJson json(false);
+    Read read = ReadText(json, Quiet(R"("body": [{"type": 2.9, "awake": 1, "name": 7,
+        "fixture": [{"filter-groupIndex": -1.5, "sensor": 0.5, "circle": {"radius": true}}]}])"));
+    ASSERT_EQ(1, read.world->GetBodyCount()) << read.printed;
+    EXPECT_EQ("", read.printed);
+    peBody* body = read.world->GetBodyList();
+    EXPECT_EQ(pe_dynamicBody, body->GetType()) << "2.9 truncates to 2";
+    EXPECT_TRUE(body->IsAwake()) << "a non-zero number is true";
+    EXPECT_EQ("7", json.getBodyName(body)) << "a number converts to its text";
+    EXPECT_EQ(-1, body->GetFixtureList()->GetFilterData().groupIndex) << "-1.5 truncates to -1";
+    EXPECT_TRUE(body->GetFixtureList()->IsSensor());
+    EXPECT_EQ(1.0f, body->GetFixtureList()->GetShape()->m_radius) << "true reads as 1";
 }
 
 TEST(JsonReader, DocumentThatIsNotAnObjectReadsAsTheEmptyDocument)
