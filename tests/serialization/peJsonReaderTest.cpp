@@ -227,6 +227,31 @@ TEST(JsonReader, TextThatDoesNotParseGivesNullAndTheLibrarysMessage)
     }
 }
 
+TEST(JsonReader, LargeDocumentsAreReadWhole)
+{
+    // Nothing in the reader recurses over elements or caps their number.
+    const int count = 20000;
+    std::string bodies;
+    std::string xs;
+    std::string ys;
+    for (int i = 0; i < count; ++i)
+    {
+        bodies += std::string(i == 0 ? "" : ",") + R"({"position": {"x": )" + std::to_string(i) +
+                  R"(, "y": 0}})";
+        xs += std::string(i == 0 ? "" : ",") + std::to_string(i);
+        ys += std::string(i == 0 ? "" : ",") + std::to_string(i % 2);
+    }
+    bodies +=
+        R"(, {"fixture": [{"chain": {"vertices": {"x": [)" + xs + R"(], "y": [)" + ys + R"(]}}}]})";
+    peJson json(false);
+    Read read = ReadText(json, Quiet(R"("body": [)" + bodies + "]"));
+    ASSERT_NE(nullptr, read.world);
+    EXPECT_EQ("", read.printed);
+    EXPECT_EQ(count + 1, read.world->GetBodyCount());
+    const peShape* chain = read.world->GetBodyList()->GetFixtureList()->GetShape();
+    EXPECT_EQ(count - 1, chain->GetChildCount());
+}
+
 TEST(JsonReader, FilesThatCannotBeReadGiveNullWithTheirMessage)
 {
     peJson json(false);
