@@ -192,6 +192,45 @@ TEST_F(GearJoint, DestroyingACoupledJointLeavesTheGearIdle)
               "// Gear joint whose coupled joint was destroyed is not dumped.\n");
 }
 
+TEST(GearJointCarriers, RelationHoldsWhenTheCoupledJointsMoveToo)
+{
+    // Both revolute joints sit on free, spinning carriers: the relation is between
+    // relative angles, (aA − aC) + r · (aB − aD).
+    peWorld world(peVec2(0.0f, 0.0f));
+    peBody* carrier1 = AddBox(&world, peVec2(0.0f, 0.0f), 1.0f, 1.0f);
+    peBody* carrier2 = AddBox(&world, peVec2(4.0f, 0.0f), 1.0f, 1.0f);
+    peBody* disc1 = AddBall(&world, peVec2(0.0f, 2.0f), 0.5f, 1.0f);
+    peBody* disc2 = AddBall(&world, peVec2(4.0f, 2.0f), 0.5f, 1.0f);
+    peRevoluteJointDef r1;
+    r1.Initialize(carrier1, disc1, disc1->GetPosition());
+    auto* joint1 = static_cast<peRevoluteJoint*>(world.CreateJoint(&r1));
+    peRevoluteJointDef r2;
+    r2.Initialize(carrier2, disc2, disc2->GetPosition());
+    auto* joint2 = static_cast<peRevoluteJoint*>(world.CreateJoint(&r2));
+    peGearJointDef gd;
+    gd.bodyA = disc1;
+    gd.bodyB = disc2;
+    gd.joint1 = joint1;
+    gd.joint2 = joint2;
+    gd.ratio = 3.0f;
+    ASSERT_NE(world.CreateJoint(&gd), nullptr);
+    carrier1->SetAngularVelocity(1.0f);
+    carrier2->SetAngularVelocity(-0.5f);
+    disc1->SetAngularVelocity(2.0f);
+
+    float32 worstAngle = 0.0f, worstSpeed = 0.0f;
+    for (int32 i = 0; i < 300; ++i)
+    {
+        StepWorld(&world, 1);
+        worstAngle =
+            peMax(worstAngle, peAbs(joint1->GetJointAngle() + 3.0f * joint2->GetJointAngle()));
+        worstSpeed =
+            peMax(worstSpeed, peAbs(joint1->GetJointSpeed() + 3.0f * joint2->GetJointSpeed()));
+    }
+    EXPECT_LE(worstAngle, 1e-3f);
+    EXPECT_LE(worstSpeed, 1e-3f) << "the velocity pass should keep the relation by itself";
+}
+
 TEST(GearJointIsland, CoupledBodyOutsideTheIslandIsLeftAlone)
 {
     // Body C reaches the gear's island only through joint 1. Switched off, or hung from

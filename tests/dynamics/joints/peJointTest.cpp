@@ -228,30 +228,58 @@ TEST(JointSolver, BetweenAStaticAndAKinematicBodyAppliesNoImpulse)
     }
 }
 
-TEST(JointSolver, WithWarmStartingOffEveryReactionIsZeroAfterInitialisation)
+namespace
 {
-    std::vector<KindCase> kinds = TwoBodyKinds();
-    kinds.push_back({"gear", [](peWorld* w, peBody* a, peBody* b)
-                     { return MakeGear(w, w->GetBodyList()->GetNext()->GetNext(), a, b); }});
 
-    for (const KindCase& kind : kinds)
+// A box A held by a pin to the ground and a box B below it, both spinning, joined by
+// one joint of a kind and stepped until the joint carries load.
+class LoadedJoint
+{
+public:
+    explicit LoadedJoint(const KindCase& kind) : world(peVec2(0.0f, -10.0f))
     {
-        peWorld world(peVec2(0.0f, -10.0f));
-        peBody* ground = AddBareBody(&world, peVec2(0.0f, 0.0f));
-        peBody* a = AddBox(&world, peVec2(0.0f, 2.0f), 0.5f, 0.5f);
-        peBody* b = AddBox(&world, peVec2(0.3f, -1.0f), 0.5f, 0.5f);
+        ground = AddBareBody(&world, peVec2(0.0f, 0.0f));
+        a = AddBox(&world, peVec2(0.0f, 2.0f), 0.5f, 0.5f);
+        b = AddBox(&world, peVec2(0.3f, -1.0f), 0.5f, 0.5f);
         peRevoluteJointDef holder;
         holder.Initialize(ground, a, peVec2(-1.0f, 2.0f));
         world.CreateJoint(&holder);
         a->ApplyAngularImpulse(2.0f);
         b->ApplyAngularImpulse(1.0f);
-        peJoint* joint = kind.make(&world, a, b);
-        ASSERT_NE(joint, nullptr) << kind.name;
+        joint = kind.make(&world, a, b);
+        if (joint != nullptr)
+        {
+            StepWorld(&world, 20);
+        }
+    }
 
-        StepWorld(&world, 20);
+    peWorld world;
+    peBody* ground;
+    peBody* a;
+    peBody* b;
+    peJoint* joint;
+};
+
+std::vector<KindCase> AllKinds()
+{
+    std::vector<KindCase> kinds = TwoBodyKinds();
+    kinds.push_back({"gear", [](peWorld* w, peBody* a, peBody* b)
+                     { return MakeGear(w, w->GetBodyList()->GetNext()->GetNext(), a, b); }});
+    return kinds;
+}
+
+} // namespace
+
+TEST(JointSolver, WithWarmStartingOffEveryReactionIsZeroAfterInitialisation)
+{
+    for (const KindCase& kind : AllKinds())
+    {
+        LoadedJoint loaded(kind);
+        peJoint* joint = loaded.joint;
+        ASSERT_NE(joint, nullptr) << kind.name;
         ASSERT_GT(ReactionSize(joint), 0.0f) << kind.name << " carries no impulse to clear";
 
-        HandSolver solver({ground, a, b});
+        HandSolver solver({loaded.ground, loaded.a, loaded.b});
         std::vector<peSolverVelocity> before = solver.velocities;
         joint->InitVelocityConstraints(solver.Data(false));
 
@@ -262,6 +290,26 @@ TEST(JointSolver, WithWarmStartingOffEveryReactionIsZeroAfterInitialisation)
             EXPECT_EQ(solver.velocities[i].v, before[i].v)
                 << kind.name << " changed a linear velocity without warm starting";
         }
+    }
+}
+
+TEST(JointSolver, WarmStartingScalesTheImpulsesByTheStepRatioExceptTheGears)
+{
+    for (const KindCase& kind : AllKinds())
+    {
+        LoadedJoint loaded(kind);
+        peJoint* joint = loaded.joint;
+        ASSERT_NE(joint, nullptr) << kind.name;
+        float32 before = ReactionSize(joint);
+        ASSERT_GT(before, 0.0f) << kind.name;
+
+        HandSolver solver({loaded.ground, loaded.a, loaded.b});
+        joint->InitVelocityConstraints(solver.Data(true, 0.25f));
+
+        // The axes of the slider kinds follow body A, which turned a little since.
+        float32 expected = kind.name == std::string("gear") ? before : 0.25f * before;
+        EXPECT_NEAR(ReactionSize(joint), expected, 0.02f * before)
+            << kind.name << ": the step became four times shorter";
     }
 }
 

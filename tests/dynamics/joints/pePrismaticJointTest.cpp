@@ -198,6 +198,7 @@ TEST(PrismaticJoint, DegenerateAxesAndRotationsStayFinite)
         {
             b->SetAngularVelocity(1.0f);
         }
+        b->SetLinearVelocity(peVec2(0.0f, 2.0f)); // across the axis
         pePrismaticJointDef jd;
         jd.Initialize(a, b, peVec2(0.5f, 0.0f), c.axis);
         jd.enableLimit = true;
@@ -212,5 +213,10 @@ TEST(PrismaticJoint, DegenerateAxesAndRotationsStayFinite)
         EXPECT_TRUE(peIsValid(joint->GetReactionTorque(60.0f))) << c.name;
         EXPECT_NEAR(b->GetAngle() - a->GetAngle(), 0.0f, pe_angularTolerance)
             << c.name << ": the slider should still hold the angle";
+        if (c.axis.LengthSquared() > 1e-6f)
+        {
+            peVec2 d = joint->GetAnchorB() - joint->GetAnchorA();
+            EXPECT_NEAR(d.y, 0.0f, pe_linearTolerance) << c.name << ": B left the axis";
+        }
     }
 }
