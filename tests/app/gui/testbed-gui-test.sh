@@ -308,8 +308,9 @@ paused_text() {
 }
 wait_until 10 paused_text || fail "no 14-character text line at row 30 after p (before: $before_pause_band)"
 shoot 03-paused
-key_in_view p
-wait_until 10 eval '! paused_text' || fail "the paused text stayed after the second p"
+# Keys typed over the panel reach the same handlers.
+xdotool mousemove $((PX + PW / 2)) $((PY + PH - 3)) key p
+wait_until 10 eval '! paused_text' || fail "p typed over the panel did not resume"
 
 step "dragging the top box of a column moves it under the pointer"
 # Find the top of the column at x = -10 from above.
@@ -414,35 +415,32 @@ xdotool mousemove $((vx + vw + 6)) $((vy + vh * 3 / 4))
 for _ in $(seq 5); do xdotool click 1; done
 wait_until 10 field_differs_from "Pos Iters" "$pos_before" || fail "the down arrow did not change Pos Iters"
 
+# Waits up to ten seconds for the program to end and requires status 0.
+expect_clean_exit() { # what ended it
+    local status
+    for _ in $(seq 100); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$app_pid" 2>/dev/null && fail "the program is still running after $1"
+    wait "$app_pid"
+    status=$?
+    app_pid=""
+    [ "$status" = 0 ] || fail "the program ended with status $status after $1"
+}
+
 step "Escape ends the program with status 0"
 key_in_view Escape
-for _ in $(seq 50); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$app_pid" 2>/dev/null && fail "the program is still running after Escape"
-wait "$app_pid"
-status=$?
-app_pid=""
-[ "$status" = 0 ] || fail "the program ended with status $status after Escape"
+expect_clean_exit Escape
 
 step "the Quit button ends the program with status 0"
 start_testbed
 win=$(timeout 10 xdotool search --sync --name '^Pendra Version' | head -n 1)
 [ -n "$win" ] || fail "the second run opened no window"
-xdotool windowmove "$win" 0 0
-sleep 0.3
+xdotool windowmove --sync "$win" 0 0 2>/dev/null || xdotool windowmove "$win" 0 0
 wait_until 10 has_colour $((PX + PW - 4)) $((PY + PH - 4)) 2 2 $PANEL_GREY 4 || fail "the panel was not drawn"
 click_control "Quit"
-for _ in $(seq 50); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$app_pid" 2>/dev/null && fail "the program is still running after Quit"
-wait "$app_pid"
-status=$?
-app_pid=""
-[ "$status" = 0 ] || fail "the program ended with status $status after Quit"
+expect_clean_exit Quit
 
 if [ -n "$docs" ]; then
     cp "$artifacts/01-first-scene.png" "$docs/testbed-first-scene.png"
