@@ -257,3 +257,38 @@ TEST(RevoluteJoint, FixedRotationAgainstStaticIgnoresLimitAndMotor)
     EXPECT_TRUE(IsFinite(body->GetPosition()));
     EXPECT_LE(peDistanceBetween(joint->GetAnchorA(), joint->GetAnchorB()), pe_linearTolerance);
 }
+
+TEST(RevoluteLimit, KeepsItsImpulseOnlyWhileStayingAtTheSameLimit)
+{
+    struct Case
+    {
+        const char* name;
+        float32 moveTo; // joint angle to put the bar at before the next initialisation
+        bool kept;
+    };
+    for (Case c : {Case{"stays at the lower limit", -0.5f, true},
+                   Case{"jumps to the upper limit", 0.6f, false}})
+    {
+        // A bar pinned at its left end, resting on its lower limit under gravity.
+        peWorld world(peVec2(0.0f, -10.0f));
+        peBody* ground = AddBareBody(&world, peVec2(0.0f, 0.0f));
+        peBody* bar = AddBox(&world, peVec2(1.0f, 0.0f), 1.0f, 0.1f);
+        peRevoluteJointDef jd;
+        jd.Initialize(ground, bar, peVec2(0.0f, 0.0f));
+        jd.enableLimit = true;
+        jd.lowerAngle = -0.5f;
+        jd.upperAngle = 0.5f;
+        auto* joint = static_cast<peRevoluteJoint*>(world.CreateJoint(&jd));
+        StepWorld(&world, 120);
+        ASSERT_EQ(joint->GetLimitState(), peLimitMode::atLower) << c.name;
+        float32 torque = joint->GetReactionTorque(60.0f);
+        ASSERT_GT(torque, 1.0f) << c.name << ": the limit should hold the bar up";
+
+        peVec2 end(cosf(c.moveTo), sinf(c.moveTo));
+        bar->SetTransform(end, c.moveTo);
+        HandSolver solver({ground, bar});
+        joint->InitVelocityConstraints(solver.Data(true));
+
+        EXPECT_EQ(joint->GetReactionTorque(60.0f), c.kept ? torque : 0.0f) << c.name;
+    }
+}
