@@ -95,6 +95,27 @@ TEST(WorldStep, Step_ZeroLengthKeepsThePreviousStepRatio)
     ExpectSameState(p.bob, r.bob, "a zero step in between must not change the motion");
 }
 
+TEST(WorldStep, Step_SkippedPhasesKeepTheirLastProfileTimes)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    AddGroundEdge(&world);
+    for (int32 i = 0; i < 10; ++i)
+    {
+        AddBox(&world, peVec2(0.0f, 0.5f + 1.1f * float32(i)), 0.5f, 0.5f);
+    }
+    StepWorld(&world, 5);
+    peProfile before = world.GetProfile();
+
+    world.Step(0.0f, 8, 3);
+
+    const peProfile& after = world.GetProfile();
+    EXPECT_EQ(after.solve, before.solve) << "a zero step does not solve";
+    EXPECT_EQ(after.solveInit, before.solveInit);
+    EXPECT_EQ(after.broadphase, before.broadphase);
+    EXPECT_EQ(after.solveTOI, before.solveTOI) << "nor runs the impact pass";
+    EXPECT_GE(after.step, after.collide) << "the whole step includes the contact update";
+}
+
 TEST(WorldStep, Step_WithAutoClearOffForcesAccumulate)
 {
     peWorld world(peVec2(0.0f, 0.0f));
