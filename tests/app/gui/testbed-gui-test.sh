@@ -100,7 +100,7 @@ title=$(xdotool getwindowname "$win")
 [ "$title" = "Pendra Version 2.2.2" ] || fail "window title is '$title'"
 
 # Without a window manager the window lands where X puts it; park it in the corner.
-xdotool windowmove --sync "$win" 0 0 2>/dev/null || xdotool windowmove "$win" 0 0
+timeout 3 xdotool windowmove --sync "$win" 0 0 2>/dev/null || xdotool windowmove "$win" 0 0
 sleep 0.1
 geometry() { # window -> "x y width height" on the root window
     xwininfo -id "$1" | awk '
@@ -437,7 +437,7 @@ step "the Quit button ends the program with status 0"
 start_testbed
 win=$(timeout 10 xdotool search --sync --name '^Pendra Version' | head -n 1)
 [ -n "$win" ] || fail "the second run opened no window"
-xdotool windowmove --sync "$win" 0 0 2>/dev/null || xdotool windowmove "$win" 0 0
+timeout 3 xdotool windowmove --sync "$win" 0 0 2>/dev/null || xdotool windowmove "$win" 0 0
 wait_until 10 has_colour $((PX + PW - 4)) $((PY + PH - 4)) 2 2 $PANEL_GREY 4 || fail "the panel was not drawn"
 click_control "Quit"
 expect_clean_exit Quit
