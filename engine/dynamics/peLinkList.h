@@ -31,4 +31,34 @@ template <typename Link> inline void peLinkRemove(Link*& head, Link* link)
     }
 }
 
+/// Puts an object with m_prev and m_next members at the head of an intrusive
+/// doubly linked list (the world's body and joint lists).
+template <typename Node> inline void peListPushFront(Node*& head, Node* node)
+{
+    node->m_prev = nullptr;
+    node->m_next = head;
+    if (head != nullptr)
+    {
+        head->m_prev = node;
+    }
+    head = node;
+}
+
+/// Takes an object out of the intrusive doubly linked list headed at head.
+template <typename Node> inline void peListRemove(Node*& head, Node* node)
+{
+    if (node->m_prev != nullptr)
+    {
+        node->m_prev->m_next = node->m_next;
+    }
+    if (node->m_next != nullptr)
+    {
+        node->m_next->m_prev = node->m_prev;
+    }
+    if (node == head)
+    {
+        head = node->m_next;
+    }
+}
+
 #endif

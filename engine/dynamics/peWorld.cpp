@@ -85,13 +85,7 @@ peBody* peWorld::CreateBody(const peBodyDef* def)
     void* memory = m_blockAllocator.Allocate(int32(sizeof(peBody)));
     peBody* body = new (memory) peBody(def, this);
 
-    body->m_prev = nullptr;
-    body->m_next = m_bodyList;
-    if (m_bodyList != nullptr)
-    {
-        m_bodyList->m_prev = body;
-    }
-    m_bodyList = body;
+    peListPushFront(m_bodyList, body);
     ++m_bodyCount;
 
     return body;
@@ -146,18 +140,7 @@ void peWorld::DestroyBody(peBody* body)
     body->m_fixtureList = nullptr;
     body->m_fixtureCount = 0;
 
-    if (body->m_prev != nullptr)
-    {
-        body->m_prev->m_next = body->m_next;
-    }
-    if (body->m_next != nullptr)
-    {
-        body->m_next->m_prev = body->m_prev;
-    }
-    if (body == m_bodyList)
-    {
-        m_bodyList = body->m_next;
-    }
+    peListRemove(m_bodyList, body);
 
     --m_bodyCount;
     body->~peBody();
@@ -190,13 +173,7 @@ peJoint* peWorld::CreateJoint(const peJointDef* def)
         return nullptr;
     }
 
-    joint->m_prev = nullptr;
-    joint->m_next = m_jointList;
-    if (m_jointList != nullptr)
-    {
-        m_jointList->m_prev = joint;
-    }
-    m_jointList = joint;
+    peListPushFront(m_jointList, joint);
     ++m_jointCount;
 
     joint->m_edgeA.joint = joint;
@@ -224,18 +201,7 @@ void peWorld::DestroyJoint(peJoint* joint)
 
     bool collideConnected = joint->m_collideConnected;
 
-    if (joint->m_prev != nullptr)
-    {
-        joint->m_prev->m_next = joint->m_next;
-    }
-    if (joint->m_next != nullptr)
-    {
-        joint->m_next->m_prev = joint->m_prev;
-    }
-    if (joint == m_jointList)
-    {
-        m_jointList = joint->m_next;
-    }
+    peListRemove(m_jointList, joint);
 
     peBody* bodyA = joint->m_bodyA;
     peBody* bodyB = joint->m_bodyB;
