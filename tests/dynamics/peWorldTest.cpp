@@ -167,9 +167,9 @@ public:
     }
 
     bool locked = false;
-    peBody* createdBody = reinterpret_cast<peBody*>(1);
-    peFixture* createdFixture = reinterpret_cast<peFixture*>(1);
-    peJoint* createdJoint = reinterpret_cast<peJoint*>(1);
+    peBody* createdBody = nullptr;
+    peFixture* createdFixture = nullptr;
+    peJoint* createdJoint = nullptr;
 };
 
 TEST(WorldLock, Step_RefusesCreationAndDestructionInsideTheStep)
