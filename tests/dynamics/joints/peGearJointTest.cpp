@@ -21,7 +21,7 @@ struct GearTrain
     {
         ground = AddBareBody(&world, peVec2(0.0f, 0.0f));
         disc1 = AddBall(&world, peVec2(0.0f, 0.0f), 1.0f, 1.0f);
-        disc2 = AddBall(&world, peVec2(3.0f, 0.0f), 2.0f, 1.0f);
+        disc2 = AddBall(&world, peVec2(3.5f, 0.0f), 2.0f, 1.0f); // clear of disc 1
         box = AddBox(&world, peVec2(0.0f, -3.0f), 1.0f, 0.5f);
 
         peRevoluteJointDef r1;
