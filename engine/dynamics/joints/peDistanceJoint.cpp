@@ -1,5 +1,6 @@
 #include "engine/dynamics/joints/peDistanceJoint.h"
 
+#include "engine/dynamics/joints/peJointSolverMath.h"
 #include "engine/dynamics/peBody.h"
 
 void peDistanceJointDef::Initialize(peBody* b1, peBody* b2, const peVec2& anchor1,

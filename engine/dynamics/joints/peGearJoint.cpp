@@ -1,5 +1,6 @@
 #include "engine/dynamics/joints/peGearJoint.h"
 
+#include "engine/dynamics/joints/peJointSolverMath.h"
 #include "engine/dynamics/joints/pePrismaticJoint.h"
 #include "engine/dynamics/joints/peRevoluteJoint.h"
 #include "engine/dynamics/peBody.h"

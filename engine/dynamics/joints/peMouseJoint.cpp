@@ -1,5 +1,6 @@
 #include "engine/dynamics/joints/peMouseJoint.h"
 
+#include "engine/dynamics/joints/peJointSolverMath.h"
 #include "engine/dynamics/peBody.h"
 
 peMouseJoint::peMouseJoint(const peMouseJointDef* def) : peJoint(def)

@@ -1,5 +1,6 @@
 #include "engine/dynamics/joints/pePrismaticJoint.h"
 
+#include "engine/dynamics/joints/peJointSolverMath.h"
 #include "engine/dynamics/peBody.h"
 
 void pePrismaticJointDef::Initialize(peBody* bA, peBody* bB, const peVec2& anchor,

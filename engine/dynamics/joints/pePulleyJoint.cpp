@@ -1,5 +1,6 @@
 #include "engine/dynamics/joints/pePulleyJoint.h"
 
+#include "engine/dynamics/joints/peJointSolverMath.h"
 #include "engine/dynamics/peBody.h"
 
 namespace

@@ -1,5 +1,6 @@
 #include "engine/dynamics/joints/peRopeJoint.h"
 
+#include "engine/dynamics/joints/peJointSolverMath.h"
 #include "engine/dynamics/peBody.h"
 
 peRopeJoint::peRopeJoint(const peRopeJointDef* def) : peJoint(def)

@@ -1,5 +1,6 @@
 #include "engine/dynamics/joints/peWheelJoint.h"
 
+#include "engine/dynamics/joints/peJointSolverMath.h"
 #include "engine/dynamics/peBody.h"
 
 void peWheelJointDef::Initialize(peBody* bA, peBody* bB, const peVec2& anchor, const peVec2& axis)

@@ -1,0 +1,140 @@
+#ifndef PE_JOINT_SOLVER_MATH_H
+#define PE_JOINT_SOLVER_MATH_H
+
+// What the joint kinds share inside their solver passes: soft-constraint
+// coefficients, effective-mass inversion, the constraint matrices of a point, and
+// moving body state in and out of the solver arrays and applying impulses to it.
+
+#include "engine/common/peMath.h"
+#include "engine/dynamics/joints/peJoint.h"
+#include "engine/dynamics/peTimeStep.h"
+
+/// Gamma and bias of a soft (spring) constraint for one step.
+struct peSoftness
+{
+    float32 gamma; ///< compliance: 1 / (h·(d + h·k)), or 0 (or the raw value) where not inverted
+    float32 bias;  ///< the position error's share of the velocity constraint: C·h·k·gamma
+};
+
+/// How a soft constraint inverts h·(d + h·k).
+enum class peInvertRule
+{
+    whenNonzero,
+    whenPositive
+};
+
+/// Soft constraint coefficients for a spring of the given frequency (Hz, > 0) and
+/// damping ratio acting on an effective mass (kg) with position error C over a step h (s).
+peSoftness peComputeSoftness(float32 frequencyHz, float32 dampingRatio, float32 mass, float32 C,
+                             float32 h, peInvertRule rule);
+
+/// 1/x, or 0 when x is 0: an effective mass between bodies that cannot move is 0.
+inline float32 peInvertIfNonzero(float32 x)
+{
+    return x != 0.0f ? 1.0f / x : 0.0f;
+}
+
+/// 1/x, or 0 when x is not positive.
+inline float32 peInvertIfPositive(float32 x)
+{
+    return x > 0.0f ? 1.0f / x : 0.0f;
+}
+
+/// Copies the centres (metres) and angles (radians) of bodies a and b out of the solver arrays.
+inline void peReadPositions(const peSolverData& data, const peJointBodyCache& a,
+                            const peJointBodyCache& b, peVec2* cA, float32* aA, peVec2* cB,
+                            float32* aB)
+{
+    *cA = data.positions[a.index].c;
+    *aA = data.positions[a.index].a;
+    *cB = data.positions[b.index].c;
+    *aB = data.positions[b.index].a;
+}
+
+/// Writes the centres and angles of bodies a and b back, a first.
+inline void peWritePositions(const peSolverData& data, const peJointBodyCache& a,
+                             const peJointBodyCache& b, const peVec2& cA, float32 aA,
+                             const peVec2& cB, float32 aB)
+{
+    data.positions[a.index].c = cA;
+    data.positions[a.index].a = aA;
+    data.positions[b.index].c = cB;
+    data.positions[b.index].a = aB;
+}
+
+/// Copies the linear (m/s) and angular (rad/s) velocities of bodies a and b out.
+inline void peReadVelocities(const peSolverData& data, const peJointBodyCache& a,
+                             const peJointBodyCache& b, peVec2* vA, float32* wA, peVec2* vB,
+                             float32* wB)
+{
+    *vA = data.velocities[a.index].v;
+    *wA = data.velocities[a.index].w;
+    *vB = data.velocities[b.index].v;
+    *wB = data.velocities[b.index].w;
+}
+
+/// Writes the velocities of bodies a and b back, a first.
+inline void peWriteVelocities(const peSolverData& data, const peJointBodyCache& a,
+                              const peJointBodyCache& b, const peVec2& vA, float32 wA,
+                              const peVec2& vB, float32 wB)
+{
+    data.velocities[a.index].v = vA;
+    data.velocities[a.index].w = wA;
+    data.velocities[b.index].v = vB;
+    data.velocities[b.index].w = wB;
+}
+
+/// Applies impulse P at lever arms rA, rB: P acts on body B, its reaction on body A.
+/// Works on velocities (v, w) and, in the position passes, on positions (c, a).
+inline void peApplyPointImpulse(const peVec2& P, const peJointBodyCache& a,
+                                const peJointBodyCache& b, const peVec2& rA, const peVec2& rB,
+                                peVec2& vA, float32& wA, peVec2& vB, float32& wB)
+{
+    vA -= a.invMass * P;
+    wA -= a.invI * peCross(rA, P);
+    vB += b.invMass * P;
+    wB += b.invI * peCross(rB, P);
+}
+
+/// Applies a point impulse P together with an angular impulse L at lever arms rA, rB.
+inline void peApplyPointAngleImpulse(const peVec2& P, float32 L, const peJointBodyCache& a,
+                                     const peJointBodyCache& b, const peVec2& rA, const peVec2& rB,
+                                     peVec2& vA, float32& wA, peVec2& vB, float32& wB)
+{
+    vA -= a.invMass * P;
+    wA -= a.invI * (peCross(rA, P) + L);
+    vB += b.invMass * P;
+    wB += b.invI * (peCross(rB, P) + L);
+}
+
+/// Applies linear impulse P with the angular impulses LA on body A and LB on body B
+/// already folded with their lever terms (slider-like joints).
+inline void peApplyLeverImpulse(const peVec2& P, float32 LA, float32 LB, const peJointBodyCache& a,
+                                const peJointBodyCache& b, peVec2& vA, float32& wA, peVec2& vB,
+                                float32& wB)
+{
+    vA -= a.invMass * P;
+    wA -= a.invI * LA;
+    vB += b.invMass * P;
+    wB += b.invI * LB;
+}
+
+/// Inverse effective mass of a constraint along unit direction u at lever arms rA, rB
+/// (distance and rope joints); 0 when neither body can move along u.
+inline float32 peAxialInverseMass(const peJointBodyCache& a, const peJointBodyCache& b,
+                                  const peVec2& rA, const peVec2& rB, const peVec2& u)
+{
+    float32 crA = peCross(rA, u);
+    float32 crB = peCross(rB, u);
+    return a.invMass + a.invI * crA * crA + b.invMass + b.invI * crB * crB;
+}
+
+/// The symmetric 3×3 matrix of a point-and-angle constraint (revolute, weld).
+peMat33 pePointAngleMatrix(const peJointBodyCache& a, const peJointBodyCache& b, const peVec2& rA,
+                           const peVec2& rB);
+
+/// The 2×2 matrix of a point constraint (position passes, friction).
+peMatrix22 pePointMatrix(const peJointBodyCache& a, const peJointBodyCache& b, const peVec2& rA,
+                         const peVec2& rB);
+
+#endif
