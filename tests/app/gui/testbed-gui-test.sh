@@ -83,7 +83,8 @@ for _ in $(seq 100); do
     sleep 0.05
 done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
 
 # The graphics driver is unloaded at exit with some of its memory still held, which a leak
 # checker cannot attribute; the program's own code is leak-checked by the window-free tests.
@@ -242,7 +243,7 @@ title_differs_from() { # earlier title_pixels
 
 # Picks a scene with the list box: opens it, turns the wheel until the row is in view, clicks it.
 choose_scene() { # title, index of the scene running now
-    local index top row_height first visible fx fy
+    local index top row_height first visible fx
     index=$(scene_index "$1")
     [ -n "$index" ] || fail "no scene '$1' in the list"
     read -r _ top row_height first visible <<<"$("$layout_tool" "$PH" "$2" | grep '^list ')"
@@ -251,7 +252,7 @@ choose_scene() { # title, index of the scene running now
     }
     click_control ""
     wait_until 10 list_open || fail "the list box did not open"
-    read -r fx fy <<<"$(control "")"
+    read -r fx _ <<<"$(control "")"
     # Each wheel click scrolls the open list by three rows.
     while [ "$index" -ge $((first + visible)) ]; do
         xdotool mousemove "$fx" $((PY + top + 5)) click 5
@@ -291,7 +292,7 @@ ground_at 16 || fail "no ground line at y = 0 under x = 16"
 wait_until 10 body_at -10 0.5 || fail "no box at the bottom of the column at x = -10"
 body_at 5 0.5 || fail "no box at the bottom of the column at x = 5"
 body_at -16 0.5 && fail "a body where there should be none (x = -16)"
-read -r sx sy <<<"$(control "Shapes")"
+read -r _ sy <<<"$(control "Shapes")"
 has_colour $((PX + 30)) $((sy - 6)) 60 12 $BLACK 8 || fail "the Shapes label is not drawn"
 pixels "$((PX + 14))" "$((sy - 6))" 13 13 | awk '$3 < 60 { n++ } END { exit !(n >= 4) }' ||
     fail "the Shapes check box shows no tick"
