@@ -158,6 +158,110 @@ bool peGearJoint::IsSolvable() const
     return m_bodyA->GetType() != pe_staticBody && m_bodyB->GetType() != pe_staticBody;
 }
 
+namespace
+{
+
+// One side of the gear row: the coupled joint's moving body (A or B) and its fixed
+// body (C or D). Side B carries the ratio as its scale, side A a scale of 1.
+struct peGearRow
+{
+    peVec2 Jv;        // linear part, moving body +, fixed body −
+    float32 JwMoving; // angular part of the moving body
+    float32 JwFixed;  // angular part of the fixed body
+    float32 mass;     // this side's share of the inverse effective mass
+    peVec2 rMoving;   // lever arm of the moving body's anchor (prismatic sides)
+};
+
+peGearRow peComputeGearRow(peJointKind kind, float32 scale, const peRotation& qMoving,
+                           const peRotation& qFixed, const peJointBodyCache& moving,
+                           const peJointBodyCache& fixed, const peVec2& localAnchorMoving,
+                           const peVec2& localAnchorFixed, const peVec2& localAxis)
+{
+    peGearRow row;
+    if (kind == peJointKind::revolute)
+    {
+        row.Jv.SetZero();
+        row.JwMoving = scale;
+        row.JwFixed = scale;
+        row.mass = scale * scale * (moving.invI + fixed.invI);
+        row.rMoving.SetZero();
+    }
+    else
+    {
+        peVec2 u = peMul(qFixed, localAxis);
+        peVec2 rFixed = peMul(qFixed, localAnchorFixed - fixed.localCenter);
+        row.rMoving = peMul(qMoving, localAnchorMoving - moving.localCenter);
+        row.Jv = scale * u;
+        row.JwFixed = scale * peCross(rFixed, u);
+        row.JwMoving = scale * peCross(row.rMoving, u);
+        row.mass = scale * scale * (fixed.invMass + moving.invMass) +
+                   fixed.invI * row.JwFixed * row.JwFixed +
+                   moving.invI * row.JwMoving * row.JwMoving;
+    }
+    return row;
+}
+
+// The joint coordinate of one side from the current positions.
+float32 peGearCoordinate(peJointKind kind, const peGearRow& row, const peVec2& cMoving,
+                         float32 aMoving, const peVec2& cFixed, float32 aFixed,
+                         const peRotation& qFixed, const peJointBodyCache& fixed,
+                         const peVec2& localAnchorFixed, const peVec2& localAxis,
+                         float32 referenceAngle)
+{
+    if (kind == peJointKind::revolute)
+    {
+        return aMoving - aFixed - referenceAngle;
+    }
+    peVec2 pFixed = localAnchorFixed - fixed.localCenter;
+    peVec2 pMoving = peMulT(qFixed, row.rMoving + (cMoving - cFixed));
+    return peDot(pMoving - pFixed, localAxis);
+}
+
+// The four bodies' state in one pass: velocities (x = v, angle = w) or positions
+// (x = c, angle = a), in the order A, B, C, D.
+struct peGearState
+{
+    peVec2 x[4];
+    float32 angle[4];
+};
+
+// Applies impulse along the row: + on the moving bodies A and B, − on C and D.
+void peApplyGearImpulse(float32 impulse, const peGearRow& rowA, const peGearRow& rowB,
+                        const peJointBodyCache* const cache[4], peGearState* state)
+{
+    state->x[0] += (cache[0]->invMass * impulse) * rowA.Jv;
+    state->angle[0] += cache[0]->invI * impulse * rowA.JwMoving;
+    state->x[1] += (cache[1]->invMass * impulse) * rowB.Jv;
+    state->angle[1] += cache[1]->invI * impulse * rowB.JwMoving;
+    state->x[2] -= (cache[2]->invMass * impulse) * rowA.Jv;
+    state->angle[2] -= cache[2]->invI * impulse * rowA.JwFixed;
+    state->x[3] -= (cache[3]->invMass * impulse) * rowB.Jv;
+    state->angle[3] -= cache[3]->invI * impulse * rowB.JwFixed;
+}
+
+void peReadGearVelocities(const peSolverData& data, const peJointBodyCache* const cache[4],
+                          peGearState* state)
+{
+    for (int32 i = 0; i < 4; ++i)
+    {
+        state->x[i] = data.velocities[cache[i]->index].v;
+        state->angle[i] = data.velocities[cache[i]->index].w;
+    }
+}
+
+// Written in the order A, B, C, D: where two of the bodies are one, the later wins.
+void peWriteGearVelocities(const peSolverData& data, const peJointBodyCache* const cache[4],
+                           const peGearState& state)
+{
+    for (int32 i = 0; i < 4; ++i)
+    {
+        data.velocities[cache[i]->index].v = state.x[i];
+        data.velocities[cache[i]->index].w = state.angle[i];
+    }
+}
+
+} // namespace
+
 void peGearJoint::InitVelocityConstraints(const peSolverData& data)
 {
     m_solvable = IsSolvable();
@@ -172,86 +276,39 @@ void peGearJoint::InitVelocityConstraints(const peSolverData& data)
     m_cacheB = CacheBody(m_bodyB);
     m_cacheC = CacheBody(m_bodyC);
     m_cacheD = CacheBody(m_bodyD);
-    const peJointBodyCache& a = m_cacheA;
-    const peJointBodyCache& b = m_cacheB;
-    const peJointBodyCache& c = m_cacheC;
-    const peJointBodyCache& d = m_cacheD;
+    const peJointBodyCache* const cache[4] = {&m_cacheA, &m_cacheB, &m_cacheC, &m_cacheD};
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
-    peVec2 vA, vB;
-    float32 wA, wB;
-    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
-    peVec2 cC, cD;
-    float32 aC, aD;
-    peReadPositions(data, c, d, &cC, &aC, &cD, &aD);
-    peVec2 vC, vD;
-    float32 wC, wD;
-    peReadVelocities(data, c, d, &vC, &wC, &vD, &wD);
+    peRotation qA(data.positions[m_cacheA.index].a), qB(data.positions[m_cacheB.index].a);
+    peRotation qC(data.positions[m_cacheC.index].a), qD(data.positions[m_cacheD.index].a);
 
-    peRotation qA(aA), qB(aB), qC(aC), qD(aD);
+    peGearRow rowA = peComputeGearRow(m_typeA, 1.0f, qA, qC, m_cacheA, m_cacheC, m_localAnchorA,
+                                      m_localAnchorC, m_localAxisC);
+    peGearRow rowB = peComputeGearRow(m_typeB, m_ratio, qB, qD, m_cacheB, m_cacheD, m_localAnchorB,
+                                      m_localAnchorD, m_localAxisD);
+    m_JvAC = rowA.Jv;
+    m_JwA = rowA.JwMoving;
+    m_JwC = rowA.JwFixed;
+    m_JvBD = rowB.Jv;
+    m_JwB = rowB.JwMoving;
+    m_JwD = rowB.JwFixed;
 
     m_mass = 0.0f;
-
-    if (m_typeA == peJointKind::revolute)
-    {
-        m_JvAC.SetZero();
-        m_JwA = 1.0f;
-        m_JwC = 1.0f;
-        m_mass += a.invI + c.invI;
-    }
-    else
-    {
-        peVec2 u = peMul(qC, m_localAxisC);
-        peVec2 rC = peMul(qC, m_localAnchorC - c.localCenter);
-        peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
-        m_JvAC = u;
-        m_JwC = peCross(rC, u);
-        m_JwA = peCross(rA, u);
-        m_mass += c.invMass + a.invMass + c.invI * m_JwC * m_JwC + a.invI * m_JwA * m_JwA;
-    }
-
-    if (m_typeB == peJointKind::revolute)
-    {
-        m_JvBD.SetZero();
-        m_JwB = m_ratio;
-        m_JwD = m_ratio;
-        m_mass += m_ratio * m_ratio * (b.invI + d.invI);
-    }
-    else
-    {
-        peVec2 u = peMul(qD, m_localAxisD);
-        peVec2 rD = peMul(qD, m_localAnchorD - d.localCenter);
-        peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
-        m_JvBD = m_ratio * u;
-        m_JwD = m_ratio * peCross(rD, u);
-        m_JwB = m_ratio * peCross(rB, u);
-        m_mass += m_ratio * m_ratio * (d.invMass + b.invMass) + d.invI * m_JwD * m_JwD +
-                  b.invI * m_JwB * m_JwB;
-    }
-
+    m_mass += rowA.mass;
+    m_mass += rowB.mass;
     m_mass = peInvertIfPositive(m_mass);
 
+    peGearState state;
+    peReadGearVelocities(data, cache, &state);
     if (data.step.warmStarting)
     {
         // The stored impulse is reused as it is, not scaled by the step ratio.
-        vA += (a.invMass * m_impulse) * m_JvAC;
-        wA += a.invI * m_impulse * m_JwA;
-        vB += (b.invMass * m_impulse) * m_JvBD;
-        wB += b.invI * m_impulse * m_JwB;
-        vC -= (c.invMass * m_impulse) * m_JvAC;
-        wC -= c.invI * m_impulse * m_JwC;
-        vD -= (d.invMass * m_impulse) * m_JvBD;
-        wD -= d.invI * m_impulse * m_JwD;
+        peApplyGearImpulse(m_impulse, rowA, rowB, cache, &state);
     }
     else
     {
         m_impulse = 0.0f;
     }
-
-    peWriteVelocities(data, a, b, vA, wA, vB, wB);
-    peWriteVelocities(data, c, d, vC, wC, vD, wD);
+    peWriteGearVelocities(data, cache, state);
 }
 
 void peGearJoint::SolveVelocityConstraints(const peSolverData& data)
@@ -261,35 +318,25 @@ void peGearJoint::SolveVelocityConstraints(const peSolverData& data)
         return;
     }
 
-    const peJointBodyCache& a = m_cacheA;
-    const peJointBodyCache& b = m_cacheB;
-    const peJointBodyCache& c = m_cacheC;
-    const peJointBodyCache& d = m_cacheD;
+    const peJointBodyCache* const cache[4] = {&m_cacheA, &m_cacheB, &m_cacheC, &m_cacheD};
+    peGearState state;
+    peReadGearVelocities(data, cache, &state);
 
-    peVec2 vA, vB;
-    float32 wA, wB;
-    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
-    peVec2 vC, vD;
-    float32 wC, wD;
-    peReadVelocities(data, c, d, &vC, &wC, &vD, &wD);
-
-    float32 Cdot = peDot(m_JvAC, vA - vC) + peDot(m_JvBD, vB - vD) + (m_JwA * wA - m_JwC * wC) +
-                   (m_JwB * wB - m_JwD * wD);
+    const peVec2& vA = state.x[0];
+    const peVec2& vB = state.x[1];
+    const peVec2& vC = state.x[2];
+    const peVec2& vD = state.x[3];
+    float32 Cdot = peDot(m_JvAC, vA - vC) + peDot(m_JvBD, vB - vD) +
+                   (m_JwA * state.angle[0] - m_JwC * state.angle[2]) +
+                   (m_JwB * state.angle[1] - m_JwD * state.angle[3]);
 
     float32 impulse = -m_mass * Cdot;
     m_impulse += impulse;
 
-    vA += (a.invMass * impulse) * m_JvAC;
-    wA += a.invI * impulse * m_JwA;
-    vB += (b.invMass * impulse) * m_JvBD;
-    wB += b.invI * impulse * m_JwB;
-    vC -= (c.invMass * impulse) * m_JvAC;
-    wC -= c.invI * impulse * m_JwC;
-    vD -= (d.invMass * impulse) * m_JvBD;
-    wD -= d.invI * impulse * m_JwD;
-
-    peWriteVelocities(data, a, b, vA, wA, vB, wB);
-    peWriteVelocities(data, c, d, vC, wC, vD, wD);
+    peGearRow rowA{m_JvAC, m_JwA, m_JwC, 0.0f, peVec2_zero};
+    peGearRow rowB{m_JvBD, m_JwB, m_JwD, 0.0f, peVec2_zero};
+    peApplyGearImpulse(impulse, rowA, rowB, cache, &state);
+    peWriteGearVelocities(data, cache, state);
 }
 
 bool peGearJoint::SolvePositionConstraints(const peSolverData& data)
@@ -299,71 +346,30 @@ bool peGearJoint::SolvePositionConstraints(const peSolverData& data)
         return true;
     }
 
-    const peJointBodyCache& a = m_cacheA;
-    const peJointBodyCache& b = m_cacheB;
-    const peJointBodyCache& c = m_cacheC;
-    const peJointBodyCache& d = m_cacheD;
+    const peJointBodyCache* const cache[4] = {&m_cacheA, &m_cacheB, &m_cacheC, &m_cacheD};
+    peGearState state;
+    for (int32 i = 0; i < 4; ++i)
+    {
+        state.x[i] = data.positions[cache[i]->index].c;
+        state.angle[i] = data.positions[cache[i]->index].a;
+    }
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
-    peVec2 cC, cD;
-    float32 aC, aD;
-    peReadPositions(data, c, d, &cC, &aC, &cD, &aD);
+    peRotation qA(state.angle[0]), qB(state.angle[1]), qC(state.angle[2]), qD(state.angle[3]);
 
-    peRotation qA(aA), qB(aB), qC(aC), qD(aD);
-
-    peVec2 JvAC, JvBD;
-    float32 JwA, JwB, JwC, JwD;
+    peGearRow rowA = peComputeGearRow(m_typeA, 1.0f, qA, qC, m_cacheA, m_cacheC, m_localAnchorA,
+                                      m_localAnchorC, m_localAxisC);
+    peGearRow rowB = peComputeGearRow(m_typeB, m_ratio, qB, qD, m_cacheB, m_cacheD, m_localAnchorB,
+                                      m_localAnchorD, m_localAxisD);
     float32 mass = 0.0f;
-    float32 coordinateA, coordinateB;
+    mass += rowA.mass;
+    mass += rowB.mass;
 
-    if (m_typeA == peJointKind::revolute)
-    {
-        JvAC.SetZero();
-        JwA = 1.0f;
-        JwC = 1.0f;
-        mass += a.invI + c.invI;
-        coordinateA = aA - aC - m_referenceAngleA;
-    }
-    else
-    {
-        peVec2 u = peMul(qC, m_localAxisC);
-        peVec2 rC = peMul(qC, m_localAnchorC - c.localCenter);
-        peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
-        JvAC = u;
-        JwC = peCross(rC, u);
-        JwA = peCross(rA, u);
-        mass += c.invMass + a.invMass + c.invI * JwC * JwC + a.invI * JwA * JwA;
-
-        peVec2 pC = m_localAnchorC - c.localCenter;
-        peVec2 pA = peMulT(qC, rA + (cA - cC));
-        coordinateA = peDot(pA - pC, m_localAxisC);
-    }
-
-    if (m_typeB == peJointKind::revolute)
-    {
-        JvBD.SetZero();
-        JwB = m_ratio;
-        JwD = m_ratio;
-        mass += m_ratio * m_ratio * (b.invI + d.invI);
-        coordinateB = aB - aD - m_referenceAngleB;
-    }
-    else
-    {
-        peVec2 u = peMul(qD, m_localAxisD);
-        peVec2 rD = peMul(qD, m_localAnchorD - d.localCenter);
-        peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
-        JvBD = m_ratio * u;
-        JwD = m_ratio * peCross(rD, u);
-        JwB = m_ratio * peCross(rB, u);
-        mass +=
-            m_ratio * m_ratio * (d.invMass + b.invMass) + d.invI * JwD * JwD + b.invI * JwB * JwB;
-
-        peVec2 pD = m_localAnchorD - d.localCenter;
-        peVec2 pB = peMulT(qD, rB + (cB - cD));
-        coordinateB = peDot(pB - pD, m_localAxisD);
-    }
+    float32 coordinateA =
+        peGearCoordinate(m_typeA, rowA, state.x[0], state.angle[0], state.x[2], state.angle[2], qC,
+                         m_cacheC, m_localAnchorC, m_localAxisC, m_referenceAngleA);
+    float32 coordinateB =
+        peGearCoordinate(m_typeB, rowB, state.x[1], state.angle[1], state.x[3], state.angle[3], qD,
+                         m_cacheD, m_localAnchorD, m_localAxisD, m_referenceAngleB);
 
     float32 C = (coordinateA + m_ratio * coordinateB) - m_constant;
 
@@ -373,17 +379,12 @@ bool peGearJoint::SolvePositionConstraints(const peSolverData& data)
         impulse = -C / mass;
     }
 
-    cA += (a.invMass * impulse) * JvAC;
-    aA += a.invI * impulse * JwA;
-    cB += (b.invMass * impulse) * JvBD;
-    aB += b.invI * impulse * JwB;
-    cC -= (c.invMass * impulse) * JvAC;
-    aC -= c.invI * impulse * JwC;
-    cD -= (d.invMass * impulse) * JvBD;
-    aD -= d.invI * impulse * JwD;
-
-    peWritePositions(data, a, b, cA, aA, cB, aB);
-    peWritePositions(data, c, d, cC, aC, cD, aD);
+    peApplyGearImpulse(impulse, rowA, rowB, cache, &state);
+    for (int32 i = 0; i < 4; ++i)
+    {
+        data.positions[cache[i]->index].c = state.x[i];
+        data.positions[cache[i]->index].a = state.angle[i];
+    }
 
     // The coupled joints hold the island's position iterations; the gear never does.
     return true;
