@@ -86,10 +86,7 @@ void peFrictionJoint::SolveVelocityConstraints(const peSolverData& data)
         float32 Cdot = wB - wA;
         float32 impulse = -m_angularMass * Cdot;
 
-        float32 oldImpulse = m_angularImpulse;
-        float32 maxImpulse = h * m_maxTorque;
-        m_angularImpulse = peClamp(m_angularImpulse + impulse, -maxImpulse, maxImpulse);
-        impulse = m_angularImpulse - oldImpulse;
+        impulse = peAccumulateClamped(&m_angularImpulse, impulse, h * m_maxTorque);
 
         wA -= a.invI * impulse;
         wB += b.invI * impulse;

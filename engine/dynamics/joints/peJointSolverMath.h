@@ -40,6 +40,15 @@ inline float32 peInvertIfPositive(float32 x)
     return x > 0.0f ? 1.0f / x : 0.0f;
 }
 
+/// Adds impulse to an accumulated impulse kept within ±maxImpulse (a motor or friction
+/// limit) and returns the part that was actually added.
+inline float32 peAccumulateClamped(float32* accumulated, float32 impulse, float32 maxImpulse)
+{
+    float32 oldImpulse = *accumulated;
+    *accumulated = peClamp(oldImpulse + impulse, -maxImpulse, maxImpulse);
+    return *accumulated - oldImpulse;
+}
+
 /// Copies the centres (metres) and angles (radians) of bodies a and b out of the solver arrays.
 inline void peReadPositions(const peSolverData& data, const peJointBodyCache& a,
                             const peJointBodyCache& b, peVec2* cA, float32* aA, peVec2* cB,

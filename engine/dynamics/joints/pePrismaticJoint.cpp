@@ -179,10 +179,7 @@ void pePrismaticJoint::SolveVelocityConstraints(const peSolverData& data)
     {
         float32 Cdot = peDot(m_axis, vB - vA) + m_a2 * wB - m_a1 * wA;
         float32 impulse = m_motorMass * (m_motorSpeed - Cdot);
-        float32 oldImpulse = m_motorImpulse;
-        float32 maxImpulse = data.step.dt * m_maxMotorForce;
-        m_motorImpulse = peClamp(oldImpulse + impulse, -maxImpulse, maxImpulse);
-        impulse = m_motorImpulse - oldImpulse;
+        impulse = peAccumulateClamped(&m_motorImpulse, impulse, data.step.dt * m_maxMotorForce);
 
         peVec2 P = impulse * m_axis;
         vA -= mA * P;

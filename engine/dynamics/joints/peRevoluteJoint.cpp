@@ -136,10 +136,7 @@ void peRevoluteJoint::SolveVelocityConstraints(const peSolverData& data)
     {
         float32 Cdot = wB - wA - m_motorSpeed;
         float32 impulse = -m_motorMass * Cdot;
-        float32 oldImpulse = m_motorImpulse;
-        float32 maxImpulse = data.step.dt * m_maxMotorTorque;
-        m_motorImpulse = peClamp(oldImpulse + impulse, -maxImpulse, maxImpulse);
-        impulse = m_motorImpulse - oldImpulse;
+        impulse = peAccumulateClamped(&m_motorImpulse, impulse, data.step.dt * m_maxMotorTorque);
 
         wA -= iA * impulse;
         wB += iB * impulse;
