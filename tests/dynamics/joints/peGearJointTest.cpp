@@ -192,6 +192,42 @@ TEST_F(GearJoint, DestroyingACoupledJointLeavesTheGearIdle)
               "// Gear joint whose coupled joint was destroyed is not dumped.\n");
 }
 
+TEST(GearJointCarriers, DestroyingTheBodyUnderACoupledJointLeavesTheGearIdle)
+{
+    // Body C is linked to the gear only through joint 1: destroying it destroys joint 1,
+    // and the gear must stop reaching for the freed body.
+    peWorld world(peVec2(0.0f, -10.0f));
+    peBody* ground = AddBareBody(&world, peVec2(0.0f, 0.0f));
+    peBody* carrier = AddBox(&world, peVec2(0.0f, 0.0f), 1.0f, 1.0f);
+    peBody* disc1 = AddBall(&world, peVec2(0.0f, 2.0f), 0.5f, 1.0f);
+    peBody* disc2 = AddBall(&world, peVec2(4.0f, 2.0f), 0.5f, 1.0f);
+    peRevoluteJointDef r1;
+    r1.Initialize(carrier, disc1, disc1->GetPosition());
+    peJoint* joint1 = world.CreateJoint(&r1);
+    peRevoluteJointDef r2;
+    r2.Initialize(ground, disc2, disc2->GetPosition());
+    peJoint* joint2 = world.CreateJoint(&r2);
+    peGearJointDef gd;
+    gd.bodyA = disc1;
+    gd.bodyB = disc2;
+    gd.joint1 = joint1;
+    gd.joint2 = joint2;
+    auto* gear = static_cast<peGearJoint*>(world.CreateJoint(&gd));
+    StepWorld(&world, 10);
+
+    world.DestroyBody(carrier);
+    for (int32 i = 0; i < 3; ++i)
+    {
+        AddBox(&world, peVec2(10.0f + 3.0f * i, 0.0f), 1.0f, 1.0f); // reuses the freed blocks
+    }
+    disc2->SetAngularVelocity(2.0f);
+    StepWorld(&world, 30);
+
+    EXPECT_EQ(world.GetJointCount(), 2) << "joint 2 and the gear remain";
+    EXPECT_EQ(gear->GetJoint1(), nullptr);
+    EXPECT_NEAR(disc2->GetAngularVelocity(), 2.0f, 1e-5f) << "an idle gear holds nothing";
+}
+
 TEST(GearJointCarriers, RelationHoldsWhenTheCoupledJointsMoveToo)
 {
     // Both revolute joints sit on free, spinning carriers: the relation is between
