@@ -31,7 +31,7 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --preset sanitize -j $(JOBS)
 
-test: test-release test-sanitize
+test: test-release test-sanitize test-fuzz
 
 # The JSON reader under libFuzzer with AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer, engine assertions on, for FUZZ_TIME seconds. New

@@ -288,10 +288,15 @@ void peBody::ResetMassData()
 
     if (m_I > 0.0f && (m_flags & e_fixedRotationFlag) == 0)
     {
-        // Inertia about the centre of mass.
+        // Inertia about the centre of mass. A small shape far from the body
+        // origin can lose all of it to rounding; the body then does not turn
+        // rather than getting a negative or infinite inverse.
         m_I -= m_mass * peDot(localCenter, localCenter);
-        peAssert(m_I > 0.0f, "inertia about the centre must be positive");
-        m_invI = 1.0f / m_I;
+        m_invI = m_I > 0.0f ? 1.0f / m_I : 0.0f;
+        if (m_I <= 0.0f)
+        {
+            m_I = 0.0f;
+        }
     }
     else
     {
@@ -328,7 +333,14 @@ void peBody::SetMassData(const peMassData* massData)
     {
         m_I = massData->I - m_mass * peDot(massData->center, massData->center);
         peAssert(m_I > 0.0f, "inertia about the centre must be positive");
-        m_invI = 1.0f / m_I;
+        if (m_I > 0.0f)
+        {
+            m_invI = 1.0f / m_I;
+        }
+        else
+        {
+            m_I = 0.0f;
+        }
     }
 
     peMoveCenter(&m_sweep, m_xf, massData->center, m_angularVelocity, &m_linearVelocity);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace peWorldTest;
 
 namespace
@@ -118,6 +120,28 @@ TEST(BodyMass, FixedRotation_HasNoInertiaAfterResetOrSetMassData)
     EXPECT_EQ(body->m_I, 0.0f) << "SetMassData on a fixed-rotation body";
     EXPECT_EQ(body->m_invI, 0.0f);
     EXPECT_EQ(body->GetMass(), 3.0f);
+}
+
+TEST(BodyMass, ResetMassData_InertiaLostToRoundingLeavesTheBodyUnturnable)
+{
+    // A tiny circle far from the origin: its inertia about the origin minus
+    // m·|c|² cancels to zero or below in single precision.
+    peWorld world(peVec2(0.0f, -10.0f));
+    peBody* body = AddBareBody(&world);
+    peCircleShape circle;
+    circle.m_radius = 0.001f;
+    circle.m_p.Set(1000.0f, 0.0f);
+    body->CreateFixture(&circle, 1.0f);
+
+    EXPECT_GE(body->m_I, 0.0f) << "inertia must never be negative";
+    EXPECT_TRUE(std::isfinite(body->m_invI)) << "inverse inertia was " << body->m_invI;
+    EXPECT_GE(body->m_invI, 0.0f);
+    for (int32 i = 0; i < 60; ++i)
+    {
+        world.Step(1.0f / 60.0f, 8, 3);
+    }
+    EXPECT_TRUE(body->GetPosition().IsValid());
+    EXPECT_TRUE(std::isfinite(body->GetAngle()));
 }
 
 TEST(BodyMass, SetMassData_NonPositiveMassBecomesOne)
