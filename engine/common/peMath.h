@@ -195,8 +195,7 @@ struct peMatrix22
 struct peMat33
 {
     peMat33() = default;
-    constexpr peMat33(const peVec3& c1, const peVec3& c2, const peVec3& c3)
-        : ex(c1), ey(c2), ez(c3)
+    constexpr peMat33(const peVec3& c1, const peVec3& c2, const peVec3& c3) : ex(c1), ey(c2), ez(c3)
     {
     }
 

@@ -59,7 +59,8 @@ constexpr float32 pe_linearCorrectionLimit = 0.2f;
 constexpr float32 pe_angularCorrectionLimit = 0.13962635f;
 /// Most translation of a body in one step (metres); its square is compared.
 constexpr float32 pe_stepTranslationLimit = 2.0f;
-constexpr float32 pe_stepTranslationLimitSquared = pe_stepTranslationLimit * pe_stepTranslationLimit;
+constexpr float32 pe_stepTranslationLimitSquared =
+    pe_stepTranslationLimit * pe_stepTranslationLimit;
 /// Most rotation of a body in one step (radians); its square is compared.
 constexpr float32 pe_stepRotationLimit = 0.5f * pe_piValue;
 constexpr float32 pe_stepRotationLimitSquared = pe_stepRotationLimit * pe_stepRotationLimit;

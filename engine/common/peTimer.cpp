@@ -29,7 +29,7 @@ float32 peTimer::GetMilliseconds() const
     uint32 seconds;
     uint32 microseconds;
     ReadClock(&seconds, &microseconds);
-    float64 elapsedMicroseconds =
-        float64(seconds - m_startSeconds) * 1.0e6 + (float64(microseconds) - float64(m_startMicroseconds));
+    float64 elapsedMicroseconds = float64(seconds - m_startSeconds) * 1.0e6 +
+                                  (float64(microseconds) - float64(m_startMicroseconds));
     return float32(elapsedMicroseconds * 0.001);
 }
