@@ -273,12 +273,13 @@ bool HasShortSegment(const std::vector<peVec2>& vertices, size_t count)
     return false;
 }
 
-// What ResetMassData will compute once shape joins body's fixtures at density:
-// false when the inertia about the centre of mass would not be positive, which the
-// engine cannot invert. The sums follow ResetMassData's order (newest first).
-bool KeepsPositiveInertia(const peBody* body, const peShape& shape, float32 density)
+// What ResetMassData will sum once shape joins body's fixtures at density: false
+// when the sums overflow, which would leave the body a non-finite mass or centre.
+// An inertia that cancels about the centre of mass is fine: the body then does not
+// turn. The sums follow ResetMassData's order (newest first).
+bool KeepsFiniteMass(const peBody* body, const peShape& shape, float32 density)
 {
-    if (body->GetType() != pe_dynamicBody || body->IsFixedRotation() || density == 0.0f)
+    if (body->GetType() != pe_dynamicBody || density == 0.0f)
     {
         return true;
     }
@@ -301,24 +302,7 @@ bool KeepsPositiveInertia(const peBody* body, const peShape& shape, float32 dens
         center += massData.mass * massData.center;
         inertia += massData.I;
     }
-    if (!std::isfinite(mass) || !std::isfinite(inertia) || !center.IsValid())
-    {
-        return false;
-    }
-    if (mass > 0.0f)
-    {
-        center *= 1.0f / mass;
-    }
-    else
-    {
-        mass = 1.0f;
-    }
-    if (!(inertia > 0.0f))
-    {
-        return true;
-    }
-    inertia -= mass * peDot(center, center);
-    return inertia > 0.0f;
+    return std::isfinite(mass) && std::isfinite(inertia) && center.IsValid();
 }
 
 bool IsCoupleable(const peJoint* joint)
@@ -741,9 +725,9 @@ peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyE
         // No shape key: no fixture, silently.
         return nullptr;
     }
-    if (member.Ok() && !KeepsPositiveInertia(body, *shape, def.density))
+    if (member.Ok() && !KeepsFiniteMass(body, *shape, def.density))
     {
-        member.Reject("density", "leaves the body no positive inertia about its centre of mass");
+        member.Reject("density", "gives the body a mass that is not finite");
     }
     if (!member.Ok())
     {

@@ -378,13 +378,6 @@ const SkipCase skipCases[] = {
     {"filter bits of the wrong kind",
      R"("body": [{"fixture": [{"filter-maskBits": "FFFF", "circle": {}}]}])",
      "Skipped fixture 0 of body 0: \"filter-maskBits\" is not a 32-bit integer\n"},
-    // A tiny circle far from the origin: its inertia about the body's centre of
-    // mass rounds to zero.
-    {"fixture leaving no inertia",
-     R"("body": [{"type": 2, "fixture": [{"density": 1,
-       "circle": {"radius": 0.001, "center": {"x": 1000, "y": 0}}}]}])",
-     "Skipped fixture 0 of body 0: \"density\" leaves the body no positive inertia about its "
-     "centre of mass\n"},
     {"fixture not an object", R"("body": [{"fixture": [true]}])",
      "Skipped fixture 0 of body 0: it is not an object\n"},
     {"joint on one body",
@@ -469,6 +462,29 @@ TEST(JsonReader, SkipsWhatTheEngineCannotBuildWithOneLineAndReadsTheRest)
             EXPECT_TRUE(b->GetPosition().IsValid() && peIsValid(b->GetAngle())) << skip.name;
         }
     }
+}
+
+TEST(JsonReader, FixtureWhoseInertiaCancelsAboutTheCentreIsStillMade)
+{
+    // A tiny circle far from the origin: its inertia about the body's centre of
+    // mass rounds to zero, and the body then does not turn.
+    peJson json(false);
+    peWorld world(peVec2(0.0f, -10.0f));
+    peBodyDef def;
+    def.type = pe_dynamicBody;
+    peBody* body = world.CreateBody(&def);
+    Json::Value value;
+    value["density"] = 1;
+    value["circle"]["radius"] = 0.001;
+    value["circle"]["center"]["x"] = 1000;
+    testing::internal::CaptureStdout();
+    peFixture* fixture = json.j2peFixture(body, value);
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    ASSERT_NE(nullptr, fixture);
+    EXPECT_EQ(body->GetFixtureList(), fixture);
+    body->ApplyTorque(100.0f);
+    world.Step(1.0f / 60.0f, 8, 3);
+    EXPECT_EQ(0.0f, body->GetAngularVelocity());
 }
 
 TEST(JsonReader, ConvertsOtherKindsAsTheLibraryDoesWhereItCan)
