@@ -195,6 +195,62 @@ INSTANTIATE_TEST_SUITE_P(ContactSolver, ContactSolverBlock,
                                            BlockCase{"sliver", 0.001f, 1}),
                          CaseName());
 
+struct WarmStartCase
+{
+    const char* name;
+    float32 nextStep; // seconds, after steps of timeStep
+    bool warmStarting;
+    float32 expectedRatio; // of the carried impulses to the stored ones
+};
+
+class ContactSolverWarmStart : public ::testing::TestWithParam<WarmStartCase>
+{
+};
+
+TEST_P(ContactSolverWarmStart, ContactSolver_WarmStartCarriesStoredImpulsesScaledByTheStepRatio)
+{
+    const WarmStartCase& c = GetParam();
+    peWorld world(peVec2(0.0f, -10.0f));
+    world.SetAllowSleeping(false);
+    AddGroundEdge(&world);
+    AddBox(&world, peVec2(0.0f, 0.515f), 0.5f, 0.5f);
+    StepWorld(&world, 30);
+
+    ImpulseRecorder stored;
+    world.SetContactListener(&stored);
+    StepWorld(&world, 1);
+
+    // Without velocity iterations the reported impulses are the warm-start ones.
+    ImpulseRecorder carried;
+    world.SetContactListener(&carried);
+    world.SetWarmStarting(c.warmStarting);
+    world.Step(c.nextStep, 0, positionIterations);
+    world.SetContactListener(nullptr);
+
+    ASSERT_EQ(stored.reports.size(), 1u);
+    ASSERT_EQ(carried.reports.size(), 1u);
+    const peContactImpulse& before = stored.reports[0].impulse;
+    const peContactImpulse& after = carried.reports[0].impulse;
+    ASSERT_EQ(before.count, 2) << "the box rests on its face";
+    ASSERT_EQ(after.count, 2);
+    for (int32 i = 0; i < 2; ++i)
+    {
+        EXPECT_GT(before.normalImpulses[i], 0.0f);
+        EXPECT_FLOAT_EQ(after.normalImpulses[i], c.expectedRatio * before.normalImpulses[i])
+            << c.name << ": normal impulse of point " << i;
+        EXPECT_FLOAT_EQ(after.tangentImpulses[i], c.expectedRatio * before.tangentImpulses[i])
+            << c.name << ": tangent impulse of point " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ContactSolver, ContactSolverWarmStart,
+    ::testing::Values(WarmStartCase{"same step", timeStep, true, 1.0f},
+                      WarmStartCase{"twice as long", 2.0f * timeStep, true, 2.0f},
+                      WarmStartCase{"half as long", 0.5f * timeStep, true, 0.5f},
+                      WarmStartCase{"warm starting off", timeStep, false, 0.0f}),
+    CaseName());
+
 TEST(ContactSolver, ContactSolver_StackImpulsesStayNonNegativeAndCarryTheWeight)
 {
     peWorld world(peVec2(0.0f, -10.0f));
