@@ -7,30 +7,12 @@
 // one line per registry row, "item INDEX TITLE", and the list box as it opens while row
 // OPEN_FROM (default 0) is selected: "list TOP ROW_HEIGHT FIRST_VISIBLE VISIBLE_ROWS".
 
+#include "app/framework/HeadlessShellHost.h"
 #include "app/framework/Panel.h"
-#include "app/framework/Shell.h"
 #include "app/framework/Test.h"
 
 #include <cstdio>
 #include <cstdlib>
-
-namespace
-{
-class NoWindow : public ShellHost
-{
-public:
-    void GetViewportArea(int32* x, int32* y, int32* width, int32* height) override
-    {
-        *x = 0;
-        *y = 0;
-        *width = Shell::startWidth - Shell::panelWidth;
-        *height = Shell::startHeight;
-    }
-    void SetProjection(int32, int32, int32, int32, float32, float32, float32, float32) override {}
-    void SyncPanel() override {}
-    void Quit(int32) override {}
-};
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -42,7 +24,7 @@ int main(int argc, char** argv)
     int height = std::atoi(argv[1]);
     int openFrom = argc > 2 ? std::atoi(argv[2]) : 0;
 
-    NoWindow host;
+    HeadlessShellHost host;
     Shell shell(g_testEntries, &host);
     Panel panel;
     shell.BuildPanel(panel);
