@@ -328,20 +328,8 @@ uint64_t WorldChecksum(peWorld* world)
     return hash;
 }
 
-// Accumulates the world profile over the frames of a run.
-struct ProfileRecord
-{
-    ProfileRecord()
-    {
-        memset(&peak, 0, sizeof(peak));
-        memset(&sum, 0, sizeof(sum));
-    }
-
-    peProfile peak;
-    peProfile sum;
-};
-
-void PrintSummary(peWorld* world, int32 steps, const ProfileRecord& record)
+// peak and sum are the per-entry maxima and sums of the world profile over the run.
+void PrintSummary(peWorld* world, int32 steps, const peProfile& peak, const peProfile& sum)
 {
     // Static bodies never sleep on their own, so only the others count as awake.
     int32 awake = 0;
@@ -364,7 +352,7 @@ void PrintSummary(peWorld* world, int32 steps, const ProfileRecord& record)
     for (const ProfileField& field : g_profileFields)
     {
         printf("profile %s: average %.3f ms, peak %.3f ms\n", field.label,
-               double(scale * record.sum.*field.value), double(record.peak.*field.value));
+               double(scale * sum.*field.value), double(peak.*field.value));
     }
 }
 
@@ -429,7 +417,6 @@ int RunScene(const Options& options)
     shell.GetSettingsHz() = options.settings.stepHertz;
     Test* test = shell.GetTest();
     HeadlessDebugDraw* renderer = static_cast<HeadlessDebugDraw*>(test->GetRenderer());
-    ProfileRecord record;
 
     std::vector<KeyEvent> keys = options.keys;
     std::stable_sort(keys.begin(), keys.end(),
@@ -456,7 +443,6 @@ int RunScene(const Options& options)
 
         renderer->BeginFrame();
         shell.StepFrame();
-        AccumulateProfile(test->GetWorld()->GetProfile(), &record.peak, &record.sum);
 
         if (options.text == TextMode::all ||
             (options.text == TextMode::last && frame == options.steps - 1))
@@ -465,7 +451,8 @@ int RunScene(const Options& options)
         }
     }
 
-    PrintSummary(test->GetWorld(), options.steps, record);
+    // The scene keeps the profile's peaks and sums of every frame it stepped.
+    PrintSummary(test->GetWorld(), options.steps, test->GetPeakProfile(), test->GetSumProfile());
     return WriteOutputs(test->GetWorld(), options);
 }
 
@@ -493,14 +480,17 @@ int RunWorld(const Options& options)
     world->SetWarmStarting(settings.warmStarting > 0);
     world->SetContinuousPhysics(settings.timeOfImpact > 0);
     world->SetSubStepping(settings.subStepping > 0);
-    ProfileRecord record;
+    peProfile peak;
+    peProfile sum;
+    memset(&peak, 0, sizeof(peak));
+    memset(&sum, 0, sizeof(sum));
     for (int32 i = 0; i < options.steps; ++i)
     {
         world->Step(timeStep, settings.velocityIters, settings.positionIters);
-        AccumulateProfile(world->GetProfile(), &record.peak, &record.sum);
+        AccumulateProfile(world->GetProfile(), &peak, &sum);
     }
 
-    PrintSummary(world, options.steps, record);
+    PrintSummary(world, options.steps, peak, sum);
     int status = WriteOutputs(world, options);
     delete world;
     return status;
