@@ -5,7 +5,6 @@
 
 #include "serialization/peJson.h"
 
-#include <cmath>
 #include <fstream>
 
 #include "engine/collision/peChainShape.h"
@@ -26,228 +25,10 @@
 #include "engine/dynamics/peFixture.h"
 #include "engine/dynamics/peWorld.h"
 #include "serialization/peJsonEncoding.h"
+#include "serialization/peJsonValidation.h"
 
 namespace
 {
-
-// Coordinates and lengths beyond this leave single precision far coarser than the
-// engine's tolerances, and their squares and fourth powers (areas, inertias) must
-// stay finite (metres).
-const float32 k_lengthLimit = 1.0e6f;
-// Every other magnitude (masses, forces, torques, speeds, frequencies, angles).
-const float32 k_valueLimit = 1.0e10f;
-
-std::string Describe(peJsonRead status)
-{
-    switch (status)
-    {
-    case peJsonRead::wrongKind:
-        return "has the wrong JSON kind";
-    case peJsonRead::badHex:
-        return "is not eight uppercase hexadecimal digits";
-    case peJsonRead::notFinite:
-        return "is not a finite number";
-    default:
-        return "cannot be read";
-    }
-}
-
-// Reads the members of one document object. The first problem found is kept and
-// every later read returns its default, so a caller checks once at the end.
-class MemberReader
-{
-public:
-    MemberReader(const Json::Value& object, std::string* problem, std::string prefix = "")
-        : m_object(object), m_problem(problem), m_prefix(std::move(prefix))
-    {
-    }
-
-    bool Ok() const { return m_problem->empty(); }
-
-    void Reject(const char* key, const std::string& reason)
-    {
-        if (Ok())
-        {
-            *m_problem = "\"" + m_prefix + key + "\" " + reason;
-        }
-    }
-
-    // The member when present and not null.
-    const Json::Value* Member(const char* key) const
-    {
-        const Json::Value* member = peJsonMember(m_object, key);
-        return member != nullptr && !member->isNull() ? member : nullptr;
-    }
-
-    float32 Scalar(const char* key, float32 defaultValue, float32 limit)
-    {
-        const Json::Value* member = Member(key);
-        if (member == nullptr || !Ok())
-        {
-            return defaultValue;
-        }
-        float32 value = defaultValue;
-        const peJsonRead status = peJsonDecodeScalar(*member, &value);
-        if (status != peJsonRead::value)
-        {
-            Reject(key, Describe(status));
-            return defaultValue;
-        }
-        if (std::fabs(value) > limit)
-        {
-            Reject(key, "is out of range");
-            return defaultValue;
-        }
-        return value;
-    }
-
-    float32 NonNegative(const char* key, float32 limit)
-    {
-        const float32 value = Scalar(key, 0.0f, limit);
-        if (value < 0.0f)
-        {
-            Reject(key, "is negative");
-            return 0.0f;
-        }
-        return value;
-    }
-
-    peVec2 Vector(const char* key, float32 limit)
-    {
-        peVec2 value(0.0f, 0.0f);
-        const Json::Value* member = Member(key);
-        if (member == nullptr || !Ok())
-        {
-            return value;
-        }
-        const peJsonRead status = peJsonDecodeVector(*member, &value);
-        if (status != peJsonRead::value)
-        {
-            Reject(key, Describe(status));
-            return peVec2(0.0f, 0.0f);
-        }
-        if (std::fabs(value.x) > limit || std::fabs(value.y) > limit)
-        {
-            Reject(key, "is out of range");
-            return peVec2(0.0f, 0.0f);
-        }
-        return value;
-    }
-
-    // A unit direction's source: it must have a length the engine can normalise.
-    peVec2 Direction(const char* key)
-    {
-        const peVec2 value = Vector(key, k_lengthLimit);
-        if (Ok() && !(value.Length() > pe_floatEpsilon))
-        {
-            Reject(key, "has no direction");
-        }
-        return value;
-    }
-
-    // Booleans, and numbers by their truth; other kinds are refused.
-    bool Flag(const char* key, bool defaultValue)
-    {
-        const Json::Value* member = Member(key);
-        if (member == nullptr || !Ok())
-        {
-            return defaultValue;
-        }
-        if (member->isBool())
-        {
-            return member->asBool();
-        }
-        if (member->isNumeric())
-        {
-            return member->asDouble() != 0.0;
-        }
-        Reject(key, Describe(peJsonRead::wrongKind));
-        return defaultValue;
-    }
-
-    int32 Integer(const char* key, int32 defaultValue)
-    {
-        const Json::Value* member = Member(key);
-        if (member == nullptr || !Ok())
-        {
-            return defaultValue;
-        }
-        // The library's own conversion where it has one (a number in range is
-        // truncated, a boolean is 0 or 1); a string, array or object is refused.
-        if (!member->isConvertibleTo(Json::intValue))
-        {
-            Reject(key, "is not a 32-bit integer");
-            return defaultValue;
-        }
-        return member->asInt();
-    }
-
-    std::string Name()
-    {
-        const Json::Value* member = Member("name");
-        if (member == nullptr || !Ok())
-        {
-            return std::string();
-        }
-        // Numbers and booleans convert as the library converts them.
-        if (!member->isConvertibleTo(Json::stringValue))
-        {
-            Reject("name", "is not a string");
-            return std::string();
-        }
-        return member->asString();
-    }
-
-    // A vertex list: "x" and "y" arrays of equal length, entry i of both forming
-    // vertex i.
-    std::vector<peVec2> Vertices(const char* key)
-    {
-        std::vector<peVec2> vertices;
-        const Json::Value* list = Member(key);
-        if (list == nullptr)
-        {
-            Reject(key, "is missing");
-            return vertices;
-        }
-        const Json::Value* xs = peJsonMember(*list, "x");
-        const Json::Value* ys = peJsonMember(*list, "y");
-        if (xs == nullptr || ys == nullptr || !xs->isArray() || !ys->isArray())
-        {
-            Reject(key, "needs \"x\" and \"y\" arrays");
-            return vertices;
-        }
-        if (xs->size() != ys->size())
-        {
-            Reject(key, "has \"x\" and \"y\" arrays of different lengths");
-            return vertices;
-        }
-        vertices.reserve(xs->size());
-        for (Json::ArrayIndex i = 0; i < xs->size() && Ok(); ++i)
-        {
-            peVec2 vertex;
-            const peJsonRead statusX = peJsonDecodeScalar((*xs)[i], &vertex.x);
-            const peJsonRead statusY = peJsonDecodeScalar((*ys)[i], &vertex.y);
-            if (statusX != peJsonRead::value || statusY != peJsonRead::value)
-            {
-                const peJsonRead status = statusX != peJsonRead::value ? statusX : statusY;
-                Reject(key,
-                       "has an entry that " + (status == peJsonRead::absent ? std::string("is null")
-                                                                            : Describe(status)));
-            }
-            else if (std::fabs(vertex.x) > k_lengthLimit || std::fabs(vertex.y) > k_lengthLimit)
-            {
-                Reject(key, "has an entry that is out of range");
-            }
-            vertices.push_back(vertex);
-        }
-        return vertices;
-    }
-
-private:
-    const Json::Value& m_object;
-    std::string* m_problem;
-    std::string m_prefix;
-};
 
 std::string Label(const char* kind, int element)
 {
@@ -257,58 +38,6 @@ std::string Label(const char* kind, int element)
 void ReportSkipped(const std::string& label, const std::string& problem)
 {
     peLog("Skipped %s: %s\n", label.c_str(), problem.c_str());
-}
-
-// Chain creation needs segments the collision code can take a normal of.
-bool HasShortSegment(const std::vector<peVec2>& vertices, size_t count)
-{
-    for (size_t i = 1; i < count; ++i)
-    {
-        if (peDistanceSquared(vertices[i - 1], vertices[i]) <=
-            pe_linearTolerance * pe_linearTolerance)
-        {
-            return true;
-        }
-    }
-    return false;
-}
-
-// What ResetMassData will sum once shape joins body's fixtures at density: false
-// when the sums overflow, which would leave the body a non-finite mass or centre.
-// An inertia that cancels about the centre of mass is fine: the body then does not
-// turn. The sums follow ResetMassData's order (newest first).
-bool KeepsFiniteMass(const peBody* body, const peShape& shape, float32 density)
-{
-    if (body->GetType() != pe_dynamicBody || density == 0.0f)
-    {
-        return true;
-    }
-    float32 mass = 0.0f;
-    float32 inertia = 0.0f;
-    peVec2 center = peVec2_zero;
-    peMassData massData;
-    shape.ComputeMass(&massData, density);
-    mass += massData.mass;
-    center += massData.mass * massData.center;
-    inertia += massData.I;
-    for (const peFixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext())
-    {
-        if (f->GetDensity() == 0.0f)
-        {
-            continue;
-        }
-        f->GetMassData(&massData);
-        mass += massData.mass;
-        center += massData.mass * massData.center;
-        inertia += massData.I;
-    }
-    return std::isfinite(mass) && std::isfinite(inertia) && center.IsValid();
-}
-
-bool IsCoupleable(const peJoint* joint)
-{
-    return joint != nullptr && (joint->GetType() == peJointKind::revolute ||
-                                joint->GetType() == peJointKind::prismatic);
 }
 
 // Parses a string or a stream with the library's comment-accepting reader. It is
@@ -388,8 +117,8 @@ peWorld* peJson::j2peWorld(Json::Value value)
     }
 
     std::string problem;
-    MemberReader settings(value, &problem);
-    const peVec2 gravity = settings.Vector("gravity", k_valueLimit);
+    peJsonMemberReader settings(value, &problem);
+    const peVec2 gravity = settings.Vector("gravity", pe_jsonValueLimit);
     if (!problem.empty())
     {
         peLog("Ignored %s: the world keeps no gravity\n", problem.c_str());
@@ -513,7 +242,7 @@ peBody* peJson::readBody(peWorld* world, const Json::Value& value, int element)
     }
 
     std::string problem;
-    MemberReader member(value, &problem);
+    peJsonMemberReader member(value, &problem);
 
     peBodyDef def;
     const int32 type = member.Integer("type", 0);
@@ -522,13 +251,13 @@ peBody* peJson::readBody(peWorld* world, const Json::Value& value, int element)
         member.Reject("type", "is not 0, 1 or 2");
     }
     def.type = peBodyType(member.Ok() ? type : 0);
-    def.position = member.Vector("position", k_lengthLimit);
-    def.angle = member.Scalar("angle", 0.0f, k_valueLimit);
-    def.linearVelocity = member.Vector("linearVelocity", k_valueLimit);
-    def.angularVelocity = member.Scalar("angularVelocity", 0.0f, k_valueLimit);
-    def.linearDamping = member.NonNegative("linearDamping", k_valueLimit);
-    def.angularDamping = member.NonNegative("angularDamping", k_valueLimit);
-    def.gravityScale = member.Scalar("gravityScale", 1.0f, k_valueLimit);
+    def.position = member.Vector("position", pe_jsonLengthLimit);
+    def.angle = member.Scalar("angle", 0.0f, pe_jsonValueLimit);
+    def.linearVelocity = member.Vector("linearVelocity", pe_jsonValueLimit);
+    def.angularVelocity = member.Scalar("angularVelocity", 0.0f, pe_jsonValueLimit);
+    def.linearDamping = member.NonNegative("linearDamping", pe_jsonValueLimit);
+    def.angularDamping = member.NonNegative("angularDamping", pe_jsonValueLimit);
+    def.gravityScale = member.Scalar("gravityScale", 1.0f, pe_jsonValueLimit);
     def.allowSleep = member.Flag("allowSleep", true);
     def.awake = member.Flag("awake", false);
     def.fixedRotation = member.Flag("fixedRotation", false);
@@ -536,9 +265,9 @@ peBody* peJson::readBody(peWorld* world, const Json::Value& value, int element)
     def.active = member.Flag("active", true);
 
     peMassData massData;
-    massData.mass = member.Scalar("massData-mass", 0.0f, k_valueLimit);
-    massData.center = member.Vector("massData-center", k_lengthLimit);
-    massData.I = member.Scalar("massData-I", 0.0f, k_valueLimit);
+    massData.mass = member.Scalar("massData-mass", 0.0f, pe_jsonValueLimit);
+    massData.center = member.Vector("massData-center", pe_jsonLengthLimit);
+    massData.I = member.Scalar("massData-I", 0.0f, pe_jsonValueLimit);
     const std::string name = member.Name();
 
     // The engine takes a non-positive mass as 1 and subtracts mass × |centre|² from
@@ -607,12 +336,12 @@ peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyE
     }
 
     std::string problem;
-    MemberReader member(value, &problem);
+    peJsonMemberReader member(value, &problem);
 
     peFixtureDef def;
-    def.restitution = member.NonNegative("restitution", k_valueLimit);
-    def.friction = member.NonNegative("friction", k_valueLimit);
-    def.density = member.NonNegative("density", k_valueLimit);
+    def.restitution = member.NonNegative("restitution", pe_jsonValueLimit);
+    def.friction = member.NonNegative("friction", pe_jsonValueLimit);
+    def.density = member.NonNegative("density", pe_jsonValueLimit);
     def.isSensor = member.Flag("sensor", false);
     // Stored into the 16-bit fields as the engine's filter keeps them.
     def.filter.categoryBits = uint16(member.Integer("filter-categoryBits", 1));
@@ -628,26 +357,26 @@ peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyE
 
     if (const Json::Value* shapeValue = member.Member("circle"))
     {
-        MemberReader inner(*shapeValue, &problem, "circle.");
-        circle.m_radius = inner.NonNegative("radius", k_lengthLimit);
-        circle.m_p = inner.Vector("center", k_lengthLimit);
+        peJsonMemberReader inner(*shapeValue, &problem, "circle.");
+        circle.m_radius = inner.NonNegative("radius", pe_jsonLengthLimit);
+        circle.m_p = inner.Vector("center", pe_jsonLengthLimit);
         shape = &circle;
     }
     else if (const Json::Value* shapeValue = member.Member("edge"))
     {
-        MemberReader inner(*shapeValue, &problem, "edge.");
-        const peVec2 vertex1 = inner.Vector("vertex1", k_lengthLimit);
-        const peVec2 vertex2 = inner.Vector("vertex2", k_lengthLimit);
+        peJsonMemberReader inner(*shapeValue, &problem, "edge.");
+        const peVec2 vertex1 = inner.Vector("vertex1", pe_jsonLengthLimit);
+        const peVec2 vertex2 = inner.Vector("vertex2", pe_jsonLengthLimit);
         edge.Set(vertex1, vertex2);
         edge.m_hasVertex0 = inner.Flag("hasVertex0", false);
         edge.m_hasVertex3 = inner.Flag("hasVertex3", false);
         if (edge.m_hasVertex0)
         {
-            edge.m_vertex0 = inner.Vector("vertex0", k_lengthLimit);
+            edge.m_vertex0 = inner.Vector("vertex0", pe_jsonLengthLimit);
         }
         if (edge.m_hasVertex3)
         {
-            edge.m_vertex3 = inner.Vector("vertex3", k_lengthLimit);
+            edge.m_vertex3 = inner.Vector("vertex3", pe_jsonLengthLimit);
         }
         if (inner.Ok() && peDistanceSquared(edge.m_vertex1, edge.m_vertex2) <=
                               pe_linearTolerance * pe_linearTolerance)
@@ -658,14 +387,14 @@ peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyE
     }
     else if (const Json::Value* shapeValue = member.Member("loop"))
     {
-        MemberReader inner(*shapeValue, &problem, "loop.");
+        peJsonMemberReader inner(*shapeValue, &problem, "loop.");
         const std::vector<peVec2> vertices = inner.Vertices("vertices");
         if (inner.Ok() && vertices.size() < 3)
         {
             inner.Reject("vertices", "has fewer than 3 vertices");
         }
         // The closing segment runs from the last vertex back to the first.
-        if (inner.Ok() && (HasShortSegment(vertices, vertices.size()) ||
+        if (inner.Ok() && (peJsonHasShortSegment(vertices, vertices.size()) ||
                            peDistanceSquared(vertices.back(), vertices.front()) <=
                                pe_linearTolerance * pe_linearTolerance))
         {
@@ -679,13 +408,13 @@ peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyE
     }
     else if (const Json::Value* shapeValue = member.Member("chain"))
     {
-        MemberReader inner(*shapeValue, &problem, "chain.");
+        peJsonMemberReader inner(*shapeValue, &problem, "chain.");
         const std::vector<peVec2> vertices = inner.Vertices("vertices");
         if (inner.Ok() && vertices.size() < 2)
         {
             inner.Reject("vertices", "has fewer than 2 vertices");
         }
-        if (inner.Ok() && HasShortSegment(vertices, vertices.size()))
+        if (inner.Ok() && peJsonHasShortSegment(vertices, vertices.size()))
         {
             inner.Reject("vertices", "has vertices too close together");
         }
@@ -697,17 +426,17 @@ peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyE
         const bool hasNext = inner.Flag("hasNextVertex", false);
         if (hasPrev)
         {
-            chain.SetPrevVertex(inner.Vector("prevVertex", k_lengthLimit));
+            chain.SetPrevVertex(inner.Vector("prevVertex", pe_jsonLengthLimit));
         }
         if (hasNext)
         {
-            chain.SetNextVertex(inner.Vector("nextVertex", k_lengthLimit));
+            chain.SetNextVertex(inner.Vector("nextVertex", pe_jsonLengthLimit));
         }
         shape = &chain;
     }
     else if (const Json::Value* shapeValue = member.Member("polygon"))
     {
-        MemberReader inner(*shapeValue, &problem, "polygon.");
+        peJsonMemberReader inner(*shapeValue, &problem, "polygon.");
         const std::vector<peVec2> vertices = inner.Vertices("vertices");
         if (inner.Ok() && (vertices.size() < 3 || vertices.size() > size_t(pe_polygonVertexLimit)))
         {
@@ -725,7 +454,7 @@ peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyE
         // No shape key: no fixture, silently.
         return nullptr;
     }
-    if (member.Ok() && !KeepsFiniteMass(body, *shape, def.density))
+    if (member.Ok() && !peJsonKeepsFiniteMass(body, *shape, def.density))
     {
         member.Reject("density", "gives the body a mass that is not finite");
     }
@@ -757,7 +486,7 @@ peJoint* peJson::readJoint(peWorld* world, const Json::Value& value, int element
     const std::string label = Label("joint", element);
 
     std::string problem;
-    MemberReader member(value, &problem);
+    peJsonMemberReader member(value, &problem);
 
     const int32 indexA = member.Integer("bodyA", 0);
     const int32 indexB = member.Integer("bodyB", 0);
@@ -787,15 +516,15 @@ peJoint* peJson::readJoint(peWorld* world, const Json::Value& value, int element
 
     if (type == "revolute")
     {
-        revolute.localAnchorA = member.Vector("anchorA", k_lengthLimit);
-        revolute.localAnchorB = member.Vector("anchorB", k_lengthLimit);
-        revolute.referenceAngle = member.Scalar("refAngle", 0.0f, k_valueLimit);
+        revolute.localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
+        revolute.localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
+        revolute.referenceAngle = member.Scalar("refAngle", 0.0f, pe_jsonValueLimit);
         revolute.enableLimit = member.Flag("enableLimit", false);
-        revolute.lowerAngle = member.Scalar("lowerLimit", 0.0f, k_valueLimit);
-        revolute.upperAngle = member.Scalar("upperLimit", 0.0f, k_valueLimit);
+        revolute.lowerAngle = member.Scalar("lowerLimit", 0.0f, pe_jsonValueLimit);
+        revolute.upperAngle = member.Scalar("upperLimit", 0.0f, pe_jsonValueLimit);
         revolute.enableMotor = member.Flag("enableMotor", false);
-        revolute.motorSpeed = member.Scalar("motorSpeed", 0.0f, k_valueLimit);
-        revolute.maxMotorTorque = member.NonNegative("maxMotorTorque", k_valueLimit);
+        revolute.motorSpeed = member.Scalar("motorSpeed", 0.0f, pe_jsonValueLimit);
+        revolute.maxMotorTorque = member.NonNegative("maxMotorTorque", pe_jsonValueLimit);
         if (member.Ok() && revolute.enableLimit && revolute.lowerAngle > revolute.upperAngle)
         {
             member.Reject("lowerLimit", "is above \"upperLimit\"");
@@ -804,18 +533,18 @@ peJoint* peJson::readJoint(peWorld* world, const Json::Value& value, int element
     }
     else if (type == "prismatic")
     {
-        prismatic.localAnchorA = member.Vector("anchorA", k_lengthLimit);
-        prismatic.localAnchorB = member.Vector("anchorB", k_lengthLimit);
+        prismatic.localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
+        prismatic.localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
         // Older documents name the axis "localAxis1".
         prismatic.localAxisA =
             member.Direction(member.Member("localAxisA") != nullptr ? "localAxisA" : "localAxis1");
-        prismatic.referenceAngle = member.Scalar("refAngle", 0.0f, k_valueLimit);
+        prismatic.referenceAngle = member.Scalar("refAngle", 0.0f, pe_jsonValueLimit);
         prismatic.enableLimit = member.Flag("enableLimit", false);
-        prismatic.lowerTranslation = member.Scalar("lowerLimit", 0.0f, k_lengthLimit);
-        prismatic.upperTranslation = member.Scalar("upperLimit", 0.0f, k_lengthLimit);
+        prismatic.lowerTranslation = member.Scalar("lowerLimit", 0.0f, pe_jsonLengthLimit);
+        prismatic.upperTranslation = member.Scalar("upperLimit", 0.0f, pe_jsonLengthLimit);
         prismatic.enableMotor = member.Flag("enableMotor", false);
-        prismatic.maxMotorForce = member.NonNegative("maxMotorForce", k_valueLimit);
-        prismatic.motorSpeed = member.Scalar("motorSpeed", 0.0f, k_valueLimit);
+        prismatic.maxMotorForce = member.NonNegative("maxMotorForce", pe_jsonValueLimit);
+        prismatic.motorSpeed = member.Scalar("motorSpeed", 0.0f, pe_jsonValueLimit);
         if (member.Ok() && prismatic.enableLimit &&
             prismatic.lowerTranslation > prismatic.upperTranslation)
         {
@@ -825,22 +554,22 @@ peJoint* peJson::readJoint(peWorld* world, const Json::Value& value, int element
     }
     else if (type == "distance")
     {
-        distance.localAnchorA = member.Vector("anchorA", k_lengthLimit);
-        distance.localAnchorB = member.Vector("anchorB", k_lengthLimit);
-        distance.length = member.NonNegative("length", k_lengthLimit);
-        distance.frequencyHz = member.NonNegative("frequency", k_valueLimit);
-        distance.dampingRatio = member.NonNegative("dampingRatio", k_valueLimit);
+        distance.localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
+        distance.localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
+        distance.length = member.NonNegative("length", pe_jsonLengthLimit);
+        distance.frequencyHz = member.NonNegative("frequency", pe_jsonValueLimit);
+        distance.dampingRatio = member.NonNegative("dampingRatio", pe_jsonValueLimit);
         def = &distance;
     }
     else if (type == "pulley")
     {
-        pulley.groundAnchorA = member.Vector("groundAnchorA", k_lengthLimit);
-        pulley.groundAnchorB = member.Vector("groundAnchorB", k_lengthLimit);
-        pulley.localAnchorA = member.Vector("anchorA", k_lengthLimit);
-        pulley.localAnchorB = member.Vector("anchorB", k_lengthLimit);
-        pulley.lengthA = member.NonNegative("lengthA", k_lengthLimit);
-        pulley.lengthB = member.NonNegative("lengthB", k_lengthLimit);
-        pulley.ratio = member.Scalar("ratio", 0.0f, k_valueLimit);
+        pulley.groundAnchorA = member.Vector("groundAnchorA", pe_jsonLengthLimit);
+        pulley.groundAnchorB = member.Vector("groundAnchorB", pe_jsonLengthLimit);
+        pulley.localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
+        pulley.localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
+        pulley.lengthA = member.NonNegative("lengthA", pe_jsonLengthLimit);
+        pulley.lengthB = member.NonNegative("lengthB", pe_jsonLengthLimit);
+        pulley.ratio = member.Scalar("ratio", 0.0f, pe_jsonValueLimit);
         if (member.Ok() && !(pulley.ratio > 0.0f))
         {
             member.Reject("ratio", "is not positive");
@@ -849,18 +578,18 @@ peJoint* peJson::readJoint(peWorld* world, const Json::Value& value, int element
     }
     else if (type == "mouse")
     {
-        mouse.target = member.Vector("anchorB", k_lengthLimit);
-        mouseTarget = member.Vector("target", k_lengthLimit);
-        mouse.maxForce = member.NonNegative("maxForce", k_valueLimit);
-        mouse.frequencyHz = member.NonNegative("frequency", k_valueLimit);
-        mouse.dampingRatio = member.NonNegative("dampingRatio", k_valueLimit);
+        mouse.target = member.Vector("anchorB", pe_jsonLengthLimit);
+        mouseTarget = member.Vector("target", pe_jsonLengthLimit);
+        mouse.maxForce = member.NonNegative("maxForce", pe_jsonValueLimit);
+        mouse.frequencyHz = member.NonNegative("frequency", pe_jsonValueLimit);
+        mouse.dampingRatio = member.NonNegative("dampingRatio", pe_jsonValueLimit);
         def = &mouse;
     }
     else if (type == "gear")
     {
         const int32 index1 = member.Integer("joint1", 0);
         const int32 index2 = member.Integer("joint2", 0);
-        gear.ratio = member.Scalar("ratio", 0.0f, k_valueLimit);
+        gear.ratio = member.Scalar("ratio", 0.0f, pe_jsonValueLimit);
         // A gear couples joints this read has made: the index must name a
         // revolute or prismatic joint that was not skipped.
         const char* const keys[2] = {"joint1", "joint2"};
@@ -872,7 +601,7 @@ peJoint* peJson::readJoint(peWorld* world, const Json::Value& value, int element
             {
                 coupled[i] = m_readJoints[size_t(indices[i])];
             }
-            if (!IsCoupleable(coupled[i]))
+            if (!peJsonIsCoupleable(coupled[i]))
             {
                 member.Reject(keys[i], "does not name a revolute or prismatic joint that was made");
             }
@@ -883,36 +612,36 @@ peJoint* peJson::readJoint(peWorld* world, const Json::Value& value, int element
     }
     else if (type == "wheel")
     {
-        wheel.localAnchorA = member.Vector("anchorA", k_lengthLimit);
-        wheel.localAnchorB = member.Vector("anchorB", k_lengthLimit);
+        wheel.localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
+        wheel.localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
         wheel.localAxisA = member.Direction("localAxisA");
         wheel.enableMotor = member.Flag("enableMotor", false);
-        wheel.motorSpeed = member.Scalar("motorSpeed", 0.0f, k_valueLimit);
-        wheel.maxMotorTorque = member.NonNegative("maxMotorTorque", k_valueLimit);
-        wheel.frequencyHz = member.NonNegative("springFrequency", k_valueLimit);
-        wheel.dampingRatio = member.NonNegative("springDampingRatio", k_valueLimit);
+        wheel.motorSpeed = member.Scalar("motorSpeed", 0.0f, pe_jsonValueLimit);
+        wheel.maxMotorTorque = member.NonNegative("maxMotorTorque", pe_jsonValueLimit);
+        wheel.frequencyHz = member.NonNegative("springFrequency", pe_jsonValueLimit);
+        wheel.dampingRatio = member.NonNegative("springDampingRatio", pe_jsonValueLimit);
         def = &wheel;
     }
     else if (type == "weld")
     {
-        weld.localAnchorA = member.Vector("anchorA", k_lengthLimit);
-        weld.localAnchorB = member.Vector("anchorB", k_lengthLimit);
-        weld.referenceAngle = member.Scalar("refAngle", 0.0f, k_valueLimit);
+        weld.localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
+        weld.localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
+        weld.referenceAngle = member.Scalar("refAngle", 0.0f, pe_jsonValueLimit);
         def = &weld;
     }
     else if (type == "friction")
     {
-        friction.localAnchorA = member.Vector("anchorA", k_lengthLimit);
-        friction.localAnchorB = member.Vector("anchorB", k_lengthLimit);
-        friction.maxForce = member.NonNegative("maxForce", k_valueLimit);
-        friction.maxTorque = member.NonNegative("maxTorque", k_valueLimit);
+        friction.localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
+        friction.localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
+        friction.maxForce = member.NonNegative("maxForce", pe_jsonValueLimit);
+        friction.maxTorque = member.NonNegative("maxTorque", pe_jsonValueLimit);
         def = &friction;
     }
     else if (type == "rope")
     {
-        rope.localAnchorA = member.Vector("anchorA", k_lengthLimit);
-        rope.localAnchorB = member.Vector("anchorB", k_lengthLimit);
-        rope.maxLength = member.NonNegative("maxLength", k_lengthLimit);
+        rope.localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
+        rope.localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
+        rope.maxLength = member.NonNegative("maxLength", pe_jsonLengthLimit);
         def = &rope;
     }
     else

@@ -1,0 +1,262 @@
+// The reader's checks of a document's values: each read either gives a value the
+// engine can be built from or records the first problem of its object.
+
+#include "serialization/peJsonValidation.h"
+
+#include <cmath>
+
+#include "engine/collision/peShape.h"
+#include "engine/dynamics/joints/peJoint.h"
+#include "engine/dynamics/peBody.h"
+#include "engine/dynamics/peFixture.h"
+#include "serialization/peJsonEncoding.h"
+
+namespace
+{
+
+std::string Describe(peJsonRead status)
+{
+    switch (status)
+    {
+    case peJsonRead::wrongKind:
+        return "has the wrong JSON kind";
+    case peJsonRead::badHex:
+        return "is not eight uppercase hexadecimal digits";
+    case peJsonRead::notFinite:
+        return "is not a finite number";
+    default:
+        return "cannot be read";
+    }
+}
+
+} // namespace
+
+peJsonMemberReader::peJsonMemberReader(const Json::Value& object, std::string* problem,
+                                       std::string prefix)
+    : m_object(object), m_problem(problem), m_prefix(std::move(prefix))
+{
+}
+
+void peJsonMemberReader::Reject(const char* key, const std::string& reason)
+{
+    if (Ok())
+    {
+        *m_problem = "\"" + m_prefix + key + "\" " + reason;
+    }
+}
+
+const Json::Value* peJsonMemberReader::Member(const char* key) const
+{
+    const Json::Value* member = peJsonMember(m_object, key);
+    return member != nullptr && !member->isNull() ? member : nullptr;
+}
+
+float32 peJsonMemberReader::Scalar(const char* key, float32 defaultValue, float32 limit)
+{
+    const Json::Value* member = Member(key);
+    if (member == nullptr || !Ok())
+    {
+        return defaultValue;
+    }
+    float32 value = defaultValue;
+    const peJsonRead status = peJsonDecodeScalar(*member, &value);
+    if (status != peJsonRead::value)
+    {
+        Reject(key, Describe(status));
+        return defaultValue;
+    }
+    if (std::fabs(value) > limit)
+    {
+        Reject(key, "is out of range");
+        return defaultValue;
+    }
+    return value;
+}
+
+float32 peJsonMemberReader::NonNegative(const char* key, float32 limit)
+{
+    const float32 value = Scalar(key, 0.0f, limit);
+    if (value < 0.0f)
+    {
+        Reject(key, "is negative");
+        return 0.0f;
+    }
+    return value;
+}
+
+peVec2 peJsonMemberReader::Vector(const char* key, float32 limit)
+{
+    peVec2 value(0.0f, 0.0f);
+    const Json::Value* member = Member(key);
+    if (member == nullptr || !Ok())
+    {
+        return value;
+    }
+    const peJsonRead status = peJsonDecodeVector(*member, &value);
+    if (status != peJsonRead::value)
+    {
+        Reject(key, Describe(status));
+        return peVec2(0.0f, 0.0f);
+    }
+    if (std::fabs(value.x) > limit || std::fabs(value.y) > limit)
+    {
+        Reject(key, "is out of range");
+        return peVec2(0.0f, 0.0f);
+    }
+    return value;
+}
+
+peVec2 peJsonMemberReader::Direction(const char* key)
+{
+    const peVec2 value = Vector(key, pe_jsonLengthLimit);
+    if (Ok() && !(value.Length() > pe_floatEpsilon))
+    {
+        Reject(key, "has no direction");
+    }
+    return value;
+}
+
+bool peJsonMemberReader::Flag(const char* key, bool defaultValue)
+{
+    const Json::Value* member = Member(key);
+    if (member == nullptr || !Ok())
+    {
+        return defaultValue;
+    }
+    if (member->isBool())
+    {
+        return member->asBool();
+    }
+    if (member->isNumeric())
+    {
+        return member->asDouble() != 0.0;
+    }
+    Reject(key, Describe(peJsonRead::wrongKind));
+    return defaultValue;
+}
+
+int32 peJsonMemberReader::Integer(const char* key, int32 defaultValue)
+{
+    const Json::Value* member = Member(key);
+    if (member == nullptr || !Ok())
+    {
+        return defaultValue;
+    }
+    // The library's own conversion where it has one (a number in range is
+    // truncated, a boolean is 0 or 1); a string, array or object is refused.
+    if (!member->isConvertibleTo(Json::intValue))
+    {
+        Reject(key, "is not a 32-bit integer");
+        return defaultValue;
+    }
+    return member->asInt();
+}
+
+std::string peJsonMemberReader::Name()
+{
+    const Json::Value* member = Member("name");
+    if (member == nullptr || !Ok())
+    {
+        return std::string();
+    }
+    // Numbers and booleans convert as the library converts them.
+    if (!member->isConvertibleTo(Json::stringValue))
+    {
+        Reject("name", "is not a string");
+        return std::string();
+    }
+    return member->asString();
+}
+
+std::vector<peVec2> peJsonMemberReader::Vertices(const char* key)
+{
+    std::vector<peVec2> vertices;
+    const Json::Value* list = Member(key);
+    if (list == nullptr)
+    {
+        Reject(key, "is missing");
+        return vertices;
+    }
+    const Json::Value* xs = peJsonMember(*list, "x");
+    const Json::Value* ys = peJsonMember(*list, "y");
+    if (xs == nullptr || ys == nullptr || !xs->isArray() || !ys->isArray())
+    {
+        Reject(key, "needs \"x\" and \"y\" arrays");
+        return vertices;
+    }
+    if (xs->size() != ys->size())
+    {
+        Reject(key, "has \"x\" and \"y\" arrays of different lengths");
+        return vertices;
+    }
+    vertices.reserve(xs->size());
+    for (Json::ArrayIndex i = 0; i < xs->size() && Ok(); ++i)
+    {
+        peVec2 vertex;
+        const peJsonRead statusX = peJsonDecodeScalar((*xs)[i], &vertex.x);
+        const peJsonRead statusY = peJsonDecodeScalar((*ys)[i], &vertex.y);
+        if (statusX != peJsonRead::value || statusY != peJsonRead::value)
+        {
+            const peJsonRead status = statusX != peJsonRead::value ? statusX : statusY;
+            Reject(key,
+                   "has an entry that " +
+                       (status == peJsonRead::absent ? std::string("is null") : Describe(status)));
+        }
+        else if (std::fabs(vertex.x) > pe_jsonLengthLimit ||
+                 std::fabs(vertex.y) > pe_jsonLengthLimit)
+        {
+            Reject(key, "has an entry that is out of range");
+        }
+        vertices.push_back(vertex);
+    }
+    return vertices;
+}
+
+bool peJsonHasShortSegment(const std::vector<peVec2>& vertices, size_t count)
+{
+    for (size_t i = 1; i < count; ++i)
+    {
+        if (peDistanceSquared(vertices[i - 1], vertices[i]) <=
+            pe_linearTolerance * pe_linearTolerance)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// An inertia that cancels about the centre of mass is fine: the body then does not
+// turn. The sums follow ResetMassData's order (newest first).
+bool peJsonKeepsFiniteMass(const peBody* body, const peShape& shape, float32 density)
+{
+    if (body->GetType() != pe_dynamicBody || density == 0.0f)
+    {
+        return true;
+    }
+    float32 mass = 0.0f;
+    float32 inertia = 0.0f;
+    peVec2 center = peVec2_zero;
+    peMassData massData;
+    shape.ComputeMass(&massData, density);
+    mass += massData.mass;
+    center += massData.mass * massData.center;
+    inertia += massData.I;
+    for (const peFixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext())
+    {
+        if (f->GetDensity() == 0.0f)
+        {
+            continue;
+        }
+        f->GetMassData(&massData);
+        mass += massData.mass;
+        center += massData.mass * massData.center;
+        inertia += massData.I;
+    }
+    return std::isfinite(mass) && std::isfinite(inertia) && center.IsValid();
+}
+
+bool peJsonIsCoupleable(const peJoint* joint)
+{
+    return joint != nullptr && (joint->GetType() == peJointKind::revolute ||
+                                joint->GetType() == peJointKind::prismatic);
+}
