@@ -344,7 +344,7 @@ void pePolygonShape::ComputeMass(peMassData* massData, float32 density) const
     massData->mass = density * area;
 
     // A polygon without area has no centroid to divide out; keep it at s.
-    if (area > 0.0f)
+    if (area != 0.0f)
     {
         center *= 1.0f / area;
     }

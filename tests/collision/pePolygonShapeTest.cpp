@@ -259,6 +259,28 @@ TEST(PolygonShape, MassOfATriangleFarFromTheOrigin)
     EXPECT_NEAR(mass.I / expected, 1.0f, 1e-5f);
 }
 
+TEST(PolygonShape, ClockwiseOrderKeepsTheCentreOfMass)
+{
+    // A trapezoid, whose area centroid differs from its vertex average.
+    const peVec2 points[4] = {{0.0f, 0.0f}, {4.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+    pePolygonShape counterClockwise;
+    pePolygonShape clockwise;
+    counterClockwise.m_count = 4;
+    clockwise.m_count = 4;
+    for (int32 i = 0; i < 4; ++i)
+    {
+        counterClockwise.m_vertices[i] = points[i];
+        clockwise.m_vertices[i] = points[3 - i];
+    }
+    peMassData forward, reversed;
+    counterClockwise.ComputeMass(&forward, 1.0f);
+    clockwise.ComputeMass(&reversed, 1.0f);
+    EXPECT_FLOAT_EQ(reversed.mass, -forward.mass);
+    EXPECT_NEAR(reversed.center.x, forward.center.x, 1e-6f);
+    EXPECT_NEAR(reversed.center.y, forward.center.y, 1e-6f);
+    EXPECT_NEAR(forward.center.x, 1.4f, 1e-6f) << "area centroid, not the vertex average 1.25";
+}
+
 TEST(PolygonShape, TestPointCountsTheBoundaryAsInside)
 {
     pePolygonShape box;
