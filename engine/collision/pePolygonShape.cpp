@@ -47,6 +47,12 @@ pePolygonShape::pePolygonShape()
     m_radius = pe_polygonSkin;
     m_count = 0;
     m_centroid.SetZero();
+    // A polygon used before Set must not hand garbage to its box or mass.
+    for (int32 i = 0; i < pe_polygonVertexLimit; ++i)
+    {
+        m_vertices[i].SetZero();
+        m_normals[i].SetZero();
+    }
 }
 
 peShape* pePolygonShape::Clone(peBlockAllocator* allocator) const
@@ -318,7 +324,10 @@ void pePolygonShape::ComputeMass(peMassData* massData, float32 density) const
     {
         s += m_vertices[i];
     }
-    s *= 1.0f / float32(m_count);
+    if (m_count > 0)
+    {
+        s *= 1.0f / float32(m_count);
+    }
 
     for (int32 i = 0; i < m_count; ++i)
     {

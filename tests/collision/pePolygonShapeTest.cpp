@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <random>
 
 namespace
@@ -257,6 +259,40 @@ TEST(PolygonShape, MassOfATriangleFarFromTheOrigin)
     float32 own = 9.0f * 18.0f / 18.0f;
     float32 expected = own + 9.0f * (1001.0f * 1001.0f * 2.0f);
     EXPECT_NEAR(mass.I / expected, 1.0f, 1e-5f);
+}
+
+TEST(PolygonShape, UnsetOrFlatPolygonGivesFiniteMassAndBox)
+{
+    // Memory of NaN bytes stands for whatever an unset polygon's arrays held.
+    alignas(pePolygonShape) unsigned char memory[sizeof(pePolygonShape)];
+    memset(memory, 0xFF, sizeof(memory));
+    pePolygonShape* unset = new (memory) pePolygonShape;
+    pePolygonShape flat;
+    flat.m_count = 2;
+    flat.m_vertices[0].Set(1.0f, 0.0f);
+    flat.m_vertices[1].Set(3.0f, 0.0f);
+
+    struct Case
+    {
+        const char* what;
+        const pePolygonShape* polygon;
+        peVec2 center;
+    };
+    const Case cases[] = {{"never set", unset, {0.0f, 0.0f}},
+                          {"two vertices", &flat, {2.0f, 0.0f}}};
+    for (const Case& c : cases)
+    {
+        peMassData mass;
+        c.polygon->ComputeMass(&mass, 1.0f);
+        EXPECT_EQ(mass.mass, 0.0f) << c.what;
+        EXPECT_EQ(mass.center, c.center) << c.what;
+        EXPECT_EQ(mass.I, 0.0f) << c.what;
+
+        peAABB box;
+        c.polygon->ComputeAABB(&box, peTransform(peVec2(0.0f, 0.0f), peRotation(0.0f)), 0);
+        EXPECT_TRUE(box.IsValid()) << c.what;
+    }
+    unset->~pePolygonShape();
 }
 
 TEST(PolygonShape, ClockwiseOrderKeepsTheCentreOfMass)
