@@ -339,8 +339,7 @@ public:
         e_autoSleepFlag = 0x0004,     ///< may fall asleep
         e_bulletFlag = 0x0008,        ///< continuous collision against dynamic bodies too
         e_fixedRotationFlag = 0x0010, ///< no rotation
-        e_activeFlag = 0x0020,        ///< in the broad-phase and simulated
-        e_toiFlag = 0x0040            ///< unused by the step
+        e_activeFlag = 0x0020         ///< in the broad-phase and simulated
     };
 
 private:
