@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
+#include <string>
 
 namespace
 {
@@ -177,8 +179,19 @@ TEST(SceneText, LinesStartAtRow30AndAdvanceBy15)
     ASSERT_EQ(lines.size(), 12u) << "paused, two statistics, eight profile lines and the title";
     EXPECT_EQ(lines[0].text, "****PAUSED****");
     EXPECT_EQ(lines[1].text, "bodies/contacts/joints = 2/0/0");
-    EXPECT_EQ(lines[3].text.rfind("step [ave] (max) = ", 0), 0u) << lines[3].text;
-    EXPECT_EQ(lines[10].text.rfind("broad-phase [ave] (max) = ", 0), 0u) << lines[10].text;
+    EXPECT_EQ(lines[2].text, "proxies/height/balance/quality = 1/0/0/1");
+    // Current and peak are timings; no step taken yet makes every average exactly 0.
+    const char* const profileLabels[] = {"step",           "collide",        "solve",
+                                         "solve init",     "solve velocity", "solve position",
+                                         "solveTOI",       "broad-phase"};
+    for (int32 i = 0; i < 8; ++i)
+    {
+        const std::string& text = lines[3 + i].text;
+        std::string pattern = std::string("^") + profileLabels[i] +
+                              " \\[ave\\] \\(max\\) = [ 0-9]{2,}\\.[0-9]{2} "
+                              "\\[  0\\.00\\] \\([ 0-9]{3,}\\.[0-9]{2}\\)$";
+        EXPECT_TRUE(std::regex_match(text, std::regex(pattern))) << text;
+    }
     for (size_t i = 0; i + 1 < lines.size(); ++i)
     {
         EXPECT_TRUE(lines[i].onScreen);
