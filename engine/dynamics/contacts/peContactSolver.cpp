@@ -199,8 +199,9 @@ peContactSolver::peContactSolver(peContactSolverDef* def)
         const peBody* bodyB = fixtureB->GetBody();
         const peManifold* manifold = contact->GetManifold();
 
+        // May be 0: a contact whose sensor switch went off while its bodies
+        // slept is touching without points until its next update.
         int32 pointCount = manifold->pointCount;
-        peAssert(pointCount > 0, "a solved contact must have points");
 
         peContactVelocityConstraint* vc = m_velocityConstraints + i;
         vc->friction = contact->m_friction;
@@ -294,7 +295,8 @@ void peContactSolver::InitializeVelocityConstraints()
         peTransform xfA = peBodyTransform(cA, aA, pc->localCenterA);
         peTransform xfB = peBodyTransform(cB, aB, pc->localCenterB);
 
-        peWorldManifold worldManifold;
+        // Zeroed: without points Initialize leaves it untouched.
+        peWorldManifold worldManifold = {};
         worldManifold.Initialize(manifold, xfA, pc->radiusA, xfB, pc->radiusB);
 
         vc->normal = worldManifold.normal;
@@ -416,8 +418,8 @@ void peContactSolver::SolveVelocityConstraints()
         peVec2 tangent = peCross(normal, 1.0f);
         float32 friction = vc->friction;
 
-        // A constraint without points (a contact that lost them) applies nothing.
-        peAssert(pointCount == 1 || pointCount == 2, "a contact constraint has one or two points");
+        // A constraint without points applies nothing.
+        peAssert(pointCount <= 2, "a contact constraint has at most two points");
 
         // Friction first: its bound depends on the normal impulse, and
         // non-penetration matters more, so the normal pass gets the last word.

@@ -292,6 +292,48 @@ TEST(ContactSolver, ContactSolver_StackImpulsesStayNonNegativeAndCarryTheWeight)
         << "the ground should carry the whole stack";
 }
 
+TEST(ContactSolver, ContactSolver_TouchingContactWithoutPointsAppliesNothing)
+{
+    // A sensor overlapping a sleeping stack becomes solid. Its contact is not
+    // updated while the stack sleeps, so it is still touching with no points
+    // when an awake neighbour pulls the stack into an island.
+    peWorld world(peVec2(0.0f, -10.0f));
+    AddGroundEdge(&world);
+    peBodyDef sensorDef;
+    peBody* sensorBody = world.CreateBody(&sensorDef);
+    peCircleShape circle;
+    circle.m_radius = 0.25f;
+    circle.m_p.Set(0.0f, 0.5f);
+    peFixtureDef fd;
+    fd.shape = &circle;
+    fd.isSensor = true;
+    peFixture* sensor = sensorBody->CreateFixture(&fd);
+    peBody* bottom = AddBox(&world, peVec2(0.0f, 0.5f), 0.5f, 0.5f);
+    peBody* top = AddBox(&world, peVec2(0.0f, 1.5f), 0.5f, 0.5f);
+    StepWorld(&world, 240);
+    ASSERT_FALSE(bottom->IsAwake()) << "the stack should sleep beside the sensor";
+
+    sensor->SetSensor(false);
+    top->SetAwake(true);
+    ImpulseRecorder recorder;
+    world.SetContactListener(&recorder);
+    StepWorld(&world, 1);
+    world.SetContactListener(nullptr);
+
+    bool reported = false;
+    for (const ImpulseRecorder::Report& report : recorder.reports)
+    {
+        if (report.contact->GetFixtureA() == sensor || report.contact->GetFixtureB() == sensor)
+        {
+            reported = true;
+            EXPECT_EQ(report.impulse.count, 0) << "a contact without points solves nothing";
+        }
+    }
+    EXPECT_TRUE(reported) << "the former sensor's contact should be in the island";
+    EXPECT_TRUE(bottom->GetPosition().IsValid());
+    EXPECT_NEAR(bottom->GetLinearVelocity().y, 0.0f, 0.05f) << "the stack still rests";
+}
+
 TEST(ContactSolver, ContactSolver_PositionCorrectionLeavesTheSlopAndAddsNoVelocity)
 {
     peWorld world(peVec2(0.0f, 0.0f));
