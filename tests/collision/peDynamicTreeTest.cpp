@@ -176,6 +176,18 @@ TEST_F(DynamicTreeFixture, QueryReportsALeafThatOnlyTouches)
     EXPECT_TRUE(QueryAll(MakeBox(1.2f, 0.0f, 2.0f, 1.0f)).empty());
 }
 
+TEST_F(DynamicTreeFixture, InsertionTieGoesToChild2AndQueriesVisitChild2First)
+{
+    int32 a = Create(MakeBox(-3.0f, 0.0f, -2.0f, 1.0f));
+    int32 b = Create(MakeBox(2.0f, 0.0f, 3.0f, 1.0f));
+    // Midway, so pairing with either leaf costs exactly the same.
+    int32 middle = Create(MakeBox(-0.5f, 0.0f, 0.5f, 1.0f));
+    QueryRecorder recorder;
+    tree.Query(&recorder, MakeBox(-10.0f, -10.0f, 10.0f, 10.0f));
+    // Root (a, parent(b, middle)): child2's subtree first, and in it the newest leaf.
+    EXPECT_EQ(recorder.found, (std::vector<int32>{middle, b, a}));
+}
+
 TEST_F(DynamicTreeFixture, QueryEndsWhenTheCallbackReturnsFalse)
 {
     for (int32 i = 0; i < 20; ++i)
