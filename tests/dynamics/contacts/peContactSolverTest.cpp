@@ -186,6 +186,11 @@ TEST_P(ContactSolverBlock, ContactSolver_SolvesBothPointsAtOnceUnlessTheyAreNear
     ASSERT_EQ(report.contact->GetManifold()->pointCount, 2) << c.name << ": flat face on ground";
     EXPECT_EQ(report.impulse.count, c.expectedSolvedPoints) << c.name;
     EXPECT_GT(report.impulse.normalImpulses[0], 0.0f) << c.name;
+    for (int32 i = report.impulse.count; i < pe_manifoldPointCount; ++i)
+    {
+        EXPECT_EQ(report.impulse.normalImpulses[i], 0.0f) << c.name << ": unsolved entry " << i;
+        EXPECT_EQ(report.impulse.tangentImpulses[i], 0.0f) << c.name << ": unsolved entry " << i;
+    }
 }
 
 // A 1 m box gives a well-conditioned pair; a box 2 mm wide puts the two points
