@@ -249,6 +249,34 @@ TEST(CollideEdgeAndPolygon, ApartBeyondTheColliderRadius)
     }
 }
 
+TEST(CollideEdgeAndPolygon, EdgeAxisWinsUnlessThePolygonSeparatesClearlyMore)
+{
+    // A box tilted over a short edge: the box's bottom face separates a little
+    // more than the edge's normal, by about 0.4 times the tilt.
+    const peEdgeShape edge = Edge(peVec2(-0.1f, 0.0f), peVec2(0.1f, 0.0f));
+    const pePolygonShape box = Box(0.5f, 0.5f);
+    struct Case
+    {
+        const char* name;
+        float32 angle, y;
+        peManifoldKind kind;
+    };
+    const Case cases[] = {
+        {"equal, apart within the radius", 0.0f, 0.51f, pe_manifoldFaceA},
+        {"polygon ahead by less than the absolute tolerance", 0.002f, 0.495f, pe_manifoldFaceA},
+        {"polygon ahead by 0.002 at depth 0.1, within the relative tolerance", 0.005f, 0.4f,
+         pe_manifoldFaceA},
+        {"polygon clearly ahead", 0.05f, 0.49f, pe_manifoldFaceB},
+    };
+    for (const Case& c : cases)
+    {
+        peManifold manifold;
+        peCollideEdgeAndPolygon(&manifold, &edge, Pose(0.0f, 0.0f), &box, Pose(0.0f, c.y, c.angle));
+        ASSERT_EQ(manifold.pointCount, 2) << c.name;
+        EXPECT_EQ(manifold.kind, c.kind) << c.name;
+    }
+}
+
 TEST(CollideEdgeAndPolygon, PolygonFaceReferenceCarriesPointsInTheEdgeFrame)
 {
     // A tall box tilted so that its right face (index 1) leans over the end of

@@ -113,6 +113,34 @@ TEST(CollidePolygons, ClearlyDeeperFaceOfBBecomesReferenceWithSwappedIds)
     EXPECT_NEAR(normal.y, -1.0f, 1e-6f) << "normal points from A (above) to B (below)";
 }
 
+TEST(CollidePolygons, ReferenceIsAUnlessBSeparatesClearlyMore)
+{
+    // A small box tilted over a wide one: B's top face separates a little
+    // more than A's tilted bottom face, by about half the tilt.
+    const pePolygonShape small = Box(0.5f, 0.5f);
+    const pePolygonShape wide = Box(1.0f, 0.5f);
+    struct Case
+    {
+        const char* name;
+        float32 angle, y;
+        peManifoldKind kind;
+    };
+    const Case cases[] = {
+        {"equal, apart within the skins", 0.0f, 1.005f, pe_manifoldFaceA},
+        {"B ahead by less than the absolute tolerance", 0.0016f, 0.995f, pe_manifoldFaceA},
+        {"B ahead by 0.002 at depth 0.1, within the relative tolerance", 0.004f, 0.9f,
+         pe_manifoldFaceA},
+        {"B clearly ahead", 0.04f, 0.98f, pe_manifoldFaceB},
+    };
+    for (const Case& c : cases)
+    {
+        peManifold manifold;
+        peCollidePolygons(&manifold, &small, Pose(0.0f, c.y, c.angle), &wide, Pose(0.0f, 0.0f));
+        ASSERT_EQ(manifold.pointCount, 2) << c.name;
+        EXPECT_EQ(manifold.kind, c.kind) << c.name;
+    }
+}
+
 TEST(CollidePolygons, AgreesWithTheDistanceQuery)
 {
     // Random poses of a box and a hexagon: the manifold must be empty when the
