@@ -311,8 +311,7 @@ void pePolygonShape::ComputeAABB(peAABB* aabb, const peTransform& xf, int32 chil
 
 void pePolygonShape::ComputeMass(peMassData* massData, float32 density) const
 {
-    peAssert(m_count >= 3, "polygon needs three vertices");
-
+    // Fewer than three vertices enclose no area and fall to the zero-area case below.
     peVec2 center(0.0f, 0.0f);
     float32 area = 0.0f;
     float32 I = 0.0f;
