@@ -29,18 +29,18 @@ float32 CoreDistance(const peFixture* a, const peFixture* b)
     return output.distance;
 }
 
-// A thin vertical wall at x = 0, from y = -5 to 5: a static edge, or a dynamic
-// box 0.1 m thick of the given velocity.
-peBody* AddWall(peWorld* world, bool dynamicWall, float32 speed)
+// A thin vertical wall at x = 0, from y = -5 to 5: a static edge, or a kinematic
+// or dynamic box 0.1 m thick; a dynamic one moves at the given speed.
+peBody* AddWall(peWorld* world, peBodyType type, float32 speed)
 {
     peBodyDef bd;
-    if (dynamicWall)
+    bd.type = type;
+    if (type == pe_dynamicBody)
     {
-        bd.type = pe_dynamicBody;
         bd.linearVelocity.Set(speed, 0.0f);
     }
     peBody* wall = world->CreateBody(&bd);
-    if (dynamicWall)
+    if (type != pe_staticBody)
     {
         pePolygonShape box;
         box.SetAsBox(0.05f, 5.0f);
@@ -60,7 +60,7 @@ struct TunnelCase
 {
     const char* name;
     bool bullet;
-    bool dynamicWall;
+    peBodyType wallType;
     bool continuous;
     bool passes;
 };
@@ -77,7 +77,7 @@ TEST_P(ContinuousTunnel, SolveTOI_StopsWhatThePartsSayItStops)
     const TunnelCase& c = GetParam();
     peWorld world(peVec2(0.0f, 0.0f));
     world.SetContinuousPhysics(c.continuous);
-    peBody* wall = AddWall(&world, c.dynamicWall, c.dynamicWall ? -400.0f : 0.0f);
+    peBody* wall = AddWall(&world, c.wallType, -400.0f);
     peBody* ball = AddBall(&world, peVec2(-1.0f, 0.0f), 0.25f);
     ball->SetBullet(c.bullet);
     ball->SetLinearVelocity(peVec2(400.0f, 0.0f));
@@ -92,11 +92,15 @@ TEST_P(ContinuousTunnel, SolveTOI_StopsWhatThePartsSayItStops)
 INSTANTIATE_TEST_SUITE_P(
     Continuous, ContinuousTunnel,
     ::testing::Values(
-        TunnelCase{"bullet against a static edge", true, false, true, false},
-        TunnelCase{"fast ordinary body against a static edge", false, false, true, false},
-        TunnelCase{"two fast ordinary dynamic bodies pass", false, true, true, true},
-        TunnelCase{"a bullet does not pass a dynamic body", true, true, true, false},
-        TunnelCase{"without continuous physics the bullet passes", true, false, false, true}));
+        TunnelCase{"bullet against a static edge", true, pe_staticBody, true, false},
+        TunnelCase{"fast ordinary body against a static edge", false, pe_staticBody, true, false},
+        TunnelCase{"fast ordinary body against a kinematic box", false, pe_kinematicBody, true,
+                   false},
+        TunnelCase{"two fast ordinary dynamic bodies pass", false, pe_dynamicBody, true, true},
+        TunnelCase{"a bullet does not pass a dynamic body", true, pe_dynamicBody, true, false},
+        TunnelCase{"without continuous physics the bullet passes", true, pe_staticBody, false,
+                   true}),
+    peSolverTest::CaseName());
 
 TEST(ContinuousScene, SolveTOI_FallingThinBoxNeverPassesGroundOrPost)
 {
@@ -221,6 +225,23 @@ TEST(ContinuousEvents, SolveTOI_ContactDisabledAtTheImpactPutsTheBodiesBack)
     EXPECT_EQ(a->GetPosition(), b->GetPosition())
         << "the ball returns exactly to where the discrete step left it";
     EXPECT_EQ(a->GetLinearVelocity(), b->GetLinearVelocity());
+}
+
+TEST(ContinuousEvents, SolveTOI_SensorsTakeNoImpactEvents)
+{
+    peWorld world(peVec2(0.0f, 0.0f));
+    RecordingListener listener;
+    world.SetContactListener(&listener);
+    peBody* wall = AddWall(&world, pe_staticBody, 0.0f);
+    wall->GetFixtureList()->SetSensor(true);
+    peBody* ball = AddBall(&world, peVec2(-1.0f, 0.0f), 0.25f);
+    ball->SetBullet(true);
+    ball->SetLinearVelocity(peVec2(400.0f, 0.0f));
+
+    StepWorld(&world, 3);
+
+    EXPECT_GT(ball->GetPosition().x, 0.0f) << "even a bullet passes a sensor";
+    EXPECT_EQ(listener.Count("post"), 0) << "no impact island was solved for the sensor";
 }
 
 TEST(ContinuousEvents, SolveTOI_ZeroStepRunsNoImpactPass)
