@@ -183,6 +183,26 @@ TEST(FixtureProxies, Chain_HasOneProxyPerSegment)
     EXPECT_EQ(world.GetProxyCount(), 3);
 }
 
+TEST(FixtureProxies, Synchronize_BoxCoversTheWholeStepPlacementOnlyTheNewPose)
+{
+    peWorld world(peVec2(0.0f, 0.0f));
+    peBody* ball = AddBall(&world, peVec2(0.0f, 0.0f), 0.5f);
+    ball->SetLinearVelocity(peVec2(60.0f, 0.0f));
+    const peFixture* fixture = ball->GetFixtureList();
+
+    StepWorld(&world, 1);
+
+    ASSERT_GT(ball->GetPosition().x, 0.5f) << "the ball should have moved about 1 m";
+    const peAABB& box = fixture->GetAABB(0);
+    EXPECT_EQ(box.lowerBound, peVec2(-0.5f, -0.5f)) << "the box starts where the step started";
+    EXPECT_EQ(box.upperBound, ball->GetPosition() + peVec2(0.5f, 0.5f))
+        << "and reaches where it ended";
+
+    ball->SetTransform(peVec2(5.0f, 0.0f), 0.0f);
+    EXPECT_EQ(box.lowerBound, peVec2(4.5f, -0.5f)) << "a placement gives the new box alone";
+    EXPECT_EQ(box.upperBound, peVec2(5.5f, 0.5f));
+}
+
 TEST(FixtureProxies, DestroyFixture_RemovesProxiesContactsAndMass)
 {
     peWorld world(peVec2(0.0f, -10.0f));
