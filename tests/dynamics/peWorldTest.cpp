@@ -347,6 +347,22 @@ TEST(WorldIslands, Solve_SleepingBodyTouchedByAnAwakeOneIsWoken)
     EXPECT_TRUE(sleeper->IsAwake()) << "the falling box's island should reach the sleeper";
 }
 
+TEST(WorldIslands, Solve_JointToAnInactiveBodyLeavesItOut)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    peBody* active = AddBox(&world, peVec2(0.0f, 10.0f), 0.25f, 0.25f);
+    peBody* inactive = AddBox(&world, peVec2(1.0f, 10.0f), 0.25f, 0.25f);
+    peDistanceJointDef jd;
+    jd.Initialize(active, inactive, active->GetPosition(), inactive->GetPosition());
+    world.CreateJoint(&jd);
+    inactive->SetActive(false);
+
+    StepWorld(&world, 10);
+
+    EXPECT_EQ(inactive->GetPosition(), peVec2(1.0f, 10.0f)) << "an inactive body is not solved";
+    EXPECT_LT(active->GetPosition().y, 10.0f) << "its jointed partner falls alone";
+}
+
 TEST(WorldQueries, TreeStatistics_FollowTheBroadPhase)
 {
     peWorld world(peVec2(0.0f, -10.0f));
