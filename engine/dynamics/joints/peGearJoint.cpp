@@ -90,7 +90,10 @@ bool peGearJoint::IsBuildable(const peGearJointDef* def)
         }
     }
 
-    return peIsCoupleable(def->joint1) && peIsCoupleable(def->joint2);
+    // The gear links to both joints' bodies B; were they one body, its joint list would
+    // hold both of the gear's links (see peJoint::Create).
+    return peIsCoupleable(def->joint1) && peIsCoupleable(def->joint2) &&
+           def->joint1->GetBodyB() != def->joint2->GetBodyB();
 }
 
 peGearJoint::peGearJoint(const peGearJointDef* def) : peJoint(def)

@@ -33,7 +33,8 @@ public:
     explicit peGearJoint(const peGearJointDef* def);
 
     /// Whether def describes a gear that can be built: both joints revolute or
-    /// prismatic and, when the definition names a body, listed in that body's world.
+    /// prismatic, on two different bodies B and, when the definition names a body,
+    /// listed in that body's world.
     static bool IsBuildable(const peGearJointDef* def);
 
     peVec2 GetAnchorA() const override;

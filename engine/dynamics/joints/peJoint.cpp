@@ -89,6 +89,13 @@ peJoint* peJoint::Create(const peJointDef* def, peBlockAllocator* allocator)
     {
         return nullptr;
     }
+    // Both links of a joint to one body would sit in that body's joint list, and
+    // destroying the body would then destroy the joint twice. (A gear's own bodies
+    // come from its joints and are checked with them.)
+    if (def->type != peJointKind::gear && def->bodyA == def->bodyB)
+    {
+        return nullptr;
+    }
 
     switch (def->type)
     {

@@ -57,7 +57,7 @@ struct peJointDef
     void* userData;
     /// First body; must be given for every kind.
     peBody* bodyA;
-    /// Second body; must be given for every kind.
+    /// Second body; must be given for every kind and, except for a gear, differ from bodyA.
     peBody* bodyB;
     /// Whether the two bodies may still collide with each other.
     bool collideConnected;

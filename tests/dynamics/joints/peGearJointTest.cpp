@@ -146,6 +146,7 @@ TEST_F(GearJoint, RefusesJointsItCannotCouple)
 
     peRevoluteJointDef rd;
     rd.Initialize(ground, box, box->GetPosition());
+    peJoint* boxHinge = world.CreateJoint(&rd);
     peJoint* destroyed = world.CreateJoint(&rd);
     world.DestroyJoint(destroyed);
 
@@ -157,7 +158,8 @@ TEST_F(GearJoint, RefusesJointsItCannotCouple)
     };
     for (Case c :
          {Case{"wrong kind", distance, revolute2}, Case{"missing joint", revolute1, nullptr},
-          Case{"destroyed joint", revolute1, destroyed}})
+          Case{"destroyed joint", revolute1, destroyed},
+          Case{"both joints move one body", slider, boxHinge}})
     {
         peGearJointDef gd;
         gd.bodyA = disc1;

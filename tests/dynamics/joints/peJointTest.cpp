@@ -161,7 +161,7 @@ TEST(JointFactory, ReturnsNullAndAllocatesNothingForKindsOutsideTheTable)
     EXPECT_EQ(world.GetJointCount(), 0);
 }
 
-TEST(JointFactory, RefusesADefinitionWithoutBothBodies)
+TEST(JointFactory, RefusesADefinitionWithoutTwoBodies)
 {
     peWorld world(peVec2(0.0f, 0.0f));
     peBody* body = AddBareBody(&world, peVec2(0.0f, 0.0f), pe_dynamicBody);
@@ -180,8 +180,12 @@ TEST(JointFactory, RefusesADefinitionWithoutBothBodies)
         def->bodyA = body;
         def->bodyB = nullptr;
         EXPECT_EQ(world.CreateJoint(def), nullptr) << "kind " << int32(def->type);
+        def->bodyB = body;
+        EXPECT_EQ(world.CreateJoint(def), nullptr)
+            << "kind " << int32(def->type) << " from a body to itself";
     }
     EXPECT_EQ(world.GetJointCount(), 0);
+    world.DestroyBody(body);
 }
 
 TEST(JointFactory, CreatesEveryKindWithItsOwnTypeAndLinksBothBodies)
