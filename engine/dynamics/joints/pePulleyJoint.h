@@ -38,7 +38,7 @@ struct pePulleyJointDef : public peJointDef
     float32 lengthA;
     /// Reference length of rope B (metres).
     float32 lengthB;
-    /// Pulley ratio: how much rope B moves per unit of rope A.
+    /// Pulley ratio: rope A shortens by this much for each metre rope B lengthens.
     float32 ratio;
 };
 
