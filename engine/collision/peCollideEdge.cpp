@@ -15,10 +15,7 @@ static void peSetCircleContact(peManifold* manifold, const peCircleShape* circle
     manifold->localPoint = localPoint;
     manifold->pointCount = 1;
     manifold->points[0].localPoint = circleB->m_p;
-    manifold->points[0].id.cf.indexA = indexA;
-    manifold->points[0].id.cf.indexB = 0;
-    manifold->points[0].id.cf.typeA = typeA;
-    manifold->points[0].id.cf.typeB = peContactFeature::e_vertex;
+    manifold->points[0].id = peMakeFeatureId(indexA, 0, typeA, peContactFeature::e_vertex);
 }
 
 void peCollideEdgeAndCircle(peManifold* manifold, const peEdgeShape* edgeA, const peTransform& xfA,
@@ -301,16 +298,12 @@ void peEPCollider::Collide(peManifold* manifold, const peEdgeShape* edgeA, const
         int32 i2 = i1 + 1 < m_count ? i1 + 1 : 0;
 
         incidentEdge[0].v = m_vertices[i1];
-        incidentEdge[0].id.cf.indexA = 0;
-        incidentEdge[0].id.cf.indexB = static_cast<uint8>(i1);
-        incidentEdge[0].id.cf.typeA = peContactFeature::e_face;
-        incidentEdge[0].id.cf.typeB = peContactFeature::e_vertex;
+        incidentEdge[0].id =
+            peMakeFeatureId(0, i1, peContactFeature::e_face, peContactFeature::e_vertex);
 
         incidentEdge[1].v = m_vertices[i2];
-        incidentEdge[1].id.cf.indexA = 0;
-        incidentEdge[1].id.cf.indexB = static_cast<uint8>(i2);
-        incidentEdge[1].id.cf.typeA = peContactFeature::e_face;
-        incidentEdge[1].id.cf.typeB = peContactFeature::e_vertex;
+        incidentEdge[1].id =
+            peMakeFeatureId(0, i2, peContactFeature::e_face, peContactFeature::e_vertex);
 
         if (m_front)
         {
@@ -334,10 +327,8 @@ void peEPCollider::Collide(peManifold* manifold, const peEdgeShape* edgeA, const
         manifold->kind = pe_manifoldFaceB;
 
         incidentEdge[0].v = m_p1;
-        incidentEdge[0].id.cf.indexA = 0;
-        incidentEdge[0].id.cf.indexB = static_cast<uint8>(primaryAxis.index);
-        incidentEdge[0].id.cf.typeA = peContactFeature::e_vertex;
-        incidentEdge[0].id.cf.typeB = peContactFeature::e_face;
+        incidentEdge[0].id = peMakeFeatureId(0, primaryAxis.index, peContactFeature::e_vertex,
+                                             peContactFeature::e_face);
 
         incidentEdge[1].v = m_p2;
         incidentEdge[1].id = incidentEdge[0].id;
@@ -397,10 +388,7 @@ void peEPCollider::Collide(peManifold* manifold, const peEdgeShape* edgeA, const
             {
                 // Ids always name A's feature first.
                 cp->localPoint = clipPoints2[i].v;
-                cp->id.cf.typeA = clipPoints2[i].id.cf.typeB;
-                cp->id.cf.typeB = clipPoints2[i].id.cf.typeA;
-                cp->id.cf.indexA = clipPoints2[i].id.cf.indexB;
-                cp->id.cf.indexB = clipPoints2[i].id.cf.indexA;
+                cp->id = peSwapFeatures(clipPoints2[i].id);
             }
             ++pointCount;
         }

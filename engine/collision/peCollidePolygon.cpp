@@ -146,16 +146,10 @@ static void peFindIncidentEdge(peClipVertex c[2], const pePolygonShape* poly1,
     int32 i2 = i1 + 1 < count2 ? i1 + 1 : 0;
 
     c[0].v = peMul(xf2, vertices2[i1]);
-    c[0].id.cf.indexA = static_cast<uint8>(edge1);
-    c[0].id.cf.indexB = static_cast<uint8>(i1);
-    c[0].id.cf.typeA = peContactFeature::e_face;
-    c[0].id.cf.typeB = peContactFeature::e_vertex;
+    c[0].id = peMakeFeatureId(edge1, i1, peContactFeature::e_face, peContactFeature::e_vertex);
 
     c[1].v = peMul(xf2, vertices2[i2]);
-    c[1].id.cf.indexA = static_cast<uint8>(edge1);
-    c[1].id.cf.indexB = static_cast<uint8>(i2);
-    c[1].id.cf.typeA = peContactFeature::e_face;
-    c[1].id.cf.typeB = peContactFeature::e_vertex;
+    c[1].id = peMakeFeatureId(edge1, i2, peContactFeature::e_face, peContactFeature::e_vertex);
 }
 
 void peCollidePolygons(peManifold* manifold, const pePolygonShape* polygonA, const peTransform& xfA,
@@ -265,16 +259,8 @@ void peCollidePolygons(peManifold* manifold, const pePolygonShape* polygonA, con
         {
             peManifoldEntry* cp = manifold->points + pointCount;
             cp->localPoint = peMulT(xf2, clipPoints2[i].v);
-            cp->id = clipPoints2[i].id;
-            if (flip)
-            {
-                // Ids always name A's feature first.
-                peContactFeature cf = cp->id.cf;
-                cp->id.cf.indexA = cf.indexB;
-                cp->id.cf.indexB = cf.indexA;
-                cp->id.cf.typeA = cf.typeB;
-                cp->id.cf.typeB = cf.typeA;
-            }
+            // Ids always name A's feature first.
+            cp->id = flip ? peSwapFeatures(clipPoints2[i].id) : clipPoints2[i].id;
             ++pointCount;
         }
     }

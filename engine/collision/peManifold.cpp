@@ -117,10 +117,8 @@ int32 peClipSegmentToLine(peClipVertex out[pe_manifoldPointCount],
     {
         float32 interp = distance0 / (distance0 - distance1);
         out[count].v = in[0].v + interp * (in[1].v - in[0].v);
-        out[count].id.cf.indexA = static_cast<uint8>(vertexIndexA);
-        out[count].id.cf.indexB = in[0].id.cf.indexB;
-        out[count].id.cf.typeA = peContactFeature::e_vertex;
-        out[count].id.cf.typeB = peContactFeature::e_face;
+        out[count].id = peMakeFeatureId(vertexIndexA, in[0].id.cf.indexB,
+                                        peContactFeature::e_vertex, peContactFeature::e_face);
         ++count;
     }
 

@@ -27,6 +27,24 @@ union peFeatureId
     uint32 key;
 };
 
+/// The id of a point made by feature indexA (of typeA) on A and indexB (of typeB) on B.
+inline peFeatureId peMakeFeatureId(int32 indexA, int32 indexB, uint8 typeA, uint8 typeB)
+{
+    peFeatureId id;
+    id.cf.indexA = static_cast<uint8>(indexA);
+    id.cf.indexB = static_cast<uint8>(indexB);
+    id.cf.typeA = typeA;
+    id.cf.typeB = typeB;
+    return id;
+}
+
+/// The same features with the roles of the two shapes exchanged, for a routine
+/// that worked with B as its reference shape.
+inline peFeatureId peSwapFeatures(const peFeatureId& id)
+{
+    return peMakeFeatureId(id.cf.indexB, id.cf.indexA, id.cf.typeB, id.cf.typeA);
+}
+
 /// One contact point of a manifold.
 struct peManifoldEntry
 {
