@@ -30,22 +30,30 @@ void peChainShape::Clear()
     m_count = 0;
 }
 
+void peChainShape::ReplaceVertices(const peVec2* vertices, int32 count, int32 storedCount)
+{
+    // Setting the vertices again replaces the old array instead of leaking it. The
+    // old array goes only after the copy, as the points may be the chain's own.
+    peVec2* oldVertices = m_vertices;
+    m_vertices = static_cast<peVec2*>(peAlloc(storedCount * int32(sizeof(peVec2))));
+    memcpy(m_vertices, vertices, size_t(count) * sizeof(peVec2));
+    m_count = storedCount;
+    peFree(oldVertices);
+}
+
 void peChainShape::CreateLoop(const peVec2* vertices, int32 count)
 {
-    // Setting the vertices again replaces the old array instead of leaking it.
-    Clear();
     m_hasPrevVertex = false;
     m_hasNextVertex = false;
 
     // Fewer than three points enclose nothing; the chain stays empty.
     if (count < 3)
     {
+        Clear();
         return;
     }
 
-    m_count = count + 1;
-    m_vertices = static_cast<peVec2*>(peAlloc(m_count * int32(sizeof(peVec2))));
-    memcpy(m_vertices, vertices, size_t(count) * sizeof(peVec2));
+    ReplaceVertices(vertices, count, count + 1);
     m_vertices[count] = m_vertices[0];
     m_prevVertex = m_vertices[m_count - 2];
     m_nextVertex = m_vertices[1];
@@ -55,19 +63,17 @@ void peChainShape::CreateLoop(const peVec2* vertices, int32 count)
 
 void peChainShape::CreateChain(const peVec2* vertices, int32 count)
 {
-    Clear();
     m_hasPrevVertex = false;
     m_hasNextVertex = false;
 
     // A single point makes no segment; the chain stays empty.
     if (count < 2)
     {
+        Clear();
         return;
     }
 
-    m_count = count;
-    m_vertices = static_cast<peVec2*>(peAlloc(count * int32(sizeof(peVec2))));
-    memcpy(m_vertices, vertices, size_t(count) * sizeof(peVec2));
+    ReplaceVertices(vertices, count, count);
 }
 
 void peChainShape::SetPrevVertex(const peVec2& prevVertex)

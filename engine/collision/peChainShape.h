@@ -51,6 +51,11 @@ public:
     int32 m_count;                         ///< stored vertices
     peVec2 m_prevVertex, m_nextVertex;     ///< neighbours before the first and after the last
     bool m_hasPrevVertex, m_hasNextVertex; ///< whether each neighbour exists
+
+private:
+    /// Stores a new array of storedCount entries whose first count are copied from
+    /// vertices, then frees the old array.
+    void ReplaceVertices(const peVec2* vertices, int32 count, int32 storedCount);
 };
 
 #endif

@@ -113,6 +113,17 @@ TEST(ChainShape, CreatingAgainReplacesTheVertices)
     EXPECT_EQ(edge.m_vertex2, k_square[2]);
     // The first array must have been freed: the leak checker of the sanitizer build
     // reports it otherwise.
+
+    // The chain's own points may be handed back to it.
+    chain.CreateChain(k_square, 3);
+    chain.CreateLoop(chain.m_vertices, chain.m_count);
+    ASSERT_EQ(chain.GetChildCount(), 3);
+    for (int32 i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(chain.m_vertices[i], k_square[i]) << "vertex " << i;
+    }
+    EXPECT_EQ(chain.m_vertices[3], k_square[0]);
+    EXPECT_EQ(chain.m_prevVertex, k_square[2]);
 }
 
 TEST(ChainShape, ChildBoxIsTightAroundItsTwoVertices)
