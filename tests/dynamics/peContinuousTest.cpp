@@ -172,6 +172,62 @@ TEST(ContinuousSubStepping, SolveTOI_OneEventPerStepThenContinues)
     EXPECT_NE(free->GetPosition(), freeAfterFirst) << "then stepping resumes";
 }
 
+namespace
+{
+
+// Two balls falling at 100 m/s onto two short ground edges, each pair a translated
+// copy of the other, so both impacts happen at the same time of the step.
+struct TwinDrop
+{
+    explicit TwinDrop(peWorld* world)
+    {
+        for (int32 i = 0; i < 2; ++i)
+        {
+            float32 x = i == 0 ? -5.0f : 5.0f;
+            peBodyDef bd;
+            bd.position.Set(x, 0.0f);
+            peBody* ground = world->CreateBody(&bd);
+            peEdgeShape edge;
+            edge.Set(peVec2(-1.0f, 0.0f), peVec2(1.0f, 0.0f));
+            ground->CreateFixture(&edge, 0.0f);
+            balls[i] = AddBall(world, peVec2(x, 1.0f), 0.25f);
+            balls[i]->SetLinearVelocity(peVec2(0.0f, -100.0f));
+        }
+    }
+
+    peBody* balls[2];
+};
+
+} // namespace
+
+TEST(ContinuousSubStepping, SolveTOI_EqualImpactTimesGoToTheContactFirstInTheList)
+{
+    peWorld together(peVec2(0.0f, 0.0f));
+    TwinDrop reference(&together);
+    together.Step(timeStep, 8, 3);
+    ASSERT_EQ(reference.balls[0]->GetPosition().y, reference.balls[1]->GetPosition().y)
+        << "both impacts should happen at the same time";
+
+    peWorld world(peVec2(0.0f, 0.0f));
+    world.SetSubStepping(true);
+    TwinDrop drop(&world);
+    world.Step(timeStep, 8, 3);
+
+    peBody* first = nullptr;
+    for (peContact* c = world.GetContactList(); c != nullptr && first == nullptr; c = c->GetNext())
+    {
+        peBody* body = c->GetFixtureB()->GetBody();
+        if (body == drop.balls[0] || body == drop.balls[1])
+        {
+            first = body;
+        }
+    }
+    ASSERT_NE(first, nullptr);
+    peBody* second = first == drop.balls[0] ? drop.balls[1] : drop.balls[0];
+    EXPECT_GT(first->GetPosition().y, 0.0f) << "the contact first in the list takes the event";
+    EXPECT_LT(second->GetPosition().y, 0.0f) << "the other waits for the next step";
+}
+
 TEST(ContinuousSubStepping, SolveTOI_WithoutSubSteppingResolvesEveryImpactAtOnce)
 {
     peWorld world(peVec2(0.0f, 0.0f));
