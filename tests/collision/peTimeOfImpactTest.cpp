@@ -67,24 +67,34 @@ TEST(TimeOfImpact, StateFollowsTheMotion)
         float32 tMax;
         peTOIState state;
         float32 t;
+        // Outer iterations counted in pe_toiIters, or -1 when not pinned. A
+        // finish at the distance checks does not count its iteration.
+        int32 outerIterations;
     };
     const Case cases[] = {
         {"overlapped at the start", Sweep(peVec2(0.9f, 0.0f), peVec2(5.0f, 0.0f)), 1.0f,
-         pe_toiOverlapped, 0.0f},
+         pe_toiOverlapped, 0.0f, 0},
         {"already within the target", Sweep(peVec2(1.005f, 0.0f), peVec2(1.005f, 3.0f)), 1.0f,
-         pe_toiTouching, 0.0f},
-        {"moving away", Sweep(peVec2(1.5f, 0.0f), peVec2(4.0f, 1.0f)), 1.0f, pe_toiSeparated, 1.0f},
-        {"passing by", Sweep(peVec2(-3.0f, 1.2f), peVec2(3.0f, 1.2f)), 1.0f, pe_toiSeparated, 1.0f},
+         pe_toiTouching, 0.0f, 0},
+        {"moving away", Sweep(peVec2(1.5f, 0.0f), peVec2(4.0f, 1.0f)), 1.0f, pe_toiSeparated, 1.0f,
+         1},
+        {"passing by", Sweep(peVec2(-3.0f, 1.2f), peVec2(3.0f, 1.2f)), 1.0f, pe_toiSeparated, 1.0f,
+         -1},
         {"impact after the interval", Sweep(peVec2(3.0f, 0.0f), peVec2(-1.0f, 0.0f)), 0.4f,
-         pe_toiSeparated, 0.4f},
+         pe_toiSeparated, 0.4f, 1},
         {"ending just beyond the target", Sweep(peVec2(3.0f, 0.0f), peVec2(1.01f, 0.0f)), 1.0f,
-         pe_toiSeparated, 1.0f},
+         pe_toiSeparated, 1.0f, 1},
     };
     for (const Case& c : cases)
     {
+        const int32 itersBefore = pe_toiIters;
         peTOIOutput output = TimeOfImpact(box, still, box, c.sweepB, c.tMax);
         EXPECT_EQ(output.state, c.state) << c.name;
         EXPECT_EQ(output.t, c.t) << c.name;
+        if (c.outerIterations >= 0)
+        {
+            EXPECT_EQ(pe_toiIters - itersBefore, c.outerIterations) << c.name;
+        }
     }
 }
 
@@ -94,10 +104,16 @@ TEST(TimeOfImpact, HeadOnApproachStopsAtTheTarget)
     const peMotionSweep still = Sweep(peVec2(0.0f, 0.0f), peVec2(0.0f, 0.0f));
     // B's left face starts 2.5 away and closes at 4 per unit time.
     const peMotionSweep sweepB = Sweep(peVec2(3.5f, 0.1f), peVec2(-0.5f, 0.1f));
+    const int32 itersBefore = pe_toiIters;
+    const int32 rootItersBefore = pe_toiRootIters;
     peTOIOutput output = TimeOfImpact(box, still, box, sweepB);
     ASSERT_EQ(output.state, pe_toiTouching);
     const float32 expected = (2.5f - Target(box, box)) / 4.0f;
     EXPECT_NEAR(output.t, expected, kTolerance / 4.0f);
+    // One advance along the face axis; the touching finish of the second
+    // iteration is not counted.
+    EXPECT_EQ(pe_toiIters - itersBefore, 1);
+    EXPECT_GT(pe_toiRootIters, rootItersBefore) << "the root search must count its steps";
 }
 
 TEST(TimeOfImpact, FastSmallCircleIsCaughtByAThinBox)
