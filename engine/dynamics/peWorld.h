@@ -94,7 +94,16 @@ public:
     bool GetWarmStarting() const { return m_warmStarting; }
 
     /// Resolves impacts of fast bodies within the step.
-    void SetContinuousPhysics(bool flag) { m_continuousPhysics = flag; }
+    void SetContinuousPhysics(bool flag)
+    {
+        m_continuousPhysics = flag;
+        // An impact pass left unfinished by sub-stepping can only be finished by
+        // the impact pass; without it the next steps must solve normally again.
+        if (!flag)
+        {
+            m_stepComplete = true;
+        }
+    }
     bool GetContinuousPhysics() const { return m_continuousPhysics; }
 
     /// Resolves at most one impact event per step, continuing in the next step.

@@ -172,6 +172,24 @@ TEST(ContinuousSubStepping, SolveTOI_OneEventPerStepThenContinues)
     EXPECT_NE(free->GetPosition(), freeAfterFirst) << "then stepping resumes";
 }
 
+TEST(ContinuousSubStepping, SwitchingContinuousOffMidwayLetsTheWorldMoveOn)
+{
+    peWorld world(peVec2(0.0f, 0.0f));
+    world.SetSubStepping(true);
+    AddGroundEdge(&world);
+    peBody* ball = AddBall(&world, peVec2(-5.0f, 1.0f), 0.25f);
+    peBody* free = AddBall(&world, peVec2(0.0f, 30.0f), 0.25f);
+    ball->SetLinearVelocity(peVec2(0.0f, -100.0f));
+    free->SetLinearVelocity(peVec2(1.0f, 0.0f));
+
+    world.Step(timeStep, 8, 3); // an impact event leaves the step incomplete
+    world.SetContinuousPhysics(false);
+    peVec2 before = free->GetPosition();
+    world.Step(timeStep, 8, 3);
+    EXPECT_GT(free->GetPosition().x, before.x)
+        << "with the impact pass off, an unfinished one must not freeze the world";
+}
+
 namespace
 {
 
