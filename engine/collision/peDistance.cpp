@@ -107,11 +107,6 @@ int32 peDistanceProxy::GetSupport(const peVec2& d) const
     return bestIndex;
 }
 
-const peVec2& peDistanceProxy::GetSupportVertex(const peVec2& d) const
-{
-    return m_vertices[GetSupport(d)];
-}
-
 // Fills a simplex point from one vertex of each proxy.
 static void peSetSimplexPoint(peSimplexPoint* point, int32 indexA, int32 indexB,
                               const peDistanceProxy* proxyA, const peTransform& transformA,

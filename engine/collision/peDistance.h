@@ -20,9 +20,6 @@ struct peDistanceProxy
     /// The vertex with the largest projection on d (the first of equal values).
     int32 GetSupport(const peVec2& d) const;
 
-    /// The vertex with the largest projection on d.
-    const peVec2& GetSupportVertex(const peVec2& d) const;
-
     int32 GetVertexCount() const { return m_count; }
 
     /// Vertex `index` in the shape's local frame.
