@@ -2,6 +2,7 @@
 #define TEST_H
 
 #include "app/framework/DebugDraw.h"
+#include "app/framework/SceneRegistry.h"
 #include "engine/collision/peManifold.h"
 #include "engine/dynamics/peTimeStep.h"
 #include "engine/dynamics/peWorldCallbacks.h"
@@ -17,28 +18,8 @@ class peWorld;
 // factory for its OpenGL renderer before it creates the first scene; tools and tests install
 // nothing and get a HeadlessDebugDraw. The framework itself never links OpenGL.
 
-/// Makes a new scene; the caller owns it.
-typedef Test* SceneFactory();
-
 /// Makes the renderer of a new scene; the scene owns it.
 typedef DebugDraw* RendererFactory();
-
-/// One row of the scene registry.
-struct SceneEntry
-{
-    const char* title;     ///< shown in the list box and above the view
-    SceneFactory* factory; ///< null in the row that ends the registry
-};
-
-/// The scene registry, defined by the scenes (as are the two lookups below), ended by a row whose
-/// factory is null.
-extern SceneEntry g_testEntries[];
-
-/// The number of registry rows before the terminating row.
-int32 CountTestEntries();
-
-/// The index of the row with this title, or -1.
-int32 FindTestEntry(const char* title);
 
 /// One entry of the world profile with its label, in the order the profile lines print.
 struct ProfileField
