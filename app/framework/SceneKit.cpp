@@ -2,9 +2,24 @@
 
 #include <cstdlib>
 
+void SeedRandom(uint32 seed)
+{
+    srand(seed);
+}
+
+int32 RandomInt()
+{
+    return rand();
+}
+
 float32 RandomUnit()
 {
-    return float32(rand() & 32767) / 32767.0f;
+    return float32(RandomInt() & 32767) / 32767.0f;
+}
+
+float32 RandomFloat(float32 lo, float32 hi)
+{
+    return RandomUnit() * (hi - lo) + lo;
 }
 
 peBody* MakeBody(peWorld* world, peBodyType type, const peVec2& position)

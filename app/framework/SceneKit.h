@@ -11,8 +11,20 @@
 // Small building blocks that keep scene constructors short. Every helper uses the engine's
 // ordinary creation calls with default definitions except for what it is given.
 
-/// A C-library random number AND 32767 divided by 32767, in 0..1.
+// Scenes draw every random number through these, never from the C library directly, so that
+// one generator serves every build of the scenes.
+
+/// Restarts the scenes' random sequence from seed.
+void SeedRandom(uint32 seed);
+
+/// The next number of the scenes' random sequence, in 0..32767 at least.
+int32 RandomInt();
+
+/// RandomInt() AND 32767 divided by 32767, in 0..1.
 float32 RandomUnit();
+
+/// RandomUnit() scaled into lo..hi.
+float32 RandomFloat(float32 lo, float32 hi);
 
 /// A body of the given type at position (metres) with every other definition value default.
 peBody* MakeBody(peWorld* world, peBodyType type, const peVec2& position);
