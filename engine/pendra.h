@@ -8,6 +8,7 @@
 #include "engine/common/peSettings.h"
 #include "engine/common/peStackAllocator.h"
 #include "engine/common/peTimer.h"
+#include "engine/common/peTrig.h"
 
 #include "engine/collision/peAABB.h"
 #include "engine/collision/peBroadPhase.h"

@@ -1,15 +1,72 @@
 #include "app/framework/SceneKit.h"
 
-#include <cstdlib>
+
+namespace
+{
+// The additive generator of degree 31 and separation 3, seeded through the minimal standard
+// congruential generator: the sequence the GNU C library's rand gives for the same seed, but
+// the same on every build, wherever the C library is another.
+class SceneRandom
+{
+public:
+    SceneRandom() { Seed(1); }
+
+    void Seed(uint32 seed)
+    {
+        if (seed == 0)
+        {
+            seed = 1;
+        }
+        int32 word = int32(seed);
+        m_state[0] = word;
+        for (int32 i = 1; i < degree; ++i)
+        {
+            // 16807 × word mod (2^31 − 1) without overflowing 32 bits.
+            int32 hi = word / 127773;
+            int32 lo = word % 127773;
+            word = 16807 * lo - 2836 * hi;
+            if (word < 0)
+            {
+                word += 2147483647;
+            }
+            m_state[i] = word;
+        }
+        m_front = separation;
+        m_rear = 0;
+        for (int32 i = 0; i < 10 * degree; ++i)
+        {
+            Next();
+        }
+    }
+
+    int32 Next()
+    {
+        uint32 value = uint32(m_state[m_front]) + uint32(m_state[m_rear]);
+        m_state[m_front] = int32(value);
+        m_front = (m_front + 1) % degree;
+        m_rear = (m_rear + 1) % degree;
+        return int32(value >> 1);
+    }
+
+private:
+    static constexpr int32 degree = 31;
+    static constexpr int32 separation = 3;
+    int32 m_state[degree];
+    int32 m_front;
+    int32 m_rear;
+};
+
+SceneRandom s_random;
+} // namespace
 
 void SeedRandom(uint32 seed)
 {
-    srand(seed);
+    s_random.Seed(seed);
 }
 
 int32 RandomInt()
 {
-    return rand();
+    return s_random.Next();
 }
 
 float32 RandomUnit()

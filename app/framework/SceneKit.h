@@ -11,13 +11,14 @@
 // Small building blocks that keep scene constructors short. Every helper uses the engine's
 // ordinary creation calls with default definitions except for what it is given.
 
-// Scenes draw every random number through these, never from the C library directly, so that
-// one generator serves every build of the scenes.
+// Scenes draw every random number through these, never from the C library directly: the
+// sequence is the one the GNU C library's rand gives, on every build. Every new scene starts
+// it from seed 1, so a scene's layout does not depend on the scenes that ran before it.
 
-/// Restarts the scenes' random sequence from seed.
+/// Restarts the scenes' random sequence from seed (0 counts as 1).
 void SeedRandom(uint32 seed);
 
-/// The next number of the scenes' random sequence, in 0..32767 at least.
+/// The next number of the scenes' random sequence, in 0..2^31 − 1.
 int32 RandomInt();
 
 /// RandomInt() AND 32767 divided by 32767, in 0..1.

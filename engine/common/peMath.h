@@ -2,6 +2,7 @@
 #define PE_MATH_H
 
 #include "engine/common/peSettings.h"
+#include "engine/common/peTrig.h"
 
 #include <cmath>
 
@@ -14,11 +15,6 @@ inline bool peIsValid(float32 x)
 inline float32 peSqrt(float32 x)
 {
     return sqrtf(x);
-}
-
-inline float32 peAtan2(float32 y, float32 x)
-{
-    return atan2f(y, x);
 }
 
 /// A point or vector in the plane.
@@ -231,8 +227,7 @@ struct peRotation
 
     void Set(float32 angle)
     {
-        s = sinf(angle);
-        c = cosf(angle);
+        peSinCos(angle, &s, &c);
     }
 
     void SetIdentity()

@@ -9,6 +9,8 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
+#include <cstdlib>
 
 namespace
 {
@@ -432,3 +434,31 @@ TEST(SceneRenderer, DrawFlagsFollowTheSettings)
     EXPECT_EQ(Renderer(scene).GetCounts().transforms, 2) << "a frame per body";
 }
 } // namespace
+
+TEST(SceneRandom, GivesTheSequenceOfTheGnuCLibraryOnEveryBuild)
+{
+#ifdef __GLIBC__
+    for (uint32 seed : {1u, 888u, 0u, 12345u, 0x80000001u, 0xFFFFFFFFu})
+    {
+        srand(seed);
+        SeedRandom(seed);
+        for (int32 i = 0; i < 1000; ++i)
+        {
+            ASSERT_EQ(RandomInt(), rand()) << "seed " << seed << ", draw " << i;
+        }
+    }
+#else
+    GTEST_SKIP() << "the reference sequence comes from the GNU C library";
+#endif
+}
+
+TEST(SceneRandom, EveryNewSceneStartsTheSequenceAfresh)
+{
+    auto firstDraws = [] {
+        std::unique_ptr<::Test> scene(g_testEntries[0].factory());
+        return std::vector<int32>{RandomInt(), RandomInt(), RandomInt()};
+    };
+    std::vector<int32> first = firstDraws();
+    RandomInt();
+    EXPECT_EQ(firstDraws(), first) << "a scene's random layout must not depend on what ran before";
+}
