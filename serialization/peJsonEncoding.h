@@ -7,6 +7,11 @@
 
 #include "engine/common/peMath.h"
 
+// Internal to the library: a shared build does not export these.
+#ifdef PENDRA_SHARED_BUILD
+#pragma GCC visibility push(hidden)
+#endif
+
 // How the world document holds floats, vectors and vertex lists, in both directions.
 // The decoders never throw and never narrow a double that does not fit a float.
 
@@ -48,5 +53,9 @@ peJsonRead peJsonDecodeVector(const Json::Value& json, peVec2* value);
 /// The member of an object, or null when json is not an object or lacks the key.
 /// Unlike the library's operator[], never throws on a value of another kind.
 const Json::Value* peJsonMember(const Json::Value& json, const char* key);
+
+#ifdef PENDRA_SHARED_BUILD
+#pragma GCC visibility pop
+#endif
 
 #endif

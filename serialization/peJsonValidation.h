@@ -13,6 +13,11 @@ class peBody;
 class peJoint;
 class peShape;
 
+// Internal to the library: a shared build does not export these.
+#ifdef PENDRA_SHARED_BUILD
+#pragma GCC visibility push(hidden)
+#endif
+
 // The reader's checks of a document's values before they reach the engine. A
 // document is outside input: a value the engine cannot be built from is named in
 // one problem line, and the element that holds it is skipped.
@@ -26,7 +31,7 @@ const float32 pe_jsonValueLimit = 1.0e10f;
 
 /// Reads the members of one document object. The first problem found is kept and
 /// every later read returns its default, so a caller checks once at the end.
-class peJsonMemberReader
+class PE_INTERNAL peJsonMemberReader
 {
 public:
     /// problem: where the first problem goes (empty while there is none); prefix
@@ -76,5 +81,9 @@ bool peJsonKeepsFiniteMass(const peBody* body, const peShape& shape, float32 den
 
 /// True for a joint a gear can couple: a revolute or prismatic one.
 bool peJsonIsCoupleable(const peJoint* joint);
+
+#ifdef PENDRA_SHARED_BUILD
+#pragma GCC visibility pop
+#endif
 
 #endif

@@ -8,6 +8,7 @@ packages=(
   freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev
   xvfb xauth x11-utils xdotool imagemagick
   clang libclang-rt-14-dev
+  doxygen
 )
 
 missing=()

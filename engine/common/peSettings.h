@@ -21,6 +21,13 @@ typedef double float64;
 
 #define peNotUsed(x) ((void)(x))
 
+/// Marks a class internal to the library: a shared build of the library does not export it.
+#if defined(PENDRA_SHARED_BUILD) && (defined(__GNUC__) || defined(__clang__))
+#define PE_INTERNAL __attribute__((visibility("hidden")))
+#else
+#define PE_INTERNAL
+#endif
+
 /// Largest finite float; stands for infinity in minimum searches and unbounded ray fractions.
 constexpr float32 pe_largeFloat = 3.40282347e+38f;
 /// Two to the power −23: lengths below this count as zero.

@@ -15,7 +15,7 @@ struct peContactVelocityConstraint;
 /// island owns only its arrays, taken from the stack allocator at
 /// construction and returned at destruction; capacities are the caller's
 /// worst case and are not checked.
-class peIsland
+class PE_INTERNAL peIsland
 {
 public:
     peIsland(int32 bodyCapacity, int32 contactCapacity, int32 jointCapacity,

@@ -5,7 +5,7 @@
 
 /// Contact of a chain (fixture A) with a circle (fixture B): the manifold of the chain's child edge
 /// at index A against the circle.
-class peChainAndCircleContact : public peContact
+class PE_INTERNAL peChainAndCircleContact : public peContact
 {
 public:
     /// indexA is the chain's edge; indexB must be 0.

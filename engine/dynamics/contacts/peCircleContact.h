@@ -5,7 +5,7 @@
 
 /// Contact of a circle (fixture A) with a circle (fixture B): the manifold of the circle against
 /// the circle.
-class peCircleContact : public peContact
+class PE_INTERNAL peCircleContact : public peContact
 {
 public:
     /// The child indices are ignored: both shapes have a single child.

@@ -9,7 +9,7 @@ class peContact;
 class peStackAllocator;
 
 /// One manifold point of a velocity constraint.
-struct peContactSolverPoint
+struct PE_INTERNAL peContactSolverPoint
 {
     peVec2 rA;              ///< contact point minus body A's centre of mass (metres)
     peVec2 rB;              ///< contact point minus body B's centre of mass (metres)
@@ -21,7 +21,7 @@ struct peContactSolverPoint
 };
 
 /// The velocity part of one contact: non-penetration and friction.
-struct peContactVelocityConstraint
+struct PE_INTERNAL peContactVelocityConstraint
 {
     peContactSolverPoint points[pe_manifoldPointCount];
     peVec2 normal;         ///< world normal from A to B
@@ -39,7 +39,7 @@ struct peContactVelocityConstraint
 };
 
 /// The position part of one contact, read from its manifold in local frames.
-struct peContactPositionRecord
+struct PE_INTERNAL peContactPositionRecord
 {
     peVec2 localPoints[pe_manifoldPointCount];
     peVec2 localNormal;
@@ -55,7 +55,7 @@ struct peContactPositionRecord
 };
 
 /// What a contact solver is built from.
-struct peContactSolverDef
+struct PE_INTERNAL peContactSolverDef
 {
     peTimeStep step;
     peContact** contacts; ///< enabled, touching, non-sensor contacts of one island
@@ -68,7 +68,7 @@ struct peContactSolverDef
 /// Solves the contacts of one island by sequential impulses. Its arrays come
 /// from the stack allocator, so solvers must be destroyed in reverse order of
 /// construction, before any earlier stack block is freed.
-class peContactSolver
+class PE_INTERNAL peContactSolver
 {
 public:
     explicit peContactSolver(peContactSolverDef* def);

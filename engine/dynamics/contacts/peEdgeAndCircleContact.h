@@ -5,7 +5,7 @@
 
 /// Contact of a edge (fixture A) with a circle (fixture B): the manifold of the edge against the
 /// circle.
-class peEdgeAndCircleContact : public peContact
+class PE_INTERNAL peEdgeAndCircleContact : public peContact
 {
 public:
     /// The child indices are ignored: both shapes have a single child.

@@ -5,7 +5,7 @@
 
 /// Contact of a edge (fixture A) with a polygon (fixture B): the manifold of the edge against the
 /// polygon.
-class peEdgeAndPolygonContact : public peContact
+class PE_INTERNAL peEdgeAndPolygonContact : public peContact
 {
 public:
     /// The child indices are ignored: both shapes have a single child.

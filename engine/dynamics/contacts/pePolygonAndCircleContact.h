@@ -5,7 +5,7 @@
 
 /// Contact of a polygon (fixture A) with a circle (fixture B): the manifold of the polygon against
 /// the circle.
-class pePolygonAndCircleContact : public peContact
+class PE_INTERNAL pePolygonAndCircleContact : public peContact
 {
 public:
     /// The child indices are ignored: both shapes have a single child.

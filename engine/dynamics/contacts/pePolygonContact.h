@@ -5,7 +5,7 @@
 
 /// Contact of a polygon (fixture A) with a polygon (fixture B): the manifold of the polygon against
 /// the polygon.
-class pePolygonContact : public peContact
+class PE_INTERNAL pePolygonContact : public peContact
 {
 public:
     /// The child indices are ignored: both shapes have a single child.

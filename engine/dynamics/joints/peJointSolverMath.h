@@ -9,8 +9,13 @@
 #include "engine/dynamics/joints/peJoint.h"
 #include "engine/dynamics/peTimeStep.h"
 
+// Internal to the library: a shared build does not export these.
+#ifdef PENDRA_SHARED_BUILD
+#pragma GCC visibility push(hidden)
+#endif
+
 /// Gamma and bias of a soft (spring) constraint for one step.
-struct peSoftness
+struct PE_INTERNAL peSoftness
 {
     float32 gamma; ///< compliance: 1 / (h·(d + h·k)), or 0 (or the raw value) where not inverted
     float32 bias;  ///< the position error's share of the velocity constraint: C·h·k·gamma
@@ -145,5 +150,9 @@ peMat33 pePointAngleMatrix(const peJointBodyCache& a, const peJointBodyCache& b,
 /// The 2×2 matrix of a point constraint (position passes, friction).
 peMatrix22 pePointMatrix(const peJointBodyCache& a, const peJointBodyCache& b, const peVec2& rA,
                          const peVec2& rB);
+
+#ifdef PENDRA_SHARED_BUILD
+#pragma GCC visibility pop
+#endif
 
 #endif
