@@ -6,8 +6,8 @@
 namespace
 {
 // A dynamic body at position with one fixture of the shape, density 1 and the given filter.
-peBody* MakeFiltered(peWorld* world, const peVec2& position, const peShape& shape,
-                     int16 group, uint16 category, uint16 mask, float32 restitution = 0.0f)
+peBody* MakeFiltered(peWorld* world, const peVec2& position, const peShape& shape, int16 group,
+                     uint16 category, uint16 mask, float32 restitution = 0.0f)
 {
     peFixtureDef fd;
     fd.shape = &shape;

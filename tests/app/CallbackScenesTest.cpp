@@ -126,7 +126,7 @@ TEST(BreakableScene, StartsWholeWithTwoBoxesOnOneBody)
     EXPECT_FALSE(scene.IsBroken());
 }
 
-TEST(BreakableScene, LandingSplitsItWithTheVelocitiesFromBeforeTheImpact)
+TEST(BreakableScene, HardLandingSplitsItWithTheVelocitiesFromBeforeTheImpact)
 {
     WatchedBreakable scene;
     Settings settings;
@@ -138,8 +138,7 @@ TEST(BreakableScene, LandingSplitsItWithTheVelocitiesFromBeforeTheImpact)
 
     peVec2 velocityBeforeImpact(0.0f, 0.0f);
     float32 angularVelocityBeforeImpact = 0.0f;
-    int32 frame = 0;
-    for (; frame < 600 && !scene.m_hardImpact; ++frame)
+    for (int32 frame = 0; frame < 600 && !scene.m_hardImpact; ++frame)
     {
         velocityBeforeImpact = body1->GetLinearVelocity();
         angularVelocityBeforeImpact = body1->GetAngularVelocity();
@@ -172,8 +171,7 @@ TEST(BreakableScene, LandingSplitsItWithTheVelocitiesFromBeforeTheImpact)
     EXPECT_EQ(body2->GetAngularVelocity(), w);
     for (peBody* half : {body1, body2})
     {
-        peVec2 expected =
-            velocityBeforeImpact + peCross(w, half->GetWorldCenter() - centre);
+        peVec2 expected = velocityBeforeImpact + peCross(w, half->GetWorldCenter() - centre);
         EXPECT_NEAR(half->GetLinearVelocity().x, expected.x, 1e-5f);
         EXPECT_NEAR(half->GetLinearVelocity().y, expected.y, 1e-5f);
     }
@@ -192,7 +190,7 @@ TEST(BreakableScene, BreaksOnceWhateverHitsLater)
         Frame(scene, settings);
         ASSERT_LT(scene.GetStepsTaken(), 600) << "the body never broke";
     }
-    const int32 bodies = scene.GetWorld()->GetBodyCount(); // and one bomb at a time
+    const int32 bodies = scene.GetWorld()->GetBodyCount();
     peFixture* second = scene.GetSecondPiece();
 
     for (int32 frame = 0; frame < 300; ++frame)
@@ -203,7 +201,8 @@ TEST(BreakableScene, BreaksOnceWhateverHitsLater)
         }
         Frame(scene, settings);
     }
-    EXPECT_EQ(scene.GetWorld()->GetBodyCount(), bodies + 1) << "later impacts split nothing";
+    EXPECT_EQ(scene.GetWorld()->GetBodyCount(), bodies + 1)
+        << "one bomb at a time, and later impacts split nothing";
     EXPECT_EQ(scene.GetSecondPiece(), second);
     EXPECT_TRUE(scene.IsBroken());
 }
@@ -675,10 +674,12 @@ TEST(CollisionFilteringScene, GroupsCategoriesAndMasksDecideWhichShapesTouch)
     const Case cases[] = {
         {&FilteringBodies::smallBox, &FilteringBodies::smallTriangle, true,
          "the same positive group collides whatever the masks say"},
-        {&FilteringBodies::smallCircle, &FilteringBodies::smallBox, true, "the same positive group"},
+        {&FilteringBodies::smallCircle, &FilteringBodies::smallBox, true,
+         "the same positive group"},
         {&FilteringBodies::largeBox, &FilteringBodies::largeTriangle, false,
          "the same negative group never collides"},
-        {&FilteringBodies::largeCircle, &FilteringBodies::largeBox, false, "the same negative group"},
+        {&FilteringBodies::largeCircle, &FilteringBodies::largeBox, false,
+         "the same negative group"},
         {&FilteringBodies::largeCircle, &FilteringBodies::largeTriangle, false,
          "the same negative group"},
         {&FilteringBodies::smallBox, &FilteringBodies::largeTriangle, false,
@@ -731,8 +732,9 @@ TEST(CollisionFilteringScene, LargeTriangleFallsThroughTheSmallBox)
 // ---------------------------------------------------------------------------------------------
 // Pinball
 
-// The flipper limits hold to within the solver's angular slop.
-const float32 s_limitTolerance = pe_angularTolerance;
+// A motor pushing into a limit holds the flipper up to the angular tolerance past it: the
+// position correction leaves that much alone (plus rounding).
+const float32 s_limitTolerance = pe_angularTolerance + 1e-4f;
 
 TEST(PinballScene, HoldingTheKeyDrivesTheFlippersToTheirOtherLimits)
 {
@@ -780,8 +782,8 @@ TEST(PinballScene, OnlyTheAKeyInEitherCaseWorksTheButton)
         bool held;
     };
     const Case cases[] = {
-        {'a', 0, true},   {'A', 0, true},   {'a', 'A', false}, {'A', 'a', false},
-        {'b', 0, false},  {'a', 'b', true}, {' ', 0, false},
+        {'a', 0, true},  {'A', 0, true},   {'a', 'A', false}, {'A', 'a', false},
+        {'b', 0, false}, {'a', 'b', true}, {' ', 0, false},
     };
     for (const Case& c : cases)
     {

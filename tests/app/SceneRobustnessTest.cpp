@@ -82,7 +82,10 @@ public:
 private:
     bool Chance(double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(m_random) < p; }
 
-    int32 Uniform(int32 lo, int32 hi) { return std::uniform_int_distribution<int32>(lo, hi)(m_random); }
+    int32 Uniform(int32 lo, int32 hi)
+    {
+        return std::uniform_int_distribution<int32>(lo, hi)(m_random);
+    }
 
     void Log(const std::string& action)
     {
