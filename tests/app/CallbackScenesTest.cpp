@@ -11,6 +11,7 @@
 #include "app/scenes/Pinball.h"
 #include "app/scenes/SensorTest.h"
 #include "engine/dynamics/contacts/peContact.h"
+#include "engine/dynamics/joints/peMouseJoint.h"
 #include "engine/dynamics/joints/peRevoluteJoint.h"
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peFixture.h"
@@ -216,6 +217,32 @@ TEST(BreakableScene, AnyHardContactInTheWorldBreaksIt)
     Frames(scene, settings, 5);
     EXPECT_TRUE(scene.IsBroken());
     EXPECT_GT(scene.GetBreakableBody()->GetPosition().y, 35.0f);
+}
+
+TEST(BreakableScene, ADragOnTheBodyOutlivesTheBreak)
+{
+    Breakable scene;
+    Settings settings;
+    peBody* body1 = scene.GetBreakableBody();
+    scene.MouseDown(body1->GetWorldPoint(peVec2(-0.5f, 0.0f))); // inside the first box
+    ASSERT_NE(scene.GetDragJoint(), nullptr);
+    scene.LaunchBomb(peVec2(30.0f, 3.0f), peVec2(0.0f, -150.0f));
+    Frames(scene, settings, 5);
+    ASSERT_TRUE(scene.IsBroken());
+
+    ASSERT_NE(scene.GetDragJoint(), nullptr);
+    EXPECT_EQ(scene.GetDragJoint()->GetBodyB(), body1) << "the first half stays on the mouse";
+    scene.MouseMove(peVec2(5.0f, 30.0f));
+    Frame(scene, settings);
+    scene.MouseUp(peVec2(5.0f, 30.0f));
+    EXPECT_EQ(scene.GetDragJoint(), nullptr);
+
+    // The second half can be grabbed in its turn.
+    peBody* body2 = scene.GetSecondPiece()->GetBody();
+    scene.MouseDown(body2->GetWorldPoint(peVec2(0.5f, 0.0f)));
+    ASSERT_NE(scene.GetDragJoint(), nullptr);
+    EXPECT_EQ(scene.GetDragJoint()->GetBodyB(), body2);
+    Frame(scene, settings);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -594,6 +621,34 @@ TEST(CollisionProcessingScene, TheBombIsSparedWhenItIsTheLighterBody)
     EXPECT_TRUE(InWorld(world, bomb));
     EXPECT_EQ(scene.GetBomb(), bomb);
     EXPECT_TRUE(InWorld(world, ball));
+}
+
+TEST(CollisionProcessingScene, DestroyingTheDraggedBodyEndsTheDrag)
+{
+    SeedRandom(1);
+    WatchedCollisionProcessing scene;
+    Settings settings;
+    peWorld* world = scene.GetWorld();
+    peBody* heavy = MakeBody(world, pe_dynamicBody, peVec2(20.0f, 2.0f));
+    AddCircle(heavy, 2.0f, 1.0f);
+    peBody* light = MakeBody(world, pe_dynamicBody, peVec2(20.0f, 8.0f));
+    AddCircle(light, 0.5f, 1.0f);
+
+    scene.MouseDown(peVec2(20.0f, 8.0f));
+    ASSERT_NE(scene.GetDragJoint(), nullptr);
+    scene.MouseMove(peVec2(20.0f, 2.0f)); // pulls the light ball into the heavy one
+    for (int32 frame = 0; frame < 120 && InWorld(world, light); ++frame)
+    {
+        CheckedFrame(scene, settings);
+    }
+    ASSERT_FALSE(InWorld(world, light));
+    EXPECT_EQ(scene.GetDragJoint(), nullptr) << "the drag went with its body";
+
+    // What the mouse does next must not reach the destroyed body or its joint.
+    scene.MouseMove(peVec2(21.0f, 3.0f));
+    scene.MouseUp(peVec2(21.0f, 3.0f));
+    CheckedFrame(scene, settings);
+    EXPECT_TRUE(InWorld(world, heavy));
 }
 
 // ---------------------------------------------------------------------------------------------
