@@ -25,8 +25,8 @@
 // #include "app/scenes/PolyShapes.h"
 // #include "app/scenes/Web.h"
 // #include "app/scenes/RopeJoint.h"
-// #include "app/scenes/OneSidedPlatform.h"
-// #include "app/scenes/Pinball.h"
+#include "app/scenes/OneSidedPlatform.h"
+#include "app/scenes/Pinball.h"
 // #include "app/scenes/BulletTest.h"
 // #include "app/scenes/ContinuousTest.h"
 // #include "app/scenes/TimeOfImpact.h"
@@ -37,15 +37,15 @@
 // #include "app/scenes/EdgeShapes.h"
 // #include "app/scenes/PolyCollision.h"
 // #include "app/scenes/Bridge.h"
-// #include "app/scenes/Breakable.h"
+#include "app/scenes/Breakable.h"
 // #include "app/scenes/Chain.h"
-// #include "app/scenes/CollisionFiltering.h"
-// #include "app/scenes/CollisionProcessing.h"
+#include "app/scenes/CollisionFiltering.h"
+#include "app/scenes/CollisionProcessing.h"
 // #include "app/scenes/CompoundShapes.h"
 // #include "app/scenes/DistanceTest.h"
 // #include "app/scenes/Dominos.h"
 // #include "app/scenes/DynamicTreeTest.h"
-// #include "app/scenes/SensorTest.h"
+#include "app/scenes/SensorTest.h"
 // #include "app/scenes/SliderCrank.h"
 // #include "app/scenes/VaryingFriction.h"
 #include "app/scenes/AddPair.h"
@@ -74,8 +74,8 @@ SceneEntry g_testEntries[] = {
     // {"Polygon Shapes", PolyShapes::Create},
     // {"Web", Web::Create},
     // {"RopeJoint", RopeJoint::Create},
-    // {"One-Sided Platform", OneSidedPlatform::Create},
-    // {"Pinball", Pinball::Create},
+    {"One-Sided Platform", OneSidedPlatform::Create},
+    {"Pinball", Pinball::Create},
     // {"Bullet Test", BulletTest::Create},
     // {"Continuous Test", ContinuousTest::Create},
     // {"Time of Impact", TimeOfImpact::Create},
@@ -86,15 +86,15 @@ SceneEntry g_testEntries[] = {
     // {"Edge Shapes", EdgeShapes::Create},
     // {"PolyCollision", PolyCollision::Create},
     // {"Bridge", Bridge::Create},
-    // {"Breakable", Breakable::Create},
+    {"Breakable", Breakable::Create},
     // {"Chain", Chain::Create},
-    // {"Collision Filtering", CollisionFiltering::Create},
-    // {"Collision Processing", CollisionProcessing::Create},
+    {"Collision Filtering", CollisionFiltering::Create},
+    {"Collision Processing", CollisionProcessing::Create},
     // {"Compound Shapes", CompoundShapes::Create},
     // {"Distance Test", DistanceTest::Create},
     // {"Dominos", Dominos::Create},
     // {"Dynamic Tree", DynamicTreeTest::Create},
-    // {"Sensor Test", SensorTest::Create},
+    {"Sensor Test", SensorTest::Create},
     // {"Slider Crank", SliderCrank::Create},
     // {"Varying Friction", VaryingFriction::Create},
     {"Add Pair Stress Test", AddPair::Create},
