@@ -712,6 +712,38 @@ TEST(WebScene, DeletingTheDraggedBodyEndsTheDrag)
     ExpectWebConsistent(scene, "drag b up");
 }
 
+// Every order of twelve presses of b and j, then enough b to finish: each press leaves the
+// scene consistent with the world, and in the end nothing is left.
+TEST(WebScene, SurvivesEveryOrderOfItsKeys)
+{
+    Settings settings;
+    for (int32 order = 0; order < (1 << 12); ++order)
+    {
+        Web scene;
+        std::string keys;
+        for (int32 press = 0; press < 12; ++press)
+        {
+            keys += (order >> press) & 1 ? 'b' : 'j';
+        }
+        keys += "bbbbj";
+        for (size_t press = 0; press < keys.size(); ++press)
+        {
+            scene.Keyboard(static_cast<unsigned char>(keys[press]));
+            if (press % 4 == 3)
+            {
+                RunFrame(scene, settings);
+            }
+            ExpectWebConsistent(scene, keys.substr(0, press + 1));
+            if (HasFatalFailure())
+            {
+                return;
+            }
+        }
+        ASSERT_EQ(scene.GetWorld()->GetJointCount(), 0) << keys;
+        ASSERT_EQ(scene.GetBody(3), nullptr) << keys;
+    }
+}
+
 // Random mixes of deletions, drags, bombs and steps, until nothing is left: the scene never
 // keeps a pointer the world has freed. Run under the sanitizers this also catches any use
 // of one.
