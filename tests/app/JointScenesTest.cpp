@@ -672,7 +672,7 @@ TEST(WebScene, JointsThatWentWithABodyAreNotDeletedAgain)
     ExpectWebConsistent(scene, "b j");
 }
 
-TEST(WebScene, JointsAreSoftAndHoldTheBoxesAtTheirRestLengths)
+TEST(WebScene, JointsStartAtRestAndHoldTheBoxesUp)
 {
     Web scene;
     Settings settings;
