@@ -51,7 +51,7 @@ peFixture* AddCircle(peBody* body, float32 radius, float32 density, float32 fric
 void MakeRow(peWorld* world, const peShape& shape, float32 density, const peVec2& start,
              const peVec2& step, int32 count);
 
-// Joint scenes: revolute-jointed rows of links (chains, ropes, bridges).
+// Joint scenes: revolute joints, rows of pinned links, and the limit and motor keys.
 
 class peRevoluteJoint;
 
@@ -68,8 +68,7 @@ peBody* MakeLinkedRow(peWorld* world, peBody* start, const peFixtureDef& link,
 
 /// Key 'l' switches the joint's limit and 'm' its motor, each to the opposite of its state;
 /// other keys do nothing. Serves any joint with a limit and a motor.
-template <typename LimitedJoint>
-void ToggleLimitOrMotor(LimitedJoint* joint, unsigned char key)
+template <typename LimitedJoint> void ToggleLimitOrMotor(LimitedJoint* joint, unsigned char key)
 {
     if (key == 'l')
     {

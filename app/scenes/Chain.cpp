@@ -16,6 +16,5 @@ Chain::Chain()
     link.friction = 0.2f;
 
     const float32 y = 25.0f;
-    MakeLinkedRow(m_world, ground, link, peVec2(0.5f, y), peVec2(0.0f, y), peVec2(1.0f, 0.0f),
-                  30);
+    MakeLinkedRow(m_world, ground, link, peVec2(0.5f, y), peVec2(0.0f, y), peVec2(1.0f, 0.0f), 30);
 }

@@ -25,8 +25,8 @@ public:
     static Test* Create() { return new Gears; }
 
 private:
-    peRevoluteJoint* m_joint1; ///< wheel of radius 1 on the ground
-    peRevoluteJoint* m_joint2; ///< wheel of radius 2 on the ground
+    peRevoluteJoint* m_joint1;  ///< wheel of radius 1 on the ground
+    peRevoluteJoint* m_joint2;  ///< wheel of radius 2 on the ground
     pePrismaticJoint* m_joint3; ///< the vertical rack
     peGearJoint* m_joint4;      ///< wheel 1 to wheel 2
     peGearJoint* m_joint5;      ///< wheel 2 to the rack

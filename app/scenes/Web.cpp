@@ -26,8 +26,7 @@ const Strand s_strands[Web::e_jointCount] = {
     {3, 0, peVec2(0.0f, -0.5f), peVec2(0.0f, 0.5f)},
 };
 
-template <typename T>
-T** FirstRemaining(T** items, int32 count)
+template <typename T> T** FirstRemaining(T** items, int32 count)
 {
     for (int32 i = 0; i < count; ++i)
     {

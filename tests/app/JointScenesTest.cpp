@@ -155,16 +155,18 @@ TEST(GearsScene, PrintedSumsStayNearConstantWhileTheRackFalls)
         ASSERT_EQ(lines.size(), 2u);
         std::smatch match;
         ASSERT_TRUE(std::regex_match(lines[0], match,
-                                     std::regex(R"(theta1 \+ 2\.00 \* theta2 = (-?\d+\.\d\d))"))) << lines[0];
+                                     std::regex(R"(theta1 \+ 2\.00 \* theta2 = (-?\d+\.\d\d))")))
+            << lines[0];
         worst1 = std::max(worst1, std::fabs(std::stof(match[1])));
         ASSERT_TRUE(std::regex_match(lines[1], match,
-                                     std::regex(R"(theta2 \+ -0\.50 \* delta = (-?\d+\.\d\d))"))) << lines[1];
+                                     std::regex(R"(theta2 \+ -0\.50 \* delta = (-?\d+\.\d\d))")))
+            << lines[1];
         worst2 = std::max(worst2, std::fabs(std::stof(match[1])));
     }
 
     // The rack drops to its lower limit and turns both wheels on the way.
-    EXPECT_NEAR(scene.GetJoint3()->GetJointTranslation(), -5.0f, 0.05f) << "start "
-                                                                            << startTranslation;
+    EXPECT_NEAR(scene.GetJoint3()->GetJointTranslation(), -5.0f, 0.05f)
+        << "start " << startTranslation;
     EXPECT_GT(std::fabs(scene.GetJoint1()->GetJointAngle()), 5.0f) << "wheel 1 barely turned";
     EXPECT_LE(worst1, 0.02f) << "theta1 + 2 theta2 drifted from 0";
     EXPECT_LE(worst2, 0.02f) << "theta2 - delta / 2 drifted from 0";
@@ -613,7 +615,8 @@ void ExpectWebConsistent(Web& scene, const std::string& history)
     {
         if (scene.GetBody(i) != nullptr)
         {
-            ASSERT_TRUE(InBodyList(world, scene.GetBody(i))) << "body " << i << " after " << history;
+            ASSERT_TRUE(InBodyList(world, scene.GetBody(i)))
+                << "body " << i << " after " << history;
         }
     }
     for (int32 i = 0; i < Web::e_jointCount; ++i)
@@ -691,9 +694,9 @@ TEST(WebScene, JointsStartAtRestAndHoldTheBoxesUp)
     {
         EXPECT_GT(scene.GetBody(i)->GetPosition().y, 2.0f) << "box " << i << " fell";
     }
-    EXPECT_EQ(TextLines(scene), (std::vector<std::string>{
-                                    "This demonstrates a soft distance joint.",
-                                    "Press: (b) to delete a body, (j) to delete a joint"}));
+    EXPECT_EQ(TextLines(scene),
+              (std::vector<std::string>{"This demonstrates a soft distance joint.",
+                                        "Press: (b) to delete a body, (j) to delete a joint"}));
 }
 
 TEST(WebScene, DeletingTheDraggedBodyEndsTheDrag)
