@@ -12,6 +12,7 @@
 #include "app/scenes/RopeJoint.h"
 #include "app/scenes/SliderCrank.h"
 #include "app/scenes/Web.h"
+#include "engine/dynamics/contacts/peContact.h"
 #include "engine/dynamics/joints/peDistanceJoint.h"
 #include "engine/dynamics/joints/peGearJoint.h"
 #include "engine/dynamics/joints/peMouseJoint.h"
@@ -498,6 +499,29 @@ TEST(RopeJointScene, RopeKeepsTheHeavyBoxWithinItsLength)
         longest = std::max(longest, RopeSpan(scene));
     }
     EXPECT_GT(longest, 9.01f + 0.05f) << "the rope still seems to hold";
+}
+
+TEST(RopeJointScene, BoxSwingsThroughTheLinks)
+{
+    // The 3 m box is pinned at its centre to the end of the last link, so from the start it
+    // overlaps the link before it; the filter keeps them apart.
+    RopeJoint scene;
+    Settings settings;
+    const peBody* box = scene.GetRopeDef().bodyB;
+    const peBody* ground = scene.GetRopeDef().bodyA;
+    for (int32 frame = 0; frame < 600; ++frame)
+    {
+        RunFrame(scene, settings);
+        for (peContact* c = scene.GetWorld()->GetContactList(); c != nullptr; c = c->GetNext())
+        {
+            const peBody* a = c->GetFixtureA()->GetBody();
+            const peBody* b = c->GetFixtureB()->GetBody();
+            if (c->IsTouching() && (a == box || b == box))
+            {
+                ASSERT_EQ(a == box ? b : a, ground) << "the box touched a link in frame " << frame;
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
