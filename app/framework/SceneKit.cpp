@@ -1,5 +1,6 @@
 #include "app/framework/SceneKit.h"
 
+#include "engine/dynamics/joints/peRevoluteJoint.h"
 
 namespace
 {
@@ -140,4 +141,30 @@ void MakeRow(peWorld* world, const peShape& shape, float32 density, const peVec2
         MakeBody(world, pe_dynamicBody, position)->CreateFixture(&shape, density);
         position += step;
     }
+}
+
+peRevoluteJoint* AddRevoluteJoint(peWorld* world, peBody* a, peBody* b, const peVec2& anchor)
+{
+    peRevoluteJointDef jd;
+    jd.Initialize(a, b, anchor);
+    return static_cast<peRevoluteJoint*>(world->CreateJoint(&jd));
+}
+
+peBody* MakeLinkedRow(peWorld* world, peBody* start, const peFixtureDef& link,
+                      const peVec2& firstPosition, const peVec2& firstAnchor, const peVec2& step,
+                      int32 count, peBody** bodies)
+{
+    peBody* previous = start;
+    for (int32 i = 0; i < count; ++i)
+    {
+        peBody* body = MakeBody(world, pe_dynamicBody, firstPosition + float32(i) * step);
+        body->CreateFixture(&link);
+        AddRevoluteJoint(world, previous, body, firstAnchor + float32(i) * step);
+        if (bodies != nullptr)
+        {
+            bodies[i] = body;
+        }
+        previous = body;
+    }
+    return previous;
 }

@@ -52,4 +52,33 @@ peFixture* AddCircle(peBody* body, float32 radius, float32 density, float32 fric
 void MakeRow(peWorld* world, const peShape& shape, float32 density, const peVec2& start,
              const peVec2& step, int32 count);
 
+// Joint scenes: revolute joints, rows of pinned links, and the limit and motor keys.
+
+class peRevoluteJoint;
+
+/// A revolute joint between body a and body b about the world anchor (metres), set up through
+/// peRevoluteJointDef::Initialize with every other definition value default.
+peRevoluteJoint* AddRevoluteJoint(peWorld* world, peBody* a, peBody* b, const peVec2& anchor);
+
+/// Creates count dynamic bodies with a fixture from link, body i at firstPosition + i step,
+/// each pinned to the one before it (to start for the first) by a revolute joint at
+/// firstAnchor + i step. Stores the bodies in bodies unless it is null; returns the last one.
+peBody* MakeLinkedRow(peWorld* world, peBody* start, const peFixtureDef& link,
+                      const peVec2& firstPosition, const peVec2& firstAnchor, const peVec2& step,
+                      int32 count, peBody** bodies = nullptr);
+
+/// Key 'l' switches the joint's limit and 'm' its motor, each to the opposite of its state;
+/// other keys do nothing. Serves any joint with a limit and a motor.
+template <typename LimitedJoint> void ToggleLimitOrMotor(LimitedJoint* joint, unsigned char key)
+{
+    if (key == 'l')
+    {
+        joint->EnableLimit(!joint->IsLimitEnabled());
+    }
+    else if (key == 'm')
+    {
+        joint->EnableMotor(!joint->IsMotorEnabled());
+    }
+}
+
 #endif
