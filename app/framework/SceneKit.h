@@ -51,4 +51,10 @@ peFixture* AddCircle(peBody* body, float32 radius, float32 density, float32 fric
 void MakeRow(peWorld* world, const peShape& shape, float32 density, const peVec2& start,
              const peVec2& step, int32 count);
 
+// Shared by the trajectory and conveyor scenes.
+
+/// Adds the four walls of a closed room, boxes of half-widths 20 × 1 centred at (0, 0) and
+/// (0, 40) and 1 × 20 at (-20, 20) and (20, 20), with density 0 and the given friction.
+void AddRoomWalls(peBody* body, float32 friction);
+
 #endif
