@@ -104,8 +104,8 @@ void HeadlessDebugDraw::DrawWorldText(const peVec2& p, const char* text)
     ++m_counts.strings;
 }
 
-void HeadlessDebugDraw::DrawShadedSegment(const peVec2& p1, const peColor& color1,
-                                          const peVec2& p2, const peColor& color2, float32 alpha)
+void HeadlessDebugDraw::DrawShadedSegment(const peVec2& p1, const peColor& color1, const peVec2& p2,
+                                          const peColor& color2, float32 alpha)
 {
     peNotUsed(p1);
     peNotUsed(color1);
