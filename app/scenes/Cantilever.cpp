@@ -8,8 +8,8 @@ namespace
 // A row of count planks of half-widths hx × 0.125, the first centred at start, one plank
 // length apart. Each plank is welded at its left end to the one before it, the first to
 // anchor unless anchor is null. Welds with frequency 0 are rigid.
-void MakeWeldedRow(peWorld* world, peBody* anchor, float32 hx, const peVec2& start,
-                   int32 count, float32 frequencyHz, float32 dampingRatio, peBody** planks)
+void MakeWeldedRow(peWorld* world, peBody* anchor, float32 hx, const peVec2& start, int32 count,
+                   float32 frequencyHz, float32 dampingRatio, peBody** planks)
 {
     pePolygonShape plank;
     plank.SetAsBox(hx, 0.125f);
@@ -45,8 +45,7 @@ Cantilever::Cantilever()
     peBody* ground = MakeGround(m_world);
     AddEdge(ground, peVec2(-40.0f, 0.0f), peVec2(40.0f, 0.0f));
 
-    MakeWeldedRow(m_world, ground, 0.5f, peVec2(-14.5f, 5.0f), e_rigidCount, 0.0f, 0.0f,
-                  m_rigid);
+    MakeWeldedRow(m_world, ground, 0.5f, peVec2(-14.5f, 5.0f), e_rigidCount, 0.0f, 0.0f, m_rigid);
     MakeWeldedRow(m_world, ground, 1.0f, peVec2(-14.0f, 15.0f), e_springyCount, 5.0f, 0.7f,
                   m_springy);
     MakeWeldedRow(m_world, nullptr, 0.5f, peVec2(-4.5f, 5.0f), e_chainCount, 0.0f, 0.0f,

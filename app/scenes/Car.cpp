@@ -22,7 +22,8 @@ Car::Car()
         shape.Set(peVec2(-20.0f, 0.0f), peVec2(20.0f, 0.0f));
         ground->CreateFixture(&fd);
 
-        const float32 heights[10] = {0.25f, 1.0f, 4.0f, 0.0f, 0.0f, -1.0f, -2.0f, -2.0f, -1.25f, 0.0f};
+        const float32 heights[10] = {0.25f, 1.0f,  4.0f,  0.0f,   0.0f,
+                                     -1.0f, -2.0f, -2.0f, -1.25f, 0.0f};
         float32 x = 20.0f;
         float32 y1 = 0.0f;
         const float32 dx = 5.0f;

@@ -6,8 +6,8 @@
 
 namespace
 {
-peFixture* AddPlacedBox(peBody* body, float32 hx, float32 hy, const peVec2& center,
-                        float32 density, float32 friction)
+peFixture* AddPlacedBox(peBody* body, float32 hx, float32 hy, const peVec2& center, float32 density,
+                        float32 friction)
 {
     pePolygonShape box;
     box.SetAsBox(hx, hy, center, 0.0f);

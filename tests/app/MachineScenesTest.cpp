@@ -87,7 +87,7 @@ TEST(QuorrelWalker, EveryPartIsInTheWalkerGroup)
     }
     EXPECT_EQ(parts, 14) << "chassis, wheel and two triangles for each of six legs";
     EXPECT_EQ(scene.GetWorld()->GetJointCount(), 1 + 6 * 5) << "the motor, and per leg four "
-                                                                "distance joints and a pin";
+                                                               "distance joints and a pin";
 }
 
 TEST(QuorrelWalker, PartsNeverCollideWithEachOtherWhileItWalks)
@@ -128,8 +128,8 @@ TEST_P(QuorrelWalkDirection, KeyChoosesTheWayItWalks)
     RunFrames(&scene, &settings, 300);
     float32 travel = scene.GetChassis()->GetPosition().x * GetParam().direction;
     EXPECT_GT(travel, 5.0f) << "key '" << GetParam().key << "' should walk "
-                            << (GetParam().direction > 0 ? "right" : "left") << ", chassis at x = "
-                            << scene.GetChassis()->GetPosition().x;
+                            << (GetParam().direction > 0 ? "right" : "left")
+                            << ", chassis at x = " << scene.GetChassis()->GetPosition().x;
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, QuorrelWalkDirection,
@@ -213,11 +213,15 @@ TEST_P(CarFrequencyKeys, StepByOneHertzAndStopAtZero)
 
 INSTANTIATE_TEST_SUITE_P(Keys, CarFrequencyKeys,
                          ::testing::Values(FrequencyCase{"", 4.0f}, FrequencyCase{"e", 5.0f},
-                                           FrequencyCase{"q", 3.0f},
-                                           FrequencyCase{"qqqqq", 0.0f},
+                                           FrequencyCase{"q", 3.0f}, FrequencyCase{"qqqqq", 0.0f},
                                            FrequencyCase{"qqqqqqq", 0.0f},
                                            FrequencyCase{"qqqqqqqe", 1.0f},
-                                           FrequencyCase{"eeaxsd", 6.0f}));
+                                           FrequencyCase{"eeaxsd", 6.0f}),
+                         [](const ::testing::TestParamInfo<FrequencyCase>& info)
+                         {
+                             std::string keys = info.param.keys;
+                             return keys.empty() ? std::string("None") : keys;
+                         });
 
 TEST(CarScene, OnlyTheRearWheelDrives)
 {
@@ -333,8 +337,8 @@ TEST(CantileverScene, FreeChainsFallAsUnits)
         for (int32 i = 0; i < Cantilever::e_chainCount; ++i)
         {
             peBody* plank = chain == 0 ? scene.GetFreeChainPlank(i) : scene.GetFreeSpringyPlank(i);
-            EXPECT_LT(plank->GetPosition().y, 0.5f) << "chain " << chain << " plank " << i
-                                                    << " should lie on the ground";
+            EXPECT_LT(plank->GetPosition().y, 0.5f)
+                << "chain " << chain << " plank " << i << " should lie on the ground";
             if (i == 0)
             {
                 continue;
@@ -377,8 +381,8 @@ TEST(DominosScene, EachPartSetsOffTheNextInTurn)
         RunFrames(&scene, &settings, 1);
         mark(&pendulumDown, scene.GetPendulumWeight()->GetPosition().y < 13.0f, frame);
         mark(&firstDomino, std::abs(scene.GetDomino(0)->GetAngle()) > 0.3f, frame);
-        mark(&lastDomino,
-             std::abs(scene.GetDomino(Dominos::e_dominoCount - 1)->GetAngle()) > 0.3f, frame);
+        mark(&lastDomino, std::abs(scene.GetDomino(Dominos::e_dominoCount - 1)->GetAngle()) > 0.3f,
+             frame);
         mark(&lever, std::abs(scene.GetLever()->GetAngle() - leverStart) > 0.05f, frame);
         mark(&bucket, std::abs(scene.GetBucket()->GetAngle() - bucketStart) > 0.05f, frame);
     }
@@ -418,8 +422,8 @@ const peVec2 s_gravity(0.0f, -10.0f);
 
 struct LaunchCase
 {
-    float32 angle;   ///< launcher angle, radians
-    int32 speedUps;  ///< presses of 'a'
+    float32 angle;  ///< launcher angle, radians
+    int32 speedUps; ///< presses of 'a'
     const char* name;
 };
 
@@ -488,6 +492,33 @@ INSTANTIATE_TEST_SUITE_P(Launches, TrajectoryPrediction,
                          [](const ::testing::TestParamInfo<LaunchCase>& info)
                          { return std::string(info.param.name); });
 
+TEST(TrajectoriesScene, PathThatMeetsNothingIsDrawnForAllItsSteps)
+{
+    // Without gravity a slow level launch flies straight, meeting nothing in 300 steps.
+    vantor_Trajectories scene;
+    Settings settings;
+    settings.showShapes = settings.showJoints = 0;
+    scene.GetWorld()->SetGravity(peVec2(0.0f, 0.0f));
+    for (int32 i = 0; i < 50; ++i)
+    {
+        scene.Keyboard('s'); // 18 m in 300 steps: short of the computer's parked projectile
+    }
+    RunFrames(&scene, &settings, 1);
+
+    vantor_Trajectories::Path path;
+    scene.PredictPath(&path);
+    EXPECT_FALSE(path.hit);
+    ASSERT_EQ(path.count, int32(vantor_Trajectories::e_pathSteps));
+    peVec2 launchPoint = scene.GetLaunchPoint();
+    EXPECT_EQ(path.points[0].x, launchPoint.x);
+    EXPECT_EQ(path.points[0].y, launchPoint.y);
+    EXPECT_NEAR(path.points[299].x - launchPoint.x, 299.0f * scene.GetLaunchSpeed() / 60.0f, 1e-3f);
+
+    const HeadlessDebugDraw::Counts& counts = RendererOf(scene).GetCounts();
+    EXPECT_EQ(counts.segments, 150);
+    EXPECT_EQ(counts.points, 1) << "no hit point, only the projectile";
+}
+
 TEST(TrajectoriesScene, ApexLineIsTheHighestPointOfTheFlight)
 {
     vantor_Trajectories scene;
@@ -516,8 +547,7 @@ TEST(TrajectoriesScene, VerticalSpeedReachesTheHeightAtTheApex)
     for (float32 height : {0.5f, 4.0f, 17.26f})
     {
         float32 vy = Trajectory::VerticalSpeedForHeight(height, s_gravity);
-        EXPECT_NEAR(Trajectory::ApexHeight(peVec2_zero, peVec2(0.0f, vy), s_gravity), height,
-                    0.01f)
+        EXPECT_NEAR(Trajectory::ApexHeight(peVec2_zero, peVec2(0.0f, vy), s_gravity), height, 0.01f)
             << "height " << height;
     }
     EXPECT_EQ(Trajectory::VerticalSpeedForHeight(0.0f, s_gravity), 0.0f);
@@ -779,8 +809,7 @@ TEST_P(ConveyorSum, TouchingBeltsAddTheirSpeeds)
 INSTANTIATE_TEST_SUITE_P(Keys, ConveyorSum,
                          ::testing::Values(BeltSumCase{0, -4.0f}, BeltSumCase{'q', -9.0f},
                                            BeltSumCase{'e', 1.0f}),
-                         [](const ::testing::TestParamInfo<BeltSumCase>& info)
-                         {
+                         [](const ::testing::TestParamInfo<BeltSumCase>& info) {
                              return info.param.key == 0 ? std::string("None")
                                                         : std::string(1, info.param.key);
                          });
