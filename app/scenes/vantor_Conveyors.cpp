@@ -32,6 +32,7 @@ void AddBelt(peBody* body, const peVec2& offset, ConveyorRecord* record)
     body->CreateFixture(&fd);
 }
 
+// Every fixture of this scene that has user data carries a record in it.
 const ConveyorRecord* RecordOf(const peFixture* fixture)
 {
     return static_cast<const ConveyorRecord*>(fixture->GetUserData());

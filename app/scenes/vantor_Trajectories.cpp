@@ -7,8 +7,8 @@
 
 namespace
 {
-// The step length and its square as the prediction takes them, so that the predicted points
-// round the way the world's integration does.
+// The step length of a 60 Hz world and its square, as the prediction takes them; the
+// prediction holds only while the world steps at 60 Hz.
 const float32 stepFactor = 0.016666668f;
 const float32 stepSquared = 0.00027777781f;
 
