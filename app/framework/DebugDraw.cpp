@@ -103,3 +103,14 @@ void HeadlessDebugDraw::DrawWorldText(const peVec2& p, const char* text)
     m_lines.push_back(TextLine{false, 0, 0, p, text});
     ++m_counts.strings;
 }
+
+void HeadlessDebugDraw::DrawShadedSegment(const peVec2& p1, const peColor& color1, const peVec2& p2,
+                                          const peColor& color2, float32 alpha)
+{
+    peNotUsed(p1);
+    peNotUsed(color1);
+    peNotUsed(p2);
+    peNotUsed(color2);
+    peNotUsed(alpha);
+    ++m_counts.shadedSegments;
+}

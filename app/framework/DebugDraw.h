@@ -38,6 +38,11 @@ public:
     /// Formatted (printf-style) text at a world position.
     void DrawString(const peVec2& p, const char* format, ...) TEXT_FORMAT(3, 4);
 
+    /// A segment shaded from color1 at p1 to color2 at p2, blended over the view with
+    /// opacity alpha (0 invisible, 1 opaque).
+    virtual void DrawShadedSegment(const peVec2& p1, const peColor& color1, const peVec2& p2,
+                                   const peColor& color2, float32 alpha) = 0;
+
 protected:
     /// Draws already formatted text at a window pixel position.
     virtual void DrawScreenText(int32 x, int32 y, const char* text) = 0;
@@ -72,6 +77,7 @@ public:
         int32 points = 0;
         int32 boxes = 0;
         int32 strings = 0;
+        int32 shadedSegments = 0;
     };
 
     /// Forgets the previous frame's text and counts.
@@ -90,6 +96,8 @@ public:
     void DrawTransform(const peTransform& xf) override;
     void DrawPoint(const peVec2& p, float32 size, const peColor& color) override;
     void DrawAABB(peAABB* aabb, const peColor& color) override;
+    void DrawShadedSegment(const peVec2& p1, const peColor& color1, const peVec2& p2,
+                           const peColor& color2, float32 alpha) override;
 
 protected:
     void DrawScreenText(int32 x, int32 y, const char* text) override;

@@ -151,6 +151,21 @@ void GLDebugDraw::DrawAABB(peAABB* aabb, const peColor& color)
     glEnd();
 }
 
+void GLDebugDraw::DrawShadedSegment(const peVec2& p1, const peColor& color1, const peVec2& p2,
+                                    const peColor& color2, float32 alpha)
+{
+    // Colours are interpolated along the line under the default smooth shading.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBegin(GL_LINES);
+    glColor4f(color1.r, color1.g, color1.b, alpha);
+    glVertex2f(p1.x, p1.y);
+    glColor4f(color2.r, color2.g, color2.b, alpha);
+    glVertex2f(p2.x, p2.y);
+    glEnd();
+    glDisable(GL_BLEND);
+}
+
 void GLDebugDraw::DrawScreenText(int32 x, int32 y, const char* text)
 {
     // Pixel coordinates of the whole window, origin top-left and y down.

@@ -168,3 +168,22 @@ peBody* MakeLinkedRow(peWorld* world, peBody* start, const peFixtureDef& link,
     }
     return previous;
 }
+
+void AddRoomWalls(peBody* body, float32 friction)
+{
+    pePolygonShape wall;
+    peFixtureDef fd;
+    fd.shape = &wall;
+    fd.density = 0.0f;
+    fd.friction = friction;
+
+    const peVec2 centers[4] = {peVec2(0.0f, 0.0f), peVec2(0.0f, 40.0f), peVec2(-20.0f, 20.0f),
+                               peVec2(20.0f, 20.0f)};
+    for (int32 i = 0; i < 4; ++i)
+    {
+        bool floorOrCeiling = i < 2;
+        wall.SetAsBox(floorOrCeiling ? 20.0f : 1.0f, floorOrCeiling ? 1.0f : 20.0f, centers[i],
+                      0.0f);
+        body->CreateFixture(&fd);
+    }
+}

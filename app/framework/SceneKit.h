@@ -81,4 +81,10 @@ template <typename LimitedJoint> void ToggleLimitOrMotor(LimitedJoint* joint, un
     }
 }
 
+// Shared by the trajectory and conveyor scenes.
+
+/// Adds the four walls of a closed room, boxes of half-widths 20 × 1 centred at (0, 0) and
+/// (0, 40) and 1 × 20 at (-20, 20) and (20, 20), with density 0 and the given friction.
+void AddRoomWalls(peBody* body, float32 friction);
+
 #endif

@@ -2,20 +2,20 @@
 // one row at its place in the list.
 #include "app/framework/SceneRegistry.h"
 
-// #include "app/scenes/vantor_Trajectories.h"
-// #include "app/scenes/vantor_Conveyors.h"
+#include "app/scenes/vantor_Trajectories.h"
+#include "app/scenes/vantor_Conveyors.h"
 // #include "app/scenes/ConvexHull.h"
 // #include "app/scenes/VaryingRestitution.h"
 // #include "app/scenes/Tumbler.h"
 #include "app/scenes/Tiles.h"
 #include "app/scenes/DumpShell.h"
 #include "app/scenes/Gears.h"
-// #include "app/scenes/Cantilever.h"
+#include "app/scenes/Cantilever.h"
 // #include "app/scenes/CharacterCollision.h"
 // #include "app/scenes/EdgeTest.h"
 // #include "app/scenes/BodyTypes.h"
 // #include "app/scenes/ShapeEditing.h"
-// #include "app/scenes/Car.h"
+#include "app/scenes/Car.h"
 // #include "app/scenes/ApplyForce.h"
 #include "app/scenes/Prismatic.h"
 #include "app/scenes/VerticalStack.h"
@@ -33,7 +33,7 @@
 // #include "app/scenes/RayCast.h"
 #include "app/scenes/Confined.h"
 #include "app/scenes/Pyramid.h"
-// #include "app/scenes/Quorrel.h"
+#include "app/scenes/Quorrel.h"
 // #include "app/scenes/EdgeShapes.h"
 // #include "app/scenes/PolyCollision.h"
 #include "app/scenes/Bridge.h"
@@ -43,7 +43,7 @@
 #include "app/scenes/CollisionProcessing.h"
 // #include "app/scenes/CompoundShapes.h"
 // #include "app/scenes/DistanceTest.h"
-// #include "app/scenes/Dominos.h"
+#include "app/scenes/Dominos.h"
 // #include "app/scenes/DynamicTreeTest.h"
 #include "app/scenes/SensorTest.h"
 #include "app/scenes/SliderCrank.h"
@@ -51,20 +51,20 @@
 #include "app/scenes/AddPair.h"
 
 SceneEntry g_testEntries[] = {
-    // {"Trajectories", vantor_Trajectories::Create},
-    // {"Conveyor belts", vantor_Conveyors::Create},
+    {"Trajectories", vantor_Trajectories::Create},
+    {"Conveyor belts", vantor_Conveyors::Create},
     // {"Convex Hull", ConvexHull::Create},
     // {"Varying Restitution", VaryingRestitution::Create},
     // {"Tumbler", Tumbler::Create},
     {"Tiles", Tiles::Create},
     {"Dump Shell", DumpShell::Create},
     {"Gears", Gears::Create},
-    // {"Cantilever", Cantilever::Create},
+    {"Cantilever", Cantilever::Create},
     // {"Character Collision", CharacterCollision::Create},
     // {"Edge Test", EdgeTest::Create},
     // {"Body Types", BodyTypes::Create},
     // {"Shape Editing", ShapeEditing::Create},
-    // {"Car", Car::Create},
+    {"Car", Car::Create},
     // {"Apply Force", ApplyForce::Create},
     {"Prismatic", Prismatic::Create},
     {"Vertical Stack", VerticalStack::Create},
@@ -82,7 +82,7 @@ SceneEntry g_testEntries[] = {
     // {"Ray-Cast", RayCast::Create},
     {"Confined", Confined::Create},
     {"Pyramid", Pyramid::Create},
-    // {"Quorrel's Walker", Quorrel::Create},
+    {"Quorrel's Walker", Quorrel::Create},
     // {"Edge Shapes", EdgeShapes::Create},
     // {"PolyCollision", PolyCollision::Create},
     {"Bridge", Bridge::Create},
@@ -92,7 +92,7 @@ SceneEntry g_testEntries[] = {
     {"Collision Processing", CollisionProcessing::Create},
     // {"Compound Shapes", CompoundShapes::Create},
     // {"Distance Test", DistanceTest::Create},
-    // {"Dominos", Dominos::Create},
+    {"Dominos", Dominos::Create},
     // {"Dynamic Tree", DynamicTreeTest::Create},
     {"Sensor Test", SensorTest::Create},
     {"Slider Crank", SliderCrank::Create},
