@@ -18,8 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,7 +185,7 @@ template <typename Scene> bool Makes(const char* title)
     {
         return false;
     }
-    std::unique_ptr<Test> scene(g_testEntries[row].factory());
+    std::unique_ptr<::Test> scene(g_testEntries[row].factory());
     return dynamic_cast<Scene*>(scene.get()) != nullptr;
 }
 
@@ -1250,5 +1252,120 @@ TEST(PolyShapesScene, DeactivatedBodiesAreNotFound)
     EXPECT_EQ(scene->GetWorld()->GetBodyCount(), bodies - 1);
     RunFrame(*scene, settings);
 }
+
+// ---------------------------------------------------------------------------------------
+// Every scene of the group under random use of its keys, the mouse and bombs.
+
+struct KeyMashCase
+{
+    const char* title;
+    const char* keys;
+};
+
+class KeyMash : public ::testing::TestWithParam<KeyMashCase>
+{
+};
+
+bool InWorld(peWorld* world, const peBody* body)
+{
+    for (const peBody* b = world->GetBodyList(); b != nullptr; b = b->GetNext())
+    {
+        if (b == body)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_P(KeyMash, KeepsEveryBodyFiniteAndEverySlotInTheWorld)
+{
+    const KeyMashCase& c = GetParam();
+    int32 row = FindTestEntry(c.title);
+    ASSERT_GE(row, 0) << c.title;
+    SeedRandom(51);
+    std::unique_ptr<::Test> scene(g_testEntries[row].factory());
+    const int32 keyCount = int32(strlen(c.keys));
+    Settings settings;
+    for (int32 frame = 0; frame < 400; ++frame)
+    {
+        for (int32 press = RandomInt() % 4; press > 0; --press)
+        {
+            scene->Keyboard(static_cast<unsigned char>(c.keys[RandomInt() % keyCount]));
+        }
+        peVec2 p(RandomFloat(-10.0f, 10.0f), RandomFloat(0.0f, 20.0f));
+        switch (RandomInt() % 8)
+        {
+        case 0:
+            scene->MouseDown(p);
+            break;
+        case 1:
+            scene->MouseMove(p);
+            break;
+        case 2:
+            scene->MouseUp(p);
+            break;
+        case 3:
+            scene->LaunchBomb();
+            break;
+        default:
+            break;
+        }
+        settings.paused = frame % 50 == 49 ? 1 : 0;
+        scene->m_textRow = 30;
+        scene->Step(&settings);
+
+        peWorld* world = scene->GetWorld();
+        for (peBody* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+        {
+            ASSERT_TRUE(body->GetPosition().IsValid()) << c.title << " frame " << frame;
+            ASSERT_TRUE(std::isfinite(body->GetAngle()));
+        }
+        const ShapeDropper* dropper = nullptr;
+        if (RayCast* rays = dynamic_cast<RayCast*>(scene.get()))
+        {
+            dropper = &rays->GetDropper();
+        }
+        else if (EdgeShapes* edges = dynamic_cast<EdgeShapes*>(scene.get()))
+        {
+            dropper = &edges->GetDropper();
+        }
+        else if (PolyShapes* shapes = dynamic_cast<PolyShapes*>(scene.get()))
+        {
+            dropper = &shapes->GetDropper();
+        }
+        for (int32 slot = 0; dropper != nullptr && slot < ShapeDropper::e_maxBodies; ++slot)
+        {
+            const peBody* body = dropper->GetBody(slot);
+            ASSERT_TRUE(body == nullptr || InWorld(world, body))
+                << c.title << " keeps a destroyed body in slot " << slot;
+        }
+        if (DynamicTreeTest* tree = dynamic_cast<DynamicTreeTest*>(scene.get()))
+        {
+            ASSERT_NO_FATAL_FAILURE(ExpectActorsConsistent(*tree));
+            ASSERT_EQ(tree->GetRayMismatches(), 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GeometryScenes, KeyMash,
+    ::testing::Values(KeyMashCase{"Distance Test", "adswqe"},
+                      KeyMashCase{"PolyCollision", "adswqe"}, KeyMashCase{"Time of Impact", "ax"},
+                      KeyMashCase{"Ray-Cast", "12345ddm"}, KeyMashCase{"Dynamic Tree", "acdmmm"},
+                      KeyMashCase{"Convex Hull", "ag"}, KeyMashCase{"Edge Shapes", "12345d"},
+                      KeyMashCase{"Polygon Shapes", "12345ad"}),
+    [](const ::testing::TestParamInfo<KeyMashCase>& info)
+    {
+        std::string name;
+        for (const char* c = info.param.title; *c; ++c)
+        {
+            if (isalnum(static_cast<unsigned char>(*c)))
+            {
+                name += *c;
+            }
+        }
+        return name;
+    });
 
 } // namespace
