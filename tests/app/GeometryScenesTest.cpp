@@ -954,7 +954,8 @@ TEST(ConvexHullScene, AlwaysDrawsAConvexOutlineThroughItsPoints)
     Settings settings;
     scene->Keyboard('a');
 
-    int32 pointsInsideOrOnAnEdge = 0;
+    int32 pointsLeftOut = 0;
+    int32 pointsInsideAnEdge = 0;
     for (int32 frame = 0; frame < 500; ++frame)
     {
         std::vector<peVec2> points(scene->GetPoints(), scene->GetPoints() + ConvexHull::e_count);
@@ -985,13 +986,21 @@ TEST(ConvexHullScene, AlwaysDrawsAConvexOutlineThroughItsPoints)
             for (int32 i = 0; i < n; ++i)
             {
                 peVec2 edge = hull[(i + 1) % n] - hull[i];
-                ASSERT_GE(peCross(edge, point - hull[i]), -1e-4f * edge.Length())
+                float32 side = peCross(edge, point - hull[i]);
+                ASSERT_GE(side, -1e-4f * edge.Length())
                     << "a point outside the outline at frame " << frame;
+                // A point clamped onto the middle of a border edge is no corner.
+                float32 along = peDot(edge, point - hull[i]);
+                if (side == 0.0f && 0.0f < along && along < peDot(edge, edge))
+                {
+                    ++pointsInsideAnEdge;
+                }
             }
         }
-        pointsInsideOrOnAnEdge += ConvexHull::e_count - n;
+        pointsLeftOut += ConvexHull::e_count - n;
     }
-    EXPECT_GT(pointsInsideOrOnAnEdge, 500) << "few points were left out of the hull";
+    EXPECT_GT(pointsLeftOut, 500) << "few points were left out of the hull";
+    EXPECT_GT(pointsInsideAnEdge, 0) << "no point ever lay in the middle of a hull edge";
 }
 
 TEST(ConvexHullScene, LabelsEachPointAndKeepsPointsUntilAsked)
