@@ -87,4 +87,64 @@ template <typename LimitedJoint> void ToggleLimitOrMotor(LimitedJoint* joint, un
 /// (0, 40) and 1 × 20 at (-20, 20) and (20, 20), with density 0 and the given friction.
 void AddRoomWalls(peBody* body, float32 friction);
 
+// Shape dropping and ray drawing, shared by the scenes that cast rays and query the world
+// over bodies dropped with the keys 1 to 5.
+
+class DebugDraw;
+
+/// The shapes the keys 1 to 5 drop and a ring of slots for the bodies made with them: each
+/// drop replaces the body in the current slot and moves to the next one.
+class ShapeDropper
+{
+public:
+    enum
+    {
+        e_shapeCount = 5, ///< four polygons and the circle
+        e_maxBodies = 256 ///< slots in the ring
+    };
+
+    /// Builds the family: a triangle, a thin triangle, an octagon of width 1 standing on the
+    /// x axis, a 0.5 × 0.5 box and a circle of radius 0.5; every slot is empty.
+    ShapeDropper();
+
+    /// Shape index 0..3 is a polygon, 4 the circle.
+    const peShape* GetShape(int32 index) const;
+
+    /// The shape index of the keys '1' to '5', or −1 for another key.
+    static int32 ShapeIndexOfKey(unsigned char key);
+
+    /// Destroys the body in the current slot, if any, and creates a body from def turned to a
+    /// random angle in [−π, π] (drawn after whatever the caller drew for def), with angular
+    /// damping 0.02 for the circle and a fixture of the shape (friction 0.3, density in
+    /// kg/m²). The body is stored in the slot and the next slot becomes current.
+    peBody* Drop(peWorld* world, peBodyDef def, int32 shapeIndex, float32 density);
+
+    /// Destroys the body in the lowest occupied slot and empties the slot; false when none.
+    bool DestroyFirst(peWorld* world);
+
+    /// The slot the next drop fills.
+    int32 GetSlot() const { return m_bodyIndex; }
+
+    /// The body in a slot, or null.
+    peBody* GetBody(int32 slot) const { return m_bodies[slot]; }
+
+private:
+    int32 m_bodyIndex;
+    peBody* m_bodies[e_maxBodies];
+    pePolygonShape m_polygons[4];
+    peCircleShape m_circle;
+};
+
+/// Draws a ray from p1 that hit at point: the hit point, the ray up to it and the normal
+/// (unit, drawn half a metre long).
+void DrawRayHit(DebugDraw* renderer, const peVec2& p1, const peVec2& point, const peVec2& normal);
+
+/// Outlines the polygon's vertices placed by the transform.
+void DrawPolygonOutline(DebugDraw* renderer, const pePolygonShape& polygon, const peTransform& xf,
+                        const peColor& color);
+
+/// The pose keys of the shape-pair scenes: 'a' / 'd' move position by −0.1 / +0.1 m in x,
+/// 's' / 'w' in y, 'q' / 'e' turn angle by +π/10 / −π/10. False for any other key.
+bool MovePoseByKey(unsigned char key, peVec2* position, float32* angle);
+
 #endif

@@ -4,7 +4,7 @@
 
 #include "app/scenes/vantor_Trajectories.h"
 #include "app/scenes/vantor_Conveyors.h"
-// #include "app/scenes/ConvexHull.h"
+#include "app/scenes/ConvexHull.h"
 // #include "app/scenes/VaryingRestitution.h"
 // #include "app/scenes/Tumbler.h"
 #include "app/scenes/Tiles.h"
@@ -22,29 +22,29 @@
 #include "app/scenes/SphereStack.h"
 #include "app/scenes/Revolute.h"
 #include "app/scenes/Pulleys.h"
-// #include "app/scenes/PolyShapes.h"
+#include "app/scenes/PolyShapes.h"
 #include "app/scenes/Web.h"
 #include "app/scenes/RopeJoint.h"
 #include "app/scenes/OneSidedPlatform.h"
 #include "app/scenes/Pinball.h"
 // #include "app/scenes/BulletTest.h"
 // #include "app/scenes/ContinuousTest.h"
-// #include "app/scenes/TimeOfImpact.h"
-// #include "app/scenes/RayCast.h"
+#include "app/scenes/TimeOfImpact.h"
+#include "app/scenes/RayCast.h"
 #include "app/scenes/Confined.h"
 #include "app/scenes/Pyramid.h"
 #include "app/scenes/Quorrel.h"
-// #include "app/scenes/EdgeShapes.h"
-// #include "app/scenes/PolyCollision.h"
+#include "app/scenes/EdgeShapes.h"
+#include "app/scenes/PolyCollision.h"
 #include "app/scenes/Bridge.h"
 #include "app/scenes/Breakable.h"
 #include "app/scenes/Chain.h"
 #include "app/scenes/CollisionFiltering.h"
 #include "app/scenes/CollisionProcessing.h"
 // #include "app/scenes/CompoundShapes.h"
-// #include "app/scenes/DistanceTest.h"
+#include "app/scenes/DistanceTest.h"
 #include "app/scenes/Dominos.h"
-// #include "app/scenes/DynamicTreeTest.h"
+#include "app/scenes/DynamicTreeTest.h"
 #include "app/scenes/SensorTest.h"
 #include "app/scenes/SliderCrank.h"
 // #include "app/scenes/VaryingFriction.h"
@@ -53,7 +53,7 @@
 SceneEntry g_testEntries[] = {
     {"Trajectories", vantor_Trajectories::Create},
     {"Conveyor belts", vantor_Conveyors::Create},
-    // {"Convex Hull", ConvexHull::Create},
+    {"Convex Hull", ConvexHull::Create},
     // {"Varying Restitution", VaryingRestitution::Create},
     // {"Tumbler", Tumbler::Create},
     {"Tiles", Tiles::Create},
@@ -71,29 +71,29 @@ SceneEntry g_testEntries[] = {
     {"SphereStack", SphereStack::Create},
     {"Revolute", Revolute::Create},
     {"Pulleys", Pulleys::Create},
-    // {"Polygon Shapes", PolyShapes::Create},
+    {"Polygon Shapes", PolyShapes::Create},
     {"Web", Web::Create},
     {"RopeJoint", RopeJoint::Create},
     {"One-Sided Platform", OneSidedPlatform::Create},
     {"Pinball", Pinball::Create},
     // {"Bullet Test", BulletTest::Create},
     // {"Continuous Test", ContinuousTest::Create},
-    // {"Time of Impact", TimeOfImpact::Create},
-    // {"Ray-Cast", RayCast::Create},
+    {"Time of Impact", TimeOfImpact::Create},
+    {"Ray-Cast", RayCast::Create},
     {"Confined", Confined::Create},
     {"Pyramid", Pyramid::Create},
     {"Quorrel's Walker", Quorrel::Create},
-    // {"Edge Shapes", EdgeShapes::Create},
-    // {"PolyCollision", PolyCollision::Create},
+    {"Edge Shapes", EdgeShapes::Create},
+    {"PolyCollision", PolyCollision::Create},
     {"Bridge", Bridge::Create},
     {"Breakable", Breakable::Create},
     {"Chain", Chain::Create},
     {"Collision Filtering", CollisionFiltering::Create},
     {"Collision Processing", CollisionProcessing::Create},
     // {"Compound Shapes", CompoundShapes::Create},
-    // {"Distance Test", DistanceTest::Create},
+    {"Distance Test", DistanceTest::Create},
     {"Dominos", Dominos::Create},
-    // {"Dynamic Tree", DynamicTreeTest::Create},
+    {"Dynamic Tree", DynamicTreeTest::Create},
     {"Sensor Test", SensorTest::Create},
     {"Slider Crank", SliderCrank::Create},
     // {"Varying Friction", VaryingFriction::Create},

@@ -127,7 +127,11 @@ TEST_P(EveryScene, RunsWithEveryOverlayAndInput)
         scene->LaunchBomb();
     }
     EXPECT_EQ(renderer->GetLines().back().text, entry.title);
-    EXPECT_GT(renderer->GetCounts().transforms, 0) << entry.title << " draws centres of mass";
+    // Tool scenes that never step their world draw their own geometry instead of it.
+    if (scene->GetStepsTaken() > 0)
+    {
+        EXPECT_GT(renderer->GetCounts().transforms, 0) << entry.title << " draws centres of mass";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, EveryScene, ::testing::Range(0, CountTestEntries()),
