@@ -41,6 +41,12 @@ TEST(ApplyForceScene, ThrustPushesTheShipAlongItsOwnMinusYAxis)
     {
         scene.Keyboard('w');
         RunFrame(scene, settings);
+        if (frame == 0)
+        {
+            // The heavier right triangle puts the centre of mass right of the thrust point
+            // (0, 2), so the thrust also turns the ship counter-clockwise.
+            EXPECT_GT(ship->GetAngularVelocity(), 0.0f);
+        }
     }
     // 200 N on a 3 kg ship for a sixth of a second: about 11 m/s.
     EXPECT_GT(peDot(ship->GetLinearVelocity(), forward), 5.0f);
