@@ -1,6 +1,9 @@
 #include "app/framework/SceneKit.h"
 
 #include "app/framework/DebugDraw.h"
+#include "app/framework/Test.h"
+#include "engine/collision/peDistance.h"
+#include "engine/collision/peTimeOfImpact.h"
 #include "engine/dynamics/joints/peRevoluteJoint.h"
 
 namespace
@@ -318,4 +321,77 @@ bool MovePoseByKey(unsigned char key, peVec2* position, float32* angle)
     default:
         return false;
     }
+}
+
+peBody* MakeBody(peWorld* world, peBodyType type, const peVec2& position, float32 angle)
+{
+    peBodyDef bd;
+    bd.type = type;
+    bd.position = position;
+    bd.angle = angle;
+    return world->CreateBody(&bd);
+}
+
+peFixture* AddBox(peBody* body, float32 hx, float32 hy, const peVec2& center, float32 angle,
+                  float32 density)
+{
+    pePolygonShape shape;
+    shape.SetAsBox(hx, hy, center, angle);
+    return body->CreateFixture(&shape, density);
+}
+
+peBody* MakeGroundWithPost(peWorld* world)
+{
+    peBody* ground = MakeGround(world);
+    AddEdge(ground, peVec2(-10.0f, 0.0f), peVec2(10.0f, 0.0f));
+    AddBox(ground, 0.2f, 1.0f, peVec2(0.5f, 1.0f), 0.0f, 0.0f);
+    return ground;
+}
+
+void AddTrianglePair(peBody* body, float32 densityRight, float32 densityLeft)
+{
+    const peVec2 right[3] = {peVec2(0.0f, 0.0f), peVec2(0.8945192f, 1.7888083f),
+                             peVec2(0.000057518482f, 1.1180340f)};
+    const peVec2 left[3] = {peVec2(-0.8945192f, 1.7888083f), peVec2(0.0f, 0.0f),
+                            peVec2(-0.000057518482f, 1.1180340f)};
+    pePolygonShape shape;
+    shape.Set(right, 3);
+    body->CreateFixture(&shape, densityRight);
+    shape.Set(left, 3);
+    body->CreateFixture(&shape, densityLeft);
+}
+
+void DrawCollisionCounters(Test* test)
+{
+    // Printed wide: the counters accumulate over the program's life.
+    if (pe_gjkCalls > 0)
+    {
+        test->DrawTextLine("gjk calls = %lld, ave gjk iters = %3.1f, max gjk iters = %lld",
+                           static_cast<long long>(pe_gjkCalls),
+                           double(float32(pe_gjkIters) / float32(pe_gjkCalls)),
+                           static_cast<long long>(pe_gjkMaxIters));
+    }
+
+    if (pe_toiCalls > 0)
+    {
+        test->DrawTextLine("toi calls = %lld, ave toi iters = %3.1f, max toi iters = %lld",
+                           static_cast<long long>(pe_toiCalls),
+                           double(float32(pe_toiIters) / float32(pe_toiCalls)),
+                           static_cast<long long>(pe_toiMaxIters));
+        test->DrawTextLine("ave toi root iters = %3.1f, max toi root iters = %lld",
+                           double(float32(pe_toiRootIters) / float32(pe_toiCalls)),
+                           static_cast<long long>(pe_toiMaxRootIters));
+    }
+}
+
+void ResetCollisionCounters()
+{
+    pe_gjkCalls = 0;
+    pe_gjkIters = 0;
+    pe_gjkMaxIters = 0;
+    pe_toiCalls = 0;
+    pe_toiIters = 0;
+    pe_toiMaxIters = 0;
+    pe_toiRootIters = 0;
+    pe_toiMaxRootIters = 0;
 }

@@ -147,4 +147,31 @@ void DrawPolygonOutline(DebugDraw* renderer, const pePolygonShape& polygon, cons
 /// 's' / 'w' in y, 'q' / 'e' turn angle by +π/10 / −π/10. False for any other key.
 bool MovePoseByKey(unsigned char key, peVec2* position, float32* angle);
 
+// Helpers of the body, material and collision behaviour scenes.
+
+class Test;
+
+/// A body of the given type at position (metres) turned by angle (radians).
+peBody* MakeBody(peWorld* world, peBodyType type, const peVec2& position, float32 angle);
+
+/// Adds a box of half-widths hx, hy (metres) centred at center in body coordinates and turned
+/// by angle (radians).
+peFixture* AddBox(peBody* body, float32 hx, float32 hy, const peVec2& center, float32 angle,
+                  float32 density);
+
+/// A static body at the origin carrying the edge (−10, 0)–(10, 0) and an upright post, box
+/// 0.2 × 1 centred at (0.5, 1).
+peBody* MakeGroundWithPost(peWorld* world);
+
+/// Adds the two mirrored triangles that meet at the body origin, the first (x >= 0) with
+/// densityRight, the second with densityLeft (kg/m²).
+void AddTrianglePair(peBody* body, float32 densityRight, float32 densityLeft);
+
+/// Prints the distance and time-of-impact counters as lines of the scene's text, each group
+/// only once it has been called.
+void DrawCollisionCounters(Test* test);
+
+/// Sets every distance and time-of-impact counter to zero.
+void ResetCollisionCounters();
+
 #endif
