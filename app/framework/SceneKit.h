@@ -12,8 +12,9 @@
 // ordinary creation calls with default definitions except for what it is given.
 
 // Scenes draw every random number through these, never from the C library directly: the
-// sequence is the one the GNU C library's rand gives, on every build. Every new scene starts
-// it from seed 1, so a scene's layout does not depend on the scenes that ran before it.
+// sequence is the one the GNU C library's rand gives, on every build. The shell starts it
+// from seed 1 for every scene it creates, so a scene's layout does not depend on the scenes
+// that ran before it.
 
 /// Restarts the scenes' random sequence from seed (0 counts as 1).
 void SeedRandom(uint32 seed);

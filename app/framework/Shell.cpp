@@ -1,6 +1,7 @@
 #include "app/framework/Shell.h"
 
 #include "app/framework/Panel.h"
+#include "app/framework/SceneKit.h"
 #include "app/framework/Test.h"
 
 Shell::Shell(const SceneEntry* entries, ShellHost* host) : m_entries(entries), m_host(host)
@@ -31,6 +32,8 @@ void Shell::CreateTest()
         return;
     }
     m_entry = m_entries + m_testIndex;
+    // Every scene the shell starts draws the same random layout, whatever ran before it.
+    SeedRandom(1);
     m_test = m_entry->factory();
 }
 

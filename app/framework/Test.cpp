@@ -73,7 +73,6 @@ void Test::SetRendererFactory(RendererFactory* factory)
 
 Test::Test()
 {
-    SeedRandom(1);
     m_renderer = s_rendererFactory != nullptr ? s_rendererFactory() : new HeadlessDebugDraw;
     m_world = new peWorld(peVec2(0.0f, -10.0f));
     m_bombBody = nullptr;

@@ -1,3 +1,4 @@
+#include "app/framework/HeadlessShellHost.h"
 #include "app/framework/SceneKit.h"
 #include "app/framework/Settings.h"
 #include "app/framework/Test.h"
@@ -452,13 +453,19 @@ TEST(SceneRandom, GivesTheSequenceOfTheGnuCLibraryOnEveryBuild)
 #endif
 }
 
-TEST(SceneRandom, EveryNewSceneStartsTheSequenceAfresh)
+TEST(SceneRandom, EveryScenesTheShellStartsBeginsTheSequenceAfresh)
 {
-    auto firstDraws = [] {
-        std::unique_ptr<::Test> scene(g_testEntries[0].factory());
+    HeadlessShellHost host;
+    auto drawsAfterStart = [&host] {
+        Shell shell(g_testEntries, &host);
         return std::vector<int32>{RandomInt(), RandomInt(), RandomInt()};
     };
-    std::vector<int32> first = firstDraws();
+    std::vector<int32> first = drawsAfterStart();
     RandomInt();
-    EXPECT_EQ(firstDraws(), first) << "a scene's random layout must not depend on what ran before";
+    EXPECT_EQ(drawsAfterStart(), first) << "a scene's random layout must not depend on what ran before";
+
+    Shell shell(g_testEntries, &host);
+    RandomInt();
+    shell.Restart();
+    EXPECT_EQ(RandomInt(), first[0]) << "a restart draws the same layout again";
 }
