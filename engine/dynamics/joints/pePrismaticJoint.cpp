@@ -270,8 +270,10 @@ bool pePrismaticJoint::SolvePositionConstraints(const peSolverData& data)
         float32 translation = peDot(axis, d);
         if (peAbs(m_upperTranslation - m_lowerTranslation) < 2.0f * pe_linearTolerance)
         {
-            C2 = peClamp(translation, -pe_linearCorrectionLimit, pe_linearCorrectionLimit);
-            linearError = peMax(linearError, peAbs(translation));
+            // Measured from the limit, so the slider is held there and not at 0.
+            C2 = peClamp(translation - m_lowerTranslation, -pe_linearCorrectionLimit,
+                         pe_linearCorrectionLimit);
+            linearError = peMax(linearError, peAbs(translation - m_lowerTranslation));
             active = true;
         }
         else if (translation <= m_lowerTranslation)
