@@ -263,7 +263,8 @@ float32 peWheelJoint::GetJointTranslation() const
     peVec2 pA = m_bodyA->GetWorldPoint(m_localAnchorA);
     peVec2 pB = m_bodyB->GetWorldPoint(m_localAnchorB);
     peVec2 d = pB - pA;
-    peVec2 axis = m_bodyA->GetWorldVector(m_localXAxisA);
+    // The unit axis the solver holds the wheel on, not the axis as given.
+    peVec2 axis = m_bodyA->GetWorldVector(m_unitXAxisA);
     return peDot(d, axis);
 }
 

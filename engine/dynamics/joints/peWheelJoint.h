@@ -68,7 +68,7 @@ public:
     /// The axis in body A's frame, as given.
     const peVec2& GetLocalAxisA() const { return m_localXAxisA; }
 
-    /// Separation of the anchors along the world axis (metres, scaled by the axis length).
+    /// Separation of the anchors along the world axis at unit length (metres).
     float32 GetJointTranslation() const;
     /// Body B's angular velocity − body A's (rad/s).
     float32 GetJointSpeed() const;
