@@ -484,6 +484,8 @@ peJoint* MakeFriction(peWorld& world, peBody* a, peBody* b)
     peFrictionJointDef def;
     def.bodyA = a;
     def.bodyB = b;
+    def.localAnchorA.Set(0.75f, -0.5f);
+    def.localAnchorB.Set(-0.25f, 1.5f);
     def.maxForce = 10.0f;
     def.maxTorque = 2.5f;
     return world.CreateJoint(&def);
@@ -494,6 +496,8 @@ peJoint* MakePrismatic(peWorld& world, peBody* a, peBody* b)
     pePrismaticJointDef def;
     def.bodyA = a;
     def.bodyB = b;
+    def.localAnchorA.Set(1.25f, 0.0f);
+    def.localAnchorB.Set(0.0f, -0.75f);
     def.localAxisA.Set(0.0f, 1.0f);
     def.referenceAngle = 0.5f;
     def.enableLimit = true;
@@ -526,6 +530,7 @@ peJoint* MakeRevolute(peWorld& world, peBody* a, peBody* b)
     def.bodyA = a;
     def.bodyB = b;
     def.localAnchorA.Set(1.0f, 2.0f);
+    def.localAnchorB.Set(-0.5f, 0.25f);
     def.referenceAngle = -0.25f;
     def.enableLimit = true;
     def.lowerAngle = -0.5f;
@@ -550,6 +555,7 @@ peJoint* MakeWeld(peWorld& world, peBody* a, peBody* b)
     peWeldJointDef def;
     def.bodyA = a;
     def.bodyB = b;
+    def.localAnchorA.Set(0.5f, 1.0f);
     def.localAnchorB.Set(-1.0f, 0.0f);
     def.referenceAngle = 0.125f;
     def.frequencyHz = 5.0f;
@@ -562,6 +568,8 @@ peJoint* MakeWheel(peWorld& world, peBody* a, peBody* b)
     peWheelJointDef def;
     def.bodyA = a;
     def.bodyB = b;
+    def.localAnchorA.Set(-1.0f, 0.5f);
+    def.localAnchorB.Set(0.25f, 0.0f);
     def.localAxisA.Set(0.0f, 2.0f); // a longer axis is dumped as given
     def.enableMotor = true;
     def.motorSpeed = -2.0f;
@@ -602,8 +610,8 @@ const JointCase jointCases[] = {
      "  jd.bodyA = bodies[1];\n"
      "  jd.bodyB = bodies[0];\n"
      "  jd.collideConnected = bool(0);\n"
-     "  jd.localAnchorA.Set(0.000000000000000e+00f, 0.000000000000000e+00f);\n"
-     "  jd.localAnchorB.Set(0.000000000000000e+00f, 0.000000000000000e+00f);\n"
+     "  jd.localAnchorA.Set(7.500000000000000e-01f, -5.000000000000000e-01f);\n"
+     "  jd.localAnchorB.Set(-2.500000000000000e-01f, 1.500000000000000e+00f);\n"
      "  jd.maxForce = 1.000000000000000e+01f;\n"
      "  jd.maxTorque = 2.500000000000000e+00f;\n"
      "  joints[0] = m_world->CreateJoint(&jd);\n"
@@ -614,8 +622,8 @@ const JointCase jointCases[] = {
      "  jd.bodyA = bodies[1];\n"
      "  jd.bodyB = bodies[0];\n"
      "  jd.collideConnected = bool(0);\n"
-     "  jd.localAnchorA.Set(0.000000000000000e+00f, 0.000000000000000e+00f);\n"
-     "  jd.localAnchorB.Set(0.000000000000000e+00f, 0.000000000000000e+00f);\n"
+     "  jd.localAnchorA.Set(1.250000000000000e+00f, 0.000000000000000e+00f);\n"
+     "  jd.localAnchorB.Set(0.000000000000000e+00f, -7.500000000000000e-01f);\n"
      "  jd.localAxisA.Set(0.000000000000000e+00f, 1.000000000000000e+00f);\n"
      "  jd.referenceAngle = 5.000000000000000e-01f;\n"
      "  jd.enableLimit = bool(1);\n"
@@ -648,7 +656,7 @@ const JointCase jointCases[] = {
      "  jd.bodyB = bodies[0];\n"
      "  jd.collideConnected = bool(0);\n"
      "  jd.localAnchorA.Set(1.000000000000000e+00f, 2.000000000000000e+00f);\n"
-     "  jd.localAnchorB.Set(0.000000000000000e+00f, 0.000000000000000e+00f);\n"
+     "  jd.localAnchorB.Set(-5.000000000000000e-01f, 2.500000000000000e-01f);\n"
      "  jd.referenceAngle = -2.500000000000000e-01f;\n"
      "  jd.enableLimit = bool(1);\n"
      "  jd.lowerAngle = -5.000000000000000e-01f;\n"
@@ -675,7 +683,7 @@ const JointCase jointCases[] = {
      "  jd.bodyA = bodies[1];\n"
      "  jd.bodyB = bodies[0];\n"
      "  jd.collideConnected = bool(0);\n"
-     "  jd.localAnchorA.Set(0.000000000000000e+00f, 0.000000000000000e+00f);\n"
+     "  jd.localAnchorA.Set(5.000000000000000e-01f, 1.000000000000000e+00f);\n"
      "  jd.localAnchorB.Set(-1.000000000000000e+00f, 0.000000000000000e+00f);\n"
      "  jd.referenceAngle = 1.250000000000000e-01f;\n"
      "  jd.frequencyHz = 5.000000000000000e+00f;\n"
@@ -688,8 +696,8 @@ const JointCase jointCases[] = {
      "  jd.bodyA = bodies[1];\n"
      "  jd.bodyB = bodies[0];\n"
      "  jd.collideConnected = bool(0);\n"
-     "  jd.localAnchorA.Set(0.000000000000000e+00f, 0.000000000000000e+00f);\n"
-     "  jd.localAnchorB.Set(0.000000000000000e+00f, 0.000000000000000e+00f);\n"
+     "  jd.localAnchorA.Set(-1.000000000000000e+00f, 5.000000000000000e-01f);\n"
+     "  jd.localAnchorB.Set(2.500000000000000e-01f, 0.000000000000000e+00f);\n"
      "  jd.localAxisA.Set(0.000000000000000e+00f, 2.000000000000000e+00f);\n"
      "  jd.enableMotor = bool(1);\n"
      "  jd.motorSpeed = -2.000000000000000e+00f;\n"

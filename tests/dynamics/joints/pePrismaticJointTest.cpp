@@ -96,6 +96,42 @@ TEST_F(PrismaticSlider, LimitsHoldAgainstGravityAndMotor)
     }
 }
 
+TEST_F(PrismaticSlider, BodyHeldAtALimitStandsStillAndTheJointCarriesItsWeight)
+{
+    // The position pass would hide a limit the velocity pass lets through; a body
+    // held at the limit must not be moving there, and the joint must carry it.
+    struct Case
+    {
+        const char* name;
+        bool motor; // pushing up at 100 N, against the upper limit
+        float32 limit;
+    };
+    for (Case c : {Case{"resting on the lower limit", false, -1.0f},
+                   Case{"pushed by the motor onto the upper limit", true, 0.5f}})
+    {
+        peWorld local(peVec2(0.0f, -10.0f));
+        peBody* base = AddBareBody(&local, peVec2(0.0f, 0.0f));
+        peBody* body = AddBox(&local, peVec2(0.0f, 0.0f), 0.5f, 0.5f);
+        pePrismaticJointDef jd;
+        jd.Initialize(base, body, peVec2(0.0f, 0.0f), peVec2(0.0f, 1.0f));
+        jd.enableLimit = true;
+        jd.lowerTranslation = -1.0f;
+        jd.upperTranslation = 0.5f;
+        jd.enableMotor = c.motor;
+        jd.motorSpeed = 5.0f;
+        jd.maxMotorForce = 100.0f;
+        auto* joint = static_cast<pePrismaticJoint*>(local.CreateJoint(&jd));
+
+        StepWorld(&local, 120);
+
+        ASSERT_NEAR(joint->GetJointTranslation(), c.limit, pe_linearTolerance) << c.name;
+        EXPECT_NEAR(joint->GetJointSpeed(), 0.0f, 1e-3f) << c.name << ": moving at the limit";
+        // Motor and limit together hold the 1 kg box up: 10 N.
+        EXPECT_NEAR(joint->GetReactionForce(60.0f).y, 10.0f, 1e-2f) << c.name;
+        EXPECT_NEAR(joint->GetMotorForce(60.0f), c.motor ? 100.0f : 0.0f, 1e-2f) << c.name;
+    }
+}
+
 TEST_F(PrismaticSlider, MotorReachesItsSpeedWithinItsForce)
 {
     world.SetGravity(peVec2(0.0f, 0.0f));
