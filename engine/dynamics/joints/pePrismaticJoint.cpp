@@ -14,10 +14,9 @@ void pePrismaticJointDef::Initialize(peBody* bA, peBody* bB, const peVec2& ancho
     referenceAngle = bodyB->GetAngle() - bodyA->GetAngle();
 }
 
-pePrismaticJoint::pePrismaticJoint(const pePrismaticJointDef* def) : peJoint(def)
+pePrismaticJoint::pePrismaticJoint(const pePrismaticJointDef* def)
+    : peAnchoredJoint(def, def->localAnchorA, def->localAnchorB)
 {
-    m_localAnchorA = def->localAnchorA;
-    m_localAnchorB = def->localAnchorB;
     // A zero axis stays zero: the slider then constrains only the angle.
     m_localXAxisA = def->localAxisA;
     m_localXAxisA.Normalize();
@@ -73,34 +72,23 @@ peMat33 peSliderMatrix(const peJointBodyCache& a, const peJointBodyCache& b, flo
 
 void pePrismaticJoint::InitVelocityConstraints(const peSolverData& data)
 {
-    m_cacheA = CacheBody(m_bodyA);
-    m_cacheB = CacheBody(m_bodyB);
+    peJointSetup s = BeginVelocitySetup(data);
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
-    peVec2 vA, vB;
-    float32 wA, wB;
-    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
-
-    peRotation qA(aA), qB(aB);
-    peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
-    peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
-    peVec2 d = (cB - cA) + rB - rA;
+    peVec2 d = (s.cB - s.cA) + s.rB - s.rA;
 
     float32 mA = a.invMass, mB = b.invMass;
     float32 iA = a.invI, iB = b.invI;
 
-    m_axis = peMul(qA, m_localXAxisA);
-    m_a1 = peCross(d + rA, m_axis);
-    m_a2 = peCross(rB, m_axis);
+    m_axis = peMul(s.qA, m_localXAxisA);
+    m_a1 = peCross(d + s.rA, m_axis);
+    m_a2 = peCross(s.rB, m_axis);
     m_motorMass = peInvertIfPositive(mA + mB + iA * m_a1 * m_a1 + iB * m_a2 * m_a2);
 
-    m_perp = peMul(qA, m_localYAxisA);
-    m_s1 = peCross(d + rA, m_perp);
-    m_s2 = peCross(rB, m_perp);
+    m_perp = peMul(s.qA, m_localYAxisA);
+    m_s1 = peCross(d + s.rA, m_perp);
+    m_s2 = peCross(s.rB, m_perp);
     m_K = peSliderMatrix(a, b, m_s1, m_s2, m_a1, m_a2);
 
     if (m_enableLimit)
@@ -152,7 +140,7 @@ void pePrismaticJoint::InitVelocityConstraints(const peSolverData& data)
         peVec2 P = m_impulse.x * m_perp + f * m_axis;
         float32 LA = m_impulse.x * m_s1 + m_impulse.y + f * m_a1;
         float32 LB = m_impulse.x * m_s2 + m_impulse.y + f * m_a2;
-        peApplyLeverImpulse(P, LA, LB, a, b, vA, wA, vB, wB);
+        peApplyLeverImpulse(P, LA, LB, a, b, s.vA, s.wA, s.vB, s.wB);
     }
     else
     {
@@ -160,7 +148,7 @@ void pePrismaticJoint::InitVelocityConstraints(const peSolverData& data)
         m_motorImpulse = 0.0f;
     }
 
-    peWriteVelocities(data, a, b, vA, wA, vB, wB);
+    peWriteVelocities(data, a, b, s.vA, s.wA, s.vB, s.wB);
 }
 
 void pePrismaticJoint::SolveVelocityConstraints(const peSolverData& data)
@@ -313,16 +301,6 @@ bool pePrismaticJoint::SolvePositionConstraints(const peSolverData& data)
     peWritePositions(data, a, b, cA, aA, cB, aB);
 
     return linearError <= pe_linearTolerance && angularError <= pe_angularTolerance;
-}
-
-peVec2 pePrismaticJoint::GetAnchorA() const
-{
-    return m_bodyA->GetWorldPoint(m_localAnchorA);
-}
-
-peVec2 pePrismaticJoint::GetAnchorB() const
-{
-    return m_bodyB->GetWorldPoint(m_localAnchorB);
 }
 
 peVec2 pePrismaticJoint::GetReactionForce(float32 inv_dt) const

@@ -55,12 +55,11 @@ void pePulleyJointDef::Initialize(peBody* bA, peBody* bB, const peVec2& groundA,
     ratio = r;
 }
 
-pePulleyJoint::pePulleyJoint(const pePulleyJointDef* def) : peJoint(def)
+pePulleyJoint::pePulleyJoint(const pePulleyJointDef* def)
+    : peAnchoredJoint(def, def->localAnchorA, def->localAnchorB)
 {
     m_groundAnchorA = def->groundAnchorA;
     m_groundAnchorB = def->groundAnchorB;
-    m_localAnchorA = def->localAnchorA;
-    m_localAnchorB = def->localAnchorB;
     m_lengthA = def->lengthA;
     m_lengthB = def->lengthB;
     m_ratio = def->ratio;
@@ -73,24 +72,15 @@ pePulleyJoint::pePulleyJoint(const pePulleyJointDef* def) : peJoint(def)
 
 void pePulleyJoint::InitVelocityConstraints(const peSolverData& data)
 {
-    m_cacheA = CacheBody(m_bodyA);
-    m_cacheB = CacheBody(m_bodyB);
+    peJointSetup s = BeginVelocitySetup(data);
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
-    peVec2 vA, vB;
-    float32 wA, wB;
-    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
+    m_rA = s.rA;
+    m_rB = s.rB;
 
-    peRotation qA(aA), qB(aB);
-    m_rA = peMul(qA, m_localAnchorA - a.localCenter);
-    m_rB = peMul(qB, m_localAnchorB - b.localCenter);
-
-    peRopeDirection(cA, m_rA, m_groundAnchorA, &m_uA);
-    peRopeDirection(cB, m_rB, m_groundAnchorB, &m_uB);
+    peRopeDirection(s.cA, m_rA, m_groundAnchorA, &m_uA);
+    peRopeDirection(s.cB, m_rB, m_groundAnchorB, &m_uB);
 
     m_mass = pePulleyMass(a, b, m_rA, m_rB, m_uA, m_uB, m_ratio);
 
@@ -100,17 +90,17 @@ void pePulleyJoint::InitVelocityConstraints(const peSolverData& data)
 
         peVec2 PA = -m_impulse * m_uA;
         peVec2 PB = (-m_ratio * m_impulse) * m_uB;
-        vA += a.invMass * PA;
-        wA += a.invI * peCross(m_rA, PA);
-        vB += b.invMass * PB;
-        wB += b.invI * peCross(m_rB, PB);
+        s.vA += a.invMass * PA;
+        s.wA += a.invI * peCross(m_rA, PA);
+        s.vB += b.invMass * PB;
+        s.wB += b.invI * peCross(m_rB, PB);
     }
     else
     {
         m_impulse = 0.0f;
     }
 
-    peWriteVelocities(data, a, b, vA, wA, vB, wB);
+    peWriteVelocities(data, a, b, s.vA, s.wA, s.vB, s.wB);
 }
 
 void pePulleyJoint::SolveVelocityConstraints(const peSolverData& data)
@@ -173,16 +163,6 @@ bool pePulleyJoint::SolvePositionConstraints(const peSolverData& data)
     peWritePositions(data, a, b, cA, aA, cB, aB);
 
     return linearError < pe_linearTolerance;
-}
-
-peVec2 pePulleyJoint::GetAnchorA() const
-{
-    return m_bodyA->GetWorldPoint(m_localAnchorA);
-}
-
-peVec2 pePulleyJoint::GetAnchorB() const
-{
-    return m_bodyB->GetWorldPoint(m_localAnchorB);
 }
 
 peVec2 pePulleyJoint::GetReactionForce(float32 inv_dt) const

@@ -3,10 +3,9 @@
 #include "engine/dynamics/joints/peJointSolverMath.h"
 #include "engine/dynamics/peBody.h"
 
-peRopeJoint::peRopeJoint(const peRopeJointDef* def) : peJoint(def)
+peRopeJoint::peRopeJoint(const peRopeJointDef* def)
+    : peAnchoredJoint(def, def->localAnchorA, def->localAnchorB)
 {
-    m_localAnchorA = def->localAnchorA;
-    m_localAnchorB = def->localAnchorB;
     m_maxLength = def->maxLength;
     m_mass = 0.0f;
     m_impulse = 0.0f;
@@ -17,22 +16,13 @@ peRopeJoint::peRopeJoint(const peRopeJointDef* def) : peJoint(def)
 
 void peRopeJoint::InitVelocityConstraints(const peSolverData& data)
 {
-    m_cacheA = CacheBody(m_bodyA);
-    m_cacheB = CacheBody(m_bodyB);
+    peJointSetup s = BeginVelocitySetup(data);
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
-    peVec2 vA, vB;
-    float32 wA, wB;
-    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
-
-    peRotation qA(aA), qB(aB);
-    m_rA = peMul(qA, m_localAnchorA - a.localCenter);
-    m_rB = peMul(qB, m_localAnchorB - b.localCenter);
-    m_u = cB + m_rB - cA - m_rA;
+    m_rA = s.rA;
+    m_rB = s.rB;
+    m_u = s.cB + m_rB - s.cA - m_rA;
 
     m_length = m_u.Length();
 
@@ -59,14 +49,14 @@ void peRopeJoint::InitVelocityConstraints(const peSolverData& data)
     {
         m_impulse *= data.step.dtRatio;
         peVec2 P = m_impulse * m_u;
-        peApplyPointImpulse(P, a, b, m_rA, m_rB, vA, wA, vB, wB);
+        peApplyPointImpulse(P, a, b, m_rA, m_rB, s.vA, s.wA, s.vB, s.wB);
     }
     else
     {
         m_impulse = 0.0f;
     }
 
-    peWriteVelocities(data, a, b, vA, wA, vB, wB);
+    peWriteVelocities(data, a, b, s.vA, s.wA, s.vB, s.wB);
 }
 
 void peRopeJoint::SolveVelocityConstraints(const peSolverData& data)
@@ -125,16 +115,6 @@ bool peRopeJoint::SolvePositionConstraints(const peSolverData& data)
     peWritePositions(data, a, b, cA, aA, cB, aB);
 
     return C < pe_linearTolerance;
-}
-
-peVec2 peRopeJoint::GetAnchorA() const
-{
-    return m_bodyA->GetWorldPoint(m_localAnchorA);
-}
-
-peVec2 peRopeJoint::GetAnchorB() const
-{
-    return m_bodyB->GetWorldPoint(m_localAnchorB);
 }
 
 peVec2 peRopeJoint::GetReactionForce(float32 inv_dt) const

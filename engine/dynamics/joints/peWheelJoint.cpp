@@ -12,10 +12,9 @@ void peWheelJointDef::Initialize(peBody* bA, peBody* bB, const peVec2& anchor, c
     localAxisA = bodyA->GetLocalVector(axis);
 }
 
-peWheelJoint::peWheelJoint(const peWheelJointDef* def) : peJoint(def)
+peWheelJoint::peWheelJoint(const peWheelJointDef* def)
+    : peAnchoredJoint(def, def->localAnchorA, def->localAnchorB)
 {
-    m_localAnchorA = def->localAnchorA;
-    m_localAnchorB = def->localAnchorB;
     m_localXAxisA = def->localAxisA;
     // The effective masses below are those of a unit axis; a longer axis would make
     // every impulse overshoot by its squared length and the solve diverge.
@@ -49,30 +48,19 @@ peWheelJoint::peWheelJoint(const peWheelJointDef* def) : peJoint(def)
 
 void peWheelJoint::InitVelocityConstraints(const peSolverData& data)
 {
-    m_cacheA = CacheBody(m_bodyA);
-    m_cacheB = CacheBody(m_bodyB);
+    peJointSetup s = BeginVelocitySetup(data);
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
     float32 mA = a.invMass, mB = b.invMass;
     float32 iA = a.invI, iB = b.invI;
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
-    peVec2 vA, vB;
-    float32 wA, wB;
-    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
-
-    peRotation qA(aA), qB(aB);
-    peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
-    peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
-    peVec2 d = cB + rB - cA - rA;
+    peVec2 d = s.cB + s.rB - s.cA - s.rA;
 
     // Point to line.
-    m_ay = peMul(qA, m_unitYAxisA);
-    m_sAy = peCross(d + rA, m_ay);
-    m_sBy = peCross(rB, m_ay);
+    m_ay = peMul(s.qA, m_unitYAxisA);
+    m_sAy = peCross(d + s.rA, m_ay);
+    m_sBy = peCross(s.rB, m_ay);
     m_mass = mA + mB + iA * m_sAy * m_sAy + iB * m_sBy * m_sBy;
     if (m_mass > 0.0f)
     {
@@ -85,9 +73,9 @@ void peWheelJoint::InitVelocityConstraints(const peSolverData& data)
     m_gamma = 0.0f;
     if (m_frequencyHz > 0.0f)
     {
-        m_ax = peMul(qA, m_unitXAxisA);
-        m_sAx = peCross(d + rA, m_ax);
-        m_sBx = peCross(rB, m_ax);
+        m_ax = peMul(s.qA, m_unitXAxisA);
+        m_sAx = peCross(d + s.rA, m_ax);
+        m_sBx = peCross(s.rB, m_ax);
 
         float32 invMass = mA + mB + iA * m_sAx * m_sAx + iB * m_sBx * m_sBx;
         if (invMass > 0.0f)
@@ -136,7 +124,7 @@ void peWheelJoint::InitVelocityConstraints(const peSolverData& data)
         peVec2 P = m_impulse * m_ay + m_springImpulse * m_ax;
         float32 LA = m_impulse * m_sAy + m_springImpulse * m_sAx + m_motorImpulse;
         float32 LB = m_impulse * m_sBy + m_springImpulse * m_sBx + m_motorImpulse;
-        peApplyLeverImpulse(P, LA, LB, a, b, vA, wA, vB, wB);
+        peApplyLeverImpulse(P, LA, LB, a, b, s.vA, s.wA, s.vB, s.wB);
     }
     else
     {
@@ -145,7 +133,7 @@ void peWheelJoint::InitVelocityConstraints(const peSolverData& data)
         m_motorImpulse = 0.0f;
     }
 
-    peWriteVelocities(data, a, b, vA, wA, vB, wB);
+    peWriteVelocities(data, a, b, s.vA, s.wA, s.vB, s.wB);
 }
 
 void peWheelJoint::SolveVelocityConstraints(const peSolverData& data)
@@ -236,16 +224,6 @@ bool peWheelJoint::SolvePositionConstraints(const peSolverData& data)
     peWritePositions(data, a, b, cA, aA, cB, aB);
 
     return peAbs(C) <= pe_linearTolerance;
-}
-
-peVec2 peWheelJoint::GetAnchorA() const
-{
-    return m_bodyA->GetWorldPoint(m_localAnchorA);
-}
-
-peVec2 peWheelJoint::GetAnchorB() const
-{
-    return m_bodyB->GetWorldPoint(m_localAnchorB);
 }
 
 peVec2 peWheelJoint::GetReactionForce(float32 inv_dt) const
