@@ -46,10 +46,9 @@ namespace
 peMat33 peSliderMatrix(const peJointBodyCache& a, const peJointBodyCache& b, float32 s1, float32 s2,
                        float32 a1, float32 a2)
 {
-    float32 mA = a.invMass, mB = b.invMass;
     float32 iA = a.invI, iB = b.invI;
 
-    float32 k11 = mA + mB + iA * s1 * s1 + iB * s2 * s2;
+    float32 k11 = peLeverInverseMass(a, b, s1, s2);
     float32 k12 = iA * s1 + iB * s2;
     float32 k13 = iA * s1 * a1 + iB * s2 * a2;
     float32 k22 = iA + iB;
@@ -59,7 +58,7 @@ peMat33 peSliderMatrix(const peJointBodyCache& a, const peJointBodyCache& b, flo
         k22 = 1.0f;
     }
     float32 k23 = iA * a1 + iB * a2;
-    float32 k33 = mA + mB + iA * a1 * a1 + iB * a2 * a2;
+    float32 k33 = peLeverInverseMass(a, b, a1, a2);
 
     peMat33 K;
     K.ex.Set(k11, k12, k13);
@@ -78,13 +77,10 @@ void pePrismaticJoint::InitVelocityConstraints(const peSolverData& data)
 
     peVec2 d = (s.cB - s.cA) + s.rB - s.rA;
 
-    float32 mA = a.invMass, mB = b.invMass;
-    float32 iA = a.invI, iB = b.invI;
-
     m_axis = peMul(s.qA, m_localXAxisA);
     m_a1 = peCross(d + s.rA, m_axis);
     m_a2 = peCross(s.rB, m_axis);
-    m_motorMass = peInvertIfPositive(mA + mB + iA * m_a1 * m_a1 + iB * m_a2 * m_a2);
+    m_motorMass = peInvertIfPositive(peLeverInverseMass(a, b, m_a1, m_a2));
 
     m_perp = peMul(s.qA, m_localYAxisA);
     m_s1 = peCross(d + s.rA, m_perp);
@@ -160,20 +156,13 @@ void pePrismaticJoint::SolveVelocityConstraints(const peSolverData& data)
     float32 wA, wB;
     peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
 
-    float32 mA = a.invMass, mB = b.invMass;
-    float32 iA = a.invI, iB = b.invI;
-
     if (m_enableMotor && m_limitState != peLimitMode::equal)
     {
         float32 Cdot = peDot(m_axis, vB - vA) + m_a2 * wB - m_a1 * wA;
         float32 impulse = m_motorMass * (m_motorSpeed - Cdot);
         impulse = peAccumulateClamped(&m_motorImpulse, impulse, data.step.dt * m_maxMotorForce);
 
-        peVec2 P = impulse * m_axis;
-        vA -= mA * P;
-        wA -= iA * impulse * m_a1;
-        vB += mB * P;
-        wB += iB * impulse * m_a2;
+        peApplyAxisImpulse(impulse, m_axis, m_a1, m_a2, a, b, vA, wA, vB, wB);
     }
 
     peVec2 Cdot1;

@@ -52,7 +52,6 @@ void peWheelJoint::InitVelocityConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    float32 mA = a.invMass, mB = b.invMass;
     float32 iA = a.invI, iB = b.invI;
 
     peVec2 d = s.cB + s.rB - s.cA - s.rA;
@@ -61,7 +60,7 @@ void peWheelJoint::InitVelocityConstraints(const peSolverData& data)
     m_ay = peMul(s.qA, m_unitYAxisA);
     m_sAy = peCross(d + s.rA, m_ay);
     m_sBy = peCross(s.rB, m_ay);
-    m_mass = mA + mB + iA * m_sAy * m_sAy + iB * m_sBy * m_sBy;
+    m_mass = peLeverInverseMass(a, b, m_sAy, m_sBy);
     if (m_mass > 0.0f)
     {
         m_mass = 1.0f / m_mass;
@@ -77,7 +76,7 @@ void peWheelJoint::InitVelocityConstraints(const peSolverData& data)
         m_sAx = peCross(d + s.rA, m_ax);
         m_sBx = peCross(s.rB, m_ax);
 
-        float32 invMass = mA + mB + iA * m_sAx * m_sAx + iB * m_sBx * m_sBx;
+        float32 invMass = peLeverInverseMass(a, b, m_sAx, m_sBx);
         if (invMass > 0.0f)
         {
             m_springMass = 1.0f / invMass;
@@ -141,7 +140,6 @@ void peWheelJoint::SolveVelocityConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    float32 mA = a.invMass, mB = b.invMass;
     float32 iA = a.invI, iB = b.invI;
 
     peVec2 vA, vB;
@@ -154,11 +152,7 @@ void peWheelJoint::SolveVelocityConstraints(const peSolverData& data)
         float32 impulse = -m_springMass * (Cdot + m_bias + m_gamma * m_springImpulse);
         m_springImpulse += impulse;
 
-        peVec2 P = impulse * m_ax;
-        vA -= mA * P;
-        wA -= iA * impulse * m_sAx;
-        vB += mB * P;
-        wB += iB * impulse * m_sBx;
+        peApplyAxisImpulse(impulse, m_ax, m_sAx, m_sBx, a, b, vA, wA, vB, wB);
     }
 
     // Motor; with the motor off its mass and impulse are 0 and this changes nothing.
@@ -177,11 +171,7 @@ void peWheelJoint::SolveVelocityConstraints(const peSolverData& data)
         float32 impulse = -m_mass * Cdot;
         m_impulse += impulse;
 
-        peVec2 P = impulse * m_ay;
-        vA -= mA * P;
-        wA -= iA * impulse * m_sAy;
-        vB += mB * P;
-        wB += iB * impulse * m_sBy;
+        peApplyAxisImpulse(impulse, m_ay, m_sAy, m_sBy, a, b, vA, wA, vB, wB);
     }
 
     peWriteVelocities(data, a, b, vA, wA, vB, wB);
@@ -191,9 +181,6 @@ bool peWheelJoint::SolvePositionConstraints(const peSolverData& data)
 {
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
-
-    float32 mA = a.invMass, mB = b.invMass;
-    float32 iA = a.invI, iB = b.invI;
 
     peVec2 cA, cB;
     float32 aA, aB;
@@ -211,15 +198,11 @@ bool peWheelJoint::SolvePositionConstraints(const peSolverData& data)
     float32 C = peDot(d, ay);
 
     // The effective mass is the one of the last velocity initialisation.
-    float32 k = mA + mB + iA * m_sAy * m_sAy + iB * m_sBy * m_sBy;
+    float32 k = peLeverInverseMass(a, b, m_sAy, m_sBy);
 
     float32 impulse = k != 0.0f ? -C / k : 0.0f;
 
-    peVec2 P = impulse * ay;
-    cA -= mA * P;
-    aA -= iA * impulse * sAy;
-    cB += mB * P;
-    aB += iB * impulse * sBy;
+    peApplyAxisImpulse(impulse, ay, sAy, sBy, a, b, cA, aA, cB, aB);
 
     peWritePositions(data, a, b, cA, aA, cB, aB);
 
