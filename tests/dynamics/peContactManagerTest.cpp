@@ -163,7 +163,7 @@ TEST(ContactPairs, AddPair_PairReportedInTheOtherOrderCreatesNothing)
         for (peContact* c = world.GetContactList(); c != nullptr; c = c->GetNext())
         {
             children.push_back(c->GetFixtureA() == ground->GetFixtureList() ? c->GetChildIndexA()
-                                                                             : c->GetChildIndexB());
+                                                                            : c->GetChildIndexB());
         }
         std::vector<int32> distinct = children;
         std::sort(distinct.begin(), distinct.end());

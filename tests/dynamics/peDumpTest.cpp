@@ -36,7 +36,8 @@ std::string Block(const std::string& text, const std::string& from, const std::s
 }
 
 // The dumped text of the sample world, compiled: it rebuilds the world in m_world.
-void RebuildFromDump(peWorld* m_world){
+void RebuildFromDump(peWorld* m_world)
+{
 #include "tests/dynamics/peDumpSample.inc"
 }
 
@@ -64,9 +65,9 @@ void ExpectCompiledDumpIs(const std::string& text, const std::string& name)
         std::ofstream actual(name);
         actual << text;
     }
-    ASSERT_EQ(compiled.str(), text) << "the compiled dump " << path
-                                    << " is not the world's dump; the current text is in "
-                                    << name << " in the working directory";
+    ASSERT_EQ(compiled.str(), text)
+        << "the compiled dump " << path << " is not the world's dump; the current text is in "
+        << name << " in the working directory";
 }
 
 // A body of the spinning world, dynamic unless told.
@@ -185,8 +186,8 @@ void BuildSpinningWorld(peWorld* world)
     world->CreateJoint(&distance);
 
     pePulleyJointDef pulley;
-    pulley.Initialize(reported, rotor, peVec2(4.0f, 6.0f), peVec2(-3.1f, 6.0f),
-                      peVec2(4.1f, 2.2f), peVec2(-3.0f, 2.8f), 1.3f);
+    pulley.Initialize(reported, rotor, peVec2(4.0f, 6.0f), peVec2(-3.1f, 6.0f), peVec2(4.1f, 2.2f),
+                      peVec2(-3.0f, 2.8f), 1.3f);
     world->CreateJoint(&pulley);
 
     peWheelJointDef axle;

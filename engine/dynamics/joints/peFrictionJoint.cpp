@@ -48,8 +48,8 @@ void peFrictionJoint::InitVelocityConstraints(const peSolverData& data)
         m_linearImpulse *= data.step.dtRatio;
         m_angularImpulse *= data.step.dtRatio;
 
-        peApplyPointAngleImpulse(m_linearImpulse, m_angularImpulse, a, b, m_rA, m_rB, s.vA, s.wA, s.vB,
-                                 s.wB);
+        peApplyPointAngleImpulse(m_linearImpulse, m_angularImpulse, a, b, m_rA, m_rB, s.vA, s.wA,
+                                 s.vB, s.wB);
     }
     else
     {

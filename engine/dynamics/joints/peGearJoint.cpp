@@ -96,8 +96,7 @@ bool peGearJoint::IsBuildable(const peGearJointDef* def)
            def->joint1->GetBodyB() != def->joint2->GetBodyB();
 }
 
-peGearJoint::peGearJoint(const peGearJointDef* def)
-    : peAnchoredJoint(def, peVec2_zero, peVec2_zero)
+peGearJoint::peGearJoint(const peGearJointDef* def) : peAnchoredJoint(def, peVec2_zero, peVec2_zero)
 {
     m_joint1 = def->joint1;
     m_joint2 = def->joint2;

@@ -316,17 +316,17 @@ float32 pePrismaticJoint::GetJointSpeed() const
     const peBody* bA = m_bodyA;
     const peBody* bB = m_bodyB;
 
-    peVec2 rA = peMul(bA->m_xf.q, m_localAnchorA - bA->m_sweep.localCenter);
-    peVec2 rB = peMul(bB->m_xf.q, m_localAnchorB - bB->m_sweep.localCenter);
-    peVec2 p1 = bA->m_sweep.c + rA;
-    peVec2 p2 = bB->m_sweep.c + rB;
+    peVec2 rA = peMul(bA->GetTransform().q, m_localAnchorA - bA->GetLocalCenter());
+    peVec2 rB = peMul(bB->GetTransform().q, m_localAnchorB - bB->GetLocalCenter());
+    peVec2 p1 = bA->GetWorldCenter() + rA;
+    peVec2 p2 = bB->GetWorldCenter() + rB;
     peVec2 d = p2 - p1;
-    peVec2 axis = peMul(bA->m_xf.q, m_localXAxisA);
+    peVec2 axis = peMul(bA->GetTransform().q, m_localXAxisA);
 
-    peVec2 vA = bA->m_linearVelocity;
-    peVec2 vB = bB->m_linearVelocity;
-    float32 wA = bA->m_angularVelocity;
-    float32 wB = bB->m_angularVelocity;
+    peVec2 vA = bA->GetLinearVelocity();
+    peVec2 vB = bB->GetLinearVelocity();
+    float32 wA = bA->GetAngularVelocity();
+    float32 wB = bB->GetAngularVelocity();
 
     return peDot(d, peCross(wA, axis)) + peDot(axis, vB + peCross(wB, rB) - vA - peCross(wA, rA));
 }

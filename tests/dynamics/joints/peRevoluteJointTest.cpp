@@ -143,8 +143,8 @@ TEST(RevoluteLimit, LetsTheBodyLeaveTheLimitFreely)
         float32 gravity; // m/s² along y: which limit the bar rests on
         float32 fling;   // rad/s, away from that limit
     };
-    for (Case c : {Case{"off the lower limit", -10.0f, 3.0f},
-                   Case{"off the upper limit", 10.0f, -3.0f}})
+    for (Case c :
+         {Case{"off the lower limit", -10.0f, 3.0f}, Case{"off the upper limit", 10.0f, -3.0f}})
     {
         peWorld world(peVec2(0.0f, c.gravity));
         peBody* ground = AddBareBody(&world, peVec2(0.0f, 0.0f));
