@@ -356,7 +356,7 @@ bool peBody::ShouldCollide(const peBody* other) const
 
     for (const peJointLink* link = m_jointList; link != nullptr; link = link->next)
     {
-        if (link->other == other && !link->joint->m_collideConnected)
+        if (link->other == other && !link->joint->GetCollideConnected())
         {
             return false;
         }
