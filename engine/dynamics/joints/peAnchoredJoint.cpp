@@ -19,17 +19,35 @@ peVec2 peAnchoredJoint::GetAnchorB() const
     return m_bodyB->GetWorldPoint(m_localAnchorB);
 }
 
+namespace
+{
+
+void peReadPose(const peSolverData& data, const peJointBodyCache& a, const peJointBodyCache& b,
+                const peVec2& localAnchorA, const peVec2& localAnchorB, peJointPose* pose)
+{
+    peReadPositions(data, a, b, &pose->cA, &pose->aA, &pose->cB, &pose->aB);
+    pose->qA.Set(pose->aA);
+    pose->qB.Set(pose->aB);
+    pose->rA = peMul(pose->qA, localAnchorA - a.localCenter);
+    pose->rB = peMul(pose->qB, localAnchorB - b.localCenter);
+}
+
+} // namespace
+
 peJointSetup peAnchoredJoint::BeginVelocitySetup(const peSolverData& data)
 {
     m_cacheA = CacheBody(m_bodyA);
     m_cacheB = CacheBody(m_bodyB);
 
     peJointSetup s;
-    peReadPositions(data, m_cacheA, m_cacheB, &s.cA, &s.aA, &s.cB, &s.aB);
+    peReadPose(data, m_cacheA, m_cacheB, m_localAnchorA, m_localAnchorB, &s);
     peReadVelocities(data, m_cacheA, m_cacheB, &s.vA, &s.wA, &s.vB, &s.wB);
-    s.qA.Set(s.aA);
-    s.qB.Set(s.aB);
-    s.rA = peMul(s.qA, m_localAnchorA - m_cacheA.localCenter);
-    s.rB = peMul(s.qB, m_localAnchorB - m_cacheB.localCenter);
     return s;
+}
+
+peJointPose peAnchoredJoint::BeginPositionPass(const peSolverData& data) const
+{
+    peJointPose pose;
+    peReadPose(data, m_cacheA, m_cacheB, m_localAnchorA, m_localAnchorB, &pose);
+    return pose;
 }

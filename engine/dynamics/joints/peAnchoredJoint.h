@@ -3,16 +3,21 @@
 
 #include "engine/dynamics/joints/peJoint.h"
 
-/// Both bodies' state as a velocity initialisation opens with it: centres, angles and
-/// velocities read from the solver arrays, and the anchors' arms from the centres.
-struct peJointSetup
+/// Both bodies' placement as a solver pass opens with it: centres and angles read from
+/// the solver arrays, and the anchors' arms from the centres.
+struct peJointPose
 {
     peVec2 cA, cB;     ///< centres of mass (metres)
     float32 aA, aB;    ///< angles (radians)
-    peVec2 vA, vB;     ///< linear velocities (m/s)
-    float32 wA, wB;    ///< angular velocities (rad/s)
     peRotation qA, qB; ///< rotations of the angles
     peVec2 rA, rB;     ///< anchors relative to the centres, in world axes (metres)
+};
+
+/// The pose and the velocities, as a velocity initialisation opens with them.
+struct peJointSetup : peJointPose
+{
+    peVec2 vA, vB;  ///< linear velocities (m/s)
+    float32 wA, wB; ///< angular velocities (rad/s)
 };
 
 /// A joint between an anchor on body A and an anchor on body B, each fixed in its
@@ -33,6 +38,10 @@ protected:
 
     /// Caches both bodies for this solve and reads their state from the solver data.
     peJointSetup BeginVelocitySetup(const peSolverData& data);
+
+    /// Reads both bodies' placement from the solver data, with the bodies cached by the
+    /// last velocity initialisation.
+    peJointPose BeginPositionPass(const peSolverData& data) const;
 
     peVec2 m_localAnchorA;
     peVec2 m_localAnchorB;

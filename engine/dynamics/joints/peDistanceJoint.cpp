@@ -115,14 +115,8 @@ bool peDistanceJoint::SolvePositionConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
-
-    peRotation qA(aA), qB(aB);
-    peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
-    peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
-    peVec2 u = cB + rB - cA - rA;
+    peJointPose p = BeginPositionPass(data);
+    peVec2 u = p.cB + p.rB - p.cA - p.rA;
 
     float32 length = u.Normalize();
     float32 C = length - m_length;
@@ -130,9 +124,9 @@ bool peDistanceJoint::SolvePositionConstraints(const peSolverData& data)
 
     float32 impulse = -m_mass * C;
     peVec2 P = impulse * u;
-    peApplyPointImpulse(P, a, b, rA, rB, cA, aA, cB, aB);
+    peApplyPointImpulse(P, a, b, p.rA, p.rB, p.cA, p.aA, p.cB, p.aB);
 
-    peWritePositions(data, a, b, cA, aA, cB, aB);
+    peWritePositions(data, a, b, p.cA, p.aA, p.cB, p.aB);
 
     return peAbs(C) < pe_linearTolerance;
 }

@@ -220,23 +220,17 @@ bool pePrismaticJoint::SolvePositionConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
+    peJointPose p = BeginPositionPass(data);
+    peVec2 d = p.cB + p.rB - p.cA - p.rA;
 
-    peRotation qA(aA), qB(aB);
-    peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
-    peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
-    peVec2 d = cB + rB - cA - rA;
+    peVec2 axis = peMul(p.qA, m_localXAxisA);
+    float32 a1 = peCross(d + p.rA, axis);
+    float32 a2 = peCross(p.rB, axis);
+    peVec2 perp = peMul(p.qA, m_localYAxisA);
+    float32 s1 = peCross(d + p.rA, perp);
+    float32 s2 = peCross(p.rB, perp);
 
-    peVec2 axis = peMul(qA, m_localXAxisA);
-    float32 a1 = peCross(d + rA, axis);
-    float32 a2 = peCross(rB, axis);
-    peVec2 perp = peMul(qA, m_localYAxisA);
-    float32 s1 = peCross(d + rA, perp);
-    float32 s2 = peCross(rB, perp);
-
-    peVec2 C1(peDot(perp, d), aB - aA - m_referenceAngle);
+    peVec2 C1(peDot(perp, d), p.aB - p.aA - m_referenceAngle);
     float32 linearError = peAbs(C1.x);
     float32 angularError = peAbs(C1.y);
     float32 C2 = 0.0f;
@@ -285,9 +279,9 @@ bool pePrismaticJoint::SolvePositionConstraints(const peSolverData& data)
     peVec2 P = impulse.x * perp + impulse.z * axis;
     float32 LA = impulse.x * s1 + impulse.y + impulse.z * a1;
     float32 LB = impulse.x * s2 + impulse.y + impulse.z * a2;
-    peApplyLeverImpulse(P, LA, LB, a, b, cA, aA, cB, aB);
+    peApplyLeverImpulse(P, LA, LB, a, b, p.cA, p.aA, p.cB, p.aB);
 
-    peWritePositions(data, a, b, cA, aA, cB, aB);
+    peWritePositions(data, a, b, p.cA, p.aA, p.cB, p.aB);
 
     return linearError <= pe_linearTolerance && angularError <= pe_angularTolerance;
 }

@@ -134,19 +134,13 @@ bool pePulleyJoint::SolvePositionConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
-
-    peRotation qA(aA), qB(aB);
-    peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
-    peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
+    peJointPose p = BeginPositionPass(data);
 
     peVec2 uA, uB;
-    float32 lengthA = peRopeDirection(cA, rA, m_groundAnchorA, &uA);
-    float32 lengthB = peRopeDirection(cB, rB, m_groundAnchorB, &uB);
+    float32 lengthA = peRopeDirection(p.cA, p.rA, m_groundAnchorA, &uA);
+    float32 lengthB = peRopeDirection(p.cB, p.rB, m_groundAnchorB, &uB);
 
-    float32 mass = pePulleyMass(a, b, rA, rB, uA, uB, m_ratio);
+    float32 mass = pePulleyMass(a, b, p.rA, p.rB, uA, uB, m_ratio);
 
     float32 C = m_constant - lengthA - m_ratio * lengthB;
     float32 linearError = peAbs(C);
@@ -155,12 +149,12 @@ bool pePulleyJoint::SolvePositionConstraints(const peSolverData& data)
 
     peVec2 PA = -impulse * uA;
     peVec2 PB = (-m_ratio * impulse) * uB;
-    cA += a.invMass * PA;
-    aA += a.invI * peCross(rA, PA);
-    cB += b.invMass * PB;
-    aB += b.invI * peCross(rB, PB);
+    p.cA += a.invMass * PA;
+    p.aA += a.invI * peCross(p.rA, PA);
+    p.cB += b.invMass * PB;
+    p.aB += b.invI * peCross(p.rB, PB);
 
-    peWritePositions(data, a, b, cA, aA, cB, aB);
+    peWritePositions(data, a, b, p.cA, p.aA, p.cB, p.aB);
 
     return linearError < pe_linearTolerance;
 }

@@ -118,17 +118,11 @@ bool peWeldJoint::SolvePositionConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
+    peJointPose p = BeginPositionPass(data);
 
-    peRotation qA(aA), qB(aB);
-    peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
-    peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
+    peMat33 K = pePointAngleMatrix(a, b, p.rA, p.rB);
 
-    peMat33 K = pePointAngleMatrix(a, b, rA, rB);
-
-    peVec2 C1 = cB + rB - cA - rA;
+    peVec2 C1 = p.cB + p.rB - p.cA - p.rA;
     float32 positionError = C1.Length();
     float32 angularError;
 
@@ -137,20 +131,20 @@ bool peWeldJoint::SolvePositionConstraints(const peSolverData& data)
         // The soft angle is left to the spring.
         angularError = 0.0f;
         peVec2 P = -K.Solve22(C1);
-        peApplyPointImpulse(P, a, b, rA, rB, cA, aA, cB, aB);
+        peApplyPointImpulse(P, a, b, p.rA, p.rB, p.cA, p.aA, p.cB, p.aB);
     }
     else
     {
-        float32 C2 = aB - aA - m_referenceAngle;
+        float32 C2 = p.aB - p.aA - m_referenceAngle;
         angularError = peAbs(C2);
 
         peVec3 C(C1.x, C1.y, C2);
         peVec3 impulse = -K.Solve33(C);
         peVec2 P(impulse.x, impulse.y);
-        peApplyPointAngleImpulse(P, impulse.z, a, b, rA, rB, cA, aA, cB, aB);
+        peApplyPointAngleImpulse(P, impulse.z, a, b, p.rA, p.rB, p.cA, p.aA, p.cB, p.aB);
     }
 
-    peWritePositions(data, a, b, cA, aA, cB, aB);
+    peWritePositions(data, a, b, p.cA, p.aA, p.cB, p.aB);
 
     return positionError <= pe_linearTolerance && angularError <= pe_angularTolerance;
 }

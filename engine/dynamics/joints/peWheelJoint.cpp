@@ -182,18 +182,12 @@ bool peWheelJoint::SolvePositionConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
+    peJointPose p = BeginPositionPass(data);
+    peVec2 d = (p.cB - p.cA) + p.rB - p.rA;
 
-    peRotation qA(aA), qB(aB);
-    peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
-    peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
-    peVec2 d = (cB - cA) + rB - rA;
-
-    peVec2 ay = peMul(qA, m_unitYAxisA);
-    float32 sAy = peCross(d + rA, ay);
-    float32 sBy = peCross(rB, ay);
+    peVec2 ay = peMul(p.qA, m_unitYAxisA);
+    float32 sAy = peCross(d + p.rA, ay);
+    float32 sBy = peCross(p.rB, ay);
 
     float32 C = peDot(d, ay);
 
@@ -202,9 +196,9 @@ bool peWheelJoint::SolvePositionConstraints(const peSolverData& data)
 
     float32 impulse = k != 0.0f ? -C / k : 0.0f;
 
-    peApplyAxisImpulse(impulse, ay, sAy, sBy, a, b, cA, aA, cB, aB);
+    peApplyAxisImpulse(impulse, ay, sAy, sBy, a, b, p.cA, p.aA, p.cB, p.aB);
 
-    peWritePositions(data, a, b, cA, aA, cB, aB);
+    peWritePositions(data, a, b, p.cA, p.aA, p.cB, p.aB);
 
     return peAbs(C) <= pe_linearTolerance;
 }
