@@ -181,23 +181,24 @@ void peBody::DestroyFixture(peFixture* fixture)
         return;
     }
 
+    // Freeing another body's fixture would leave its owner with a dangling entry.
     peAssert(fixture->m_body == this, "the fixture belongs to another body");
-    peAssert(m_fixtureCount > 0, "the body has no fixtures");
+    if (fixture->m_body != this)
+    {
+        return;
+    }
 
     peFixture** node = &m_fixtureList;
-    bool found = false;
-    while (*node != nullptr)
+    while (*node != nullptr && *node != fixture)
     {
-        if (*node == fixture)
-        {
-            *node = fixture->m_next;
-            found = true;
-            break;
-        }
         node = &(*node)->m_next;
     }
-    peAssert(found, "the fixture is not in the body's list");
-    peNotUsed(found);
+    peAssert(*node == fixture, "the fixture is not in the body's list");
+    if (*node != fixture)
+    {
+        return;
+    }
+    *node = fixture->m_next;
 
     peContactLink* link = m_contactList;
     while (link != nullptr)
@@ -355,7 +356,7 @@ bool peBody::ShouldCollide(const peBody* other) const
 
     for (const peJointLink* link = m_jointList; link != nullptr; link = link->next)
     {
-        if (link->other == other && !link->joint->m_collideConnected)
+        if (link->other == other && !link->joint->GetCollideConnected())
         {
             return false;
         }

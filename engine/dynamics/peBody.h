@@ -343,30 +343,17 @@ public:
     };
 
 private:
+    // The world and the parts of its step that keep a body's solver state.
     friend class peWorld;
     friend class peIsland;
     friend class peContactManager;
     friend class peContactSolver;
-    friend class peContact;
-    friend class peCircleContact;
-    friend class pePolygonContact;
-    friend class pePolygonAndCircleContact;
-    friend class peEdgeAndCircleContact;
-    friend class peEdgeAndPolygonContact;
-    friend class peChainAndCircleContact;
-    friend class peChainAndPolygonContact;
-    friend class peFixture;
     friend class peJoint;
-    friend class peRevoluteJoint;
-    friend class pePrismaticJoint;
-    friend class peDistanceJoint;
-    friend class peRopeJoint;
-    friend class pePulleyJoint;
-    friend class peGearJoint;
-    friend class peWeldJoint;
-    friend class peWheelJoint;
-    friend class peMouseJoint;
-    friend class peFrictionJoint;
+    // The world's intrusive body list.
+    template <typename Node> friend void peListPushFront(Node*& head, Node* node);
+    template <typename Node> friend void peListRemove(Node*& head, Node* node);
+    // Reads the mass state that has no accessor; defined by the tests only.
+    friend struct peBodyTestAccess;
 
     peBody(const peBodyDef* def, peWorld* world);
     ~peBody() {}
@@ -400,10 +387,8 @@ private:
         m_xf.p = m_sweep.c - peMul(m_xf.q, m_sweep.localCenter);
     }
 
-public:
-    // The state below belongs to the world and its solvers; read it, change it only
-    // through the operations above.
-
+    // Solver state: changed only by the world, its islands and solvers, and the
+    // operations above.
     peBodyType m_type;
     uint16 m_flags;
     int32 m_islandIndex;

@@ -110,6 +110,13 @@ void peBody::Dump()
         fixture->Dump(bodyIndex);
         peLog("  }\n");
     }
+    // Each fixture with density moves the centre of mass and adds the spin about
+    // the old centre to the velocity; set the velocity again once all are in place.
+    if (m_type == pe_dynamicBody && m_angularVelocity != 0.0f && IsAwake())
+    {
+        peLog("  bodies[%d]->SetLinearVelocity(peVec2(%.15lef, %.15lef));\n", bodyIndex,
+              double(m_linearVelocity.x), double(m_linearVelocity.y));
+    }
     peLog("}\n");
 }
 

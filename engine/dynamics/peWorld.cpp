@@ -94,7 +94,10 @@ peBody* peWorld::CreateBody(const peBodyDef* def)
 void peWorld::DestroyBody(peBody* body)
 {
     peAssert(m_bodyCount > 0, "the world has no bodies");
-    if (IsLocked())
+    // A body of another world would be unlinked from the wrong lists and freed
+    // into the wrong allocator.
+    peAssert(body->m_world == this, "the body belongs to another world");
+    if (IsLocked() || body->m_world != this)
     {
         return;
     }
@@ -194,7 +197,9 @@ peJoint* peWorld::CreateJoint(const peJointDef* def)
 
 void peWorld::DestroyJoint(peJoint* joint)
 {
-    if (IsLocked())
+    // A joint's bodies are always of its own world.
+    peAssert(joint->m_bodyA->m_world == this, "the joint belongs to another world");
+    if (IsLocked() || joint->m_bodyA->m_world != this)
     {
         return;
     }

@@ -256,6 +256,58 @@ TEST_F(DynamicTreeFixture, LeavesInsertedInARowStayBalanced)
     EXPECT_LE(tree.GetMaxBalance(), 2);
 }
 
+TEST(DynamicTreeInsertion, NewLeafGoesWhereTheGrownPerimetersCostLeast)
+{
+    // Unit boxes, fat by 0.1 (perimeter 4.8), all on the strip 0 ≤ y ≤ 1 but one. At
+    // each node a new parent costs twice the grown node's perimeter; going down costs
+    // twice the node's growth plus, for a leaf child, the pair's perimeter, for an
+    // inner child, its growth. The ratio sums every node's perimeter over the root's.
+    struct Case
+    {
+        const char* name;
+        std::vector<float32> lefts; // x of each box's left side, in insertion order
+        float32 lastBottom;         // y of the last box's bottom side
+        float32 expectedRatio;
+    };
+    const Case cases[] = {
+        // A at 0 and B at 10 under a root of 24.8. X at 30 grows it to 64.8: a new
+        // root costs 129.6, pairing with B 2·(21.2 + 1.2) + 80 = 124.8.
+        {"far along the row: pairs with the nearer leaf",
+         {0.0f, 10.0f, 30.0f},
+         0.0f,
+         (64.8f + 44.8f + 3.0f * 4.8f) / 64.8f},
+        // X above the middle grows the root to 64.8 too; pairing with either leaf
+        // costs 2·(6.2 + 21.2) + 80 = 134.8, more than a new root.
+        {"far above the middle: a new root",
+         {0.0f, 10.0f, 5.0f},
+         20.0f,
+         (64.8f + 24.8f + 3.0f * 4.8f) / 64.8f},
+        // Root (44.8) over (A at 0, B at 2: 8.8) and (C at 10, E at 20: 24.8). D at 5.5
+        // grows the first by 7 and the second by 9: it goes to the first, beside B.
+        {"inside the root: the inner child that grows least, the small one",
+         {0.0f, 2.0f, 10.0f, 20.0f, 5.5f},
+         0.0f,
+         (44.8f + 15.8f + 24.8f + 11.8f + 5.0f * 4.8f) / 44.8f},
+        // D at 6.5 grows the first by 9 and the second by 7: it goes beside C.
+        {"inside the root: the inner child that grows least, the large one",
+         {0.0f, 2.0f, 10.0f, 20.0f, 6.5f},
+         0.0f,
+         (44.8f + 8.8f + 31.8f + 11.8f + 5.0f * 4.8f) / 44.8f},
+    };
+    for (const Case& c : cases)
+    {
+        peDynamicTree tree;
+        for (size_t i = 0; i < c.lefts.size(); ++i)
+        {
+            const float32 bottom = i + 1 == c.lefts.size() ? c.lastBottom : 0.0f;
+            tree.CreateProxy(MakeBox(c.lefts[i], bottom, c.lefts[i] + 1.0f, bottom + 1.0f),
+                             nullptr);
+        }
+        ASSERT_TRUE(tree.Validate()) << c.name;
+        EXPECT_NEAR(tree.GetAreaRatio(), c.expectedRatio, 1e-4f) << c.name;
+    }
+}
+
 TEST_F(DynamicTreeFixture, AreaRatioSumsAllNodePerimetersOverTheRoots)
 {
     Create(MakeBox(0.0f, 0.0f, 1.0f, 1.0f)); // fat 1.2 × 1.2, perimeter 4.8

@@ -8,6 +8,15 @@
 
 using namespace peWorldTest;
 
+// The mass state a body keeps without an accessor: inverse mass, inertia about the
+// centre of mass and its inverse.
+struct peBodyTestAccess
+{
+    static float32 InvMass(const peBody* body) { return body->m_invMass; }
+    static float32 CentreInertia(const peBody* body) { return body->m_I; }
+    static float32 InvInertia(const peBody* body) { return body->m_invI; }
+};
+
 namespace
 {
 
@@ -56,9 +65,9 @@ TEST_P(BodyMassFallback, ResetMassData_MasslessDynamicBodyGetsUnitMass)
     body->ResetMassData();
 
     EXPECT_EQ(body->GetMass(), 1.0f) << c.name << ": a dynamic body always has mass";
-    EXPECT_EQ(body->m_invMass, 1.0f) << c.name;
+    EXPECT_EQ(peBodyTestAccess::InvMass(body), 1.0f) << c.name;
     EXPECT_EQ(body->GetInertia(), 0.0f) << c.name << ": no area gives no inertia";
-    EXPECT_EQ(body->m_invI, 0.0f) << c.name;
+    EXPECT_EQ(peBodyTestAccess::InvInertia(body), 0.0f) << c.name;
     EXPECT_EQ(body->GetLocalCenter(), peVec2(0.0f, 0.0f)) << c.name << ": centre at the origin";
     EXPECT_EQ(body->GetWorldCenter(), peVec2(1.0f, 2.0f)) << c.name;
 }
@@ -112,13 +121,15 @@ TEST(BodyMass, FixedRotation_HasNoInertiaAfterResetOrSetMassData)
     box.SetAsBox(1.0f, 1.0f);
     body->CreateFixture(&box, 1.0f);
 
-    EXPECT_EQ(body->m_I, 0.0f) << "ResetMassData on a fixed-rotation body";
-    EXPECT_EQ(body->m_invI, 0.0f);
+    EXPECT_EQ(peBodyTestAccess::CentreInertia(body), 0.0f)
+        << "ResetMassData on a fixed-rotation body";
+    EXPECT_EQ(peBodyTestAccess::InvInertia(body), 0.0f);
 
     peMassData data = {3.0f, peVec2(0.0f, 0.0f), 5.0f};
     body->SetMassData(&data);
-    EXPECT_EQ(body->m_I, 0.0f) << "SetMassData on a fixed-rotation body";
-    EXPECT_EQ(body->m_invI, 0.0f);
+    EXPECT_EQ(peBodyTestAccess::CentreInertia(body), 0.0f)
+        << "SetMassData on a fixed-rotation body";
+    EXPECT_EQ(peBodyTestAccess::InvInertia(body), 0.0f);
     EXPECT_EQ(body->GetMass(), 3.0f);
 }
 
@@ -133,9 +144,10 @@ TEST(BodyMass, ResetMassData_InertiaLostToRoundingLeavesTheBodyUnturnable)
     circle.m_p.Set(1000.0f, 0.0f);
     body->CreateFixture(&circle, 1.0f);
 
-    EXPECT_GE(body->m_I, 0.0f) << "inertia must never be negative";
-    EXPECT_TRUE(std::isfinite(body->m_invI)) << "inverse inertia was " << body->m_invI;
-    EXPECT_GE(body->m_invI, 0.0f);
+    EXPECT_GE(peBodyTestAccess::CentreInertia(body), 0.0f) << "inertia must never be negative";
+    EXPECT_TRUE(std::isfinite(peBodyTestAccess::InvInertia(body)))
+        << "inverse inertia was " << peBodyTestAccess::InvInertia(body);
+    EXPECT_GE(peBodyTestAccess::InvInertia(body), 0.0f);
     for (int32 i = 0; i < 60; ++i)
     {
         world.Step(1.0f / 60.0f, 8, 3);
@@ -154,8 +166,9 @@ TEST(BodyMass, SetMassData_NonPositiveMassBecomesOne)
         body->SetMassData(&data);
 
         EXPECT_EQ(body->GetMass(), 1.0f) << "given mass " << mass;
-        EXPECT_EQ(body->m_invMass, 1.0f) << "given mass " << mass;
-        EXPECT_NEAR(body->m_I, 2.0f - 0.25f, 1e-6f) << "inertia moves to the given centre";
+        EXPECT_EQ(peBodyTestAccess::InvMass(body), 1.0f) << "given mass " << mass;
+        EXPECT_NEAR(peBodyTestAccess::CentreInertia(body), 2.0f - 0.25f, 1e-6f)
+            << "inertia moves to the given centre";
         EXPECT_NEAR(body->GetInertia(), 2.0f, 1e-6f) << "and reads back about the origin";
         EXPECT_EQ(body->GetWorldCenter(), peVec2(1.5f, 2.0f));
     }

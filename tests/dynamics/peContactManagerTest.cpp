@@ -1,9 +1,11 @@
 #include "engine/dynamics/peContactManager.h"
 
+#include "engine/collision/peChainShape.h"
 #include "tests/dynamics/peWorldTestKit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,44 @@ TEST(ContactPairs, AddPair_RepeatedPairCreatesNothing)
     StepWorld(&world, 1);
 
     EXPECT_EQ(world.GetContactCount(), 1) << "an existing pair must not get a second contact";
+}
+
+TEST(ContactPairs, AddPair_PairReportedInTheOtherOrderCreatesNothing)
+{
+    // The box's proxy is older than the chain's, so the broad-phase reports the pair
+    // box first while the contact keeps the chain as fixture A.
+    peWorld world(peVec2(0.0f, -10.0f));
+    peBody* box = AddBox(&world, peVec2(-3.0f, 1.0f), 0.5f, 0.5f);
+    box->SetLinearVelocity(peVec2(4.0f, 0.0f));
+    peBodyDef groundDef;
+    peBody* ground = world.CreateBody(&groundDef);
+    std::vector<peVec2> points;
+    for (int32 i = 0; i <= 12; ++i)
+    {
+        points.push_back(peVec2(-6.0f + float32(i), 0.0f));
+    }
+    peChainShape chain;
+    chain.CreateChain(points.data(), int32(points.size()));
+    ground->CreateFixture(&chain, 0.0f);
+
+    // The box falls and slides over the chain; each move re-reports its pairs.
+    for (int32 step = 0; step < 90; ++step)
+    {
+        StepWorld(&world, 1);
+        std::vector<int32> children;
+        for (peContact* c = world.GetContactList(); c != nullptr; c = c->GetNext())
+        {
+            children.push_back(c->GetFixtureA() == ground->GetFixtureList() ? c->GetChildIndexA()
+                                                                            : c->GetChildIndexB());
+        }
+        std::vector<int32> distinct = children;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        ASSERT_EQ(distinct.size(), children.size())
+            << "step " << step << ": a chain segment holds two contacts with the box";
+        ASSERT_LE(children.size(), 3u) << "step " << step << ": a unit box overlaps at most "
+                                       << "three unit segments' boxes";
+    }
 }
 
 TEST(ContactPairs, Collide_LeavesASleepingBodysContactWithTheGroundAlone)

@@ -72,7 +72,7 @@ class ContinuousTunnel : public ::testing::TestWithParam<TunnelCase>
 } // namespace
 
 // A circle of radius 0.25 at 400 m/s against a wall of no or little thickness.
-TEST_P(ContinuousTunnel, SolveTOI_StopsWhatThePartsSayItStops)
+TEST_P(ContinuousTunnel, SolveTOI_StopsTunnellingUnlessOffOrBetweenTwoDynamicNonBullets)
 {
     const TunnelCase& c = GetParam();
     peWorld world(peVec2(0.0f, 0.0f));
@@ -299,6 +299,50 @@ TEST(ContinuousEvents, SolveTOI_ContactDisabledAtTheImpactPutsTheBodiesBack)
     EXPECT_EQ(a->GetPosition(), b->GetPosition())
         << "the ball returns exactly to where the discrete step left it";
     EXPECT_EQ(a->GetLinearVelocity(), b->GetLinearVelocity());
+}
+
+TEST(ContinuousEvents, SolveTOI_NeighbourNotTouchingAtTheImpactKeepsItsMotion)
+{
+    // A bullet hits a wall. A kinematic box moving away just above the bullet's start
+    // shares a contact with it, so the impact pass moves the box back to the impact
+    // time to test that contact; not touching, the box must go back to the end of
+    // the step, exactly where the same box alone gets to.
+    peWorld world(peVec2(0.0f, 0.0f));
+    peWorld alone(peVec2(0.0f, 0.0f));
+    AddWall(&world, pe_staticBody, 0.0f);
+    peBody* bullet = AddBall(&world, peVec2(-1.0f, 0.0f), 0.25f);
+    bullet->SetBullet(true);
+    bullet->SetLinearVelocity(peVec2(400.0f, 0.0f));
+    peBody* boxes[2];
+    peWorld* worlds[2] = {&world, &alone};
+    for (int32 i = 0; i < 2; ++i)
+    {
+        peBodyDef bd;
+        bd.type = pe_kinematicBody;
+        bd.position.Set(-1.0f, 0.6f);
+        bd.linearVelocity.Set(0.5f, 3.0f);
+        boxes[i] = worlds[i]->CreateBody(&bd);
+        pePolygonShape box;
+        box.SetAsBox(0.25f, 0.25f);
+        boxes[i]->CreateFixture(&box, 1.0f);
+    }
+
+    for (int32 step = 0; step < 3; ++step)
+    {
+        world.Step(timeStep, 8, 3);
+        alone.Step(timeStep, 8, 3);
+        if (step == 0)
+        {
+            bool shared = false;
+            for (peContactLink* link = bullet->GetContactList(); link; link = link->next)
+            {
+                shared = shared || link->other == boxes[0];
+            }
+            ASSERT_TRUE(shared) << "the bullet and the box should share a contact";
+            ASSERT_LT(bullet->GetPosition().x, 0.0f) << "the wall should have stopped the bullet";
+        }
+        EXPECT_EQ(boxes[0]->GetPosition(), boxes[1]->GetPosition()) << "step " << step;
+    }
 }
 
 TEST(ContinuousEvents, SolveTOI_SensorsTakeNoImpactEvents)

@@ -36,14 +36,186 @@ std::string Block(const std::string& text, const std::string& from, const std::s
 }
 
 // The dumped text of the sample world, compiled: it rebuilds the world in m_world.
-void RebuildFromDump(peWorld* m_world){
+void RebuildFromDump(peWorld* m_world)
+{
 #include "tests/dynamics/peDumpSample.inc"
+}
+
+// The dumped text of the spinning world below, compiled.
+void RebuildSpinningFromDump(peWorld* m_world){
+#include "tests/dynamics/peDumpSpinningSample.inc"
 }
 
 std::string SourceDirectory()
 {
     const std::string file = __FILE__;
     return file.substr(0, file.find_last_of('/') + 1);
+}
+
+// Fails unless text is what the named file beside this source holds (the text the
+// test compiled); the current text is then written to the working directory.
+void ExpectCompiledDumpIs(const std::string& text, const std::string& name)
+{
+    const std::string path = SourceDirectory() + name;
+    std::ifstream file(path);
+    std::stringstream compiled;
+    compiled << file.rdbuf();
+    if (compiled.str() != text)
+    {
+        std::ofstream actual(name);
+        actual << text;
+    }
+    ASSERT_EQ(compiled.str(), text)
+        << "the compiled dump " << path << " is not the world's dump; the current text is in "
+        << name << " in the working directory";
+}
+
+// A body of the spinning world, dynamic unless told.
+peBody* AddSpinner(peWorld* world, const peVec2& position, float32 angle,
+                   peBodyType type = pe_dynamicBody)
+{
+    peBodyDef def;
+    def.type = type;
+    def.position = position;
+    def.angle = angle;
+    return world->CreateBody(&def);
+}
+
+// Sets the velocities once the fixtures are in place, so the body holds exactly these.
+void Spin(peBody* body, const peVec2& v, float32 w)
+{
+    body->SetLinearVelocity(v);
+    body->SetAngularVelocity(w);
+}
+
+void AddOffCentreCircle(peBody* body, const peVec2& centre, float32 radius, float32 density)
+{
+    peCircleShape circle;
+    circle.m_radius = radius;
+    circle.m_p = centre;
+    body->CreateFixture(&circle, density);
+}
+
+// Made from its corners, as the dumped text makes it again, so that the rebuilt box
+// has the same centroid and normals.
+void AddOffCentreBox(peBody* body, const peVec2& centre, float32 density)
+{
+    const peVec2 half(0.25f, 0.125f);
+    const peVec2 corners[4] = {centre - half, centre + peVec2(half.x, -half.y), centre + half,
+                               centre + peVec2(-half.x, half.y)};
+    pePolygonShape box;
+    box.Set(corners, 4);
+    body->CreateFixture(&box, density);
+}
+
+// Spinning bodies whose centres of mass lie off their origins (two dense fixtures at
+// most each, so the rebuilt mass sums the same terms), joined by every joint kind the
+// dump writes as source text, the weld soft.
+void BuildSpinningWorld(peWorld* world)
+{
+    world->SetGravity(peVec2(0.0f, -10.0f));
+    peBodyDef groundDef;
+    peBody* ground = world->CreateBody(&groundDef);
+    {
+        peEdgeShape edge;
+        edge.Set(peVec2(-20.0f, 0.0f), peVec2(20.0f, 0.0f));
+        ground->CreateFixture(&edge, 0.0f);
+    }
+
+    // The case that was reported: a circle at (1, 0), spin 2, velocity (1, 0.5).
+    peBody* reported = AddSpinner(world, peVec2(4.0f, 2.0f), 0.0f);
+    AddOffCentreCircle(reported, peVec2(1.0f, 0.0f), 0.5f, 1.0f);
+    Spin(reported, peVec2(1.0f, 0.5f), 2.0f);
+
+    peBody* crank = AddSpinner(world, peVec2(0.3f, 1.7f), 0.7f);
+    AddOffCentreCircle(crank, peVec2(1.0f, 0.1f), 0.4f, 1.0f);
+    AddOffCentreBox(crank, peVec2(-0.5f, 0.25f), 2.0f);
+    Spin(crank, peVec2(1.1f, -0.37f), 2.3f);
+
+    peBody* rotor = AddSpinner(world, peVec2(-3.1f, 2.9f), -1.3f);
+    AddOffCentreBox(rotor, peVec2(0.75f, -0.625f), 1.5f);
+    AddOffCentreCircle(rotor, peVec2(-0.2f, 0.3f), 0.3f, 0.0f); // adds no mass
+    Spin(rotor, peVec2(0.2f, 0.9f), -3.7f);
+
+    peBody* car = AddSpinner(world, peVec2(6.7f, 0.9f), 0.1f);
+    AddOffCentreBox(car, peVec2(0.375f, 0.125f), 0.8f);
+    Spin(car, peVec2(2.5f, -0.1f), 0.45f);
+
+    peBody* wheel = AddSpinner(world, peVec2(7.3f, 0.4f), 2.9f);
+    AddOffCentreCircle(wheel, peVec2(0.05f, -0.03f), 0.35f, 3.0f);
+    Spin(wheel, peVec2(2.4f, 0.3f), -12.5f);
+
+    // A fixed rotation keeps its spin, so moving its centre changes its velocity too.
+    peBody* fixed = AddSpinner(world, peVec2(-5.5f, 1.1f), 0.4f);
+    fixed->SetFixedRotation(true);
+    AddOffCentreBox(fixed, peVec2(0.5f, 0.25f), 1.0f);
+    AddOffCentreCircle(fixed, peVec2(-0.25f, -0.1f), 0.2f, 2.5f);
+    Spin(fixed, peVec2(-0.6f, 0.15f), 1.25f);
+
+    // A kinematic body keeps its centre at its origin.
+    peBody* platform = AddSpinner(world, peVec2(1.9f, 4.3f), -0.6f, pe_kinematicBody);
+    AddOffCentreBox(platform, peVec2(0.75f, 0.0f), 1.0f);
+    Spin(platform, peVec2(0.7f, -0.2f), 0.9f);
+
+    peRevoluteJointDef hinge;
+    hinge.Initialize(ground, crank, peVec2(0.3f, 1.7f));
+    hinge.enableLimit = true;
+    hinge.lowerAngle = -0.4f;
+    hinge.upperAngle = 0.9f;
+    peJoint* hingeJoint = world->CreateJoint(&hinge);
+
+    pePrismaticJointDef slider;
+    slider.Initialize(ground, car, peVec2(6.7f, 0.9f), peVec2(0.8f, 0.6f));
+    slider.enableMotor = true;
+    slider.motorSpeed = 0.3f;
+    slider.maxMotorForce = 25.0f;
+    peJoint* sliderJoint = world->CreateJoint(&slider);
+
+    peGearJointDef gear;
+    gear.bodyA = crank;
+    gear.bodyB = car;
+    gear.joint1 = hingeJoint;
+    gear.joint2 = sliderJoint;
+    gear.ratio = 1.7f;
+    world->CreateJoint(&gear);
+
+    peDistanceJointDef distance;
+    distance.Initialize(crank, rotor, peVec2(0.9f, 1.9f), peVec2(-2.8f, 3.1f));
+    distance.frequencyHz = 3.5f;
+    distance.dampingRatio = 0.4f;
+    world->CreateJoint(&distance);
+
+    pePulleyJointDef pulley;
+    pulley.Initialize(reported, rotor, peVec2(4.0f, 6.0f), peVec2(-3.1f, 6.0f), peVec2(4.1f, 2.2f),
+                      peVec2(-3.0f, 2.8f), 1.3f);
+    world->CreateJoint(&pulley);
+
+    peWheelJointDef axle;
+    axle.Initialize(car, wheel, peVec2(7.3f, 0.4f), peVec2(0.1f, 1.0f));
+    axle.enableMotor = true;
+    axle.motorSpeed = -9.0f;
+    axle.maxMotorTorque = 14.0f;
+    world->CreateJoint(&axle);
+
+    peWeldJointDef weld;
+    weld.Initialize(rotor, fixed, peVec2(-4.3f, 2.0f));
+    weld.frequencyHz = 4.0f;
+    weld.dampingRatio = 0.3f;
+    world->CreateJoint(&weld);
+
+    peFrictionJointDef friction;
+    friction.Initialize(ground, fixed, peVec2(-5.5f, 1.1f));
+    friction.maxForce = 6.0f;
+    friction.maxTorque = 1.5f;
+    world->CreateJoint(&friction);
+
+    peRopeJointDef rope;
+    rope.bodyA = wheel;
+    rope.bodyB = reported;
+    rope.localAnchorA.Set(0.1f, 0.2f);
+    rope.localAnchorB.Set(-0.3f, 0.05f);
+    rope.maxLength = 3.3f;
+    world->CreateJoint(&rope);
 }
 
 TEST(WorldDump, EmptyWorldPrintsGravityAllocationAndReleaseLines)
@@ -313,6 +485,8 @@ peJoint* MakeFriction(peWorld& world, peBody* a, peBody* b)
     peFrictionJointDef def;
     def.bodyA = a;
     def.bodyB = b;
+    def.localAnchorA.Set(0.75f, -0.5f);
+    def.localAnchorB.Set(-0.25f, 1.5f);
     def.maxForce = 10.0f;
     def.maxTorque = 2.5f;
     return world.CreateJoint(&def);
@@ -323,6 +497,8 @@ peJoint* MakePrismatic(peWorld& world, peBody* a, peBody* b)
     pePrismaticJointDef def;
     def.bodyA = a;
     def.bodyB = b;
+    def.localAnchorA.Set(1.25f, 0.0f);
+    def.localAnchorB.Set(0.0f, -0.75f);
     def.localAxisA.Set(0.0f, 1.0f);
     def.referenceAngle = 0.5f;
     def.enableLimit = true;
@@ -355,6 +531,7 @@ peJoint* MakeRevolute(peWorld& world, peBody* a, peBody* b)
     def.bodyA = a;
     def.bodyB = b;
     def.localAnchorA.Set(1.0f, 2.0f);
+    def.localAnchorB.Set(-0.5f, 0.25f);
     def.referenceAngle = -0.25f;
     def.enableLimit = true;
     def.lowerAngle = -0.5f;
@@ -379,6 +556,7 @@ peJoint* MakeWeld(peWorld& world, peBody* a, peBody* b)
     peWeldJointDef def;
     def.bodyA = a;
     def.bodyB = b;
+    def.localAnchorA.Set(0.5f, 1.0f);
     def.localAnchorB.Set(-1.0f, 0.0f);
     def.referenceAngle = 0.125f;
     def.frequencyHz = 5.0f;
@@ -391,7 +569,9 @@ peJoint* MakeWheel(peWorld& world, peBody* a, peBody* b)
     peWheelJointDef def;
     def.bodyA = a;
     def.bodyB = b;
-    def.localAxisA.Set(0.0f, 1.0f);
+    def.localAnchorA.Set(-1.0f, 0.5f);
+    def.localAnchorB.Set(0.25f, 0.0f);
+    def.localAxisA.Set(0.0f, 2.0f); // a longer axis is dumped as given
     def.enableMotor = true;
     def.motorSpeed = -2.0f;
     def.maxMotorTorque = 12.0f;
@@ -431,8 +611,8 @@ const JointCase jointCases[] = {
      "  jd.bodyA = bodies[1];\n"
      "  jd.bodyB = bodies[0];\n"
      "  jd.collideConnected = bool(0);\n"
-     "  jd.localAnchorA.Set(0.000000000000000e+00f, 0.000000000000000e+00f);\n"
-     "  jd.localAnchorB.Set(0.000000000000000e+00f, 0.000000000000000e+00f);\n"
+     "  jd.localAnchorA.Set(7.500000000000000e-01f, -5.000000000000000e-01f);\n"
+     "  jd.localAnchorB.Set(-2.500000000000000e-01f, 1.500000000000000e+00f);\n"
      "  jd.maxForce = 1.000000000000000e+01f;\n"
      "  jd.maxTorque = 2.500000000000000e+00f;\n"
      "  joints[0] = m_world->CreateJoint(&jd);\n"
@@ -443,8 +623,8 @@ const JointCase jointCases[] = {
      "  jd.bodyA = bodies[1];\n"
      "  jd.bodyB = bodies[0];\n"
      "  jd.collideConnected = bool(0);\n"
-     "  jd.localAnchorA.Set(0.000000000000000e+00f, 0.000000000000000e+00f);\n"
-     "  jd.localAnchorB.Set(0.000000000000000e+00f, 0.000000000000000e+00f);\n"
+     "  jd.localAnchorA.Set(1.250000000000000e+00f, 0.000000000000000e+00f);\n"
+     "  jd.localAnchorB.Set(0.000000000000000e+00f, -7.500000000000000e-01f);\n"
      "  jd.localAxisA.Set(0.000000000000000e+00f, 1.000000000000000e+00f);\n"
      "  jd.referenceAngle = 5.000000000000000e-01f;\n"
      "  jd.enableLimit = bool(1);\n"
@@ -477,7 +657,7 @@ const JointCase jointCases[] = {
      "  jd.bodyB = bodies[0];\n"
      "  jd.collideConnected = bool(0);\n"
      "  jd.localAnchorA.Set(1.000000000000000e+00f, 2.000000000000000e+00f);\n"
-     "  jd.localAnchorB.Set(0.000000000000000e+00f, 0.000000000000000e+00f);\n"
+     "  jd.localAnchorB.Set(-5.000000000000000e-01f, 2.500000000000000e-01f);\n"
      "  jd.referenceAngle = -2.500000000000000e-01f;\n"
      "  jd.enableLimit = bool(1);\n"
      "  jd.lowerAngle = -5.000000000000000e-01f;\n"
@@ -504,7 +684,7 @@ const JointCase jointCases[] = {
      "  jd.bodyA = bodies[1];\n"
      "  jd.bodyB = bodies[0];\n"
      "  jd.collideConnected = bool(0);\n"
-     "  jd.localAnchorA.Set(0.000000000000000e+00f, 0.000000000000000e+00f);\n"
+     "  jd.localAnchorA.Set(5.000000000000000e-01f, 1.000000000000000e+00f);\n"
      "  jd.localAnchorB.Set(-1.000000000000000e+00f, 0.000000000000000e+00f);\n"
      "  jd.referenceAngle = 1.250000000000000e-01f;\n"
      "  jd.frequencyHz = 5.000000000000000e+00f;\n"
@@ -517,9 +697,9 @@ const JointCase jointCases[] = {
      "  jd.bodyA = bodies[1];\n"
      "  jd.bodyB = bodies[0];\n"
      "  jd.collideConnected = bool(0);\n"
-     "  jd.localAnchorA.Set(0.000000000000000e+00f, 0.000000000000000e+00f);\n"
-     "  jd.localAnchorB.Set(0.000000000000000e+00f, 0.000000000000000e+00f);\n"
-     "  jd.localAxisA.Set(0.000000000000000e+00f, 1.000000000000000e+00f);\n"
+     "  jd.localAnchorA.Set(-1.000000000000000e+00f, 5.000000000000000e-01f);\n"
+     "  jd.localAnchorB.Set(2.500000000000000e-01f, 0.000000000000000e+00f);\n"
+     "  jd.localAxisA.Set(0.000000000000000e+00f, 2.000000000000000e+00f);\n"
      "  jd.enableMotor = bool(1);\n"
      "  jd.motorSpeed = -2.000000000000000e+00f;\n"
      "  jd.maxMotorTorque = 1.200000000000000e+01f;\n"
@@ -636,23 +816,22 @@ TEST(WorldDump, IsSourceTextThatRebuildsTheWorld)
     peWorld original(peVec2(0.0f, 0.0f));
     peSample::BuildSample(&original, false);
     const std::string text = DumpOf(original);
-
-    const std::string path = SourceDirectory() + "peDumpSample.inc";
-    std::ifstream file(path);
-    std::stringstream compiled;
-    compiled << file.rdbuf();
-    if (compiled.str() != text)
-    {
-        std::ofstream actual("peDumpSample.inc");
-        actual << text;
-    }
-    ASSERT_EQ(compiled.str(), text)
-        << "the compiled dump " << path
-        << " is not the sample's dump; the current text is in peDumpSample.inc in the "
-           "working directory";
+    ExpectCompiledDumpIs(text, "peDumpSample.inc");
 
     peWorld rebuilt(peVec2(0.0f, 0.0f));
     RebuildFromDump(&rebuilt);
+    peSample::ExpectSameWorld(original, rebuilt, peSample::Carrier::dump);
+}
+
+TEST(WorldDump, RebuildsSpinningOffCentreBodiesBitForBit)
+{
+    peWorld original(peVec2(0.0f, 0.0f));
+    BuildSpinningWorld(&original);
+    ExpectCompiledDumpIs(DumpOf(original), "peDumpSpinningSample.inc");
+
+    peWorld rebuilt(peVec2(0.0f, 0.0f));
+    RebuildSpinningFromDump(&rebuilt);
+    // Positions, angles, both velocities, mass data and every joint's definition.
     peSample::ExpectSameWorld(original, rebuilt, peSample::Carrier::dump);
 }
 

@@ -209,6 +209,27 @@ INSTANTIATE_TEST_SUITE_P(
                                 0, true, false}),
     CaseName());
 
+TEST(Island, Island_RestingBodyFallsAsleepAfterTheSleepDelay)
+{
+    // Resting from the first step, the ball falls asleep in the step that brings its
+    // resting time to the 0.5 s delay: the 30th of 1/60 s, or the 31st if the float
+    // sum of thirty steps falls just short of 0.5.
+    for (float32 hertz : {60.0f, 30.0f})
+    {
+        FreeBallWorld scene;
+        const float32 h = 1.0f / hertz;
+        const int32 delaySteps = int32(pe_sleepDelay * hertz + 0.5f);
+        int32 firstAsleep = 0;
+        for (int32 step = 1; step <= 4 * delaySteps && firstAsleep == 0; ++step)
+        {
+            scene.world.Step(h, 8, 3);
+            firstAsleep = scene.ball->IsAwake() ? 0 : step;
+        }
+        EXPECT_GE(firstAsleep, delaySteps) << hertz << " Hz: asleep too early";
+        EXPECT_LE(firstAsleep, delaySteps + 1) << hertz << " Hz: asleep too late (0: never)";
+    }
+}
+
 TEST(Island, Island_BodyThatForbidsSleepKeepsItsWholeIslandAwake)
 {
     peWorld world(peVec2(0.0f, -10.0f));

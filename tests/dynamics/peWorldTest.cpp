@@ -379,3 +379,64 @@ TEST(WorldQueries, TreeStatistics_FollowTheBroadPhase)
     EXPECT_GE(world.GetTreeHeight(), 2) << "five leaves need at least two levels";
     EXPECT_GE(world.GetTreeQuality(), 1.0f) << "the root's perimeter is counted in the sum";
 }
+
+namespace
+{
+
+int32 CountFixtures(peBody* body)
+{
+    int32 count = 0;
+    for (peFixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext())
+    {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+// Handing an object to the wrong owner is a caller error: asserted in debug builds,
+// and in optimised builds refused without touching either owner.
+TEST(WorldForeignObjectsDeathTest, DestroyFixture_OfAnotherBodyChangesNothing)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    AddGroundEdge(&world);
+    peBody* owner = AddBall(&world, peVec2(0.0f, 0.4f), 0.5f);
+    peBody* other = AddBall(&world, peVec2(3.0f, 0.4f), 0.5f);
+    StepWorld(&world, 1);
+    peFixture* fixture = owner->GetFixtureList();
+    const float32 mass = other->GetMass();
+
+    EXPECT_DEBUG_DEATH(other->DestroyFixture(fixture), "the fixture belongs to another body");
+
+    EXPECT_EQ(CountFixtures(owner), 1) << "the owner should keep its fixture";
+    EXPECT_EQ(owner->GetFixtureList(), fixture);
+    EXPECT_EQ(fixture->GetBody(), owner);
+    EXPECT_EQ(CountFixtures(other), 1) << "the other body should keep its own fixture";
+    EXPECT_EQ(other->GetMass(), mass);
+    StepWorld(&world, 30); // the fixture's proxies and contacts are still whole
+    EXPECT_EQ(world.GetContactCount(), 2) << "both balls should still rest on the ground";
+}
+
+TEST(WorldForeignObjectsDeathTest, DestroyBodyAndJoint_OfAnotherWorldChangeNothing)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    peWorld elsewhere(peVec2(0.0f, -10.0f));
+    Pendulum here(&world);
+    Pendulum there(&elsewhere);
+    peJoint* foreignJoint = elsewhere.GetJointList();
+
+    EXPECT_DEBUG_DEATH(world.DestroyBody(there.bob), "the body belongs to another world");
+    EXPECT_DEBUG_DEATH(world.DestroyJoint(foreignJoint), "the joint belongs to another world");
+
+    EXPECT_EQ(world.GetBodyCount(), 2);
+    EXPECT_EQ(world.GetJointCount(), 1);
+    EXPECT_EQ(elsewhere.GetBodyCount(), 2);
+    EXPECT_EQ(elsewhere.GetJointCount(), 1);
+    EXPECT_EQ(elsewhere.GetJointList(), foreignJoint);
+    EXPECT_EQ(there.bob->GetJointList()->joint, foreignJoint);
+    StepWorld(&elsewhere, 10);
+    StepWorld(&world, 10);
+    EXPECT_EQ(here.bob->GetPosition(), there.bob->GetPosition())
+        << "both pendulums should still swing alike";
+}

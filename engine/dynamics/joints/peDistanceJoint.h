@@ -1,7 +1,7 @@
 #ifndef PE_DISTANCE_JOINT_H
 #define PE_DISTANCE_JOINT_H
 
-#include "engine/dynamics/joints/peJoint.h"
+#include "engine/dynamics/joints/peAnchoredJoint.h"
 
 /// Keeps an anchor on body A and an anchor on body B a fixed distance apart, rigidly
 /// or as a damped spring.
@@ -33,13 +33,11 @@ struct peDistanceJointDef : public peJointDef
 };
 
 /// A rigid rod or a damped spring between two anchors.
-class peDistanceJoint : public peJoint
+class peDistanceJoint : public peAnchoredJoint
 {
 public:
     explicit peDistanceJoint(const peDistanceJointDef* def);
 
-    peVec2 GetAnchorA() const override;
-    peVec2 GetAnchorB() const override;
     /// inv_dt times the impulse along the line from anchor A to anchor B (N).
     peVec2 GetReactionForce(float32 inv_dt) const override;
     /// Always 0.
@@ -50,10 +48,6 @@ public:
     void SolveVelocityConstraints(const peSolverData& data) override;
     bool SolvePositionConstraints(const peSolverData& data) override;
 
-    /// Anchor in body A's frame (metres).
-    const peVec2& GetLocalAnchorA() const { return m_localAnchorA; }
-    /// Anchor in body B's frame (metres).
-    const peVec2& GetLocalAnchorB() const { return m_localAnchorB; }
     /// Rest length (metres).
     float32 GetLength() const { return m_length; }
     void SetLength(float32 length) { m_length = length; }
@@ -68,14 +62,10 @@ private:
     float32 m_frequencyHz;
     float32 m_dampingRatio;
     float32 m_bias;
-    peVec2 m_localAnchorA;
-    peVec2 m_localAnchorB;
     float32 m_gamma;
     float32 m_impulse;
     float32 m_length;
 
-    peJointBodyCache m_cacheA;
-    peJointBodyCache m_cacheB;
     peVec2 m_u;
     peVec2 m_rA;
     peVec2 m_rB;

@@ -11,10 +11,9 @@ void peFrictionJointDef::Initialize(peBody* bA, peBody* bB, const peVec2& anchor
     localAnchorB = bodyB->GetLocalPoint(anchor);
 }
 
-peFrictionJoint::peFrictionJoint(const peFrictionJointDef* def) : peJoint(def)
+peFrictionJoint::peFrictionJoint(const peFrictionJointDef* def)
+    : peAnchoredJoint(def, def->localAnchorA, def->localAnchorB)
 {
-    m_localAnchorA = def->localAnchorA;
-    m_localAnchorB = def->localAnchorB;
 
     m_linearImpulse.SetZero();
     m_angularImpulse = 0.0f;
@@ -28,21 +27,12 @@ peFrictionJoint::peFrictionJoint(const peFrictionJointDef* def) : peJoint(def)
 
 void peFrictionJoint::InitVelocityConstraints(const peSolverData& data)
 {
-    m_cacheA = CacheBody(m_bodyA);
-    m_cacheB = CacheBody(m_bodyB);
+    peJointSetup s = BeginVelocitySetup(data);
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
-    peVec2 vA, vB;
-    float32 wA, wB;
-    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
-
-    peRotation qA(aA), qB(aB);
-    m_rA = peMul(qA, m_localAnchorA - a.localCenter);
-    m_rB = peMul(qB, m_localAnchorB - b.localCenter);
+    m_rA = s.rA;
+    m_rB = s.rB;
 
     peMatrix22 K = pePointMatrix(a, b, m_rA, m_rB);
     m_linearMass = K.GetInverse();
@@ -58,8 +48,8 @@ void peFrictionJoint::InitVelocityConstraints(const peSolverData& data)
         m_linearImpulse *= data.step.dtRatio;
         m_angularImpulse *= data.step.dtRatio;
 
-        peApplyPointAngleImpulse(m_linearImpulse, m_angularImpulse, a, b, m_rA, m_rB, vA, wA, vB,
-                                 wB);
+        peApplyPointAngleImpulse(m_linearImpulse, m_angularImpulse, a, b, m_rA, m_rB, s.vA, s.wA,
+                                 s.vB, s.wB);
     }
     else
     {
@@ -67,7 +57,7 @@ void peFrictionJoint::InitVelocityConstraints(const peSolverData& data)
         m_angularImpulse = 0.0f;
     }
 
-    peWriteVelocities(data, a, b, vA, wA, vB, wB);
+    peWriteVelocities(data, a, b, s.vA, s.wA, s.vB, s.wB);
 }
 
 void peFrictionJoint::SolveVelocityConstraints(const peSolverData& data)
@@ -118,16 +108,6 @@ bool peFrictionJoint::SolvePositionConstraints(const peSolverData& data)
 {
     peNotUsed(data);
     return true;
-}
-
-peVec2 peFrictionJoint::GetAnchorA() const
-{
-    return m_bodyA->GetWorldPoint(m_localAnchorA);
-}
-
-peVec2 peFrictionJoint::GetAnchorB() const
-{
-    return m_bodyB->GetWorldPoint(m_localAnchorB);
 }
 
 peVec2 peFrictionJoint::GetReactionForce(float32 inv_dt) const

@@ -1,7 +1,7 @@
 #ifndef PE_FRICTION_JOINT_H
 #define PE_FRICTION_JOINT_H
 
-#include "engine/dynamics/joints/peJoint.h"
+#include "engine/dynamics/joints/peAnchoredJoint.h"
 
 /// Resists the relative linear and angular velocity of two bodies at an anchor with a
 /// largest force and torque (top-down friction).
@@ -30,13 +30,11 @@ struct peFrictionJointDef : public peJointDef
 };
 
 /// Friction between two bodies that do not touch, such as a top-down floor.
-class peFrictionJoint : public peJoint
+class peFrictionJoint : public peAnchoredJoint
 {
 public:
     explicit peFrictionJoint(const peFrictionJointDef* def);
 
-    peVec2 GetAnchorA() const override;
-    peVec2 GetAnchorB() const override;
     /// inv_dt times the linear impulse (N).
     peVec2 GetReactionForce(float32 inv_dt) const override;
     /// inv_dt times the angular impulse (N·m).
@@ -47,10 +45,6 @@ public:
     void SolveVelocityConstraints(const peSolverData& data) override;
     bool SolvePositionConstraints(const peSolverData& data) override;
 
-    /// Anchor in body A's frame (metres).
-    const peVec2& GetLocalAnchorA() const { return m_localAnchorA; }
-    /// Anchor in body B's frame (metres).
-    const peVec2& GetLocalAnchorB() const { return m_localAnchorB; }
     /// Largest friction force (N).
     void SetMaxForce(float32 force) { m_maxForce = force; }
     float32 GetMaxForce() const { return m_maxForce; }
@@ -59,15 +53,11 @@ public:
     float32 GetMaxTorque() const { return m_maxTorque; }
 
 private:
-    peVec2 m_localAnchorA;
-    peVec2 m_localAnchorB;
     peVec2 m_linearImpulse;
     float32 m_angularImpulse;
     float32 m_maxForce;
     float32 m_maxTorque;
 
-    peJointBodyCache m_cacheA;
-    peJointBodyCache m_cacheB;
     peVec2 m_rA;
     peVec2 m_rB;
     peMatrix22 m_linearMass;

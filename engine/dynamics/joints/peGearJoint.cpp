@@ -96,7 +96,7 @@ bool peGearJoint::IsBuildable(const peGearJointDef* def)
            def->joint1->GetBodyB() != def->joint2->GetBodyB();
 }
 
-peGearJoint::peGearJoint(const peGearJointDef* def) : peJoint(def)
+peGearJoint::peGearJoint(const peGearJointDef* def) : peAnchoredJoint(def, peVec2_zero, peVec2_zero)
 {
     m_joint1 = def->joint1;
     m_joint2 = def->joint2;
@@ -391,16 +391,6 @@ bool peGearJoint::SolvePositionConstraints(const peSolverData& data)
 
     // The coupled joints hold the island's position iterations; the gear never does.
     return true;
-}
-
-peVec2 peGearJoint::GetAnchorA() const
-{
-    return m_bodyA->GetWorldPoint(m_localAnchorA);
-}
-
-peVec2 peGearJoint::GetAnchorB() const
-{
-    return m_bodyB->GetWorldPoint(m_localAnchorB);
 }
 
 peVec2 peGearJoint::GetReactionForce(float32 inv_dt) const

@@ -1,7 +1,7 @@
 #ifndef PE_GEAR_JOINT_H
 #define PE_GEAR_JOINT_H
 
-#include "engine/dynamics/joints/peJoint.h"
+#include "engine/dynamics/joints/peAnchoredJoint.h"
 
 /// Couples the coordinates of two revolute or prismatic joints:
 /// coordinate 1 + ratio · coordinate 2 stays constant.
@@ -27,7 +27,7 @@ struct peGearJointDef : public peJointDef
 /// of joint 2; bodies C and D are the joints' bodies A. The coupled joints are read at
 /// creation and by Dump. The gear applies nothing once either is destroyed, and in a
 /// step in which either is not solved or its own body A or B is static.
-class peGearJoint : public peJoint
+class peGearJoint : public peAnchoredJoint
 {
 public:
     explicit peGearJoint(const peGearJointDef* def);
@@ -37,8 +37,6 @@ public:
     /// listed in that body's world.
     static bool IsBuildable(const peGearJointDef* def);
 
-    peVec2 GetAnchorA() const override;
-    peVec2 GetAnchorB() const override;
     /// inv_dt times the impulse along the linear Jacobian of side A (N).
     peVec2 GetReactionForce(float32 inv_dt) const override;
     /// inv_dt times the impulse times the angular Jacobian of body A (N·m).
@@ -71,8 +69,6 @@ private:
     peBody* m_bodyC;
     peBody* m_bodyD;
 
-    peVec2 m_localAnchorA;
-    peVec2 m_localAnchorB;
     peVec2 m_localAnchorC;
     peVec2 m_localAnchorD;
     peVec2 m_localAxisC;
@@ -83,8 +79,6 @@ private:
     float32 m_ratio;
     float32 m_impulse;
 
-    peJointBodyCache m_cacheA;
-    peJointBodyCache m_cacheB;
     peJointBodyCache m_cacheC;
     peJointBodyCache m_cacheD;
     peVec2 m_JvAC;

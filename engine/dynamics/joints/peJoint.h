@@ -129,6 +129,14 @@ public:
     /// True exactly when both bodies are active.
     bool IsActive() const;
 
+protected:
+    // The world links, numbers and flags joints; its list helpers walk them.
+    friend class peWorld;
+    template <typename Node> friend void peListPushFront(Node*& head, Node* node);
+    template <typename Node> friend void peListRemove(Node*& head, Node* node);
+    // A gear reads whether its coupled joints are solved, and their dump numbers.
+    friend class peGearJoint;
+
     peJointKind m_type;
     peJoint* m_prev;
     peJoint* m_next;
@@ -142,7 +150,6 @@ public:
     bool m_collideConnected;
     void* m_userData;
 
-protected:
     explicit peJoint(const peJointDef* def);
 
     /// Wakes both bodies (setters of motors and limits call this).

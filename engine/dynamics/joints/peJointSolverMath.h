@@ -133,6 +133,28 @@ inline void peApplyLeverImpulse(const peVec2& P, float32 LA, float32 LB, const p
     wB += b.invI * LB;
 }
 
+/// Inverse effective mass of a row along a unit axis with the lever terms leverA and
+/// leverB (slider-like joints); 0 when neither body can move along it.
+inline float32 peLeverInverseMass(const peJointBodyCache& a, const peJointBodyCache& b,
+                                  float32 leverA, float32 leverB)
+{
+    return a.invMass + b.invMass + a.invI * leverA * leverA + b.invI * leverB * leverB;
+}
+
+/// Applies impulse along a unit axis at the lever terms leverA and leverB (each body's
+/// arm crossed with the axis): the motor of slider-like joints, the wheel's rows.
+/// Works on velocities and, in the position passes, on positions.
+inline void peApplyAxisImpulse(float32 impulse, const peVec2& axis, float32 leverA, float32 leverB,
+                               const peJointBodyCache& a, const peJointBodyCache& b, peVec2& vA,
+                               float32& wA, peVec2& vB, float32& wB)
+{
+    peVec2 P = impulse * axis;
+    vA -= a.invMass * P;
+    wA -= a.invI * impulse * leverA;
+    vB += b.invMass * P;
+    wB += b.invI * impulse * leverB;
+}
+
 /// Inverse effective mass of a constraint along unit direction u at lever arms rA, rB
 /// (distance and rope joints); 0 when neither body can move along u.
 inline float32 peAxialInverseMass(const peJointBodyCache& a, const peJointBodyCache& b,

@@ -14,10 +14,9 @@ void pePrismaticJointDef::Initialize(peBody* bA, peBody* bB, const peVec2& ancho
     referenceAngle = bodyB->GetAngle() - bodyA->GetAngle();
 }
 
-pePrismaticJoint::pePrismaticJoint(const pePrismaticJointDef* def) : peJoint(def)
+pePrismaticJoint::pePrismaticJoint(const pePrismaticJointDef* def)
+    : peAnchoredJoint(def, def->localAnchorA, def->localAnchorB)
 {
-    m_localAnchorA = def->localAnchorA;
-    m_localAnchorB = def->localAnchorB;
     // A zero axis stays zero: the slider then constrains only the angle.
     m_localXAxisA = def->localAxisA;
     m_localXAxisA.Normalize();
@@ -47,10 +46,9 @@ namespace
 peMat33 peSliderMatrix(const peJointBodyCache& a, const peJointBodyCache& b, float32 s1, float32 s2,
                        float32 a1, float32 a2)
 {
-    float32 mA = a.invMass, mB = b.invMass;
     float32 iA = a.invI, iB = b.invI;
 
-    float32 k11 = mA + mB + iA * s1 * s1 + iB * s2 * s2;
+    float32 k11 = peLeverInverseMass(a, b, s1, s2);
     float32 k12 = iA * s1 + iB * s2;
     float32 k13 = iA * s1 * a1 + iB * s2 * a2;
     float32 k22 = iA + iB;
@@ -60,7 +58,7 @@ peMat33 peSliderMatrix(const peJointBodyCache& a, const peJointBodyCache& b, flo
         k22 = 1.0f;
     }
     float32 k23 = iA * a1 + iB * a2;
-    float32 k33 = mA + mB + iA * a1 * a1 + iB * a2 * a2;
+    float32 k33 = peLeverInverseMass(a, b, a1, a2);
 
     peMat33 K;
     K.ex.Set(k11, k12, k13);
@@ -73,34 +71,20 @@ peMat33 peSliderMatrix(const peJointBodyCache& a, const peJointBodyCache& b, flo
 
 void pePrismaticJoint::InitVelocityConstraints(const peSolverData& data)
 {
-    m_cacheA = CacheBody(m_bodyA);
-    m_cacheB = CacheBody(m_bodyB);
+    peJointSetup s = BeginVelocitySetup(data);
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
-    peVec2 vA, vB;
-    float32 wA, wB;
-    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
+    peVec2 d = (s.cB - s.cA) + s.rB - s.rA;
 
-    peRotation qA(aA), qB(aB);
-    peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
-    peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
-    peVec2 d = (cB - cA) + rB - rA;
+    m_axis = peMul(s.qA, m_localXAxisA);
+    m_a1 = peCross(d + s.rA, m_axis);
+    m_a2 = peCross(s.rB, m_axis);
+    m_motorMass = peInvertIfPositive(peLeverInverseMass(a, b, m_a1, m_a2));
 
-    float32 mA = a.invMass, mB = b.invMass;
-    float32 iA = a.invI, iB = b.invI;
-
-    m_axis = peMul(qA, m_localXAxisA);
-    m_a1 = peCross(d + rA, m_axis);
-    m_a2 = peCross(rB, m_axis);
-    m_motorMass = peInvertIfPositive(mA + mB + iA * m_a1 * m_a1 + iB * m_a2 * m_a2);
-
-    m_perp = peMul(qA, m_localYAxisA);
-    m_s1 = peCross(d + rA, m_perp);
-    m_s2 = peCross(rB, m_perp);
+    m_perp = peMul(s.qA, m_localYAxisA);
+    m_s1 = peCross(d + s.rA, m_perp);
+    m_s2 = peCross(s.rB, m_perp);
     m_K = peSliderMatrix(a, b, m_s1, m_s2, m_a1, m_a2);
 
     if (m_enableLimit)
@@ -152,7 +136,7 @@ void pePrismaticJoint::InitVelocityConstraints(const peSolverData& data)
         peVec2 P = m_impulse.x * m_perp + f * m_axis;
         float32 LA = m_impulse.x * m_s1 + m_impulse.y + f * m_a1;
         float32 LB = m_impulse.x * m_s2 + m_impulse.y + f * m_a2;
-        peApplyLeverImpulse(P, LA, LB, a, b, vA, wA, vB, wB);
+        peApplyLeverImpulse(P, LA, LB, a, b, s.vA, s.wA, s.vB, s.wB);
     }
     else
     {
@@ -160,7 +144,7 @@ void pePrismaticJoint::InitVelocityConstraints(const peSolverData& data)
         m_motorImpulse = 0.0f;
     }
 
-    peWriteVelocities(data, a, b, vA, wA, vB, wB);
+    peWriteVelocities(data, a, b, s.vA, s.wA, s.vB, s.wB);
 }
 
 void pePrismaticJoint::SolveVelocityConstraints(const peSolverData& data)
@@ -172,20 +156,13 @@ void pePrismaticJoint::SolveVelocityConstraints(const peSolverData& data)
     float32 wA, wB;
     peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
 
-    float32 mA = a.invMass, mB = b.invMass;
-    float32 iA = a.invI, iB = b.invI;
-
     if (m_enableMotor && m_limitState != peLimitMode::equal)
     {
         float32 Cdot = peDot(m_axis, vB - vA) + m_a2 * wB - m_a1 * wA;
         float32 impulse = m_motorMass * (m_motorSpeed - Cdot);
         impulse = peAccumulateClamped(&m_motorImpulse, impulse, data.step.dt * m_maxMotorForce);
 
-        peVec2 P = impulse * m_axis;
-        vA -= mA * P;
-        wA -= iA * impulse * m_a1;
-        vB += mB * P;
-        wB += iB * impulse * m_a2;
+        peApplyAxisImpulse(impulse, m_axis, m_a1, m_a2, a, b, vA, wA, vB, wB);
     }
 
     peVec2 Cdot1;
@@ -243,23 +220,17 @@ bool pePrismaticJoint::SolvePositionConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
+    peJointPose p = BeginPositionPass(data);
+    peVec2 d = p.cB + p.rB - p.cA - p.rA;
 
-    peRotation qA(aA), qB(aB);
-    peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
-    peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
-    peVec2 d = cB + rB - cA - rA;
+    peVec2 axis = peMul(p.qA, m_localXAxisA);
+    float32 a1 = peCross(d + p.rA, axis);
+    float32 a2 = peCross(p.rB, axis);
+    peVec2 perp = peMul(p.qA, m_localYAxisA);
+    float32 s1 = peCross(d + p.rA, perp);
+    float32 s2 = peCross(p.rB, perp);
 
-    peVec2 axis = peMul(qA, m_localXAxisA);
-    float32 a1 = peCross(d + rA, axis);
-    float32 a2 = peCross(rB, axis);
-    peVec2 perp = peMul(qA, m_localYAxisA);
-    float32 s1 = peCross(d + rA, perp);
-    float32 s2 = peCross(rB, perp);
-
-    peVec2 C1(peDot(perp, d), aB - aA - m_referenceAngle);
+    peVec2 C1(peDot(perp, d), p.aB - p.aA - m_referenceAngle);
     float32 linearError = peAbs(C1.x);
     float32 angularError = peAbs(C1.y);
     float32 C2 = 0.0f;
@@ -270,8 +241,10 @@ bool pePrismaticJoint::SolvePositionConstraints(const peSolverData& data)
         float32 translation = peDot(axis, d);
         if (peAbs(m_upperTranslation - m_lowerTranslation) < 2.0f * pe_linearTolerance)
         {
-            C2 = peClamp(translation, -pe_linearCorrectionLimit, pe_linearCorrectionLimit);
-            linearError = peMax(linearError, peAbs(translation));
+            // Measured from the limit, so the slider is held there and not at 0.
+            C2 = peClamp(translation - m_lowerTranslation, -pe_linearCorrectionLimit,
+                         pe_linearCorrectionLimit);
+            linearError = peMax(linearError, peAbs(translation - m_lowerTranslation));
             active = true;
         }
         else if (translation <= m_lowerTranslation)
@@ -306,21 +279,11 @@ bool pePrismaticJoint::SolvePositionConstraints(const peSolverData& data)
     peVec2 P = impulse.x * perp + impulse.z * axis;
     float32 LA = impulse.x * s1 + impulse.y + impulse.z * a1;
     float32 LB = impulse.x * s2 + impulse.y + impulse.z * a2;
-    peApplyLeverImpulse(P, LA, LB, a, b, cA, aA, cB, aB);
+    peApplyLeverImpulse(P, LA, LB, a, b, p.cA, p.aA, p.cB, p.aB);
 
-    peWritePositions(data, a, b, cA, aA, cB, aB);
+    peWritePositions(data, a, b, p.cA, p.aA, p.cB, p.aB);
 
     return linearError <= pe_linearTolerance && angularError <= pe_angularTolerance;
-}
-
-peVec2 pePrismaticJoint::GetAnchorA() const
-{
-    return m_bodyA->GetWorldPoint(m_localAnchorA);
-}
-
-peVec2 pePrismaticJoint::GetAnchorB() const
-{
-    return m_bodyB->GetWorldPoint(m_localAnchorB);
 }
 
 peVec2 pePrismaticJoint::GetReactionForce(float32 inv_dt) const
@@ -347,17 +310,17 @@ float32 pePrismaticJoint::GetJointSpeed() const
     const peBody* bA = m_bodyA;
     const peBody* bB = m_bodyB;
 
-    peVec2 rA = peMul(bA->m_xf.q, m_localAnchorA - bA->m_sweep.localCenter);
-    peVec2 rB = peMul(bB->m_xf.q, m_localAnchorB - bB->m_sweep.localCenter);
-    peVec2 p1 = bA->m_sweep.c + rA;
-    peVec2 p2 = bB->m_sweep.c + rB;
+    peVec2 rA = peMul(bA->GetTransform().q, m_localAnchorA - bA->GetLocalCenter());
+    peVec2 rB = peMul(bB->GetTransform().q, m_localAnchorB - bB->GetLocalCenter());
+    peVec2 p1 = bA->GetWorldCenter() + rA;
+    peVec2 p2 = bB->GetWorldCenter() + rB;
     peVec2 d = p2 - p1;
-    peVec2 axis = peMul(bA->m_xf.q, m_localXAxisA);
+    peVec2 axis = peMul(bA->GetTransform().q, m_localXAxisA);
 
-    peVec2 vA = bA->m_linearVelocity;
-    peVec2 vB = bB->m_linearVelocity;
-    float32 wA = bA->m_angularVelocity;
-    float32 wB = bB->m_angularVelocity;
+    peVec2 vA = bA->GetLinearVelocity();
+    peVec2 vB = bB->GetLinearVelocity();
+    float32 wA = bA->GetAngularVelocity();
+    float32 wB = bB->GetAngularVelocity();
 
     return peDot(d, peCross(wA, axis)) + peDot(axis, vB + peCross(wB, rB) - vA - peCross(wA, rA));
 }

@@ -1,7 +1,7 @@
 #ifndef PE_PRISMATIC_JOINT_H
 #define PE_PRISMATIC_JOINT_H
 
-#include "engine/dynamics/joints/peJoint.h"
+#include "engine/dynamics/joints/peAnchoredJoint.h"
 
 /// Lets body B slide along an axis fixed in body A, without relative rotation.
 struct pePrismaticJointDef : public peJointDef
@@ -48,13 +48,11 @@ struct pePrismaticJointDef : public peJointDef
 };
 
 /// A slider with an optional translation limit and a force-limited motor.
-class pePrismaticJoint : public peJoint
+class pePrismaticJoint : public peAnchoredJoint
 {
 public:
     explicit pePrismaticJoint(const pePrismaticJointDef* def);
 
-    peVec2 GetAnchorA() const override;
-    peVec2 GetAnchorB() const override;
     /// inv_dt times the perpendicular, motor and limit impulses (N).
     peVec2 GetReactionForce(float32 inv_dt) const override;
     /// inv_dt times the angular impulse (N·m).
@@ -65,10 +63,6 @@ public:
     void SolveVelocityConstraints(const peSolverData& data) override;
     bool SolvePositionConstraints(const peSolverData& data) override;
 
-    /// Anchor in body A's frame (metres).
-    const peVec2& GetLocalAnchorA() const { return m_localAnchorA; }
-    /// Anchor in body B's frame (metres).
-    const peVec2& GetLocalAnchorB() const { return m_localAnchorB; }
     /// The normalised sliding axis in body A's frame.
     const peVec2& GetLocalAxisA() const { return m_localXAxisA; }
     /// Relative angle the joint holds (radians).
@@ -106,8 +100,6 @@ public:
     float32 GetMotorForce(float32 inv_dt) const { return inv_dt * m_motorImpulse; }
 
 private:
-    peVec2 m_localAnchorA;
-    peVec2 m_localAnchorB;
     peVec2 m_localXAxisA;
     peVec2 m_localYAxisA;
     float32 m_referenceAngle;
@@ -121,8 +113,6 @@ private:
     bool m_enableMotor;
     peLimitMode m_limitState;
 
-    peJointBodyCache m_cacheA;
-    peJointBodyCache m_cacheB;
     peVec2 m_axis;
     peVec2 m_perp;
     float32 m_s1, m_s2;

@@ -55,12 +55,11 @@ void pePulleyJointDef::Initialize(peBody* bA, peBody* bB, const peVec2& groundA,
     ratio = r;
 }
 
-pePulleyJoint::pePulleyJoint(const pePulleyJointDef* def) : peJoint(def)
+pePulleyJoint::pePulleyJoint(const pePulleyJointDef* def)
+    : peAnchoredJoint(def, def->localAnchorA, def->localAnchorB)
 {
     m_groundAnchorA = def->groundAnchorA;
     m_groundAnchorB = def->groundAnchorB;
-    m_localAnchorA = def->localAnchorA;
-    m_localAnchorB = def->localAnchorB;
     m_lengthA = def->lengthA;
     m_lengthB = def->lengthB;
     m_ratio = def->ratio;
@@ -73,24 +72,15 @@ pePulleyJoint::pePulleyJoint(const pePulleyJointDef* def) : peJoint(def)
 
 void pePulleyJoint::InitVelocityConstraints(const peSolverData& data)
 {
-    m_cacheA = CacheBody(m_bodyA);
-    m_cacheB = CacheBody(m_bodyB);
+    peJointSetup s = BeginVelocitySetup(data);
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
-    peVec2 vA, vB;
-    float32 wA, wB;
-    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
+    m_rA = s.rA;
+    m_rB = s.rB;
 
-    peRotation qA(aA), qB(aB);
-    m_rA = peMul(qA, m_localAnchorA - a.localCenter);
-    m_rB = peMul(qB, m_localAnchorB - b.localCenter);
-
-    peRopeDirection(cA, m_rA, m_groundAnchorA, &m_uA);
-    peRopeDirection(cB, m_rB, m_groundAnchorB, &m_uB);
+    peRopeDirection(s.cA, m_rA, m_groundAnchorA, &m_uA);
+    peRopeDirection(s.cB, m_rB, m_groundAnchorB, &m_uB);
 
     m_mass = pePulleyMass(a, b, m_rA, m_rB, m_uA, m_uB, m_ratio);
 
@@ -100,17 +90,17 @@ void pePulleyJoint::InitVelocityConstraints(const peSolverData& data)
 
         peVec2 PA = -m_impulse * m_uA;
         peVec2 PB = (-m_ratio * m_impulse) * m_uB;
-        vA += a.invMass * PA;
-        wA += a.invI * peCross(m_rA, PA);
-        vB += b.invMass * PB;
-        wB += b.invI * peCross(m_rB, PB);
+        s.vA += a.invMass * PA;
+        s.wA += a.invI * peCross(m_rA, PA);
+        s.vB += b.invMass * PB;
+        s.wB += b.invI * peCross(m_rB, PB);
     }
     else
     {
         m_impulse = 0.0f;
     }
 
-    peWriteVelocities(data, a, b, vA, wA, vB, wB);
+    peWriteVelocities(data, a, b, s.vA, s.wA, s.vB, s.wB);
 }
 
 void pePulleyJoint::SolveVelocityConstraints(const peSolverData& data)
@@ -144,19 +134,13 @@ bool pePulleyJoint::SolvePositionConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
-
-    peRotation qA(aA), qB(aB);
-    peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
-    peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
+    peJointPose p = BeginPositionPass(data);
 
     peVec2 uA, uB;
-    float32 lengthA = peRopeDirection(cA, rA, m_groundAnchorA, &uA);
-    float32 lengthB = peRopeDirection(cB, rB, m_groundAnchorB, &uB);
+    float32 lengthA = peRopeDirection(p.cA, p.rA, m_groundAnchorA, &uA);
+    float32 lengthB = peRopeDirection(p.cB, p.rB, m_groundAnchorB, &uB);
 
-    float32 mass = pePulleyMass(a, b, rA, rB, uA, uB, m_ratio);
+    float32 mass = pePulleyMass(a, b, p.rA, p.rB, uA, uB, m_ratio);
 
     float32 C = m_constant - lengthA - m_ratio * lengthB;
     float32 linearError = peAbs(C);
@@ -165,24 +149,14 @@ bool pePulleyJoint::SolvePositionConstraints(const peSolverData& data)
 
     peVec2 PA = -impulse * uA;
     peVec2 PB = (-m_ratio * impulse) * uB;
-    cA += a.invMass * PA;
-    aA += a.invI * peCross(rA, PA);
-    cB += b.invMass * PB;
-    aB += b.invI * peCross(rB, PB);
+    p.cA += a.invMass * PA;
+    p.aA += a.invI * peCross(p.rA, PA);
+    p.cB += b.invMass * PB;
+    p.aB += b.invI * peCross(p.rB, PB);
 
-    peWritePositions(data, a, b, cA, aA, cB, aB);
+    peWritePositions(data, a, b, p.cA, p.aA, p.cB, p.aB);
 
     return linearError < pe_linearTolerance;
-}
-
-peVec2 pePulleyJoint::GetAnchorA() const
-{
-    return m_bodyA->GetWorldPoint(m_localAnchorA);
-}
-
-peVec2 pePulleyJoint::GetAnchorB() const
-{
-    return m_bodyB->GetWorldPoint(m_localAnchorB);
 }
 
 peVec2 pePulleyJoint::GetReactionForce(float32 inv_dt) const

@@ -1,7 +1,7 @@
 #ifndef PE_PULLEY_JOINT_H
 #define PE_PULLEY_JOINT_H
 
-#include "engine/dynamics/joints/peJoint.h"
+#include "engine/dynamics/joints/peAnchoredJoint.h"
 
 /// Hangs body A and body B from two fixed ground points by one ideal rope:
 /// length A + ratio · length B stays constant.
@@ -43,13 +43,11 @@ struct pePulleyJointDef : public peJointDef
 };
 
 /// A pulley: an ideal rope over two fixed points with a ratio.
-class pePulleyJoint : public peJoint
+class pePulleyJoint : public peAnchoredJoint
 {
 public:
     explicit pePulleyJoint(const pePulleyJointDef* def);
 
-    peVec2 GetAnchorA() const override;
-    peVec2 GetAnchorB() const override;
     /// inv_dt times the rope impulse along rope B (N).
     peVec2 GetReactionForce(float32 inv_dt) const override;
     /// Always 0.
@@ -64,10 +62,6 @@ public:
     peVec2 GetGroundAnchorA() const { return m_groundAnchorA; }
     /// Ground anchor of rope B (world, metres).
     peVec2 GetGroundAnchorB() const { return m_groundAnchorB; }
-    /// Anchor on body A in its frame (metres).
-    const peVec2& GetLocalAnchorA() const { return m_localAnchorA; }
-    /// Anchor on body B in its frame (metres).
-    const peVec2& GetLocalAnchorB() const { return m_localAnchorB; }
     /// Current length of rope A (metres).
     float32 GetLengthA() const;
     /// Current length of rope B (metres).
@@ -83,14 +77,10 @@ private:
     peVec2 m_groundAnchorB;
     float32 m_lengthA;
     float32 m_lengthB;
-    peVec2 m_localAnchorA;
-    peVec2 m_localAnchorB;
     float32 m_constant; // lengthA + ratio · lengthB
     float32 m_ratio;
     float32 m_impulse;
 
-    peJointBodyCache m_cacheA;
-    peJointBodyCache m_cacheB;
     peVec2 m_uA;
     peVec2 m_uB;
     peVec2 m_rA;

@@ -12,10 +12,9 @@ void peRevoluteJointDef::Initialize(peBody* bA, peBody* bB, const peVec2& anchor
     referenceAngle = bodyB->GetAngle() - bodyA->GetAngle();
 }
 
-peRevoluteJoint::peRevoluteJoint(const peRevoluteJointDef* def) : peJoint(def)
+peRevoluteJoint::peRevoluteJoint(const peRevoluteJointDef* def)
+    : peAnchoredJoint(def, def->localAnchorA, def->localAnchorB)
 {
-    m_localAnchorA = def->localAnchorA;
-    m_localAnchorB = def->localAnchorB;
     m_referenceAngle = def->referenceAngle;
 
     m_impulse.SetZero();
@@ -34,21 +33,12 @@ peRevoluteJoint::peRevoluteJoint(const peRevoluteJointDef* def) : peJoint(def)
 
 void peRevoluteJoint::InitVelocityConstraints(const peSolverData& data)
 {
-    m_cacheA = CacheBody(m_bodyA);
-    m_cacheB = CacheBody(m_bodyB);
+    peJointSetup s = BeginVelocitySetup(data);
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
-    peVec2 vA, vB;
-    float32 wA, wB;
-    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
-
-    peRotation qA(aA), qB(aB);
-    m_rA = peMul(qA, m_localAnchorA - a.localCenter);
-    m_rB = peMul(qB, m_localAnchorB - b.localCenter);
+    m_rA = s.rA;
+    m_rB = s.rB;
 
     float32 iA = a.invI, iB = b.invI;
     bool fixedRotation = (iA + iB == 0.0f);
@@ -68,7 +58,7 @@ void peRevoluteJoint::InitVelocityConstraints(const peSolverData& data)
 
     if (m_enableLimit && !fixedRotation)
     {
-        float32 jointAngle = aB - aA - m_referenceAngle;
+        float32 jointAngle = s.aB - s.aA - m_referenceAngle;
         if (peAbs(m_upperAngle - m_lowerAngle) < 2.0f * pe_angularTolerance)
         {
             m_limitState = peLimitMode::equal;
@@ -106,10 +96,10 @@ void peRevoluteJoint::InitVelocityConstraints(const peSolverData& data)
         m_motorImpulse *= data.step.dtRatio;
 
         peVec2 P(m_impulse.x, m_impulse.y);
-        vA -= a.invMass * P;
-        wA -= a.invI * (peCross(m_rA, P) + m_motorImpulse + m_impulse.z);
-        vB += b.invMass * P;
-        wB += b.invI * (peCross(m_rB, P) + m_motorImpulse + m_impulse.z);
+        s.vA -= a.invMass * P;
+        s.wA -= a.invI * (peCross(m_rA, P) + m_motorImpulse + m_impulse.z);
+        s.vB += b.invMass * P;
+        s.wB += b.invI * (peCross(m_rB, P) + m_motorImpulse + m_impulse.z);
     }
     else
     {
@@ -117,7 +107,7 @@ void peRevoluteJoint::InitVelocityConstraints(const peSolverData& data)
         m_motorImpulse = 0.0f;
     }
 
-    peWriteVelocities(data, a, b, vA, wA, vB, wB);
+    peWriteVelocities(data, a, b, s.vA, s.wA, s.vB, s.wB);
 }
 
 void peRevoluteJoint::SolveVelocityConstraints(const peSolverData& data)
@@ -257,16 +247,6 @@ bool peRevoluteJoint::SolvePositionConstraints(const peSolverData& data)
     peWritePositions(data, a, b, cA, aA, cB, aB);
 
     return positionError <= pe_linearTolerance && angularError <= pe_angularTolerance;
-}
-
-peVec2 peRevoluteJoint::GetAnchorA() const
-{
-    return m_bodyA->GetWorldPoint(m_localAnchorA);
-}
-
-peVec2 peRevoluteJoint::GetAnchorB() const
-{
-    return m_bodyB->GetWorldPoint(m_localAnchorB);
 }
 
 peVec2 peRevoluteJoint::GetReactionForce(float32 inv_dt) const

@@ -1,7 +1,7 @@
 #ifndef PE_REVOLUTE_JOINT_H
 #define PE_REVOLUTE_JOINT_H
 
-#include "engine/dynamics/joints/peJoint.h"
+#include "engine/dynamics/joints/peAnchoredJoint.h"
 
 /// Pins a point of body A to a point of body B; the bodies may only rotate about it.
 /// Anchors are in each body's own frame; angles are body B's minus body A's (radians).
@@ -45,13 +45,11 @@ struct peRevoluteJointDef : public peJointDef
 };
 
 /// A hinge with an optional angle limit and a torque-limited motor.
-class peRevoluteJoint : public peJoint
+class peRevoluteJoint : public peAnchoredJoint
 {
 public:
     explicit peRevoluteJoint(const peRevoluteJointDef* def);
 
-    peVec2 GetAnchorA() const override;
-    peVec2 GetAnchorB() const override;
     /// inv_dt times the point impulse (N).
     peVec2 GetReactionForce(float32 inv_dt) const override;
     /// inv_dt times the limit impulse (N·m); the motor's share is GetMotorTorque.
@@ -62,10 +60,6 @@ public:
     void SolveVelocityConstraints(const peSolverData& data) override;
     bool SolvePositionConstraints(const peSolverData& data) override;
 
-    /// Anchor in body A's frame (metres).
-    const peVec2& GetLocalAnchorA() const { return m_localAnchorA; }
-    /// Anchor in body B's frame (metres).
-    const peVec2& GetLocalAnchorB() const { return m_localAnchorB; }
     /// Relative angle at which the joint angle is zero (radians).
     float32 GetReferenceAngle() const { return m_referenceAngle; }
 
@@ -101,8 +95,6 @@ public:
     float32 GetMotorTorque(float32 inv_dt) const { return inv_dt * m_motorImpulse; }
 
 private:
-    peVec2 m_localAnchorA;
-    peVec2 m_localAnchorB;
     peVec3 m_impulse; // x, y the point, z the angle limit
     float32 m_motorImpulse;
     bool m_enableMotor;
@@ -113,8 +105,6 @@ private:
     float32 m_lowerAngle;
     float32 m_upperAngle;
 
-    peJointBodyCache m_cacheA;
-    peJointBodyCache m_cacheB;
     peVec2 m_rA;
     peVec2 m_rB;
     peMat33 m_K; // not inverted

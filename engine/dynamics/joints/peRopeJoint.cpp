@@ -3,10 +3,9 @@
 #include "engine/dynamics/joints/peJointSolverMath.h"
 #include "engine/dynamics/peBody.h"
 
-peRopeJoint::peRopeJoint(const peRopeJointDef* def) : peJoint(def)
+peRopeJoint::peRopeJoint(const peRopeJointDef* def)
+    : peAnchoredJoint(def, def->localAnchorA, def->localAnchorB)
 {
-    m_localAnchorA = def->localAnchorA;
-    m_localAnchorB = def->localAnchorB;
     m_maxLength = def->maxLength;
     m_mass = 0.0f;
     m_impulse = 0.0f;
@@ -17,22 +16,13 @@ peRopeJoint::peRopeJoint(const peRopeJointDef* def) : peJoint(def)
 
 void peRopeJoint::InitVelocityConstraints(const peSolverData& data)
 {
-    m_cacheA = CacheBody(m_bodyA);
-    m_cacheB = CacheBody(m_bodyB);
+    peJointSetup s = BeginVelocitySetup(data);
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
-    peVec2 vA, vB;
-    float32 wA, wB;
-    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
-
-    peRotation qA(aA), qB(aB);
-    m_rA = peMul(qA, m_localAnchorA - a.localCenter);
-    m_rB = peMul(qB, m_localAnchorB - b.localCenter);
-    m_u = cB + m_rB - cA - m_rA;
+    m_rA = s.rA;
+    m_rB = s.rB;
+    m_u = s.cB + m_rB - s.cA - m_rA;
 
     m_length = m_u.Length();
 
@@ -59,14 +49,14 @@ void peRopeJoint::InitVelocityConstraints(const peSolverData& data)
     {
         m_impulse *= data.step.dtRatio;
         peVec2 P = m_impulse * m_u;
-        peApplyPointImpulse(P, a, b, m_rA, m_rB, vA, wA, vB, wB);
+        peApplyPointImpulse(P, a, b, m_rA, m_rB, s.vA, s.wA, s.vB, s.wB);
     }
     else
     {
         m_impulse = 0.0f;
     }
 
-    peWriteVelocities(data, a, b, vA, wA, vB, wB);
+    peWriteVelocities(data, a, b, s.vA, s.wA, s.vB, s.wB);
 }
 
 void peRopeJoint::SolveVelocityConstraints(const peSolverData& data)
@@ -105,14 +95,8 @@ bool peRopeJoint::SolvePositionConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
-
-    peRotation qA(aA), qB(aB);
-    peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
-    peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
-    peVec2 u = cB + rB - cA - rA;
+    peJointPose p = BeginPositionPass(data);
+    peVec2 u = p.cB + p.rB - p.cA - p.rA;
 
     float32 length = u.Normalize();
     float32 C = length - m_maxLength;
@@ -120,21 +104,11 @@ bool peRopeJoint::SolvePositionConstraints(const peSolverData& data)
 
     float32 impulse = -m_mass * correction;
     peVec2 P = impulse * u;
-    peApplyPointImpulse(P, a, b, rA, rB, cA, aA, cB, aB);
+    peApplyPointImpulse(P, a, b, p.rA, p.rB, p.cA, p.aA, p.cB, p.aB);
 
-    peWritePositions(data, a, b, cA, aA, cB, aB);
+    peWritePositions(data, a, b, p.cA, p.aA, p.cB, p.aB);
 
     return C < pe_linearTolerance;
-}
-
-peVec2 peRopeJoint::GetAnchorA() const
-{
-    return m_bodyA->GetWorldPoint(m_localAnchorA);
-}
-
-peVec2 peRopeJoint::GetAnchorB() const
-{
-    return m_bodyB->GetWorldPoint(m_localAnchorB);
 }
 
 peVec2 peRopeJoint::GetReactionForce(float32 inv_dt) const

@@ -1,7 +1,7 @@
 #ifndef PE_ROPE_JOINT_H
 #define PE_ROPE_JOINT_H
 
-#include "engine/dynamics/joints/peJoint.h"
+#include "engine/dynamics/joints/peAnchoredJoint.h"
 
 /// Keeps the distance between an anchor on body A and one on body B from exceeding a
 /// maximum length.
@@ -24,13 +24,11 @@ struct peRopeJointDef : public peJointDef
 };
 
 /// An inextensible rope: it pulls when taut and never pushes.
-class peRopeJoint : public peJoint
+class peRopeJoint : public peAnchoredJoint
 {
 public:
     explicit peRopeJoint(const peRopeJointDef* def);
 
-    peVec2 GetAnchorA() const override;
-    peVec2 GetAnchorB() const override;
     /// inv_dt times the impulse along the rope (N).
     peVec2 GetReactionForce(float32 inv_dt) const override;
     /// Always 0.
@@ -41,24 +39,16 @@ public:
     void SolveVelocityConstraints(const peSolverData& data) override;
     bool SolvePositionConstraints(const peSolverData& data) override;
 
-    /// Anchor in body A's frame (metres).
-    const peVec2& GetLocalAnchorA() const { return m_localAnchorA; }
-    /// Anchor in body B's frame (metres).
-    const peVec2& GetLocalAnchorB() const { return m_localAnchorB; }
     /// Largest allowed distance (metres).
     float32 GetMaxLength() const { return m_maxLength; }
     /// atUpper when the rope was stretched at the last velocity initialisation, else inactive.
     peLimitMode GetLimitState() const { return m_state; }
 
 private:
-    peVec2 m_localAnchorA;
-    peVec2 m_localAnchorB;
     float32 m_maxLength;
     float32 m_length;
     float32 m_impulse;
 
-    peJointBodyCache m_cacheA;
-    peJointBodyCache m_cacheB;
     peVec2 m_u;
     peVec2 m_rA;
     peVec2 m_rB;

@@ -12,10 +12,9 @@ void peWeldJointDef::Initialize(peBody* bA, peBody* bB, const peVec2& anchor)
     referenceAngle = bodyB->GetAngle() - bodyA->GetAngle();
 }
 
-peWeldJoint::peWeldJoint(const peWeldJointDef* def) : peJoint(def)
+peWeldJoint::peWeldJoint(const peWeldJointDef* def)
+    : peAnchoredJoint(def, def->localAnchorA, def->localAnchorB)
 {
-    m_localAnchorA = def->localAnchorA;
-    m_localAnchorB = def->localAnchorB;
     m_referenceAngle = def->referenceAngle;
     m_frequencyHz = def->frequencyHz;
     m_dampingRatio = def->dampingRatio;
@@ -27,21 +26,12 @@ peWeldJoint::peWeldJoint(const peWeldJointDef* def) : peJoint(def)
 
 void peWeldJoint::InitVelocityConstraints(const peSolverData& data)
 {
-    m_cacheA = CacheBody(m_bodyA);
-    m_cacheB = CacheBody(m_bodyB);
+    peJointSetup s = BeginVelocitySetup(data);
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
-    peVec2 vA, vB;
-    float32 wA, wB;
-    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
-
-    peRotation qA(aA), qB(aB);
-    m_rA = peMul(qA, m_localAnchorA - a.localCenter);
-    m_rB = peMul(qB, m_localAnchorB - b.localCenter);
+    m_rA = s.rA;
+    m_rB = s.rB;
 
     peMat33 K = pePointAngleMatrix(a, b, m_rA, m_rB);
 
@@ -52,7 +42,7 @@ void peWeldJoint::InitVelocityConstraints(const peSolverData& data)
         float32 invM = a.invI + b.invI;
         float32 m = invM > 0.0f ? 1.0f / invM : 0.0f;
 
-        float32 C = aB - aA - m_referenceAngle;
+        float32 C = s.aB - s.aA - m_referenceAngle;
         peSoftness soft = peComputeSoftness(m_frequencyHz, m_dampingRatio, m, C, data.step.dt,
                                             peInvertRule::whenNonzero);
         m_gamma = soft.gamma;
@@ -72,14 +62,14 @@ void peWeldJoint::InitVelocityConstraints(const peSolverData& data)
     {
         m_impulse *= data.step.dtRatio;
         peVec2 P(m_impulse.x, m_impulse.y);
-        peApplyPointAngleImpulse(P, m_impulse.z, a, b, m_rA, m_rB, vA, wA, vB, wB);
+        peApplyPointAngleImpulse(P, m_impulse.z, a, b, m_rA, m_rB, s.vA, s.wA, s.vB, s.wB);
     }
     else
     {
         m_impulse.SetZero();
     }
 
-    peWriteVelocities(data, a, b, vA, wA, vB, wB);
+    peWriteVelocities(data, a, b, s.vA, s.wA, s.vB, s.wB);
 }
 
 void peWeldJoint::SolveVelocityConstraints(const peSolverData& data)
@@ -128,17 +118,11 @@ bool peWeldJoint::SolvePositionConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
+    peJointPose p = BeginPositionPass(data);
 
-    peRotation qA(aA), qB(aB);
-    peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
-    peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
+    peMat33 K = pePointAngleMatrix(a, b, p.rA, p.rB);
 
-    peMat33 K = pePointAngleMatrix(a, b, rA, rB);
-
-    peVec2 C1 = cB + rB - cA - rA;
+    peVec2 C1 = p.cB + p.rB - p.cA - p.rA;
     float32 positionError = C1.Length();
     float32 angularError;
 
@@ -147,32 +131,22 @@ bool peWeldJoint::SolvePositionConstraints(const peSolverData& data)
         // The soft angle is left to the spring.
         angularError = 0.0f;
         peVec2 P = -K.Solve22(C1);
-        peApplyPointImpulse(P, a, b, rA, rB, cA, aA, cB, aB);
+        peApplyPointImpulse(P, a, b, p.rA, p.rB, p.cA, p.aA, p.cB, p.aB);
     }
     else
     {
-        float32 C2 = aB - aA - m_referenceAngle;
+        float32 C2 = p.aB - p.aA - m_referenceAngle;
         angularError = peAbs(C2);
 
         peVec3 C(C1.x, C1.y, C2);
         peVec3 impulse = -K.Solve33(C);
         peVec2 P(impulse.x, impulse.y);
-        peApplyPointAngleImpulse(P, impulse.z, a, b, rA, rB, cA, aA, cB, aB);
+        peApplyPointAngleImpulse(P, impulse.z, a, b, p.rA, p.rB, p.cA, p.aA, p.cB, p.aB);
     }
 
-    peWritePositions(data, a, b, cA, aA, cB, aB);
+    peWritePositions(data, a, b, p.cA, p.aA, p.cB, p.aB);
 
     return positionError <= pe_linearTolerance && angularError <= pe_angularTolerance;
-}
-
-peVec2 peWeldJoint::GetAnchorA() const
-{
-    return m_bodyA->GetWorldPoint(m_localAnchorA);
-}
-
-peVec2 peWeldJoint::GetAnchorB() const
-{
-    return m_bodyB->GetWorldPoint(m_localAnchorB);
 }
 
 peVec2 peWeldJoint::GetReactionForce(float32 inv_dt) const

@@ -1,7 +1,7 @@
 #ifndef PE_WELD_JOINT_H
 #define PE_WELD_JOINT_H
 
-#include "engine/dynamics/joints/peJoint.h"
+#include "engine/dynamics/joints/peAnchoredJoint.h"
 
 /// Glues body B to body A at an anchor, holding relative position and angle.
 struct peWeldJointDef : public peJointDef
@@ -32,13 +32,11 @@ struct peWeldJointDef : public peJointDef
 };
 
 /// A rigid weld, or one whose angle is a damped spring.
-class peWeldJoint : public peJoint
+class peWeldJoint : public peAnchoredJoint
 {
 public:
     explicit peWeldJoint(const peWeldJointDef* def);
 
-    peVec2 GetAnchorA() const override;
-    peVec2 GetAnchorB() const override;
     /// inv_dt times the point impulse (N).
     peVec2 GetReactionForce(float32 inv_dt) const override;
     /// inv_dt times the angular impulse (N·m).
@@ -49,10 +47,6 @@ public:
     void SolveVelocityConstraints(const peSolverData& data) override;
     bool SolvePositionConstraints(const peSolverData& data) override;
 
-    /// Anchor in body A's frame (metres).
-    const peVec2& GetLocalAnchorA() const { return m_localAnchorA; }
-    /// Anchor in body B's frame (metres).
-    const peVec2& GetLocalAnchorB() const { return m_localAnchorB; }
     /// Relative angle the weld holds (radians).
     float32 GetReferenceAngle() const { return m_referenceAngle; }
     /// Angular spring frequency (Hz).
@@ -66,14 +60,10 @@ private:
     float32 m_frequencyHz;
     float32 m_dampingRatio;
     float32 m_bias;
-    peVec2 m_localAnchorA;
-    peVec2 m_localAnchorB;
     float32 m_referenceAngle;
     float32 m_gamma;
     peVec3 m_impulse; // x, y linear, z angular
 
-    peJointBodyCache m_cacheA;
-    peJointBodyCache m_cacheB;
     peVec2 m_rA;
     peVec2 m_rB;
     peMat33 m_mass; // the inverted constraint matrix of the current step

@@ -12,10 +12,9 @@ void peWheelJointDef::Initialize(peBody* bA, peBody* bB, const peVec2& anchor, c
     localAxisA = bodyA->GetLocalVector(axis);
 }
 
-peWheelJoint::peWheelJoint(const peWheelJointDef* def) : peJoint(def)
+peWheelJoint::peWheelJoint(const peWheelJointDef* def)
+    : peAnchoredJoint(def, def->localAnchorA, def->localAnchorB)
 {
-    m_localAnchorA = def->localAnchorA;
-    m_localAnchorB = def->localAnchorB;
     m_localXAxisA = def->localAxisA;
     // The effective masses below are those of a unit axis; a longer axis would make
     // every impulse overshoot by its squared length and the solve diverge.
@@ -49,31 +48,19 @@ peWheelJoint::peWheelJoint(const peWheelJointDef* def) : peJoint(def)
 
 void peWheelJoint::InitVelocityConstraints(const peSolverData& data)
 {
-    m_cacheA = CacheBody(m_bodyA);
-    m_cacheB = CacheBody(m_bodyB);
+    peJointSetup s = BeginVelocitySetup(data);
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    float32 mA = a.invMass, mB = b.invMass;
     float32 iA = a.invI, iB = b.invI;
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
-    peVec2 vA, vB;
-    float32 wA, wB;
-    peReadVelocities(data, a, b, &vA, &wA, &vB, &wB);
-
-    peRotation qA(aA), qB(aB);
-    peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
-    peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
-    peVec2 d = cB + rB - cA - rA;
+    peVec2 d = s.cB + s.rB - s.cA - s.rA;
 
     // Point to line.
-    m_ay = peMul(qA, m_unitYAxisA);
-    m_sAy = peCross(d + rA, m_ay);
-    m_sBy = peCross(rB, m_ay);
-    m_mass = mA + mB + iA * m_sAy * m_sAy + iB * m_sBy * m_sBy;
+    m_ay = peMul(s.qA, m_unitYAxisA);
+    m_sAy = peCross(d + s.rA, m_ay);
+    m_sBy = peCross(s.rB, m_ay);
+    m_mass = peLeverInverseMass(a, b, m_sAy, m_sBy);
     if (m_mass > 0.0f)
     {
         m_mass = 1.0f / m_mass;
@@ -85,11 +72,11 @@ void peWheelJoint::InitVelocityConstraints(const peSolverData& data)
     m_gamma = 0.0f;
     if (m_frequencyHz > 0.0f)
     {
-        m_ax = peMul(qA, m_unitXAxisA);
-        m_sAx = peCross(d + rA, m_ax);
-        m_sBx = peCross(rB, m_ax);
+        m_ax = peMul(s.qA, m_unitXAxisA);
+        m_sAx = peCross(d + s.rA, m_ax);
+        m_sBx = peCross(s.rB, m_ax);
 
-        float32 invMass = mA + mB + iA * m_sAx * m_sAx + iB * m_sBx * m_sBx;
+        float32 invMass = peLeverInverseMass(a, b, m_sAx, m_sBx);
         if (invMass > 0.0f)
         {
             m_springMass = 1.0f / invMass;
@@ -136,7 +123,7 @@ void peWheelJoint::InitVelocityConstraints(const peSolverData& data)
         peVec2 P = m_impulse * m_ay + m_springImpulse * m_ax;
         float32 LA = m_impulse * m_sAy + m_springImpulse * m_sAx + m_motorImpulse;
         float32 LB = m_impulse * m_sBy + m_springImpulse * m_sBx + m_motorImpulse;
-        peApplyLeverImpulse(P, LA, LB, a, b, vA, wA, vB, wB);
+        peApplyLeverImpulse(P, LA, LB, a, b, s.vA, s.wA, s.vB, s.wB);
     }
     else
     {
@@ -145,7 +132,7 @@ void peWheelJoint::InitVelocityConstraints(const peSolverData& data)
         m_motorImpulse = 0.0f;
     }
 
-    peWriteVelocities(data, a, b, vA, wA, vB, wB);
+    peWriteVelocities(data, a, b, s.vA, s.wA, s.vB, s.wB);
 }
 
 void peWheelJoint::SolveVelocityConstraints(const peSolverData& data)
@@ -153,7 +140,6 @@ void peWheelJoint::SolveVelocityConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    float32 mA = a.invMass, mB = b.invMass;
     float32 iA = a.invI, iB = b.invI;
 
     peVec2 vA, vB;
@@ -166,11 +152,7 @@ void peWheelJoint::SolveVelocityConstraints(const peSolverData& data)
         float32 impulse = -m_springMass * (Cdot + m_bias + m_gamma * m_springImpulse);
         m_springImpulse += impulse;
 
-        peVec2 P = impulse * m_ax;
-        vA -= mA * P;
-        wA -= iA * impulse * m_sAx;
-        vB += mB * P;
-        wB += iB * impulse * m_sBx;
+        peApplyAxisImpulse(impulse, m_ax, m_sAx, m_sBx, a, b, vA, wA, vB, wB);
     }
 
     // Motor; with the motor off its mass and impulse are 0 and this changes nothing.
@@ -189,11 +171,7 @@ void peWheelJoint::SolveVelocityConstraints(const peSolverData& data)
         float32 impulse = -m_mass * Cdot;
         m_impulse += impulse;
 
-        peVec2 P = impulse * m_ay;
-        vA -= mA * P;
-        wA -= iA * impulse * m_sAy;
-        vB += mB * P;
-        wB += iB * impulse * m_sBy;
+        peApplyAxisImpulse(impulse, m_ay, m_sAy, m_sBy, a, b, vA, wA, vB, wB);
     }
 
     peWriteVelocities(data, a, b, vA, wA, vB, wB);
@@ -204,48 +182,25 @@ bool peWheelJoint::SolvePositionConstraints(const peSolverData& data)
     const peJointBodyCache& a = m_cacheA;
     const peJointBodyCache& b = m_cacheB;
 
-    float32 mA = a.invMass, mB = b.invMass;
-    float32 iA = a.invI, iB = b.invI;
+    peJointPose p = BeginPositionPass(data);
+    peVec2 d = (p.cB - p.cA) + p.rB - p.rA;
 
-    peVec2 cA, cB;
-    float32 aA, aB;
-    peReadPositions(data, a, b, &cA, &aA, &cB, &aB);
-
-    peRotation qA(aA), qB(aB);
-    peVec2 rA = peMul(qA, m_localAnchorA - a.localCenter);
-    peVec2 rB = peMul(qB, m_localAnchorB - b.localCenter);
-    peVec2 d = (cB - cA) + rB - rA;
-
-    peVec2 ay = peMul(qA, m_unitYAxisA);
-    float32 sAy = peCross(d + rA, ay);
-    float32 sBy = peCross(rB, ay);
+    peVec2 ay = peMul(p.qA, m_unitYAxisA);
+    float32 sAy = peCross(d + p.rA, ay);
+    float32 sBy = peCross(p.rB, ay);
 
     float32 C = peDot(d, ay);
 
     // The effective mass is the one of the last velocity initialisation.
-    float32 k = mA + mB + iA * m_sAy * m_sAy + iB * m_sBy * m_sBy;
+    float32 k = peLeverInverseMass(a, b, m_sAy, m_sBy);
 
     float32 impulse = k != 0.0f ? -C / k : 0.0f;
 
-    peVec2 P = impulse * ay;
-    cA -= mA * P;
-    aA -= iA * impulse * sAy;
-    cB += mB * P;
-    aB += iB * impulse * sBy;
+    peApplyAxisImpulse(impulse, ay, sAy, sBy, a, b, p.cA, p.aA, p.cB, p.aB);
 
-    peWritePositions(data, a, b, cA, aA, cB, aB);
+    peWritePositions(data, a, b, p.cA, p.aA, p.cB, p.aB);
 
     return peAbs(C) <= pe_linearTolerance;
-}
-
-peVec2 peWheelJoint::GetAnchorA() const
-{
-    return m_bodyA->GetWorldPoint(m_localAnchorA);
-}
-
-peVec2 peWheelJoint::GetAnchorB() const
-{
-    return m_bodyB->GetWorldPoint(m_localAnchorB);
 }
 
 peVec2 peWheelJoint::GetReactionForce(float32 inv_dt) const
@@ -263,7 +218,8 @@ float32 peWheelJoint::GetJointTranslation() const
     peVec2 pA = m_bodyA->GetWorldPoint(m_localAnchorA);
     peVec2 pB = m_bodyB->GetWorldPoint(m_localAnchorB);
     peVec2 d = pB - pA;
-    peVec2 axis = m_bodyA->GetWorldVector(m_localXAxisA);
+    // The unit axis the solver holds the wheel on, not the axis as given.
+    peVec2 axis = m_bodyA->GetWorldVector(m_unitXAxisA);
     return peDot(d, axis);
 }
 

@@ -1,7 +1,7 @@
 #ifndef PE_WHEEL_JOINT_H
 #define PE_WHEEL_JOINT_H
 
-#include "engine/dynamics/joints/peJoint.h"
+#include "engine/dynamics/joints/peAnchoredJoint.h"
 
 /// Holds body B's anchor on a line through body A's anchor along an axis fixed in
 /// body A, with a suspension spring along the axis and a motor on the rotation.
@@ -44,13 +44,11 @@ struct peWheelJointDef : public peJointDef
 
 /// A wheel on a sprung axle. The axis may have any length: the constraint rows use it
 /// at unit length, so the spring keeps its frequency and the line constraint its mass.
-class peWheelJoint : public peJoint
+class peWheelJoint : public peAnchoredJoint
 {
 public:
     explicit peWheelJoint(const peWheelJointDef* def);
 
-    peVec2 GetAnchorA() const override;
-    peVec2 GetAnchorB() const override;
     /// inv_dt times the line and spring impulses (N).
     peVec2 GetReactionForce(float32 inv_dt) const override;
     /// inv_dt times the motor impulse (N·m).
@@ -61,14 +59,10 @@ public:
     void SolveVelocityConstraints(const peSolverData& data) override;
     bool SolvePositionConstraints(const peSolverData& data) override;
 
-    /// Anchor in body A's frame (metres).
-    const peVec2& GetLocalAnchorA() const { return m_localAnchorA; }
-    /// Anchor in body B's frame (metres).
-    const peVec2& GetLocalAnchorB() const { return m_localAnchorB; }
     /// The axis in body A's frame, as given.
     const peVec2& GetLocalAxisA() const { return m_localXAxisA; }
 
-    /// Separation of the anchors along the world axis (metres, scaled by the axis length).
+    /// Separation of the anchors along the world axis at unit length (metres).
     float32 GetJointTranslation() const;
     /// Body B's angular velocity − body A's (rad/s).
     float32 GetJointSpeed() const;
@@ -97,8 +91,6 @@ public:
 private:
     float32 m_frequencyHz;
     float32 m_dampingRatio;
-    peVec2 m_localAnchorA;
-    peVec2 m_localAnchorB;
     peVec2 m_localXAxisA; // as given
     peVec2 m_unitXAxisA;  // the axis the solver uses: as given, at unit length
     peVec2 m_unitYAxisA;
@@ -109,8 +101,6 @@ private:
     float32 m_motorSpeed;
     bool m_enableMotor;
 
-    peJointBodyCache m_cacheA;
-    peJointBodyCache m_cacheB;
     peVec2 m_ax, m_ay;
     float32 m_sAx, m_sBx;
     float32 m_sAy, m_sBy;

@@ -200,6 +200,44 @@ INSTANTIATE_TEST_SUITE_P(ContactSolver, ContactSolverBlock,
                                            BlockCase{"sliver", 0.001f, 1}),
                          CaseName());
 
+TEST(ContactSolver, ContactSolver_TippingBoxPushesOnlyAtTheCornerThatComesDown)
+{
+    // A box resting on its face is set turning: one bottom corner comes down and must
+    // be stopped, the other lifts and must be let go. Either sign picks the other
+    // manifold point, so between them both one-point cases of the block solve run.
+    for (float32 spin : {2.0f, -2.0f})
+    {
+        peWorld world(peVec2(0.0f, -10.0f));
+        world.SetAllowSleeping(false);
+        AddGroundEdge(&world);
+        peBody* box = AddBox(&world, peVec2(0.0f, 0.515f), 0.5f, 0.5f);
+        StepWorld(&world, 30);
+        box->SetAngularVelocity(spin);
+
+        ImpulseRecorder recorder;
+        world.SetContactListener(&recorder);
+        StepWorld(&world, 1);
+        world.SetContactListener(nullptr);
+
+        ASSERT_EQ(recorder.reports.size(), 1u) << "spin " << spin;
+        const peContactImpulse& impulse = recorder.reports[0].impulse;
+        ASSERT_EQ(impulse.count, 2) << "spin " << spin;
+        const float32 larger = peMax(impulse.normalImpulses[0], impulse.normalImpulses[1]);
+        const float32 smaller = peMin(impulse.normalImpulses[0], impulse.normalImpulses[1]);
+        EXPECT_GT(larger, 0.0f) << "spin " << spin << ": the falling corner must be stopped";
+        EXPECT_EQ(smaller, 0.0f) << "spin " << spin << ": the lifting corner must not be held";
+
+        // Counter-clockwise spin brings the left corner down.
+        const float32 side = spin > 0.0f ? -1.0f : 1.0f;
+        const peVec2 down = box->GetWorldPoint(peVec2(0.5f * side, -0.5f));
+        const peVec2 up = box->GetWorldPoint(peVec2(-0.5f * side, -0.5f));
+        EXPECT_NEAR(box->GetLinearVelocityFromWorldPoint(down).y, 0.0f, 5e-2f)
+            << "spin " << spin << ": the corner that came down should rest on the ground";
+        EXPECT_GT(box->GetLinearVelocityFromWorldPoint(up).y, 0.5f)
+            << "spin " << spin << ": the other corner should rise";
+    }
+}
+
 struct WarmStartCase
 {
     const char* name;

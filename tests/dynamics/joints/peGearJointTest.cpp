@@ -269,6 +269,66 @@ TEST(GearJointCarriers, RelationHoldsWhenTheCoupledJointsMoveToo)
     EXPECT_LE(worstSpeed, 1e-3f) << "the velocity pass should keep the relation by itself";
 }
 
+TEST(GearJointCarriers, ImpulsesOnFreeCarriersKeepTheTotalMomentum)
+{
+    // Every body floats free: the gear's impulse on the joints' carriers is the
+    // reaction to its impulse on the coupled bodies, so no joint changes the total
+    // momentum, linear or angular. A rack on a slider drives a pinned disc.
+    peWorld world(peVec2(0.0f, 0.0f));
+    peBody* carrier1 = AddBox(&world, peVec2(0.0f, 0.0f), 1.0f, 0.5f);
+    peBody* rack = AddBox(&world, peVec2(0.5f, 1.0f), 1.0f, 0.25f);
+    peBody* carrier2 = AddBox(&world, peVec2(5.0f, 0.0f), 0.5f, 0.5f);
+    peBody* disc = AddBall(&world, peVec2(5.0f, 1.5f), 0.75f, 1.0f);
+    pePrismaticJointDef p;
+    p.Initialize(carrier1, rack, rack->GetPosition(), peVec2(1.0f, 0.0f));
+    peJoint* slider = world.CreateJoint(&p);
+    peRevoluteJointDef r;
+    r.Initialize(carrier2, disc, disc->GetPosition());
+    peJoint* pin = world.CreateJoint(&r);
+    peGearJointDef gd;
+    gd.bodyA = rack;
+    gd.bodyB = disc;
+    gd.joint1 = slider;
+    gd.joint2 = pin;
+    gd.ratio = 2.0f;
+    ASSERT_NE(world.CreateJoint(&gd), nullptr);
+    const std::vector<peBody*> bodies = {carrier1, rack, carrier2, disc};
+    carrier1->SetAngularVelocity(0.5f);
+    carrier2->SetLinearVelocity(peVec2(-1.0f, 0.5f));
+    rack->SetLinearVelocity(peVec2(2.0f, 0.0f));
+    disc->SetAngularVelocity(-3.0f);
+
+    auto momentum = [&bodies]()
+    {
+        peVec3 total(0.0f, 0.0f, 0.0f);
+        for (peBody* body : bodies)
+        {
+            peVec2 p = body->GetMass() * body->GetLinearVelocity();
+            total.x += p.x;
+            total.y += p.y;
+            // The boxes and the disc have their centres at their origins.
+            total.z += body->GetInertia() * body->GetAngularVelocity() +
+                       peCross(body->GetWorldCenter(), p);
+        }
+        return total;
+    };
+    const peVec3 before = momentum();
+    float32 worstLinear = 0.0f, worstAngular = 0.0f;
+    for (int32 i = 0; i < 60; ++i)
+    {
+        StepWorld(&world, 1);
+        const peVec3 now = momentum();
+        worstLinear = peMax(worstLinear, peMax(peAbs(now.x - before.x), peAbs(now.y - before.y)));
+        worstAngular = peMax(worstAngular, peAbs(now.z - before.z));
+    }
+    ASSERT_GT(peAbs(disc->GetAngularVelocity() + 3.0f), 0.1f) << "the gear should have acted";
+    EXPECT_LE(worstLinear, 1e-4f) << "linear momentum (kg·m/s) changed";
+    // The position passes move centres without touching velocities, which shifts the
+    // angular momentum about the origin by a few thousandths; a one-sided impulse on a
+    // carrier shifts it by a large fraction of the disc's spin.
+    EXPECT_LE(worstAngular, 2e-2f) << "angular momentum (kg·m²/s) changed";
+}
+
 TEST(GearJointIsland, CoupledBodyOutsideTheIslandIsLeftAlone)
 {
     // Body C reaches the gear's island only through joint 1. Switched off, or hung from

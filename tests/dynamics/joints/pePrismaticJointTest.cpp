@@ -96,6 +96,42 @@ TEST_F(PrismaticSlider, LimitsHoldAgainstGravityAndMotor)
     }
 }
 
+TEST_F(PrismaticSlider, BodyHeldAtALimitStandsStillAndTheJointCarriesItsWeight)
+{
+    // The position pass would hide a limit the velocity pass lets through; a body
+    // held at the limit must not be moving there, and the joint must carry it.
+    struct Case
+    {
+        const char* name;
+        bool motor; // pushing up at 100 N, against the upper limit
+        float32 limit;
+    };
+    for (Case c : {Case{"resting on the lower limit", false, -1.0f},
+                   Case{"pushed by the motor onto the upper limit", true, 0.5f}})
+    {
+        peWorld local(peVec2(0.0f, -10.0f));
+        peBody* base = AddBareBody(&local, peVec2(0.0f, 0.0f));
+        peBody* body = AddBox(&local, peVec2(0.0f, 0.0f), 0.5f, 0.5f);
+        pePrismaticJointDef jd;
+        jd.Initialize(base, body, peVec2(0.0f, 0.0f), peVec2(0.0f, 1.0f));
+        jd.enableLimit = true;
+        jd.lowerTranslation = -1.0f;
+        jd.upperTranslation = 0.5f;
+        jd.enableMotor = c.motor;
+        jd.motorSpeed = 5.0f;
+        jd.maxMotorForce = 100.0f;
+        auto* joint = static_cast<pePrismaticJoint*>(local.CreateJoint(&jd));
+
+        StepWorld(&local, 120);
+
+        ASSERT_NEAR(joint->GetJointTranslation(), c.limit, pe_linearTolerance) << c.name;
+        EXPECT_NEAR(joint->GetJointSpeed(), 0.0f, 1e-3f) << c.name << ": moving at the limit";
+        // Motor and limit together hold the 1 kg box up: 10 N.
+        EXPECT_NEAR(joint->GetReactionForce(60.0f).y, 10.0f, 1e-2f) << c.name;
+        EXPECT_NEAR(joint->GetMotorForce(60.0f), c.motor ? 100.0f : 0.0f, 1e-2f) << c.name;
+    }
+}
+
 TEST_F(PrismaticSlider, MotorReachesItsSpeedWithinItsForce)
 {
     world.SetGravity(peVec2(0.0f, 0.0f));
@@ -119,23 +155,40 @@ TEST_F(PrismaticSlider, MotorReachesItsSpeedWithinItsForce)
     EXPECT_NEAR(joint->GetJointSpeed(), 2.0f, 1e-3f);
 }
 
-TEST_F(PrismaticSlider, NearlyEqualLimitsLockTheTranslationAndStopTheMotor)
+TEST_F(PrismaticSlider, EqualLimitsHoldTheSliderAtTheLimitAndStopTheMotor)
 {
-    pePrismaticJointDef jd;
-    jd.enableLimit = true;
-    jd.lowerTranslation = 0.3f;
-    jd.upperTranslation = 0.305f;
-    jd.enableMotor = true;
-    jd.motorSpeed = -4.0f;
-    jd.maxMotorForce = 1000.0f;
-    pePrismaticJoint* joint = Slide(jd, peVec2(1.0f, 0.0f));
+    struct Case
+    {
+        const char* name;
+        float32 start, lower, upper;
+    };
+    for (Case c : {Case{"resting on equal limits", 1.0f, 1.0f, 1.0f},
+                   Case{"pulled onto nearly equal limits", 0.0f, 0.3f, 0.305f},
+                   Case{"pushed back onto equal limits", 2.0f, 1.5f, 1.5f}})
+    {
+        peWorld local(peVec2(0.0f, -10.0f));
+        peBody* base = AddBareBody(&local, peVec2(0.0f, 0.0f));
+        peBody* body = AddBox(&local, peVec2(c.start, 0.0f), 0.5f, 0.5f);
+        pePrismaticJointDef jd;
+        jd.bodyA = base;
+        jd.bodyB = body;
+        jd.localAxisA.Set(1.0f, 0.0f);
+        jd.enableLimit = true;
+        jd.lowerTranslation = c.lower;
+        jd.upperTranslation = c.upper;
+        jd.enableMotor = true;
+        jd.motorSpeed = -4.0f;
+        jd.maxMotorForce = 1000.0f;
+        auto* joint = static_cast<pePrismaticJoint*>(local.CreateJoint(&jd));
 
-    Step(60);
+        StepWorld(&local, 120);
 
-    EXPECT_EQ(joint->GetLimitState(), peLimitMode::equal);
-    EXPECT_NEAR(joint->GetJointTranslation(), 0.0f, pe_linearTolerance)
-        << "a locked slider is held where it is, not driven to the limits";
-    EXPECT_EQ(joint->GetMotorForce(60.0f), 0.0f);
+        EXPECT_EQ(joint->GetLimitState(), peLimitMode::equal) << c.name;
+        EXPECT_NEAR(joint->GetJointTranslation(), c.lower, pe_linearTolerance)
+            << c.name << ": a locked slider is held at its limit";
+        EXPECT_NEAR(joint->GetJointSpeed(), 0.0f, 1e-3f) << c.name;
+        EXPECT_EQ(joint->GetMotorForce(60.0f), 0.0f) << c.name << ": the motor should be off";
+    }
 }
 
 TEST_F(PrismaticSlider, DisablingTheLimitReleasesTheBodyAtTheNextStep)

@@ -132,6 +132,48 @@ TEST(RevoluteLimit, StopsTheSwingOnEitherSide)
     }
 }
 
+TEST(RevoluteLimit, LetsTheBodyLeaveTheLimitFreely)
+{
+    // A bar pinned at its left end rests on a limit under gravity, then is flung
+    // away from it: the limit may push, never pull, so the bar leaves at the speed
+    // it was given, less one step of gravity.
+    struct Case
+    {
+        const char* name;
+        float32 gravity; // m/s² along y: which limit the bar rests on
+        float32 fling;   // rad/s, away from that limit
+    };
+    for (Case c :
+         {Case{"off the lower limit", -10.0f, 3.0f}, Case{"off the upper limit", 10.0f, -3.0f}})
+    {
+        peWorld world(peVec2(0.0f, c.gravity));
+        peBody* ground = AddBareBody(&world, peVec2(0.0f, 0.0f));
+        peBody* bar = AddBox(&world, peVec2(1.0f, 0.0f), 1.0f, 0.1f);
+        peRevoluteJointDef jd;
+        jd.Initialize(ground, bar, peVec2(0.0f, 0.0f));
+        jd.enableLimit = true;
+        jd.lowerAngle = -0.5f;
+        jd.upperAngle = 0.5f;
+        auto* joint = static_cast<peRevoluteJoint*>(world.CreateJoint(&jd));
+        StepWorld(&world, 120);
+        ASSERT_GT(peAbs(joint->GetReactionTorque(60.0f)), 1.0f)
+            << c.name << ": the limit should hold the bar";
+
+        // Turning about the pin, so the pin itself stays still.
+        bar->SetAngularVelocity(c.fling);
+        bar->SetLinearVelocity(peCross(c.fling, bar->GetWorldCenter()));
+        StepWorld(&world, 1);
+
+        // Gravity's torque about the pin, m·g·cos(0.5)·1 m, over I = m·(4/3 + 0.01/3) m²,
+        // for 1/60 s.
+        const float32 gravityLoss = 10.0f * cosf(0.5f) / (4.0f / 3.0f + 0.01f / 3.0f) / 60.0f;
+        EXPECT_NEAR(joint->GetJointSpeed(), c.fling - (c.fling > 0.0f ? 1.0f : -1.0f) * gravityLoss,
+                    1e-2f)
+            << c.name << ": the limit held the bar back";
+        EXPECT_NEAR(joint->GetReactionTorque(60.0f), 0.0f, 1e-3f) << c.name;
+    }
+}
+
 TEST_F(RevoluteWheel, MotorReachesItsSpeedWithinItsTorque)
 {
     peRevoluteJointDef jd;

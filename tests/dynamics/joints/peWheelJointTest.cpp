@@ -133,13 +133,21 @@ TEST_F(WheelOnAxle, DisabledMotorLeavesTheSpinAlone)
     EXPECT_EQ(joint->GetMotorTorque(60.0f), 0.0f);
 }
 
-TEST_F(WheelOnAxle, TranslationScalesWithTheAxisLength)
+TEST_F(WheelOnAxle, TranslationIsInMetresWhateverTheAxisLength)
 {
-    peWheelJointDef jd;
-    peWheelJoint* joint = Mount(jd, peVec2(0.0f, 2.0f));
-    wheel->SetTransform(peVec2(0.0f, 0.25f), 0.0f);
+    for (float32 length : {1.0f, 2.0f, 0.5f})
+    {
+        peWorld local(peVec2(0.0f, 0.0f));
+        peBody* base = AddBareBody(&local, peVec2(0.0f, 0.0f));
+        peBody* body = AddBall(&local, peVec2(0.0f, 0.0f), 0.5f, 1.0f);
+        peWheelJointDef jd;
+        jd.Initialize(base, body, peVec2(0.0f, 0.0f), peVec2(0.0f, length));
+        auto* joint = static_cast<peWheelJoint*>(local.CreateJoint(&jd));
+        body->SetTransform(peVec2(0.0f, 0.25f), 0.0f);
 
-    EXPECT_FLOAT_EQ(joint->GetJointTranslation(), 0.5f) << "the axis is reported as given";
+        EXPECT_FLOAT_EQ(joint->GetJointTranslation(), 0.25f) << "axis length " << length;
+        EXPECT_EQ(joint->GetLocalAxisA().y, length) << "the axis is reported as given";
+    }
 }
 
 TEST(WheelJoint, ZeroAxisStaysFinite)
