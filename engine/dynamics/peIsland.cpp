@@ -158,6 +158,8 @@ void peIsland::Solve(peProfile* profile, const peTimeStep& step, const peVec2& g
     solverData.step = step;
     solverData.positions = m_positions;
     solverData.velocities = m_velocities;
+    solverData.bodies = m_bodies;
+    solverData.bodyCount = m_bodyCount;
 
     peContactSolverDef contactSolverDef;
     contactSolverDef.step = step;

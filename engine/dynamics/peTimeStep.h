@@ -3,6 +3,8 @@
 
 #include "engine/common/peMath.h"
 
+class peBody;
+
 /// Milliseconds spent in each phase of the last world step.
 struct peProfile
 {
@@ -48,6 +50,10 @@ struct peSolverData
     peTimeStep step;
     peSolverPosition* positions;
     peSolverVelocity* velocities;
+    /// The island's bodies in island-index order; null when the caller vouches that every
+    /// body a constraint names is in the arrays.
+    peBody* const* bodies = nullptr;
+    int32 bodyCount = 0;
 };
 
 #endif

@@ -191,9 +191,7 @@ TEST(GearsScene, GearsCoupleTheJointsTheTextNames)
 
 // The arm's circle is geared to the fixed circle at 2 : 1, so swinging the arm rolls it round:
 // (0 - arm angle) + 2 (circle angle - arm angle) stays 0, the circle turning 1.5 times the arm.
-// Disabled: the gear joint applies nothing while one of its own bodies is static, so the
-// circle keeps its angle.
-TEST(GearsScene, DISABLED_SwingingTheArmRollsItsCircleRoundTheFixedOne)
+TEST(GearsScene, SwingingTheArmRollsItsCircleRoundTheFixedOne)
 {
     Gears scene;
     Settings settings;

@@ -143,22 +143,16 @@ void peGearJoint::ForgetJoint(const peJoint* joint)
     }
 }
 
-bool peGearJoint::IsSolvable() const
+bool peGearJoint::IsSolvable(const peSolverData& data) const
 {
-    // Bodies C and D reach the gear's island only through the coupled joints. A
-    // coupled joint placed in no island this step leaves its body C or D with a
-    // stale island index; and through a static body A or B (which carries no island
-    // across) it may sit in another island. In both cases the index would address
-    // some other body's slot, so the gear waits.
+    // A body outside this island has a stale index that would address another body's slot.
+    // Static bodies are in every island that touches them, so a gear on a fixed wheel works.
     if (m_joint1 == nullptr || m_joint2 == nullptr)
     {
         return false;
     }
-    if (!m_joint1->m_islandFlag || !m_joint2->m_islandFlag)
-    {
-        return false;
-    }
-    return m_bodyA->GetType() != pe_staticBody && m_bodyB->GetType() != pe_staticBody;
+    return IsInIsland(m_bodyA, data) && IsInIsland(m_bodyB, data) && IsInIsland(m_bodyC, data) &&
+           IsInIsland(m_bodyD, data);
 }
 
 namespace
@@ -267,7 +261,7 @@ void peWriteGearVelocities(const peSolverData& data, const peJointBodyCache* con
 
 void peGearJoint::InitVelocityConstraints(const peSolverData& data)
 {
-    m_solvable = IsSolvable();
+    m_solvable = IsSolvable(data);
     if (!m_solvable)
     {
         m_impulse = 0.0f;

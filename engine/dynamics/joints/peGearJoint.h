@@ -59,8 +59,9 @@ public:
     void ForgetJoint(const peJoint* joint);
 
 private:
-    // Whether bodies C and D are sure to be in the gear's island this step.
-    bool IsSolvable() const;
+    // Whether all four bodies are in the island being solved: C and D reach the gear only
+    // through the coupled joints, which may sit in another island.
+    bool IsSolvable(const peSolverData& data) const;
 
     peJoint* m_joint1;
     peJoint* m_joint2;

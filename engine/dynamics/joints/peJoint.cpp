@@ -165,6 +165,16 @@ void peJoint::WakeBodies()
     m_bodyB->SetAwake(true);
 }
 
+bool peJoint::IsInIsland(const peBody* body, const peSolverData& data)
+{
+    if (data.bodies == nullptr)
+    {
+        return true;
+    }
+    int32 index = body->m_islandIndex;
+    return 0 <= index && index < data.bodyCount && data.bodies[index] == body;
+}
+
 peJointBodyCache peJoint::CacheBody(const peBody* body)
 {
     peJointBodyCache cache;

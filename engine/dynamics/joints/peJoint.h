@@ -158,6 +158,9 @@ protected:
     /// The solver's copy of a body's island index, centre, inverse mass and inertia.
     static peJointBodyCache CacheBody(const peBody* body);
 
+    /// Whether the body has a slot in the arrays of the island being solved.
+    static bool IsInIsland(const peBody* body, const peSolverData& data);
+
     /// The dump's opening lines: the definition declaration, both bodies and the
     /// collide flag.
     void DumpHeader(const char* definitionName) const;
