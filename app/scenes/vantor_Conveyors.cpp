@@ -98,7 +98,8 @@ vantor_Conveyors::vantor_Conveyors()
 
 void vantor_Conveyors::PreSolve(peContact* contact, const peManifold* oldManifold)
 {
-    Test::PreSolve(contact, oldManifold);
+    // Takes the place of the contact point recording: this scene shows no contact points.
+    peNotUsed(oldManifold);
 
     peWorldManifold worldManifold;
     contact->GetWorldManifold(&worldManifold);

@@ -920,6 +920,17 @@ TEST(ConveyorsScene, WLiftsTheCircleWithoutTurningIt)
     EXPECT_EQ(circle->GetAngularVelocity(), 0.0f);
 }
 
+TEST(ConveyorsScene, PreSolveSetsBeltSpeedsInsteadOfRecordingContactPoints)
+{
+    vantor_Conveyors scene;
+    Settings settings;
+    settings.showContactPoints = 1;
+    RunFrames(&scene, &settings, 120);
+    ASSERT_TRUE(IsTouching(scene.GetCircle())) << "the circle should rest on the floor";
+    EXPECT_EQ(scene.GetContactCount(), 0) << "no contact point is recorded";
+    EXPECT_EQ(RendererOf(scene).GetCounts().points, 0) << "so none is drawn";
+}
+
 struct RecordCase
 {
     bool everywhere; ///< the belts' range (-π, π), else the underside (-135°, -45°)
