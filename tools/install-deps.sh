@@ -11,6 +11,15 @@ packages=(
   doxygen
 )
 
+# The web page and its browser test (make web, serve-web, test-web) need these as well; only
+# those targets ask for them, with `install-deps.sh web`. The WebAssembly build compiles
+# jsoncpp from the source package of the installed libjsoncpp-dev (apt-get source: dpkg-dev).
+web_packages=(
+  cmake pkg-config libjsoncpp-dev dpkg-dev
+  emscripten nodejs npm chromium python3
+)
+[ "${1:-}" = web ] && packages=("${web_packages[@]}")
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -272,6 +272,7 @@
     bench: (world, steps) => M._web_bench(world, steps),
     sceneTitles: () => Array.from({ length: sceneCount }, (_, i) => sceneTitle(i)),
     sceneIndex: () => M._web_scene_index(),
+    setting: (name) => call('web_get_setting', 'number', ['string'], [name]),
     stepsTaken: () => M._web_steps_taken(),
     isDragging: () => M._web_is_dragging() !== 0,
     bodies: () => Array.from({ length: M._web_body_count() }, (_, i) => ({
