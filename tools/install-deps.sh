@@ -16,8 +16,10 @@ packages=(
 # jsoncpp from the source package of the installed libjsoncpp-dev (apt-get source: dpkg-dev).
 web_packages=(
   cmake pkg-config libjsoncpp-dev dpkg-dev
-  emscripten nodejs npm chromium python3
+  emscripten nodejs chromium python3
 )
+# Node.js builds that bundle npm conflict with Debian's npm package.
+command -v npm >/dev/null || web_packages+=(npm)
 [ "${1:-}" = web ] && packages=("${web_packages[@]}")
 
 missing=()
