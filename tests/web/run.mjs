@@ -262,6 +262,42 @@ test('shift-drag fires a bomb, right-drag pans and the wheel zooms', async () =>
   expect(distance(zoomed) > distance(panned) * 1.05, 'wheel up zooms in: the ground moves away from the centre');
 });
 
+test('keys: p pauses, ] and [ go round the scenes, z and x zoom to their limits', async () => {
+  const titles = await page.evaluate(() => window.pendra.sceneTitles());
+  await selectScene(page, titles[titles.length - 1]);
+  await page.focus('#gl');
+  await page.keyboard.press(']');
+  await frames(page, 2);
+  expect(await page.evaluate(() => window.pendra.sceneIndex()) === 0, '] on the last scene selects the first');
+  await page.keyboard.press('[');
+  await frames(page, 2);
+  const index = await page.evaluate(() => window.pendra.sceneIndex());
+  expect(index === titles.length - 1, `[ on the first scene selects the last, got ${index}`);
+
+  await page.keyboard.press('p');
+  await frames(page, 1);
+  expect(await page.evaluate(() => window.pendra.setting('paused')) === 1, 'p pauses');
+  await page.keyboard.press('p');
+  await frames(page, 1);
+  expect(await page.evaluate(() => window.pendra.setting('paused')) === 0, 'p again resumes');
+
+  // Zoom shows in how far apart two bodies are drawn; the keys stop at 20 and 0.02.
+  const spread = () => page.evaluate(() => {
+    const [a, b] = window.pendra.bodies();
+    return Math.hypot(a.screenX - b.screenX, a.screenY - b.screenY) / Math.hypot(a.x - b.x, a.y - b.y);
+  });
+  const start = await spread();
+  for (let i = 0; i < 80; ++i) await page.keyboard.press('z');
+  const far = await spread();
+  expect(Math.abs(far - start / 20) < start * 1e-3, `z stops at zoom 20: ${start} px/m -> ${far}`);
+  for (let i = 0; i < 120; ++i) await page.keyboard.press('x');
+  const near = await spread();
+  expect(Math.abs(near - start / 0.02) < start * 0.05, `x stops at zoom 0.02: ${start} px/m -> ${near}`);
+  await page.keyboard.press('Home');
+  await frames(page, 1);
+  expect(Math.abs((await spread()) - start) < start * 1e-3, 'Home restores zoom 1');
+});
+
 test('the spinners hold their limits', async () => {
   const cases = [['hz', '1000', 200], ['hz', '1', 5], ['velocityIters', '0', 1], ['velocityIters', '900', 500],
                  ['positionIters', '-3', 0], ['positionIters', '101', 100]];
@@ -330,6 +366,11 @@ test('a JSON document dropped on the canvas runs', async () => {
   const later = await page.evaluate(() => [window.pendra.checksum(), window.pendra.stepsTaken()]);
   expect(later[1] > start[1] && later[0] !== start[0], 'the document\'s world steps and moves');
   expect((await drawnPixels(page)) > 100, 'the document\'s world is drawn');
+  await page.focus('#gl');
+  await page.keyboard.press(']');
+  await frames(page, 2);
+  const next = await page.evaluate(() => window.pendra.sceneIndex());
+  expect(next === 0, `] from the document goes round to the first scene, got row ${next}`);
 });
 
 test('documents that cannot be read are refused on the page and the scene keeps running', async () => {

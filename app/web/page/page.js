@@ -90,9 +90,16 @@
 
   function frame() {
     text.clearRect(0, 0, textCanvas.width, textCanvas.height);
-    text.font = "13px monospace";
+    text.font = '13px monospace';
     state.frameText = [];
-    M._web_frame();
+    try {
+      M._web_frame();
+    } catch (error) {
+      // The module cannot go on after a trap; say so instead of freezing silently.
+      state.error = 'The simulation stopped: ' + error;
+      showMessage('error', [state.error]);
+      return;
+    }
     state.frames += 1;
     syncControls();
     requestAnimationFrame(frame);
@@ -221,6 +228,10 @@
       event.preventDefault();
     }, { passive: false });
 
+    // A file dropped beside the canvas must not replace the page.
+    for (const type of ['dragover', 'drop']) {
+      window.addEventListener(type, (event) => event.preventDefault());
+    }
     glCanvas.addEventListener('dragover', (event) => {
       event.preventDefault();
       view.classList.add('drop-target');
