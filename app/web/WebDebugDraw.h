@@ -39,11 +39,6 @@ public:
     void EndFrame(int32 width, int32 height, float32 left, float32 right, float32 bottom,
                   float32 top);
 
-    const std::vector<Vertex>& GetFills() const { return m_fills; }
-    const std::vector<Vertex>& GetLines() const { return m_lines; }
-    const std::vector<Vertex>& GetPoints() const { return m_points; }
-    const std::vector<Text>& GetTexts() const { return m_texts; }
-
     void DrawPolygon(const peVec2* vertices, int32 count, const peColor& color) override;
     void DrawSolidPolygon(const peVec2* vertices, int32 count, const peColor& color) override;
     void DrawCircle(const peVec2& center, float32 radius, const peColor& color) override;
