@@ -78,7 +78,7 @@ serve-web: web
 
 # The page in headless Chromium, and its checksums against pendra-run of the optimised gcc,
 # clang and sanitizer builds.
-test-web: web deps
+test-web: web deps tests/web/node_modules/.package-lock.json
 	cmake --preset release
 	cmake --build --preset release --target pendra-run -j $(JOBS)
 	cmake -S . -B build/clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -86,10 +86,13 @@ test-web: web deps
 	cmake --build build/clang --target pendra-run -j $(JOBS)
 	cmake --preset sanitize
 	cmake --build --preset sanitize --target pendra-run -j $(JOBS)
-	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  node tests/web/run.mjs --site $(WEB_SITE) --runner build/release/tools/pendra-run \
 	  --runner build/clang/tools/pendra-run --runner build/sanitize/tools/pendra-run
+
+# The browser driver for test-web, exactly as locked; npm fetches no browser with it.
+tests/web/node_modules/.package-lock.json: tests/web/package-lock.json tests/web/package.json | deps-web
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 
 clean:
 	rm -rf build
