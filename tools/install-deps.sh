@@ -20,7 +20,9 @@ web_packages=(
 )
 # Node.js builds that bundle npm conflict with Debian's npm package.
 command -v npm >/dev/null || web_packages+=(npm)
-[ "${1:-}" = web ] && packages=("${web_packages[@]}")
+if [ "${1:-}" = web ]; then
+  packages=("${web_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
