@@ -321,6 +321,27 @@ test('the spinners hold their limits', async () => {
   expect(failures.length === 0, failures.join('; '));
 });
 
+test('the check boxes switch their settings, and Shapes off draws no shapes', async () => {
+  await selectScene(page, 'Vertical Stack');
+  const boxes = await page.$$eval('input[type="checkbox"][data-setting]', (inputs) => inputs.map((i) => i.dataset.setting));
+  const failures = [];
+  for (const setting of boxes) {
+    const selector = `input[data-setting="${setting}"]`;
+    const before = await page.evaluate((name) => window.pendra.setting(name), setting);
+    await page.click(selector);
+    const after = await page.evaluate((name) => window.pendra.setting(name), setting);
+    await frames(page, 1);
+    const shown = await page.$eval(selector, (input) => input.checked);
+    if (after !== 1 - before || shown !== (after === 1)) failures.push(`${setting}: ${before} -> ${after}, box shows ${shown}`);
+    if (setting === 'showShapes') {
+      const pixels = await drawnPixels(page);
+      if (pixels > 0) failures.push(`Shapes off still draws ${pixels} pixels`);
+    }
+    await page.click(selector);
+  }
+  expect(failures.length === 0, failures.join('; '));
+});
+
 test('while paused the checksum does not change, and Single Step takes one step', async () => {
   await selectScene(page, 'Vertical Stack');
   await page.click('#pause');
