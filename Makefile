@@ -2,7 +2,8 @@
 # `make test` runs the whole suite (optimised, then under the sanitizers).
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-release test-sanitize test-fuzz fuzz bench clean
+.PHONY: all deps build run test test-release test-sanitize test-fuzz fuzz bench clean \
+        deps-web web serve-web test-web
 
 all: build
 
@@ -31,7 +32,7 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --preset sanitize -j $(JOBS)
 
-test: test-release test-sanitize test-fuzz
+test: test-release test-sanitize test-fuzz test-web
 
 # The JSON reader under libFuzzer with AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer, engine assertions on, for FUZZ_TIME seconds. New
@@ -53,6 +54,45 @@ fuzz: test-fuzz
 
 bench: build
 	build/release/bench/pendra_bench
+
+# The test application as a web page (docs/web.md): WebAssembly from emscripten into build/web.
+WEB_SITE = build/web
+WEB_JSONCPP = $(CURDIR)/build/web-deps/jsoncpp/prefix
+WEB_PORT ?= 8000
+# emscripten's JavaScript optimiser finds its modules through NODE_PATH.
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
+
+deps-web:
+	@tools/install-deps.sh web
+
+web: deps-web
+	$(EMSCRIPTEN_ENV) tools/web/fetch-jsoncpp.sh build/web-deps/jsoncpp
+	$(EMSCRIPTEN_ENV) PKG_CONFIG_LIBDIR=$(WEB_JSONCPP)/lib/pkgconfig emcmake cmake -S . -B build/web-cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DPENDRA_BUILD_WEB=ON -DCMAKE_FIND_ROOT_PATH=$(WEB_JSONCPP) \
+	  -DPENDRA_WEB_SITE_DIR=$(CURDIR)/$(WEB_SITE)
+	$(EMSCRIPTEN_ENV) cmake --build build/web-cmake -j $(JOBS)
+
+serve-web: web
+	@echo "Serving the page at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_SITE)
+
+# The page in headless Chromium, and its checksums against pendra-run of the optimised gcc,
+# clang and sanitizer builds.
+test-web: web deps tests/web/node_modules/.package-lock.json
+	cmake --preset release
+	cmake --build --preset release --target pendra-run -j $(JOBS)
+	cmake -S . -B build/clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DPENDRA_BUILD_TESTS=OFF -DPENDRA_BUILD_BENCH=OFF
+	cmake --build build/clang --target pendra-run -j $(JOBS)
+	cmake --preset sanitize
+	cmake --build --preset sanitize --target pendra-run -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  node tests/web/run.mjs --site $(WEB_SITE) --runner build/release/tools/pendra-run \
+	  --runner build/clang/tools/pendra-run --runner build/sanitize/tools/pendra-run
+
+# The browser driver for test-web, exactly as locked; npm fetches no browser with it.
+tests/web/node_modules/.package-lock.json: tests/web/package-lock.json tests/web/package.json | deps-web
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 
 clean:
 	rm -rf build

@@ -11,6 +11,19 @@ packages=(
   doxygen
 )
 
+# The web page and its browser test (make web, serve-web, test-web) need these as well; only
+# those targets ask for them, with `install-deps.sh web`. The WebAssembly build compiles
+# jsoncpp from the source package of the installed libjsoncpp-dev (apt-get source: dpkg-dev).
+web_packages=(
+  cmake pkg-config libjsoncpp-dev dpkg-dev
+  emscripten nodejs chromium python3
+)
+# Node.js builds that bundle npm conflict with Debian's npm package.
+command -v npm >/dev/null || web_packages+=(npm)
+if [ "${1:-}" = web ]; then
+  packages=("${web_packages[@]}")
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

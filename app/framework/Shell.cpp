@@ -332,6 +332,11 @@ void Shell::Restart()
     UpdateProjection();
 }
 
+void Shell::SelectTest(int32 index)
+{
+    m_testSelection = peClamp(index, 0, peMax(m_testCount - 1, 0));
+}
+
 void Shell::Exit(int32 status)
 {
     m_host->Quit(status);

@@ -114,6 +114,8 @@ public:
     void SingleStep();
     void Restart();
     void Exit(int32 status);
+    /// Chooses the scene of row index as the list box does: the switch happens in EndFrame.
+    void SelectTest(int32 index);
 
     /// Recomputes the world rectangle from the camera and hands it to the host.
     void UpdateProjection();

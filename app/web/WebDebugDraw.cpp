@@ -1,0 +1,281 @@
+#include "app/web/WebDebugDraw.h"
+
+#include <GLES3/gl3.h>
+#include <emscripten.h>
+
+#include <cmath>
+
+namespace
+{
+const int32 circleSegments = 16;
+const float32 axisScale = 0.4f;
+
+// Screen text colour, then world text colour.
+const peColor screenTextColor(0.9f, 0.6f, 0.6f);
+const peColor worldTextColor(0.5f, 0.9f, 0.5f);
+
+// The circle's vertices, starting on +x and going counter-clockwise, the angle summed in
+// single precision as the desktop renderer does.
+void CircleVertices(const peVec2& center, float32 radius, peVec2* vertices)
+{
+    const float32 increment = 2.0f * pe_piValue / float32(circleSegments);
+    float32 theta = 0.0f;
+    for (int32 i = 0; i < circleSegments; ++i)
+    {
+        vertices[i] = center + radius * peVec2(cosf(theta), sinf(theta));
+        theta += increment;
+    }
+}
+
+const char* const vertexShaderSource = R"(#version 300 es
+uniform vec4 u_view;
+in vec2 a_position;
+in vec4 a_color;
+in float a_size;
+out vec4 v_color;
+void main()
+{
+    gl_Position = vec4(a_position * u_view.xy + u_view.zw, 0.0, 1.0);
+    gl_PointSize = a_size;
+    v_color = a_color;
+}
+)";
+
+const char* const fragmentShaderSource = R"(#version 300 es
+precision mediump float;
+in vec4 v_color;
+out vec4 fragColor;
+void main()
+{
+    fragColor = v_color;
+}
+)";
+
+GLuint CompileShader(GLenum kind, const char* source)
+{
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled != GL_TRUE)
+    {
+        char log[512] = "";
+        glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
+        EM_ASM({ console.error("shader: " + UTF8ToString($0)); }, log);
+    }
+    return shader;
+}
+
+// The program and buffer every renderer shares; made with the first frame drawn.
+struct Pipeline
+{
+    GLuint program = 0;
+    GLuint vertexArray = 0;
+    GLuint buffer = 0;
+    GLint view = -1;
+};
+
+Pipeline& GetPipeline()
+{
+    static Pipeline pipeline;
+    if (pipeline.program != 0)
+    {
+        return pipeline;
+    }
+    pipeline.program = glCreateProgram();
+    glAttachShader(pipeline.program, CompileShader(GL_VERTEX_SHADER, vertexShaderSource));
+    glAttachShader(pipeline.program, CompileShader(GL_FRAGMENT_SHADER, fragmentShaderSource));
+    glBindAttribLocation(pipeline.program, 0, "a_position");
+    glBindAttribLocation(pipeline.program, 1, "a_color");
+    glBindAttribLocation(pipeline.program, 2, "a_size");
+    glLinkProgram(pipeline.program);
+    pipeline.view = glGetUniformLocation(pipeline.program, "u_view");
+
+    glGenVertexArrays(1, &pipeline.vertexArray);
+    glBindVertexArray(pipeline.vertexArray);
+    glGenBuffers(1, &pipeline.buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, pipeline.buffer);
+    const GLsizei stride = sizeof(WebDebugDraw::Vertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(WebDebugDraw::Vertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(WebDebugDraw::Vertex, r)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(WebDebugDraw::Vertex, size)));
+    return pipeline;
+}
+
+WebDebugDraw::Vertex MakeVertex(const peVec2& p, float32 r, float32 g, float32 b, float32 a,
+                                float32 size = 1.0f)
+{
+    return WebDebugDraw::Vertex{p.x, p.y, r, g, b, a, size};
+}
+} // namespace
+
+// The page draws the text: Module.pendraText(onScreen, x, y, text, r, g, b), x and y in
+// window pixels from the top-left corner.
+EM_JS(void, PageText, (int onScreen, float x, float y, const char* text, float r, float g,
+                       float b),
+      {
+          if (Module.pendraText)
+          {
+              Module.pendraText(onScreen !== 0, x, y, UTF8ToString(text), r, g, b);
+          }
+      });
+
+DebugDraw* WebDebugDraw::Create()
+{
+    return new WebDebugDraw;
+}
+
+void WebDebugDraw::BeginFrame()
+{
+    m_fills.clear();
+    m_lines.clear();
+    m_points.clear();
+    m_texts.clear();
+}
+
+void WebDebugDraw::EndFrame(int32 width, int32 height, float32 left, float32 right,
+                            float32 bottom, float32 top)
+{
+    Pipeline& pipeline = GetPipeline();
+    glViewport(0, 0, width, height);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    glUseProgram(pipeline.program);
+    float32 scaleX = 2.0f / (right - left);
+    float32 scaleY = 2.0f / (top - bottom);
+    glUniform4f(pipeline.view, scaleX, scaleY, -(left + right) / (right - left),
+                -(bottom + top) / (top - bottom));
+
+    glBindVertexArray(pipeline.vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, pipeline.buffer);
+    size_t total = m_fills.size() + m_lines.size() + m_points.size();
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(total * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
+    size_t offset = 0;
+    for (const std::vector<Vertex>* batch : {&m_fills, &m_lines, &m_points})
+    {
+        if (!batch->empty())
+        {
+            glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset * sizeof(Vertex)),
+                            GLsizeiptr(batch->size() * sizeof(Vertex)), batch->data());
+        }
+        offset += batch->size();
+    }
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(m_fills.size()));
+    glDisable(GL_BLEND);
+    glDrawArrays(GL_LINES, GLint(m_fills.size()), GLsizei(m_lines.size()));
+    glDrawArrays(GL_POINTS, GLint(m_fills.size() + m_lines.size()), GLsizei(m_points.size()));
+
+    for (const Text& text : m_texts)
+    {
+        if (text.onScreen)
+        {
+            PageText(1, float(text.x), float(text.y), text.text.c_str(), screenTextColor.r,
+                     screenTextColor.g, screenTextColor.b);
+        }
+        else
+        {
+            float32 u = (text.p.x - left) / (right - left);
+            float32 v = (top - text.p.y) / (top - bottom);
+            PageText(0, u * float32(width), v * float32(height), text.text.c_str(),
+                     worldTextColor.r, worldTextColor.g, worldTextColor.b);
+        }
+    }
+}
+
+void WebDebugDraw::AddLine(const peVec2& p1, const peVec2& p2, const peColor& color)
+{
+    m_lines.push_back(MakeVertex(p1, color.r, color.g, color.b, 1.0f));
+    m_lines.push_back(MakeVertex(p2, color.r, color.g, color.b, 1.0f));
+}
+
+void WebDebugDraw::AddLoop(const peVec2* vertices, int32 count, const peColor& color)
+{
+    for (int32 i = 0; i < count; ++i)
+    {
+        AddLine(vertices[i], vertices[(i + 1) % count], color);
+    }
+}
+
+void WebDebugDraw::AddFan(const peVec2* vertices, int32 count, const peColor& color)
+{
+    for (int32 i = 1; i + 1 < count; ++i)
+    {
+        for (const peVec2* v : {&vertices[0], &vertices[i], &vertices[i + 1]})
+        {
+            m_fills.push_back(
+                MakeVertex(*v, 0.5f * color.r, 0.5f * color.g, 0.5f * color.b, 0.5f));
+        }
+    }
+}
+
+void WebDebugDraw::DrawPolygon(const peVec2* vertices, int32 count, const peColor& color)
+{
+    AddLoop(vertices, count, color);
+}
+
+void WebDebugDraw::DrawSolidPolygon(const peVec2* vertices, int32 count, const peColor& color)
+{
+    AddFan(vertices, count, color);
+    AddLoop(vertices, count, color);
+}
+
+void WebDebugDraw::DrawCircle(const peVec2& center, float32 radius, const peColor& color)
+{
+    peVec2 vertices[circleSegments];
+    CircleVertices(center, radius, vertices);
+    AddLoop(vertices, circleSegments, color);
+}
+
+void WebDebugDraw::DrawSolidCircle(const peVec2& center, float32 radius, const peVec2& axis,
+                                   const peColor& color)
+{
+    peVec2 vertices[circleSegments];
+    CircleVertices(center, radius, vertices);
+    AddFan(vertices, circleSegments, color);
+    AddLoop(vertices, circleSegments, color);
+    AddLine(center, center + radius * axis, color);
+}
+
+void WebDebugDraw::DrawSegment(const peVec2& p1, const peVec2& p2, const peColor& color)
+{
+    AddLine(p1, p2, color);
+}
+
+void WebDebugDraw::DrawTransform(const peTransform& xf)
+{
+    AddLine(xf.p, xf.p + axisScale * peVec2(xf.q.c, xf.q.s), peColor(1.0f, 0.0f, 0.0f));
+    AddLine(xf.p, xf.p + axisScale * peVec2(-xf.q.s, xf.q.c), peColor(0.0f, 1.0f, 0.0f));
+}
+
+void WebDebugDraw::DrawPoint(const peVec2& p, float32 size, const peColor& color)
+{
+    m_points.push_back(MakeVertex(p, color.r, color.g, color.b, 1.0f, size));
+}
+
+void WebDebugDraw::DrawAABB(peAABB* aabb, const peColor& color)
+{
+    const peVec2 vertices[4] = {aabb->lowerBound, peVec2(aabb->upperBound.x, aabb->lowerBound.y),
+                                aabb->upperBound, peVec2(aabb->lowerBound.x, aabb->upperBound.y)};
+    AddLoop(vertices, 4, color);
+}
+
+void WebDebugDraw::DrawScreenText(int32 x, int32 y, const char* text)
+{
+    m_texts.push_back(Text{true, x, y, peVec2(0.0f, 0.0f), text});
+}
+
+void WebDebugDraw::DrawWorldText(const peVec2& p, const char* text)
+{
+    m_texts.push_back(Text{false, 0, 0, p, text});
+}

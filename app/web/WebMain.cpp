@@ -1,0 +1,475 @@
+// The test application in the browser: the page's script calls these functions. It drives
+// the shell once per animation frame, forwards the canvas's keys and mouse, edits the
+// settings from its HTML controls, and reads and writes JSON world documents.
+
+#include "app/framework/HeadlessShellHost.h"
+#include "app/framework/Settings.h"
+#include "app/framework/Shell.h"
+#include "app/framework/Test.h"
+#include "app/framework/WorldChecksum.h"
+#include "app/web/DocumentScene.h"
+#include "app/web/WebBench.h"
+#include "app/web/WebDebugDraw.h"
+#include "engine/dynamics/peBody.h"
+#include "engine/dynamics/peWorld.h"
+#include "serialization/peJson.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The page's canvas: its size comes from the page, and nothing is synchronised or left.
+class WebShellHost : public ShellHost
+{
+public:
+    void GetViewportArea(int32* x, int32* y, int32* width, int32* height) override
+    {
+        *x = 0;
+        *y = 0;
+        *width = m_width;
+        *height = m_height;
+    }
+    void SetProjection(int32, int32, int32, int32, float32, float32, float32, float32) override
+    {
+    }
+    // The page reads every control back from the settings after each frame.
+    void SyncPanel() override {}
+    // A page cannot close itself; Esc changes nothing.
+    void Quit(int32) override {}
+
+    int32 m_width = Shell::startWidth - Shell::panelWidth;
+    int32 m_height = Shell::startHeight;
+};
+
+// The registry's scenes, then the row of the last opened document.
+std::vector<SceneEntry> s_entries;
+int32 s_sceneCount = 0;
+std::string s_documentTitle = "JSON document";
+WebShellHost s_host;
+Shell* s_shell = nullptr;
+std::string s_result; // the text the last call returned
+
+// A switch or spinner of the panel, by the name the page uses.
+struct SettingField
+{
+    const char* name;
+    int32 Settings::*value;
+    int32 lower, upper;
+};
+
+const SettingField s_fields[] = {
+    {"velocityIters", &Settings::velocityIters, 1, 500},
+    {"positionIters", &Settings::positionIters, 0, 100},
+    {"warmStarting", &Settings::warmStarting, 0, 1},
+    {"timeOfImpact", &Settings::timeOfImpact, 0, 1},
+    {"subStepping", &Settings::subStepping, 0, 1},
+    {"showShapes", &Settings::showShapes, 0, 1},
+    {"showJoints", &Settings::showJoints, 0, 1},
+    {"showBoxes", &Settings::showBoxes, 0, 1},
+    {"showPairs", &Settings::showPairs, 0, 1},
+    {"showContactPoints", &Settings::showContactPoints, 0, 1},
+    {"showContactNormals", &Settings::showContactNormals, 0, 1},
+    {"showContactForces", &Settings::showContactForces, 0, 1},
+    {"showFrictionForces", &Settings::showFrictionForces, 0, 1},
+    {"showCentresOfMass", &Settings::showCentresOfMass, 0, 1},
+    {"showStatistics", &Settings::showStatistics, 0, 1},
+    {"showProfile", &Settings::showProfile, 0, 1},
+    {"paused", &Settings::paused, 0, 1},
+};
+
+const SettingField* FindField(const char* name)
+{
+    for (const SettingField& field : s_fields)
+    {
+        if (strcmp(field.name, name) == 0)
+        {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
+const char* Hex(uint64_t value)
+{
+    char text[17];
+    snprintf(text, sizeof(text), "%016" PRIx64, value);
+    s_result = text;
+    return s_result.c_str();
+}
+
+peWorld* RunningWorld()
+{
+    return s_shell != nullptr && s_shell->GetTest() != nullptr ? s_shell->GetTest()->GetWorld()
+                                                               : nullptr;
+}
+
+peBody* BodyAt(int32 index)
+{
+    peWorld* world = RunningWorld();
+    peBody* body = world != nullptr ? world->GetBodyList() : nullptr;
+    for (; body != nullptr && index > 0; --index)
+    {
+        body = body->GetNext();
+    }
+    return index == 0 ? body : nullptr;
+}
+
+void BuildEntries()
+{
+    s_sceneCount = CountTestEntries();
+    s_entries.assign(g_testEntries, g_testEntries + s_sceneCount);
+    s_entries.push_back(SceneEntry{s_documentTitle.c_str(), DocumentScene::Create});
+    s_entries.push_back(SceneEntry{nullptr, nullptr});
+}
+} // namespace
+
+extern "C" {
+
+/// Makes the WebGL 2 context on the canvas with the CSS selector and starts the shell on the
+/// scene of row index. Returns false if the browser has no WebGL 2.
+EMSCRIPTEN_KEEPALIVE int web_start(const char* canvas, int index, int width, int height)
+{
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    attributes.alpha = false;
+    attributes.depth = false;
+    attributes.antialias = false;
+    // Keeps the last frame readable, for screenshots and the page's tests.
+    attributes.preserveDrawingBuffer = true;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(canvas, &attributes);
+    if (context <= 0)
+    {
+        return 0;
+    }
+    emscripten_webgl_make_context_current(context);
+
+    BuildEntries();
+    Test::SetRendererFactory(WebDebugDraw::Create);
+    s_host.m_width = width;
+    s_host.m_height = height;
+    delete s_shell;
+    s_shell = new Shell(s_entries.data(), &s_host);
+    s_shell->Resize(width, height);
+    s_shell->SelectTest(index);
+    s_shell->EndFrame();
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE void web_resize(int width, int height)
+{
+    s_host.m_width = width;
+    s_host.m_height = height;
+    if (s_shell != nullptr)
+    {
+        s_shell->Resize(width, height);
+    }
+}
+
+/// One frame: a step at the chosen rate, the drawing, then a pending scene switch.
+EMSCRIPTEN_KEEPALIVE void web_frame()
+{
+    if (s_shell == nullptr || s_shell->GetTest() == nullptr)
+    {
+        return;
+    }
+    WebDebugDraw* renderer = static_cast<WebDebugDraw*>(s_shell->GetTest()->GetRenderer());
+    renderer->BeginFrame();
+    s_shell->StepFrame();
+    float32 left, right, bottom, top;
+    s_shell->GetWorldRect(&left, &right, &bottom, &top);
+    renderer->EndFrame(s_host.m_width, s_host.m_height, left, right, bottom, top);
+    s_shell->EndFrame();
+}
+
+EMSCRIPTEN_KEEPALIVE void web_key(int key)
+{
+    if (s_shell == nullptr)
+    {
+        return;
+    }
+    // [ and ] go round the registry's scenes only; the document row is reached by opening one.
+    if (key == '[' || key == ']')
+    {
+        int32 selection = s_shell->GetTestSelection();
+        if (selection >= s_sceneCount)
+        {
+            selection = key == '[' ? 0 : s_sceneCount - 1;
+        }
+        selection += key == '[' ? s_sceneCount - 1 : 1;
+        s_shell->SelectTest(selection % s_sceneCount);
+        return;
+    }
+    s_shell->Keyboard(static_cast<unsigned char>(key));
+}
+
+EMSCRIPTEN_KEEPALIVE void web_key_up(int key)
+{
+    if (s_shell != nullptr)
+    {
+        s_shell->KeyboardUp(static_cast<unsigned char>(key));
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void web_special_key(int key)
+{
+    if (s_shell != nullptr)
+    {
+        s_shell->KeyboardSpecial(key);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void web_mouse(int button, int state, int modifiers, int x, int y)
+{
+    if (s_shell != nullptr)
+    {
+        s_shell->Mouse(button, state, modifiers, x, y);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void web_mouse_motion(int x, int y)
+{
+    if (s_shell != nullptr)
+    {
+        s_shell->MouseMotion(x, y);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void web_mouse_wheel(int direction)
+{
+    if (s_shell != nullptr)
+    {
+        s_shell->MouseWheel(direction);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void web_pause()
+{
+    if (s_shell != nullptr)
+    {
+        s_shell->Pause();
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void web_single_step()
+{
+    if (s_shell != nullptr)
+    {
+        s_shell->SingleStep();
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void web_restart()
+{
+    if (s_shell != nullptr)
+    {
+        s_shell->Restart();
+    }
+}
+
+/// Rows of the registry; the document's row comes after them.
+EMSCRIPTEN_KEEPALIVE int web_scene_count()
+{
+    return CountTestEntries();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* web_scene_title(int index)
+{
+    if (index >= 0 && index < int(s_entries.size()) - 1)
+    {
+        return s_entries[index].title;
+    }
+    return index >= 0 && index < CountTestEntries() ? g_testEntries[index].title : "";
+}
+
+/// The running scene's row, or the chosen one when a switch is pending.
+EMSCRIPTEN_KEEPALIVE int web_scene_index()
+{
+    return s_shell != nullptr ? s_shell->GetTestSelection() : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void web_select_scene(int index)
+{
+    if (s_shell != nullptr && index >= 0 && index < s_sceneCount)
+    {
+        s_shell->SelectTest(index);
+    }
+}
+
+/// A setting by name; the Hertz spinner's rate is "hz". Unknown names read 0.
+EMSCRIPTEN_KEEPALIVE double web_get_setting(const char* name)
+{
+    if (s_shell == nullptr)
+    {
+        return 0.0;
+    }
+    if (strcmp(name, "hz") == 0)
+    {
+        return s_shell->GetSettingsHz();
+    }
+    const SettingField* field = FindField(name);
+    return field != nullptr ? s_shell->GetSettings().*field->value : 0.0;
+}
+
+/// Sets a setting, clamped to the panel's limits, and returns the value it now has.
+EMSCRIPTEN_KEEPALIVE double web_set_setting(const char* name, double value)
+{
+    if (s_shell == nullptr || !(value == value))
+    {
+        return web_get_setting(name);
+    }
+    if (strcmp(name, "hz") == 0)
+    {
+        s_shell->GetSettingsHz() = float32(peClamp(value, 5.0, 200.0));
+        return s_shell->GetSettingsHz();
+    }
+    const SettingField* field = FindField(name);
+    if (field == nullptr)
+    {
+        return 0.0;
+    }
+    double clamped = peClamp(value, double(field->lower), double(field->upper));
+    s_shell->GetSettings().*field->value = int32(clamped);
+    return s_shell->GetSettings().*field->value;
+}
+
+/// The running world's checksum, 16 hex digits.
+EMSCRIPTEN_KEEPALIVE const char* web_checksum()
+{
+    peWorld* world = RunningWorld();
+    return Hex(world != nullptr ? WorldChecksum(world) : 0);
+}
+
+/// A fresh scene of row index run for steps frames with default settings, headless and apart
+/// from the page's shell, exactly as pendra-run runs it; its world's checksum.
+EMSCRIPTEN_KEEPALIVE const char* web_run_checksum(int index, int steps)
+{
+    if (index < 0 || index >= CountTestEntries())
+    {
+        return "";
+    }
+    Test::SetRendererFactory(nullptr);
+    uint64_t checksum = 0;
+    {
+        HeadlessShellHost host;
+        Shell shell(g_testEntries + index, &host);
+        HeadlessDebugDraw* renderer =
+            static_cast<HeadlessDebugDraw*>(shell.GetTest()->GetRenderer());
+        for (int32 frame = 0; frame < steps; ++frame)
+        {
+            renderer->BeginFrame();
+            shell.StepFrame();
+        }
+        checksum = WorldChecksum(shell.GetTest()->GetWorld());
+    }
+    Test::SetRendererFactory(s_shell != nullptr ? WebDebugDraw::Create : nullptr);
+    return Hex(checksum);
+}
+
+/// Reads a JSON world document of length bytes and runs it in place of the current scene.
+/// Returns false when no world could be read; the reader's messages go to standard output.
+EMSCRIPTEN_KEEPALIVE int web_open_document(const char* text, int length, const char* title)
+{
+    if (s_shell == nullptr || length < 0)
+    {
+        return 0;
+    }
+    if (!DocumentScene::SetDocument(std::string(text, size_t(length))))
+    {
+        return 0;
+    }
+    // The row keeps pointing at the same string; only its contents change.
+    s_documentTitle.assign(title);
+    s_entries[s_sceneCount].title = s_documentTitle.c_str();
+    if (s_shell->GetTestSelection() == s_sceneCount)
+    {
+        s_shell->Restart();
+    }
+    else
+    {
+        s_shell->SelectTest(s_sceneCount);
+        s_shell->EndFrame();
+    }
+    return 1;
+}
+
+/// The running world as a JSON world document.
+EMSCRIPTEN_KEEPALIVE const char* web_save_document()
+{
+    peWorld* world = RunningWorld();
+    if (world == nullptr)
+    {
+        return "";
+    }
+    peJson json(false);
+    s_result = json.writeToString(world);
+    return s_result.c_str();
+}
+
+/// What the page's tests look at: steps taken, the drag, and bodies in body-list order.
+EMSCRIPTEN_KEEPALIVE int web_steps_taken()
+{
+    return s_shell != nullptr && s_shell->GetTest() != nullptr
+               ? s_shell->GetTest()->GetStepsTaken()
+               : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_is_dragging()
+{
+    return s_shell != nullptr && s_shell->GetTest() != nullptr &&
+           s_shell->GetTest()->GetDragJoint() != nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_body_count()
+{
+    peWorld* world = RunningWorld();
+    return world != nullptr ? world->GetBodyCount() : 0;
+}
+
+/// Body index's type (0 static, 1 kinematic, 2 dynamic), or -1 if there is none.
+EMSCRIPTEN_KEEPALIVE int web_body_type(int index)
+{
+    peBody* body = BodyAt(index);
+    return body != nullptr ? int(body->GetType()) : -1;
+}
+
+/// Coordinate axis (0 x, 1 y) of body index's position, metres, or of the window pixel it is
+/// drawn at (axis 2 x, 3 y).
+EMSCRIPTEN_KEEPALIVE double web_body_position(int index, int axis)
+{
+    peBody* body = BodyAt(index);
+    if (body == nullptr || s_shell == nullptr)
+    {
+        return 0.0;
+    }
+    peVec2 p = body->GetPosition();
+    if (axis < 2)
+    {
+        return axis == 0 ? p.x : p.y;
+    }
+    float32 left, right, bottom, top;
+    s_shell->GetWorldRect(&left, &right, &bottom, &top);
+    if (axis == 2)
+    {
+        return (p.x - left) / (right - left) * s_host.m_width;
+    }
+    return (top - p.y) / (top - bottom) * s_host.m_height;
+}
+
+/// Milliseconds per step of a benchmark world (BenchWorld), run headless.
+EMSCRIPTEN_KEEPALIVE double web_bench(int world, int steps)
+{
+    Test::SetRendererFactory(nullptr);
+    double time = BenchStepTime(BenchWorld(world), steps);
+    Test::SetRendererFactory(s_shell != nullptr ? WebDebugDraw::Create : nullptr);
+    return time;
+}
+}
