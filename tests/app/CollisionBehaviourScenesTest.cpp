@@ -427,6 +427,7 @@ void ExpectCounterLines(const std::vector<std::string>& lines)
 TEST(ContinuousTestScene, ShowsTheCountersOnlyOnceTheyCount)
 {
     ResetCollisionCounters();
+    SeedRandom(1);
     ContinuousTest scene;
     Settings settings;
     settings.paused = 1;
@@ -561,6 +562,7 @@ TEST(BulletTestScene, RelaunchesEverySixtyStepsAndRestartsTheCounters)
 
 TEST(BulletTestScene, PausedOnALaunchStepItLaunchesEveryFrame)
 {
+    SeedRandom(1);
     BulletTest scene;
     Settings settings;
     settings.paused = 1;

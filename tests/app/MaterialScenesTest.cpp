@@ -348,6 +348,7 @@ TEST(CompoundShapesScene, BuildsItsFourKindsOfCompoundBody)
 
 TEST(CompoundShapesScene, EveryPiecesStaysAboveTheGround)
 {
+    SeedRandom(1);
     CompoundShapes scene;
     Settings settings;
     for (int32 frame = 0; frame < 300; ++frame)
