@@ -252,6 +252,14 @@ void WebDebugDraw::DrawSegment(const peVec2& p1, const peVec2& p2, const peColor
     AddLine(p1, p2, color);
 }
 
+void WebDebugDraw::DrawShadedSegment(const peVec2& p1, const peColor& color1, const peVec2& p2,
+                                     const peColor& color2, float32 alpha)
+{
+    // The line's colour is interpolated between its two vertices.
+    m_lines.push_back(MakeVertex(p1, color1.r, color1.g, color1.b, alpha));
+    m_lines.push_back(MakeVertex(p2, color2.r, color2.g, color2.b, alpha));
+}
+
 void WebDebugDraw::DrawTransform(const peTransform& xf)
 {
     AddLine(xf.p, xf.p + axisScale * peVec2(xf.q.c, xf.q.s), peColor(1.0f, 0.0f, 0.0f));

@@ -48,6 +48,8 @@ public:
     void DrawTransform(const peTransform& xf) override;
     void DrawPoint(const peVec2& p, float32 size, const peColor& color) override;
     void DrawAABB(peAABB* aabb, const peColor& color) override;
+    void DrawShadedSegment(const peVec2& p1, const peColor& color1, const peVec2& p2,
+                           const peColor& color2, float32 alpha) override;
 
 protected:
     void DrawScreenText(int32 x, int32 y, const char* text) override;
