@@ -21,6 +21,10 @@ public:
     void DrawTransform(const peTransform& xf) override;
     void DrawPoint(const peVec2& p, float32 size, const peColor& color) override;
     void DrawAABB(peAABB* aabb, const peColor& color) override;
+    void GetViewSize(int32* width, int32* height) const override;
+    void DrawViewRect(float32 x, float32 y, float32 width, float32 height, const peColor& color,
+                      float32 alpha) override;
+    void DrawViewText(int32 x, int32 y, const peColor& color, const char* text) override;
 
 protected:
     void DrawScreenText(int32 x, int32 y, const char* text) override;
