@@ -88,6 +88,15 @@ public:
         int32 viewTexts = 0;
     };
 
+    /// A segment drawn in world coordinates.
+    struct Segment
+    {
+        peVec2 p1, p2;
+        peColor color;
+    };
+    /// Segments and view rectangles kept per frame; further ones are only counted.
+    static constexpr int32 e_recordCapacity = 8192;
+
     /// A rectangle drawn in view pixels.
     struct ViewRect
     {
@@ -110,6 +119,8 @@ public:
     /// The text lines of the current frame, in drawing order.
     const std::vector<TextLine>& GetLines() const { return m_lines; }
     const Counts& GetCounts() const { return m_counts; }
+    /// The segments of the current frame, in drawing order (at most e_recordCapacity).
+    const std::vector<Segment>& GetSegments() const { return m_segments; }
     /// The view rectangles and view text of the current frame, in drawing order.
     const std::vector<ViewRect>& GetViewRects() const { return m_viewRects; }
     const std::vector<ViewText>& GetViewTexts() const { return m_viewTexts; }
@@ -137,6 +148,7 @@ protected:
 
 private:
     std::vector<TextLine> m_lines;
+    std::vector<Segment> m_segments;
     std::vector<ViewRect> m_viewRects;
     std::vector<ViewText> m_viewTexts;
     Counts m_counts;

@@ -517,9 +517,9 @@ void GLPanel::DrawControl(int index) const
             bool selected = m_panel.IsEditTextSelected();
             if (selected && typedWidth > 0)
             {
-                FillRect(PanelRect{right - typedWidth - 1, c.face.y + 3, typedWidth + 2,
-                                   c.face.h - 6},
-                         highlight);
+                FillRect(
+                    PanelRect{right - typedWidth - 1, c.face.y + 3, typedWidth + 2, c.face.h - 6},
+                    highlight);
             }
             DrawText(right - typedWidth, baseline, typed, selected ? highlightText : text);
             FillRect(PanelRect{right + 1, c.face.y + 3, 1, c.face.h - 6}, text);

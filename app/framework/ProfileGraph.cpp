@@ -2,6 +2,7 @@
 
 #include "engine/common/peMath.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -34,12 +35,9 @@ int32 LegendWidth()
 } // namespace
 
 const ProfileBand g_profileBands[e_profileBandCount] = {
-    {"collide", peColor(0.95f, 0.55f, 0.75f)},
-    {"init", peColor(0.55f, 0.45f, 0.95f)},
-    {"velocity", peColor(0.25f, 0.55f, 1.0f)},
-    {"position", peColor(0.25f, 0.85f, 0.55f)},
-    {"broad-phase", peColor(0.95f, 0.8f, 0.2f)},
-    {"TOI", peColor(0.85f, 0.35f, 0.1f)},
+    {"collide", peColor(0.95f, 0.55f, 0.75f)},   {"init", peColor(0.55f, 0.45f, 0.95f)},
+    {"velocity", peColor(0.25f, 0.55f, 1.0f)},   {"position", peColor(0.25f, 0.85f, 0.55f)},
+    {"broad-phase", peColor(0.95f, 0.8f, 0.2f)}, {"TOI", peColor(0.85f, 0.35f, 0.1f)},
     {"other", peColor(0.55f, 0.55f, 0.55f)},
 };
 
@@ -93,11 +91,15 @@ ProfileGraphLayout LayOutProfileGraph(const ProfileHistory& history, int32 viewW
     layout.height = float32(e_profileGraphHeight);
     layout.left = float32(viewWidth - cornerMargin - padding) - layout.width;
     layout.top = float32(viewHeight - cornerMargin - padding) - layout.height;
-    layout.topMilliseconds =
-        peMax(budgetHeadroom * e_frameBudgetMilliseconds, headroom * slowest);
-    layout.budgetY = layout.top + layout.height * (1.0f - e_frameBudgetMilliseconds /
-                                                              layout.topMilliseconds);
+    layout.topMilliseconds = peMax(budgetHeadroom * e_frameBudgetMilliseconds, headroom * slowest);
+    layout.budgetY = layout.RowOf(e_frameBudgetMilliseconds);
     return layout;
+}
+
+float32 ProfileGraphLayout::RowOf(float32 milliseconds) const
+{
+    float32 fraction = peClamp(milliseconds / topMilliseconds, 0.0f, 1.0f);
+    return top + height * (1.0f - sqrtf(fraction));
 }
 
 void DrawProfileGraph(DebugDraw* renderer, const ProfileHistory& history)
@@ -112,8 +114,9 @@ void DrawProfileGraph(DebugDraw* renderer, const ProfileHistory& history)
                            g.left + g.width + padding - (legendLeft - padding),
                            g.height + 2.0f * padding, backdrop, backdropAlpha);
 
-    // Stacked bands, one column a step, the newest at the right edge.
-    float32 pixelsPerMs = g.height / g.topMilliseconds;
+    // Stacked bands, one column a step, the newest at the right edge; each band runs between
+    // the rows of the running sums below and above it.
+    renderer->DrawViewRect(g.left, g.RowOf(1.0f), g.width, 1.0f, frameColor, 1.0f);
     float32 right = g.left + g.width;
     int32 count = history.GetCount();
     for (int32 i = 0; i < count; ++i)
@@ -121,14 +124,16 @@ void DrawProfileGraph(DebugDraw* renderer, const ProfileHistory& history)
         float32 bands[e_profileBandCount];
         SplitProfile(history.Get(i), bands);
         float32 x = right - float32(count - i);
+        float32 sum = 0.0f;
         float32 bottom = g.top + g.height;
         for (int32 b = 0; b < e_profileBandCount; ++b)
         {
-            float32 h = bands[b] * pixelsPerMs;
-            if (h > 0.0f)
+            sum += bands[b];
+            float32 row = g.RowOf(sum);
+            if (row < bottom)
             {
-                renderer->DrawViewRect(x, bottom - h, 1.0f, h, g_profileBands[b].color, 1.0f);
-                bottom -= h;
+                renderer->DrawViewRect(x, row, 1.0f, bottom - row, g_profileBands[b].color, 1.0f);
+                bottom = row;
             }
         }
     }
@@ -140,6 +145,7 @@ void DrawProfileGraph(DebugDraw* renderer, const ProfileHistory& history)
     char text[32];
     std::snprintf(text, sizeof(text), "%.1f ms", double(e_frameBudgetMilliseconds));
     renderer->DrawViewText(int32(g.left) + 2, int32(g.budgetY) - 3, budgetColor, text);
+    renderer->DrawViewText(int32(g.left) + 2, int32(g.RowOf(1.0f)) - 3, labelColor, "1 ms");
     if (g.topMilliseconds > budgetHeadroom * e_frameBudgetMilliseconds)
     {
         // The scale grew to fit a slow step: say how far it goes.

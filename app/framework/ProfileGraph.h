@@ -50,6 +50,10 @@ struct ProfileGraphLayout
     float32 topMilliseconds;
     /// Pixel row of the frame budget line.
     float32 budgetY;
+
+    /// Pixel row of a time in milliseconds. The time axis is a square root, so that steps of
+    /// a fraction of a millisecond and the frame budget both show in a small plot.
+    float32 RowOf(float32 milliseconds) const;
 };
 
 /// Milliseconds one frame of the 60 Hz display has, drawn as a line across the graph.
@@ -62,7 +66,7 @@ constexpr int32 e_profileGraphHeight = 84;
 ProfileGraphLayout LayOutProfileGraph(const ProfileHistory& history, int32 viewWidth,
                                       int32 viewHeight);
 
-/// Draws the stacked step times of history with a legend and the budget line.
+/// Draws the stacked step times of history with a legend, the budget line and a line at 1 ms.
 void DrawProfileGraph(DebugDraw* renderer, const ProfileHistory& history);
 
 #endif

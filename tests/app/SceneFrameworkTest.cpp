@@ -1,3 +1,4 @@
+#include "app/framework/ProfileGraph.h"
 #include "app/framework/SceneKit.h"
 #include "app/framework/Settings.h"
 #include "app/framework/Test.h"
@@ -181,9 +182,9 @@ TEST(SceneText, LinesStartAtRow30AndAdvanceBy15)
     EXPECT_EQ(lines[1].text, "bodies/contacts/joints = 2/0/0");
     EXPECT_EQ(lines[2].text, "proxies/height/balance/quality = 1/0/0/1");
     // Current and peak are timings; no step taken yet makes every average exactly 0.
-    const char* const profileLabels[] = {"step",           "collide",        "solve",
-                                         "solve init",     "solve velocity", "solve position",
-                                         "solveTOI",       "broad-phase"};
+    const char* const profileLabels[] = {"step",       "collide",        "solve",
+                                         "solve init", "solve velocity", "solve position",
+                                         "solveTOI",   "broad-phase"};
     for (int32 i = 0; i < 8; ++i)
     {
         const std::string& text = lines[3 + i].text;
@@ -430,5 +431,281 @@ TEST(SceneRenderer, DrawFlagsFollowTheSettings)
     EXPECT_EQ(Renderer(scene).GetCounts().solidCircles, 0) << "shapes are off";
     EXPECT_EQ(Renderer(scene).GetCounts().polygons, 1) << "the ball's fat box";
     EXPECT_EQ(Renderer(scene).GetCounts().transforms, 2) << "a frame per body";
+}
+// The overlays beyond the plain world drawing: contact and friction forces, broad-phase
+// pairs, and the profile graph.
+
+bool SameColor(const peColor& a, const peColor& b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+std::vector<HeadlessDebugDraw::Segment> SegmentsIn(Test& scene, const peColor& color)
+{
+    std::vector<HeadlessDebugDraw::Segment> found;
+    for (const HeadlessDebugDraw::Segment& s : Renderer(scene).GetSegments())
+    {
+        if (SameColor(s.color, color))
+        {
+            found.push_back(s);
+        }
+    }
+    return found;
+}
+
+// A 2 kg box (1 m square, density 2) on flat ground, friction 0.5 on both.
+class BoxOnGround : public Test
+{
+public:
+    explicit BoxOnGround(const peVec2& velocity = peVec2(0.0f, 0.0f))
+    {
+        AddEdge(m_ground, peVec2(-40.0f, 0.0f), peVec2(40.0f, 0.0f))->SetFriction(0.5f);
+        box = MakeBody(m_world, pe_dynamicBody, peVec2(0.0f, 0.5f));
+        AddBox(box, 0.5f, 0.5f, 2.0f)->SetFriction(0.5f);
+        box->SetLinearVelocity(velocity);
+    }
+
+    peBody* box;
+};
+
+TEST(ContactForces, SegmentsRiseAlongTheNormalAndAddUpToTheWeightTimesTheStep)
+{
+    BoxOnGround scene;
+    Settings settings;
+    // Long enough to settle, short of falling asleep (a sleeping box records no contacts).
+    for (int i = 0; i < 20; ++i)
+    {
+        RunFrame(scene, settings);
+    }
+    EXPECT_TRUE(SegmentsIn(scene, g_contactForceColor).empty()) << "the overlay is off";
+
+    settings.showContactForces = 1; // drawn without "Contact Points"
+    RunFrame(scene, settings);
+    std::vector<HeadlessDebugDraw::Segment> forces = SegmentsIn(scene, g_contactForceColor);
+    ASSERT_EQ(forces.size(), 2u) << "one segment per contact point of the resting box";
+    float32 total = 0.0f;
+    for (const HeadlessDebugDraw::Segment& s : forces)
+    {
+        peVec2 d = s.p2 - s.p1;
+        EXPECT_NEAR(d.x, 0.0f, 1e-4f) << "the ground's normal is vertical";
+        EXPECT_GT(d.y, 0.0f) << "the normal impulse pushes the box up";
+        total += d.y;
+    }
+    // Resting, the two normal impulses carry the weight over one step: m g h.
+    float32 weightImpulse = 2.0f * 10.0f / 60.0f;
+    EXPECT_NEAR(total, e_contactForceScale * weightImpulse,
+                0.05f * e_contactForceScale * weightImpulse);
+}
+
+TEST(FrictionForces, SegmentsPointAgainstTheSlideAtFrictionTimesTheNormalImpulse)
+{
+    BoxOnGround scene(peVec2(6.0f, 0.0f));
+    Settings settings;
+    settings.showFrictionForces = 1;
+    // The box settles onto the ground and slides; it stops after v / (mu g) = 1.2 s.
+    for (int i = 0; i < 10; ++i)
+    {
+        RunFrame(scene, settings);
+    }
+    ASSERT_GT(scene.box->GetLinearVelocity().x, 1.0f) << "the box is still sliding";
+    std::vector<HeadlessDebugDraw::Segment> friction = SegmentsIn(scene, g_frictionForceColor);
+    ASSERT_EQ(friction.size(), 2u);
+    float32 total = 0.0f;
+    for (const HeadlessDebugDraw::Segment& s : friction)
+    {
+        peVec2 d = s.p2 - s.p1;
+        EXPECT_NEAR(d.y, 0.0f, 1e-4f) << "friction acts along the ground";
+        EXPECT_LT(d.x, 0.0f) << "friction opposes the slide to +x";
+        total -= d.x;
+    }
+    // While sliding, friction is at its limit: mu times the weight's impulse.
+    float32 limit = 0.5f * 2.0f * 10.0f / 60.0f;
+    EXPECT_NEAR(total, e_frictionForceScale * limit, 0.1f * e_frictionForceScale * limit);
+    EXPECT_TRUE(SegmentsIn(scene, g_contactForceColor).empty()) << "each overlay has its switch";
+}
+
+// Two balls whose fat boxes overlap without touching, and a third far away.
+class NearBalls : public Test
+{
+public:
+    NearBalls()
+    {
+        m_world->SetGravity(peVec2(0.0f, 0.0f));
+        a = MakeBody(m_world, pe_dynamicBody, peVec2(0.0f, 5.0f));
+        AddCircle(a, 0.5f, 1.0f);
+        b = MakeBody(m_world, pe_dynamicBody, peVec2(1.1f, 5.0f));
+        AddCircle(b, 0.5f, 1.0f);
+        peBody* far = MakeBody(m_world, pe_dynamicBody, peVec2(20.0f, 5.0f));
+        AddCircle(far, 0.5f, 1.0f);
+    }
+
+    peBody* a;
+    peBody* b;
+};
+
+TEST(Pairs, OneSegmentBetweenTheBoxCentresOfEachPairTheBroadPhaseHolds)
+{
+    NearBalls scene;
+    Settings settings;
+    RunFrame(scene, settings);
+    EXPECT_TRUE(SegmentsIn(scene, g_pairColor).empty()) << "the overlay is off";
+
+    settings.showPairs = 1;
+    RunFrame(scene, settings);
+    ASSERT_EQ(scene.GetWorld()->GetContactCount(), 1);
+    std::vector<HeadlessDebugDraw::Segment> pairs = SegmentsIn(scene, g_pairColor);
+    ASSERT_EQ(pairs.size(), 1u) << "the far ball is in no pair";
+    peVec2 ends[2] = {pairs[0].p1, pairs[0].p2};
+    peVec2 centres[2] = {scene.a->GetFixtureList()->GetAABB(0).GetCenter(),
+                         scene.b->GetFixtureList()->GetAABB(0).GetCenter()};
+    bool direct =
+        (ends[0] - centres[0]).Length() < 1e-5f && (ends[1] - centres[1]).Length() < 1e-5f;
+    bool swapped =
+        (ends[0] - centres[1]).Length() < 1e-5f && (ends[1] - centres[0]).Length() < 1e-5f;
+    EXPECT_TRUE(direct || swapped) << "the segment joins the two fat boxes' centres";
+}
+
+peProfile StepOf(float32 milliseconds)
+{
+    peProfile p = peProfile();
+    p.step = milliseconds;
+    p.collide = 0.25f * milliseconds;
+    p.solve = 0.5f * milliseconds;
+    p.solveVelocity = 0.3f * milliseconds;
+    return p;
+}
+
+TEST(ProfileHistory, KeepsTheLastStepsOldestFirst)
+{
+    ProfileHistory history;
+    EXPECT_EQ(history.GetCount(), 0);
+    const int32 pushed = ProfileHistory::e_capacity + 50;
+    for (int32 i = 0; i < pushed; ++i)
+    {
+        history.Push(StepOf(float32(i)));
+    }
+    ASSERT_EQ(history.GetCount(), ProfileHistory::e_capacity);
+    for (int32 i = 0; i < history.GetCount(); ++i)
+    {
+        EXPECT_EQ(history.Get(i).step, float32(50 + i)) << "entry " << i;
+    }
+}
+
+TEST(ProfileHistory, GrowsOnlyWithStepsThatMoveTheWorld)
+{
+    BoxOnGround scene;
+    Settings settings;
+    for (int i = 0; i < 5; ++i)
+    {
+        RunFrame(scene, settings);
+    }
+    settings.paused = 1;
+    for (int i = 0; i < 5; ++i)
+    {
+        RunFrame(scene, settings);
+    }
+    EXPECT_EQ(scene.GetProfileHistory().GetCount(), 5) << "paused frames step by zero";
+}
+
+TEST(SplitProfile, BandsDoNotOverlapAndAddUpToTheStep)
+{
+    struct Case
+    {
+        const char* what;
+        peProfile profile;
+        float32 expectedTotal;
+        float32 expectedOther;
+    };
+    peProfile typical = peProfile();
+    typical.step = 10.0f;
+    typical.collide = 2.0f;
+    typical.solve = 6.0f; // holds init, velocity, position and broad-phase
+    typical.solveInit = 1.0f;
+    typical.solveVelocity = 2.0f;
+    typical.solvePosition = 1.0f;
+    typical.broadphase = 0.5f;
+    typical.solveTOI = 1.5f;
+    peProfile noisy = typical; // timer noise: the parts exceed the whole
+    noisy.step = 7.0f;
+    const Case cases[] = {
+        {"typical", typical, 10.0f, 2.0f},
+        {"parts above the step", noisy, 8.0f, 0.0f},
+        {"idle", peProfile(), 0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        float32 bands[e_profileBandCount];
+        SplitProfile(c.profile, bands);
+        float32 total = 0.0f;
+        for (float32 band : bands)
+        {
+            EXPECT_GE(band, 0.0f) << c.what;
+            total += band;
+        }
+        EXPECT_FLOAT_EQ(total, c.expectedTotal) << c.what;
+        EXPECT_FLOAT_EQ(bands[e_profileBandCount - 1], c.expectedOther) << c.what;
+    }
+}
+
+TEST(ProfileGraph, SitsInTheBottomRightCornerWithTheBudgetLineInside)
+{
+    ProfileHistory history;
+    history.Push(StepOf(0.5f));
+    ProfileGraphLayout g = LayOutProfileGraph(history, 440, 480);
+    EXPECT_LE(g.left + g.width, 440.0f);
+    EXPECT_GT(g.left, 440.0f / 4.0f) << "the plot stays on the right";
+    EXPECT_LE(g.top + g.height, 480.0f);
+    EXPECT_GT(g.budgetY, g.top) << "the budget line is inside the plot";
+    EXPECT_LT(g.budgetY, g.top + g.height);
+    EXPECT_LT(g.RowOf(1.0f), g.RowOf(0.5f)) << "longer times are higher";
+    EXPECT_FLOAT_EQ(g.RowOf(0.0f), g.top + g.height);
+}
+
+TEST(ProfileGraph, ASpikeAboveTheBudgetRaisesTheScaleInsteadOfBeingCut)
+{
+    ProfileHistory history;
+    for (int i = 0; i < 100; ++i)
+    {
+        history.Push(StepOf(0.5f));
+    }
+    float32 spike = 3.0f * e_frameBudgetMilliseconds;
+    history.Push(StepOf(spike));
+
+    HeadlessDebugDraw renderer;
+    renderer.SetViewSize(440, 480);
+    DrawProfileGraph(&renderer, history);
+    ProfileGraphLayout g = LayOutProfileGraph(history, 440, 480);
+    EXPECT_GT(g.topMilliseconds, spike);
+    EXPECT_GT(g.budgetY, g.RowOf(spike)) << "the budget line sits below the spike";
+
+    // The newest column is the spike: its bands reach the row of its total.
+    float32 column = g.left + g.width - 1.0f;
+    float32 highest = g.top + g.height;
+    for (const HeadlessDebugDraw::ViewRect& r : renderer.GetViewRects())
+    {
+        if (r.x == column && r.width == 1.0f)
+        {
+            highest = peMin(highest, r.y);
+        }
+    }
+    EXPECT_NEAR(highest, g.RowOf(spike), 0.01f);
+    EXPECT_GE(highest, g.top) << "the spike stays inside the plot";
+}
+
+TEST(ProfileGraph, DrawnOnlyWithProfileOn)
+{
+    BoxOnGround scene;
+    Settings settings;
+    RunFrame(scene, settings);
+    EXPECT_EQ(Renderer(scene).GetCounts().viewRects, 0);
+    settings.showProfile = 1;
+    RunFrame(scene, settings);
+    EXPECT_GT(Renderer(scene).GetCounts().viewRects, 0);
+    bool budgetLabel = false;
+    for (const HeadlessDebugDraw::ViewText& t : Renderer(scene).GetViewTexts())
+    {
+        budgetLabel = budgetLabel || t.text == "16.7 ms";
+    }
+    EXPECT_TRUE(budgetLabel) << "the budget line is labelled with its time";
 }
 } // namespace
