@@ -1,14 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only when missing.
+# Installs the Debian packages a build or the tests need, only when missing.
+#
+#   tools/install-deps.sh build   what building the engine, the serializer and the application needs
+#   tools/install-deps.sh test    that and the test tools (the default)
 set -euo pipefail
 
-packages=(
+build_packages=(
   build-essential cmake pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev libjsoncpp-dev
+  libjsoncpp-dev
   freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
   clang libclang-rt-14-dev
 )
+
+case "${1:-test}" in
+build) packages=("${build_packages[@]}") ;;
+test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+*)
+  echo "usage: $0 [build|test]" >&2
+  exit 2
+  ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

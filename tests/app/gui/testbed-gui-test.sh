@@ -636,11 +636,17 @@ for overlay in "Pairs:$PAIRS" "Contact Forces:$FORCES" "Friction Forces:$FRICTIO
 done
 click_control "Restart"
 sleep 0.2
-for label in "Pairs" "Contact Forces" "Friction Forces"; do click_control "$label"; done
+click_control "Contact Forces"
+click_control "Friction Forces"
 key_in_view space
 sleep 0.6
-shoot 11-overlays
-for label in "Pairs" "Contact Forces" "Friction Forces"; do click_control "$label"; done
+shoot 11-forces
+click_control "Contact Forces"
+click_control "Friction Forces"
+click_control "Pairs"
+sleep 0.3
+shoot 11-pairs
+click_control "Pairs"
 
 step "after resizing to three sizes the panel is drawn in full where it is hit"
 FIELD_GREY="232 232 232"
@@ -808,7 +814,8 @@ if [ "$scenes_only" = 0 ]; then
         cp "$artifacts/07-pyramid-stats.png" "$docs/testbed-pyramid-stats.png"
         cp "$artifacts/09-profile-graph.png" "$docs/testbed-profile-graph.png"
         cp "$artifacts/10-typing.png" "$docs/testbed-typing.png"
-        cp "$artifacts/11-overlays.png" "$docs/testbed-overlays.png"
+        cp "$artifacts/11-forces.png" "$docs/testbed-forces.png"
+        cp "$artifacts/11-pairs.png" "$docs/testbed-pairs.png"
         cp "$artifacts/15-short-window.png" "$docs/testbed-short-window.png"
     fi
 fi
