@@ -250,6 +250,11 @@ scene_title() { # index -> title
 scene_count=$("$layout_tool" 480 | grep -c '^item ')
 [ "$scene_count" -gt 0 ] || fail "the registry holds no scene"
 
+face_of() { # label -> root "x y w h" of its face (a spinner's ends at its arrows)
+    awk -v label="$1" -v ox="$PX" -v oy="$PY" '
+        $1 == "control" { name = $0; sub(/^control [0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+ ?/, "", name)
+            if (name == label) { print ox + $3, oy + $4, $5, $6; exit } }' "$work/layout"
+}
 click_at() { # root x y [button]
     xdotool mousemove "$1" "$2" click "${3:-1}"
 }
@@ -326,8 +331,9 @@ panel_docked || fail "the panel (${PW}x${PH}+${PX}+${PY}) is not docked on the r
 
 step "both windows are drawn"
 wait_until 10 has_colour $((PX + PW - 4)) $((PY + PH - 4)) 2 2 $PANEL_GREY 4 || fail "the panel was not drawn"
-read -r lx ly <<<"$(control "")"
-wait_until 10 has_colour "$lx" "$ly" 2 2 $WHITE 4 || fail "the list box field was not drawn"
+# The list field's left end, before its text starts.
+read -r lx ly _ lh <<<"$(face_of "")"
+wait_until 10 has_colour $((lx + 1)) $((ly + 2)) 2 $((lh - 4)) $WHITE 8 || fail "the list box field was not drawn"
 sleep 0.5
 shoot 01-first-scene
 first_title=$(title_pixels)
@@ -449,17 +455,12 @@ step "spinner arrows and dragging change the spinners"
 region_pixels() { # root x y w h -> a digest of the last screenshot there
     pixels "$1" "$2" "$3" "$4" | awk '{ print $3, $4, $5 }' | md5sum
 }
-spinner_field() { # label -> root "x y w h" of its value field (the face ends at the arrows)
-    awk -v label="$1" -v ox="$PX" -v oy="$PY" '
-        $1 == "control" { name = $0; sub(/^control [0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+ ?/, "", name)
-            if (name == label) { print ox + $3, oy + $4, $5, $6; exit } }' "$work/layout"
-}
 field_differs_from() { # label digest
     local x y w h
-    read -r x y w h <<<"$(spinner_field "$1")"
+    read -r x y w h <<<"$(face_of "$1")"
     [ "$(region_pixels "$x" "$y" "$w" "$h")" != "$2" ]
 }
-read -r hx hy hw hh <<<"$(spinner_field "Hertz")"
+read -r hx hy hw hh <<<"$(face_of "Hertz")"
 shoot
 hertz_before=$(region_pixels "$hx" "$hy" "$hw" "$hh")
 xdotool mousemove $((hx + hw / 2)) $((hy + hh / 2)) mousedown 1
@@ -471,7 +472,7 @@ wait_until 10 field_differs_from "Hertz" "$hertz_before" || fail "dragging up on
 has_colour "$hx" "$hy" "$hw" 1 51 102 204 10 || fail "the dragged spinner shows no highlighted frame"
 shoot 08-spinner-drag
 xdotool mouseup 1
-read -r vx vy vw vh <<<"$(spinner_field "Pos Iters")"
+read -r vx vy vw vh <<<"$(face_of "Pos Iters")"
 shoot
 pos_before=$(region_pixels "$vx" "$vy" "$vw" "$vh")
 # The arrows sit just right of the field: the upper half steps up, the lower half down.
@@ -497,7 +498,7 @@ sleep 0.5
 shoot 09-profile-graph
 
 step "a value typed into Hertz is clamped, shown, and used as the step length"
-read -r hx hy hw hh <<<"$(spinner_field "Hertz")"
+read -r hx hy hw hh <<<"$(face_of "Hertz")"
 field_now() {
     shoot && region_pixels "$hx" "$hy" "$hw" "$hh"
 }
@@ -797,7 +798,7 @@ key_in_view Escape
 expect_clean_exit "Escape after the tour"
 
 if [ -n "$contact_sheet" ]; then
-    montage "$artifacts"/scenes/*.png -tile 6x -geometry 220x240+3+3 -background '#303030' "$contact_sheet" ||
+    montage "$artifacts"/scenes/*.png -tile 8x -geometry 220x240+3+3 -background '#303030' -depth 8 "$contact_sheet" ||
         fail "montage could not make the contact sheet"
     echo "contact sheet of $scene_count scenes: $contact_sheet"
 fi
