@@ -168,8 +168,13 @@ void GLPanel::GetViewportArea(int* x, int* y, int* width, int* height) const
     *x = 0;
     *y = 0;
     // Keep at least one column so that the camera's aspect ratio stays finite.
-    *width = std::max(1, m_mainWidth - m_width);
+    *width = std::max(1, m_mainWidth - DockedWidth());
     *height = std::max(1, m_mainHeight);
+}
+
+int GLPanel::DockedWidth() const
+{
+    return std::min(m_width, m_mainWidth);
 }
 
 void GLPanel::SyncLive()
@@ -212,8 +217,10 @@ void GLPanel::MainReshape(int width, int height)
     self.m_mainWidth = width;
     self.m_mainHeight = height;
     glutSetWindow(self.m_window);
-    glutPositionWindow(std::max(0, width - self.m_width), 0);
-    glutReshapeWindow(self.m_width, std::max(1, height));
+    // A window narrower than the panel gets a panel as wide as itself, so that no control
+    // lies beyond its right edge.
+    glutPositionWindow(std::max(0, width - self.DockedWidth()), 0);
+    glutReshapeWindow(std::max(1, self.DockedWidth()), std::max(1, height));
     // A window that shrinks gets no expose event, and a redraw right away may still go to the
     // old drawable, so the panel is redrawn over the next frames as well.
     glutPostRedisplay();

@@ -59,6 +59,7 @@ private:
     static void KeyboardUp(unsigned char key, int x, int y);
     static void Special(int key, int x, int y);
 
+    int DockedWidth() const;
     bool TakeKey(unsigned char key);
     bool TakeKeyUp(unsigned char key);
     void FitToWindow();
