@@ -26,7 +26,8 @@ run: build
 	  echo "$(TESTBED) was not built: freeglut, OpenGL or GLU is missing."; exit 1; \
 	elif [ -z "$$DISPLAY" ]; then \
 	  echo "$(TESTBED) needs an X display; without one, start it under Xvfb:"; \
-	  echo "  xvfb-run -s '-screen 0 1024x768x24' $(TESTBED)"; exit 1; \
+	  echo "  xvfb-run -s '-screen 0 1024x768x24' $(TESTBED)"; \
+	  echo "(xvfb-run comes with the xvfb package, which make deps installs)"; exit 1; \
 	else \
 	  $(TESTBED); \
 	fi
