@@ -1,28 +1,39 @@
-# Thin wrapper over the CMake presets: `make run` starts the test application,
-# `make test` runs the whole suite (optimised, then under the sanitizers).
+# Thin wrapper over the CMake presets: `make run` builds and starts the test application,
+# `make test` runs the whole suite (optimised, then under the sanitizers, then the fuzzer).
+# `make build` installs only what building needs; the test tools come with `make test`.
 JOBS ?= $(shell nproc)
+TESTBED = build/release/app/pendra-testbed
 
-.PHONY: all deps build run test test-release test-sanitize test-fuzz fuzz bench clean \
-        deps-web web serve-web test-web
+.PHONY: all build-deps deps build run test test-release test-sanitize test-fuzz fuzz bench \
+	contact-sheet clean deps-web web serve-web test-web
 
 all: build
 
-deps:
-	@tools/install-deps.sh
+# Compiler, CMake and the libraries the engine, the serializer and the application link.
+build-deps:
+	@tools/install-deps.sh build
 
-build: deps
-	cmake --preset release
+# The above and the test tools: GoogleTest, Google Benchmark, Xvfb, xdotool, ImageMagick, clang.
+deps:
+	@tools/install-deps.sh test
+
+build: build-deps
+	cmake --preset release -DPENDRA_BUILD_TESTS=OFF -DPENDRA_BUILD_BENCH=OFF
 	cmake --build --preset release -j $(JOBS)
 
 run: build
-	@if [ -x build/release/app/pendra-testbed ]; then \
-	  build/release/app/pendra-testbed; \
+	@if [ ! -x $(TESTBED) ]; then \
+	  echo "$(TESTBED) was not built: freeglut, OpenGL or GLU is missing."; exit 1; \
+	elif [ -z "$$DISPLAY" ]; then \
+	  echo "$(TESTBED) needs an X display; without one, start it under Xvfb:"; \
+	  echo "  xvfb-run -s '-screen 0 1024x768x24' $(TESTBED)"; \
+	  echo "(xvfb-run comes with the xvfb package, which make deps installs)"; exit 1; \
 	else \
-	  echo "Built everything under build/release (the test application is not there yet)."; \
+	  $(TESTBED); \
 	fi
 
 test-release: deps
-	cmake --preset release
+	cmake --preset release -DPENDRA_BUILD_TESTS=ON -DPENDRA_BUILD_BENCH=ON
 	cmake --build --preset release -j $(JOBS)
 	ctest --preset release -j $(JOBS)
 
@@ -52,7 +63,9 @@ test-fuzz: deps
 
 fuzz: test-fuzz
 
-bench: build
+bench: deps
+	cmake --preset release -DPENDRA_BUILD_BENCH=ON
+	cmake --build --preset release --target pendra_bench -j $(JOBS)
 	build/release/bench/pendra_bench
 
 # The test application as a web page (docs/web.md): WebAssembly from emscripten into build/web.
@@ -93,6 +106,15 @@ test-web: web deps tests/web/node_modules/.package-lock.json
 # The browser driver for test-web, exactly as locked; npm fetches no browser with it.
 tests/web/node_modules/.package-lock.json: tests/web/package-lock.json tests/web/package.json | deps-web
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+
+# docs/scenes.png: a screenshot of every registered scene a few seconds after it starts, taken
+# by the end-to-end test's tour of the scenes in a private X server.
+contact-sheet: deps
+	cmake --preset release -DPENDRA_BUILD_TESTS=ON
+	cmake --build --preset release --target pendra-testbed pendra-panel-layout -j $(JOBS)
+	bash tests/app/gui/testbed-gui-test.sh --scenes-only --testbed=$(TESTBED) \
+	  --layout=build/release/tests/app/gui/pendra-panel-layout \
+	  --artifacts=build/release/tests/app/gui/contact-sheet --contact-sheet=docs/scenes.png
 
 clean:
 	rm -rf build

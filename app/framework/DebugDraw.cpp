@@ -26,7 +26,38 @@ void DebugDraw::DrawString(const peVec2& p, const char* format, ...)
 void HeadlessDebugDraw::BeginFrame()
 {
     m_lines.clear();
+    m_segments.clear();
+    m_viewRects.clear();
+    m_viewTexts.clear();
     m_counts = Counts();
+}
+
+void HeadlessDebugDraw::SetViewSize(int32 width, int32 height)
+{
+    m_viewWidth = width;
+    m_viewHeight = height;
+}
+
+void HeadlessDebugDraw::GetViewSize(int32* width, int32* height) const
+{
+    *width = m_viewWidth;
+    *height = m_viewHeight;
+}
+
+void HeadlessDebugDraw::DrawViewRect(float32 x, float32 y, float32 width, float32 height,
+                                     const peColor& color, float32 alpha)
+{
+    if (int32(m_viewRects.size()) < e_recordCapacity)
+    {
+        m_viewRects.push_back(ViewRect{x, y, width, height, color, alpha});
+    }
+    ++m_counts.viewRects;
+}
+
+void HeadlessDebugDraw::DrawViewText(int32 x, int32 y, const peColor& color, const char* text)
+{
+    m_viewTexts.push_back(ViewText{x, y, color, text});
+    ++m_counts.viewTexts;
 }
 
 void HeadlessDebugDraw::DrawPolygon(const peVec2* vertices, int32 count, const peColor& color)
@@ -65,9 +96,10 @@ void HeadlessDebugDraw::DrawSolidCircle(const peVec2& center, float32 radius, co
 
 void HeadlessDebugDraw::DrawSegment(const peVec2& p1, const peVec2& p2, const peColor& color)
 {
-    peNotUsed(p1);
-    peNotUsed(p2);
-    peNotUsed(color);
+    if (int32(m_segments.size()) < e_recordCapacity)
+    {
+        m_segments.push_back(Segment{p1, p2, color});
+    }
     ++m_counts.segments;
 }
 

@@ -19,6 +19,8 @@
 /// Two backends implement it: GLDebugDraw draws with OpenGL into the current window, and
 /// HeadlessDebugDraw records text and counts primitives without a display. World operations
 /// take world coordinates in metres; screen text takes window pixels from the top-left
+/// corner, y growing downwards. The view operations (for overlays such as the profile graph)
+/// take pixels of the view, the part of the window the panel leaves free, from its top-left
 /// corner, y growing downwards.
 class DebugDraw : public peDraw
 {
@@ -42,6 +44,16 @@ public:
     /// opacity alpha (0 invisible, 1 opaque).
     virtual void DrawShadedSegment(const peVec2& p1, const peColor& color1, const peVec2& p2,
                                    const peColor& color2, float32 alpha) = 0;
+
+    /// Size of the view in pixels.
+    virtual void GetViewSize(int32* width, int32* height) const = 0;
+
+    /// A rectangle filled with color at opacity alpha, in view pixels.
+    virtual void DrawViewRect(float32 x, float32 y, float32 width, float32 height,
+                              const peColor& color, float32 alpha) = 0;
+
+    /// Text in color with its baseline at view pixel (x, y).
+    virtual void DrawViewText(int32 x, int32 y, const peColor& color, const char* text) = 0;
 
 protected:
     /// Draws already formatted text at a window pixel position.
@@ -78,6 +90,33 @@ public:
         int32 boxes = 0;
         int32 strings = 0;
         int32 shadedSegments = 0;
+        int32 viewRects = 0;
+        int32 viewTexts = 0;
+    };
+
+    /// A segment drawn in world coordinates.
+    struct Segment
+    {
+        peVec2 p1, p2;
+        peColor color;
+    };
+    /// Segments and view rectangles kept per frame; further ones are only counted.
+    static constexpr int32 e_recordCapacity = 8192;
+
+    /// A rectangle drawn in view pixels.
+    struct ViewRect
+    {
+        float32 x, y, width, height;
+        peColor color;
+        float32 alpha;
+    };
+
+    /// Text drawn in view pixels.
+    struct ViewText
+    {
+        int32 x, y;
+        peColor color;
+        std::string text;
     };
 
     /// Forgets the previous frame's text and counts.
@@ -86,6 +125,18 @@ public:
     /// The text lines of the current frame, in drawing order.
     const std::vector<TextLine>& GetLines() const { return m_lines; }
     const Counts& GetCounts() const { return m_counts; }
+    /// The segments of the current frame, in drawing order (at most e_recordCapacity).
+    const std::vector<Segment>& GetSegments() const { return m_segments; }
+    /// The view rectangles and view text of the current frame, in drawing order.
+    const std::vector<ViewRect>& GetViewRects() const { return m_viewRects; }
+    const std::vector<ViewText>& GetViewTexts() const { return m_viewTexts; }
+
+    /// The view size reported to overlays; the testbed's at its start size unless set.
+    void SetViewSize(int32 width, int32 height);
+    void GetViewSize(int32* width, int32* height) const override;
+    void DrawViewRect(float32 x, float32 y, float32 width, float32 height, const peColor& color,
+                      float32 alpha) override;
+    void DrawViewText(int32 x, int32 y, const peColor& color, const char* text) override;
 
     void DrawPolygon(const peVec2* vertices, int32 count, const peColor& color) override;
     void DrawSolidPolygon(const peVec2* vertices, int32 count, const peColor& color) override;
@@ -105,7 +156,12 @@ protected:
 
 private:
     std::vector<TextLine> m_lines;
+    std::vector<Segment> m_segments;
+    std::vector<ViewRect> m_viewRects;
+    std::vector<ViewText> m_viewTexts;
     Counts m_counts;
+    int32 m_viewWidth = 440;
+    int32 m_viewHeight = 480;
 };
 
 #endif

@@ -49,6 +49,28 @@ void DrawCharacters(const char* text)
         glutBitmapCharacter(GLUT_BITMAP_8_BY_13, *c);
     }
 }
+
+// Pixels of the current viewport, origin top-left and y down, until EndViewPixels.
+void BeginViewPixels()
+{
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluOrtho2D(0, viewport[2], viewport[3], 0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void EndViewPixels()
+{
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
 } // namespace
 
 DebugDraw* GLDebugDraw::Create()
@@ -195,4 +217,33 @@ void GLDebugDraw::DrawWorldText(const peVec2& p, const char* text)
     glColor3f(0.5f, 0.9f, 0.5f);
     glRasterPos2f(p.x, p.y);
     DrawCharacters(text);
+}
+
+void GLDebugDraw::GetViewSize(int32* width, int32* height) const
+{
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    *width = viewport[2];
+    *height = viewport[3];
+}
+
+void GLDebugDraw::DrawViewRect(float32 x, float32 y, float32 width, float32 height,
+                               const peColor& color, float32 alpha)
+{
+    BeginViewPixels();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(color.r, color.g, color.b, alpha);
+    glRectf(x, y, x + width, y + height);
+    glDisable(GL_BLEND);
+    EndViewPixels();
+}
+
+void GLDebugDraw::DrawViewText(int32 x, int32 y, const peColor& color, const char* text)
+{
+    BeginViewPixels();
+    glColor3f(color.r, color.g, color.b);
+    glRasterPos2i(x, y);
+    DrawCharacters(text);
+    EndViewPixels();
 }

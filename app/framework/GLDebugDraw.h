@@ -24,6 +24,11 @@ public:
     void DrawShadedSegment(const peVec2& p1, const peColor& color1, const peVec2& p2,
                            const peColor& color2, float32 alpha) override;
 
+    void GetViewSize(int32* width, int32* height) const override;
+    void DrawViewRect(float32 x, float32 y, float32 width, float32 height, const peColor& color,
+                      float32 alpha) override;
+    void DrawViewText(int32 x, int32 y, const peColor& color, const char* text) override;
+
 protected:
     void DrawScreenText(int32 x, int32 y, const char* text) override;
     void DrawWorldText(const peVec2& p, const char* text) override;

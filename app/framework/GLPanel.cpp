@@ -9,6 +9,9 @@ namespace
 {
 GLPanel* s_panel = nullptr;
 
+// Frames after a reshape during which the panel keeps redrawing itself.
+const int settleFrameCount = 10;
+
 struct Shade
 {
     float r, g, b;
@@ -118,9 +121,15 @@ GLPanel* GLPanel::Create(int mainWindow, int width)
     glutKeyboardUpFunc(KeyboardUp);
     glutSpecialFunc(Special);
 
-    // Until the caller registers its own reshape, docking still has to follow the window.
+    // The main window's input passes through the panel first; the caller's handlers are
+    // called from there.
     glutSetWindow(mainWindow);
     glutReshapeFunc(MainReshape);
+    glutMouseFunc(MainMouse);
+    glutMotionFunc(MainMotion);
+    glutKeyboardFunc(MainKeyboard);
+    glutKeyboardUpFunc(MainKeyboardUp);
+    glutSpecialFunc(MainSpecial);
     return &panel;
 }
 
@@ -132,10 +141,6 @@ void GLPanel::SetReshapeFunc(void (*callback)(int, int))
 void GLPanel::SetKeyboardFunc(void (*callback)(unsigned char, int, int))
 {
     m_keyboard = callback;
-    int current = glutGetWindow();
-    glutSetWindow(m_mainWindow);
-    glutKeyboardFunc(callback);
-    glutSetWindow(current);
 }
 
 void GLPanel::SetKeyboardUpFunc(void (*callback)(unsigned char, int, int))
@@ -146,18 +151,16 @@ void GLPanel::SetKeyboardUpFunc(void (*callback)(unsigned char, int, int))
 void GLPanel::SetSpecialFunc(void (*callback)(int, int, int))
 {
     m_special = callback;
-    int current = glutGetWindow();
-    glutSetWindow(m_mainWindow);
-    glutSpecialFunc(callback);
-    glutSetWindow(current);
 }
 
 void GLPanel::SetMouseFunc(void (*callback)(int, int, int, int))
 {
-    int current = glutGetWindow();
-    glutSetWindow(m_mainWindow);
-    glutMouseFunc(callback);
-    glutSetWindow(current);
+    m_mouse = callback;
+}
+
+void GLPanel::SetMotionFunc(void (*callback)(int, int))
+{
+    m_motion = callback;
 }
 
 void GLPanel::GetViewportArea(int* x, int* y, int* width, int* height) const
@@ -165,13 +168,23 @@ void GLPanel::GetViewportArea(int* x, int* y, int* width, int* height) const
     *x = 0;
     *y = 0;
     // Keep at least one column so that the camera's aspect ratio stays finite.
-    *width = std::max(1, m_mainWidth - m_width);
+    *width = std::max(1, m_mainWidth - DockedWidth());
     *height = std::max(1, m_mainHeight);
+}
+
+int GLPanel::DockedWidth() const
+{
+    return std::min(m_width, m_mainWidth);
 }
 
 void GLPanel::SyncLive()
 {
-    if (m_panel.SyncLive())
+    bool settling = m_settleFrames > 0;
+    if (settling)
+    {
+        --m_settleFrames;
+    }
+    if (m_panel.SyncLive() || settling)
     {
         glutPostWindowRedisplay(m_window);
     }
@@ -183,14 +196,35 @@ void GLPanel::Changed()
     glutPostWindowRedisplay(m_mainWindow);
 }
 
+// The panel's layout follows the size its window really has, which is also the size the
+// pointer positions of its events are measured in, so what is drawn is what is hit.
+void GLPanel::FitToWindow()
+{
+    int current = glutGetWindow();
+    glutSetWindow(m_window);
+    int width = glutGet(GLUT_WINDOW_WIDTH);
+    int height = glutGet(GLUT_WINDOW_HEIGHT);
+    glutSetWindow(current);
+    if (width > 0 && height > 0 && (width != m_panel.GetWidth() || height != m_panel.GetHeight()))
+    {
+        m_panel.Layout(width, height);
+    }
+}
+
 void GLPanel::MainReshape(int width, int height)
 {
     GLPanel& self = *s_panel;
     self.m_mainWidth = width;
     self.m_mainHeight = height;
     glutSetWindow(self.m_window);
-    glutPositionWindow(std::max(0, width - self.m_width), 0);
-    glutReshapeWindow(self.m_width, std::max(1, height));
+    // A window narrower than the panel gets a panel as wide as itself, so that no control
+    // lies beyond its right edge.
+    glutPositionWindow(std::max(0, width - self.DockedWidth()), 0);
+    glutReshapeWindow(std::max(1, self.DockedWidth()), std::max(1, height));
+    // A window that shrinks gets no expose event, and a redraw right away may still go to the
+    // old drawable, so the panel is redrawn over the next frames as well.
+    glutPostRedisplay();
+    self.m_settleFrames = settleFrameCount;
     glutSetWindow(self.m_mainWindow);
     if (self.m_reshape != nullptr)
     {
@@ -202,12 +236,123 @@ void GLPanel::Reshape(int width, int height)
 {
     s_panel->m_panel.Layout(width, height);
     glViewport(0, 0, width, height);
+    glutPostRedisplay();
+    s_panel->m_settleFrames = settleFrameCount;
 }
 
 void GLPanel::Display()
 {
+    s_panel->FitToWindow();
     s_panel->Draw();
     glutSwapBuffers();
+}
+
+bool GLPanel::TakeKey(unsigned char key)
+{
+    if (!m_panel.KeyPress(key))
+    {
+        return false;
+    }
+    m_keyTaken[key] = true;
+    Changed();
+    return true;
+}
+
+bool GLPanel::TakeKeyUp(unsigned char key)
+{
+    if (!m_keyTaken[key])
+    {
+        return false;
+    }
+    m_keyTaken[key] = false;
+    return true;
+}
+
+void GLPanel::MainMouse(int button, int state, int x, int y)
+{
+    GLPanel& self = *s_panel;
+    bool known = button >= 0 && button < int(sizeof(self.m_buttonTaken));
+    if (state == GLUT_DOWN)
+    {
+        // A click outside the open list only closes it.
+        if (self.m_panel.CloseOpenList())
+        {
+            if (known)
+            {
+                self.m_buttonTaken[button] = true;
+            }
+            self.Changed();
+            return;
+        }
+        if (self.m_panel.CancelEdit())
+        {
+            self.Changed();
+        }
+    }
+    else if (known && self.m_buttonTaken[button])
+    {
+        self.m_buttonTaken[button] = false;
+        return;
+    }
+    if (self.m_mouse != nullptr)
+    {
+        self.m_mouse(button, state, x, y);
+    }
+}
+
+void GLPanel::MainMotion(int x, int y)
+{
+    GLPanel& self = *s_panel;
+    for (bool taken : self.m_buttonTaken)
+    {
+        if (taken)
+        {
+            return;
+        }
+    }
+    if (self.m_motion != nullptr)
+    {
+        self.m_motion(x, y);
+    }
+}
+
+void GLPanel::MainKeyboard(unsigned char key, int x, int y)
+{
+    GLPanel& self = *s_panel;
+    if (self.TakeKey(key))
+    {
+        return;
+    }
+    if (self.m_keyboard != nullptr)
+    {
+        self.m_keyboard(key, x, y);
+    }
+}
+
+void GLPanel::MainKeyboardUp(unsigned char key, int x, int y)
+{
+    GLPanel& self = *s_panel;
+    if (self.TakeKeyUp(key))
+    {
+        return;
+    }
+    if (self.m_keyboardUp != nullptr)
+    {
+        self.m_keyboardUp(key, x, y);
+    }
+}
+
+void GLPanel::MainSpecial(int key, int x, int y)
+{
+    GLPanel& self = *s_panel;
+    if (self.m_panel.GetEditing() >= 0)
+    {
+        return;
+    }
+    if (self.m_special != nullptr)
+    {
+        self.m_special(key, x, y);
+    }
 }
 
 // Panel callbacks run with the main window current, as the shell's camera and scene code
@@ -219,6 +364,7 @@ void GLPanel::Mouse(int button, int state, int x, int y)
     {
         return;
     }
+    self.FitToWindow();
     glutSetWindow(self.m_mainWindow);
     bool changed = state == GLUT_DOWN ? self.m_panel.MouseDown(x, y) : self.m_panel.MouseUp(x, y);
     if (changed)
@@ -248,9 +394,13 @@ void GLPanel::Wheel(int, int direction, int, int)
 void GLPanel::Keyboard(unsigned char key, int x, int y)
 {
     GLPanel& self = *s_panel;
+    glutSetWindow(self.m_mainWindow);
+    if (self.TakeKey(key))
+    {
+        return;
+    }
     if (self.m_keyboard != nullptr)
     {
-        glutSetWindow(self.m_mainWindow);
         self.m_keyboard(key, x, y);
         self.SyncLive();
     }
@@ -259,9 +409,13 @@ void GLPanel::Keyboard(unsigned char key, int x, int y)
 void GLPanel::KeyboardUp(unsigned char key, int x, int y)
 {
     GLPanel& self = *s_panel;
+    glutSetWindow(self.m_mainWindow);
+    if (self.TakeKeyUp(key))
+    {
+        return;
+    }
     if (self.m_keyboardUp != nullptr)
     {
-        glutSetWindow(self.m_mainWindow);
         self.m_keyboardUp(key, x, y);
     }
 }
@@ -269,6 +423,10 @@ void GLPanel::KeyboardUp(unsigned char key, int x, int y)
 void GLPanel::Special(int key, int x, int y)
 {
     GLPanel& self = *s_panel;
+    if (self.m_panel.GetEditing() >= 0)
+    {
+        return;
+    }
     if (self.m_special != nullptr)
     {
         glutSetWindow(self.m_mainWindow);
@@ -276,7 +434,7 @@ void GLPanel::Special(int key, int x, int y)
     }
 }
 
-void GLPanel::Draw() const
+void GLPanel::Draw()
 {
     int width = m_panel.GetWidth();
     int height = m_panel.GetHeight();
@@ -295,7 +453,20 @@ void GLPanel::Draw() const
     {
         DrawControl(i);
     }
+    DrawScrollBar();
     DrawOpenList();
+}
+
+void GLPanel::DrawScrollBar() const
+{
+    PanelRect bar = m_panel.GetPanelBarRect();
+    if (bar.w == 0)
+    {
+        return;
+    }
+    FillRect(bar, track);
+    FillRect(m_panel.GetPanelThumbRect(), thumb);
+    FillRect(PanelRect{bar.x, bar.y, 1, bar.h}, etchDark);
 }
 
 void GLPanel::DrawControl(int index) const
@@ -338,13 +509,34 @@ void GLPanel::DrawControl(int index) const
     {
         DrawText(r.x, Baseline(c.face.y, c.face.h), Fit(c.label, c.face.x - r.x - 4), text);
         bool held = m_panel.GetActive() == index;
+        bool typing = m_panel.GetEditing() == index;
         PanelPart part = m_panel.GetActivePart();
         FillRect(c.face, field);
-        // A spinner being dragged shows it with a highlighted frame.
-        OutlineRect(c.face, held && part == e_partBody ? highlight : border);
-        std::string value = m_panel.GetValueText(index);
-        int valueWidth = int(value.size()) * Panel::charWidth;
-        DrawText(c.face.x + c.face.w - 4 - valueWidth, Baseline(c.face.y, c.face.h), value, text);
+        // A spinner being dragged or typed into shows it with a highlighted frame.
+        OutlineRect(c.face, typing || (held && part == e_partBody) ? highlight : border);
+        int baseline = Baseline(c.face.y, c.face.h);
+        if (typing)
+        {
+            // The typed text ends at a caret; the old value, until replaced, is selected.
+            const std::string& typed = m_panel.GetEditText();
+            int typedWidth = int(typed.size()) * Panel::charWidth;
+            int right = c.face.x + c.face.w - 6;
+            bool selected = m_panel.IsEditTextSelected();
+            if (selected && typedWidth > 0)
+            {
+                FillRect(
+                    PanelRect{right - typedWidth - 1, c.face.y + 3, typedWidth + 2, c.face.h - 6},
+                    highlight);
+            }
+            DrawText(right - typedWidth, baseline, typed, selected ? highlightText : text);
+            FillRect(PanelRect{right + 1, c.face.y + 3, 1, c.face.h - 6}, text);
+        }
+        else
+        {
+            std::string value = m_panel.GetValueText(index);
+            int valueWidth = int(value.size()) * Panel::charWidth;
+            DrawText(c.face.x + c.face.w - 4 - valueWidth, baseline, value, text);
+        }
         Button(c.upArrow, held && part == e_partUpArrow);
         Button(c.downArrow, held && part == e_partDownArrow);
         Arrow(c.upArrow, true, mark);

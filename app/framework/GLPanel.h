@@ -5,10 +5,11 @@
 
 /// The control panel on screen: a GLUT sub-window docked along the right edge of the main
 /// window, drawing a Panel with OpenGL and the 8-by-13 bitmap font and feeding it the mouse.
-/// The main window's reshape, keyboard, special-key and mouse callbacks are registered through
-/// it, so that it can keep itself docked and pass on the keys typed while the pointer is over
-/// it. Control callbacks run with the main window current, and the main window is redrawn
-/// after every change. There is one panel per program.
+/// The main window's reshape, keyboard, special-key, mouse and motion callbacks are registered
+/// through it, so that it can keep itself docked, pass on the keys typed while the pointer is
+/// over it, give a spinner field that is being typed into every key, and keep a click that
+/// closes the open list from reaching the view. Control callbacks run with the main window
+/// current, and the main window is redrawn after every change. There is one panel per program.
 class GLPanel
 {
 public:
@@ -30,11 +31,14 @@ public:
     void SetSpecialFunc(void (*callback)(int key, int x, int y));
     /// Main window mouse buttons.
     void SetMouseFunc(void (*callback)(int button, int state, int x, int y));
+    /// Main window motion with a button held.
+    void SetMotionFunc(void (*callback)(int x, int y));
 
     /// The part of the main window the panel leaves free, in pixels from its bottom-left corner.
     void GetViewportArea(int* x, int* y, int* width, int* height) const;
 
-    /// Pulls the bound variables into the controls and redraws the panel if any changed.
+    /// Pulls the bound variables into the controls and redraws the panel if any changed, or
+    /// if the window was reshaped in the last frames. Called once a frame.
     void SyncLive();
 
 private:
@@ -43,6 +47,11 @@ private:
     static void Display();
     static void Reshape(int width, int height);
     static void MainReshape(int width, int height);
+    static void MainMouse(int button, int state, int x, int y);
+    static void MainMotion(int x, int y);
+    static void MainKeyboard(unsigned char key, int x, int y);
+    static void MainKeyboardUp(unsigned char key, int x, int y);
+    static void MainSpecial(int key, int x, int y);
     static void Mouse(int button, int state, int x, int y);
     static void Motion(int x, int y);
     static void Wheel(int wheel, int direction, int x, int y);
@@ -50,7 +59,12 @@ private:
     static void KeyboardUp(unsigned char key, int x, int y);
     static void Special(int key, int x, int y);
 
-    void Draw() const;
+    int DockedWidth() const;
+    bool TakeKey(unsigned char key);
+    bool TakeKeyUp(unsigned char key);
+    void FitToWindow();
+    void Draw();
+    void DrawScrollBar() const;
     void DrawControl(int index) const;
     void DrawOpenList() const;
     void Changed();
@@ -61,11 +75,20 @@ private:
     int m_width = 0;
     int m_mainWidth = 0;
     int m_mainHeight = 0;
+    int m_settleFrames = 0;
 
     void (*m_reshape)(int, int) = nullptr;
     void (*m_keyboard)(unsigned char, int, int) = nullptr;
     void (*m_keyboardUp)(unsigned char, int, int) = nullptr;
     void (*m_special)(int, int, int) = nullptr;
+    void (*m_mouse)(int, int, int, int) = nullptr;
+    void (*m_motion)(int, int) = nullptr;
+
+    /// Keys pressed while a field had the keyboard: their releases are not passed on either.
+    bool m_keyTaken[256] = {};
+    /// Buttons whose press in the view only closed the open list: their release and the
+    /// motion in between are not passed on either.
+    bool m_buttonTaken[8] = {};
 };
 
 #endif

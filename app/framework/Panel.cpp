@@ -1,8 +1,10 @@
 #include "app/framework/Panel.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -22,8 +24,13 @@ const int buttonHeight = 22;
 const int fieldHeight = 18;
 const int spinnerFieldWidth = 60;
 const int spinnerArrowWidth = 13;
-const int scrollBarWidth = 10;
 const int wheelRows = 3;
+const int minThumbHeight = 16;
+const unsigned char keyBackspace = 8;
+const unsigned char keyDelete = 127;
+const unsigned char keyEnter = 13;
+const unsigned char keyNewline = 10;
+const unsigned char keyEscape = 27;
 } // namespace
 
 int Panel::Add(PanelControlKind kind, const char* label, int parent)
@@ -123,11 +130,69 @@ void Panel::Layout(int width, int height)
 {
     m_width = width;
     m_height = height;
+    // Row heights do not depend on the width, so the first pass measures and the second
+    // places the rows under the scroll offset, leaving room for the bar when it is needed.
     m_contentHeight = LayoutChildren(-1, margin, margin, width - 2 * margin) + margin;
+    m_scroll = std::min(std::max(m_scroll, 0), GetMaxScroll());
+    int barRoom = GetMaxScroll() > 0 ? scrollBarWidth : 0;
+    LayoutChildren(-1, margin, margin - m_scroll, width - 2 * margin - barRoom);
     if (m_openList >= 0)
     {
         ScrollListTo(m_listScroll);
     }
+}
+
+int Panel::GetMaxScroll() const
+{
+    return std::max(0, m_contentHeight - m_height);
+}
+
+bool Panel::ScrollTo(int offset)
+{
+    int next = std::min(std::max(offset, 0), GetMaxScroll());
+    if (next == m_scroll)
+    {
+        return false;
+    }
+    m_scroll = next;
+    Layout(m_width, m_height);
+    return true;
+}
+
+PanelRect Panel::GetPanelBarRect() const
+{
+    if (GetMaxScroll() == 0)
+    {
+        return PanelRect{};
+    }
+    return PanelRect{m_width - scrollBarWidth, 0, scrollBarWidth, m_height};
+}
+
+PanelRect Panel::GetPanelThumbRect() const
+{
+    PanelRect bar = GetPanelBarRect();
+    if (bar.h == 0)
+    {
+        return bar;
+    }
+    int thumbHeight = std::max(minThumbHeight, bar.h * m_height / m_contentHeight);
+    thumbHeight = std::min(thumbHeight, bar.h);
+    int travel = bar.h - thumbHeight;
+    int offset = travel * m_scroll / GetMaxScroll();
+    return PanelRect{bar.x, bar.y + offset, bar.w, thumbHeight};
+}
+
+void Panel::ScrollThumbTo(int top)
+{
+    PanelRect bar = GetPanelBarRect();
+    PanelRect thumb = GetPanelThumbRect();
+    int travel = bar.h - thumb.h;
+    if (travel <= 0)
+    {
+        return;
+    }
+    // Rounded to the nearest pixel so that the thumb stays under the pointer.
+    ScrollTo(((top - bar.y) * GetMaxScroll() + travel / 2) / travel);
 }
 
 int Panel::LayoutChildren(int parent, int x, int y, int width)
@@ -295,6 +360,12 @@ PanelHit Panel::HitTest(int x, int y) const
         }
     }
 
+    if (GetPanelBarRect().Contains(x, y))
+    {
+        hit.part = e_partPanelBar;
+        return hit;
+    }
+
     for (int i = 0; i < GetControlCount(); ++i)
     {
         const PanelControl& control = m_controls[i];
@@ -422,6 +493,15 @@ bool Panel::MouseDown(int x, int y)
 {
     PanelHit hit = HitTest(x, y);
 
+    // A click anywhere but in the field being typed into drops the typing, then acts. A press
+    // in that field keeps the typing unless it turns into a drag.
+    bool changed = false;
+    if (m_editing >= 0 && !(hit.control == m_editing && hit.part == e_partBody))
+    {
+        CancelEdit();
+        changed = true;
+    }
+
     if (m_openList >= 0)
     {
         // With the list open a click either picks from it, scrolls it, or closes it.
@@ -444,9 +524,24 @@ bool Panel::MouseDown(int x, int y)
         return true;
     }
 
+    if (hit.part == e_partPanelBar)
+    {
+        PanelRect thumb = GetPanelThumbRect();
+        if (thumb.Contains(x, y))
+        {
+            m_thumbGrab = y - thumb.y;
+        }
+        else
+        {
+            int page = std::max(1, m_height - 2 * wheelScrollPixels);
+            ScrollTo(m_scroll + (y < thumb.y ? -page : page));
+        }
+        return true;
+    }
+
     if (hit.control < 0)
     {
-        return false;
+        return changed;
     }
 
     PanelControl& control = m_controls[hit.control];
@@ -472,6 +567,7 @@ bool Panel::MouseDown(int x, int y)
         {
             m_dragX = x;
             m_dragY = y;
+            m_dragMoved = false;
             m_dragValue =
                 control.kind == e_panelIntSpinner ? float(control.intValue) : control.floatValue;
         }
@@ -484,6 +580,12 @@ bool Panel::MouseDown(int x, int y)
 
 bool Panel::MouseMove(int x, int y)
 {
+    if (m_thumbGrab >= 0)
+    {
+        int before = m_scroll;
+        ScrollThumbTo(y - m_thumbGrab);
+        return m_scroll != before;
+    }
     if (m_active < 0)
     {
         return false;
@@ -512,6 +614,14 @@ bool Panel::MouseMove(int x, int y)
         }
         int travel = (x - m_dragX) + (m_dragY - y);
         int steps = travel / dragPixelsPerStep;
+        if (steps != 0)
+        {
+            m_dragMoved = true;
+            if (m_editing == m_active)
+            {
+                CancelEdit();
+            }
+        }
         return SetSpinnerValue(m_active, m_dragValue + float(steps) * control.step);
     }
     default:
@@ -521,6 +631,11 @@ bool Panel::MouseMove(int x, int y)
 
 bool Panel::MouseUp(int x, int y)
 {
+    if (m_thumbGrab >= 0)
+    {
+        m_thumbGrab = -1;
+        return true;
+    }
     if (m_active < 0)
     {
         return false;
@@ -549,6 +664,14 @@ bool Panel::MouseUp(int x, int y)
             control.callback(control.id);
         }
         return true;
+    case e_panelIntSpinner:
+    case e_panelFloatSpinner:
+        // A click on the field that did not drag it opens it for typing.
+        if (part == e_partBody && !m_dragMoved && m_editing != index)
+        {
+            BeginEdit(index);
+        }
+        return true;
     default:
         return part != e_partNone;
     }
@@ -558,7 +681,7 @@ bool Panel::Wheel(int direction)
 {
     if (m_openList < 0)
     {
-        return false;
+        return ScrollTo(m_scroll + (direction > 0 ? -wheelScrollPixels : wheelScrollPixels));
     }
     int before = m_listScroll;
     ScrollListTo(m_listScroll + (direction > 0 ? -wheelRows : wheelRows));
@@ -582,4 +705,105 @@ bool Panel::SyncLive()
         }
     }
     return changed;
+}
+
+bool Panel::CloseOpenList()
+{
+    if (m_openList < 0)
+    {
+        return false;
+    }
+    CloseList();
+    return true;
+}
+
+bool Panel::BeginEdit(int control)
+{
+    PanelControlKind kind = m_controls[control].kind;
+    if (kind != e_panelIntSpinner && kind != e_panelFloatSpinner)
+    {
+        return false;
+    }
+    m_editing = control;
+    m_editText = GetValueText(control);
+    m_editFresh = true;
+    return true;
+}
+
+bool Panel::CancelEdit()
+{
+    if (m_editing < 0)
+    {
+        return false;
+    }
+    m_editing = -1;
+    m_editText.clear();
+    m_editFresh = false;
+    return true;
+}
+
+void Panel::ApplyEdit()
+{
+    int control = m_editing;
+    std::string text = m_editText;
+    CancelEdit();
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    // Text that is not a whole number ("", "-", ".") leaves the value as it was.
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value))
+    {
+        return;
+    }
+    SetSpinnerValue(control, float(value));
+}
+
+bool Panel::KeyPress(unsigned char key)
+{
+    if (m_editing < 0)
+    {
+        return false;
+    }
+    const PanelControl& spinner = m_controls[m_editing];
+    switch (key)
+    {
+    case keyEnter:
+    case keyNewline:
+        ApplyEdit();
+        return true;
+    case keyEscape:
+        CancelEdit();
+        return true;
+    case keyBackspace:
+    case keyDelete:
+        if (m_editFresh)
+        {
+            m_editText.clear();
+        }
+        else if (!m_editText.empty())
+        {
+            m_editText.pop_back();
+        }
+        m_editFresh = false;
+        return true;
+    default:
+        break;
+    }
+
+    std::string kept = m_editFresh ? std::string() : m_editText;
+    bool accepted = std::isdigit(key) != 0;
+    if (key == '.')
+    {
+        accepted = spinner.kind == e_panelFloatSpinner && kept.find('.') == std::string::npos;
+    }
+    if (key == '-')
+    {
+        accepted = spinner.lower < 0.0f && kept.empty();
+    }
+    // Any other key is taken too, so that nothing typed into a field reaches the program.
+    if (accepted && int(kept.size()) < maxEditLength)
+    {
+        m_editText = kept + char(key);
+        m_editFresh = false;
+    }
+    return true;
 }

@@ -38,7 +38,8 @@ enum PanelPart
     e_partUpArrow,   ///< a spinner's increment arrow
     e_partDownArrow, ///< a spinner's decrement arrow
     e_partListRow,   ///< a row of the open list
-    e_partScrollBar  ///< the open list's scroll bar
+    e_partScrollBar, ///< the open list's scroll bar
+    e_partPanelBar   ///< the panel's own scroll bar, shown when the controls do not fit
 };
 
 /// One entry of a list box: its text and the id written to the bound variable.
@@ -81,10 +82,12 @@ struct PanelHit
 };
 
 /// The window-free model of the control panel: controls stacked top to bottom in a column of
-/// fixed width, laid out with an 8-by-13 pixel font. Mouse input arrives in panel pixels.
-/// Edits made with the mouse write through to the bound variable at once and then call the
-/// control's callback; changes the program makes to bound variables reach the controls
-/// through SyncLive.
+/// fixed width, laid out with an 8-by-13 pixel font. Mouse and key input arrive in panel
+/// pixels. Edits made with the mouse write through to the bound variable at once and then call
+/// the control's callback; changes the program makes to bound variables reach the controls
+/// through SyncLive. A panel shorter than its controls scrolls, so that every control stays
+/// reachable. Clicking a spinner's field without dragging opens it for typing: the field then
+/// has the keyboard until Enter applies the typed value, or Escape or a click elsewhere drops it.
 class Panel
 {
 public:
@@ -94,6 +97,12 @@ public:
     static constexpr int listRowHeight = 14;
     /// Pointer travel (right or up) that changes a dragged spinner by one step, in pixels.
     static constexpr int dragPixelsPerStep = 2;
+    /// Width of the panel's scroll bar, in pixels.
+    static constexpr int scrollBarWidth = 10;
+    /// How far one wheel click scrolls the panel, in pixels.
+    static constexpr int wheelScrollPixels = 48;
+    /// Longest text a spinner field takes, in characters.
+    static constexpr int maxEditLength = 10;
 
     /// Static text showing label.
     int AddStaticText(const char* text, int parent = -1);
@@ -115,10 +124,19 @@ public:
     /// A push button that calls callback(id) when clicked.
     int AddButton(const char* label, int id, std::function<void(int)> callback, int parent = -1);
 
-    /// Places every control for a panel of the given size in pixels.
+    /// Places every control for a panel of the given size in pixels, keeping the scroll
+    /// position where it still fits.
     void Layout(int width, int height);
     /// Height in pixels the controls need.
     int GetContentHeight() const { return m_contentHeight; }
+    /// How far the controls are scrolled up, in pixels; 0 when they fit.
+    int GetScroll() const { return m_scroll; }
+    int GetMaxScroll() const;
+    /// Scrolls the controls to offset pixels, clamped; returns true if they moved.
+    bool ScrollTo(int offset);
+    /// Rectangle of the panel's scroll bar and of its thumb (empty when the controls fit).
+    PanelRect GetPanelBarRect() const;
+    PanelRect GetPanelThumbRect() const;
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
 
@@ -134,8 +152,13 @@ public:
     bool MouseDown(int x, int y);
     bool MouseMove(int x, int y);
     bool MouseUp(int x, int y);
-    /// Wheel over the panel: scrolls the open list (direction > 0 scrolls up).
+    /// Wheel over the panel: scrolls the open list, or else the panel (direction > 0 scrolls
+    /// up).
     bool Wheel(int direction);
+    /// A typed character. While a spinner field has the keyboard it takes every key (Enter
+    /// applies, Escape cancels) and this returns true; otherwise it returns false and the key
+    /// belongs to the program.
+    bool KeyPress(unsigned char key);
 
     /// Changes a spinner by count steps, clamped, as the user would; returns true if it moved.
     bool StepSpinner(int control, int count);
@@ -149,8 +172,20 @@ public:
     int GetActive() const { return m_active; }
     PanelPart GetActivePart() const { return m_activePart; }
 
+    /// The spinner whose field has the keyboard, or -1, and the text typed into it.
+    int GetEditing() const { return m_editing; }
+    const std::string& GetEditText() const { return m_editText; }
+    /// True while the typed text is still the whole old value, which the first key replaces.
+    bool IsEditTextSelected() const { return m_editFresh; }
+    /// Starts typing into a spinner's field; returns false for other controls.
+    bool BeginEdit(int control);
+    /// Drops the typed text, keeping the spinner's value; returns true if a field was open.
+    bool CancelEdit();
+
     /// The list box whose item list is open, or -1.
     int GetOpenList() const { return m_openList; }
+    /// Closes the open list without choosing; returns true if a list was open.
+    bool CloseOpenList();
     /// Rectangle of the open list's rows (empty when closed).
     PanelRect GetListRect() const;
     /// Index of the first item shown in the open list.
@@ -174,6 +209,8 @@ private:
     void ScrollListTo(int first);
     bool SetSpinnerValue(int control, float value);
     void Commit(int control);
+    void ApplyEdit();
+    void ScrollThumbTo(int y);
 
     std::vector<PanelControl> m_controls;
     int m_width = 0;
@@ -185,6 +222,13 @@ private:
     int m_dragX = 0;
     int m_dragY = 0;
     float m_dragValue = 0.0f;
+    bool m_dragMoved = false; ///< the held spinner field was dragged, so it opens no typing
+    int m_scroll = 0;
+    int m_thumbGrab = -1; ///< pointer row inside the panel's thumb while it is dragged
+
+    int m_editing = -1;
+    std::string m_editText;
+    bool m_editFresh = false;
 
     int m_openList = -1;
     int m_listScroll = 0;

@@ -157,6 +157,7 @@ void Test::Step(Settings* settings)
     if (timeStep > 0.0f)
     {
         ++m_stepsTaken;
+        m_profileHistory.Push(m_world->GetProfile());
     }
 
     if (settings->showStatistics)
@@ -199,12 +200,29 @@ void Test::Step(Settings* settings)
         m_renderer->DrawSegment(m_cursorWorld, m_bombAnchor, peColor(0.8f, 0.8f, 0.8f));
     }
 
-    if (settings->showContactPoints)
+    DrawContactOverlays(*settings);
+    if (settings->showPairs)
     {
-        const float32 axisScale = 0.3f;
-        for (int32 i = 0; i < m_contactCount; ++i)
+        DrawPairs();
+    }
+    if (settings->showProfile)
+    {
+        DrawProfileGraph(m_renderer, m_profileHistory);
+    }
+}
+
+void Test::DrawContactOverlays(const Settings& settings)
+{
+    if (!settings.showContactPoints && !settings.showContactForces && !settings.showFrictionForces)
+    {
+        return;
+    }
+    const float32 axisScale = 0.3f;
+    for (int32 i = 0; i < m_contactCount; ++i)
+    {
+        const RecordedContact& point = m_contactBuffer[i];
+        if (settings.showContactPoints)
         {
-            const RecordedContact& point = m_contactBuffer[i];
             if (point.state == pe_addState)
             {
                 m_renderer->DrawPoint(point.position, 10.0f, peColor(0.3f, 0.95f, 0.3f));
@@ -214,13 +232,37 @@ void Test::Step(Settings* settings)
                 m_renderer->DrawPoint(point.position, 5.0f, peColor(0.3f, 0.3f, 0.95f));
             }
 
-            if (settings->showContactNormals == 1)
+            if (settings.showContactNormals == 1)
             {
                 peVec2 p1 = point.position;
                 peVec2 p2 = p1 + axisScale * point.normal;
                 m_renderer->DrawSegment(p1, p2, peColor(0.9f, 0.9f, 0.9f));
             }
         }
+
+        // The force overlays stand on their own, with or without the points.
+        if (settings.showContactForces)
+        {
+            peVec2 p2 = point.position + e_contactForceScale * point.normalImpulse * point.normal;
+            m_renderer->DrawSegment(point.position, p2, g_contactForceColor);
+        }
+        if (settings.showFrictionForces)
+        {
+            peVec2 tangent = peCross(point.normal, 1.0f);
+            peVec2 p2 = point.position + e_frictionForceScale * point.tangentImpulse * tangent;
+            m_renderer->DrawSegment(point.position, p2, g_frictionForceColor);
+        }
+    }
+}
+
+// Every contact stands for a pair the broad-phase holds: its two fat boxes overlap.
+void Test::DrawPairs()
+{
+    for (peContact* c = m_world->GetContactList(); c != nullptr; c = c->GetNext())
+    {
+        peVec2 a = c->GetFixtureA()->GetAABB(c->GetChildIndexA()).GetCenter();
+        peVec2 b = c->GetFixtureB()->GetAABB(c->GetChildIndexB()).GetCenter();
+        m_renderer->DrawSegment(a, b, g_pairColor);
     }
 }
 
@@ -247,6 +289,8 @@ void Test::PreSolve(peContact* contact, const peManifold* oldManifold)
         point.position = worldManifold.points[i];
         point.normal = worldManifold.normal;
         point.state = state2[i];
+        point.normalImpulse = manifold->points[i].normalImpulse;
+        point.tangentImpulse = manifold->points[i].tangentImpulse;
         ++m_contactCount;
     }
 }

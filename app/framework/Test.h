@@ -2,6 +2,7 @@
 #define TEST_H
 
 #include "app/framework/DebugDraw.h"
+#include "app/framework/ProfileGraph.h"
 #include "app/framework/SceneRegistry.h"
 #include "engine/collision/peManifold.h"
 #include "engine/dynamics/peTimeStep.h"
@@ -38,6 +39,15 @@ void AccumulateProfile(const peProfile& profile, peProfile* peak, peProfile* sum
 /// Most contact points recorded in one step; further points are dropped.
 constexpr int32 e_maxContactPoints = 2048;
 
+/// Length of the "Contact Forces" segment per N·s of a point's normal impulse, metres.
+constexpr float32 e_contactForceScale = 0.25f;
+/// Length of the "Friction Forces" segment per N·s of a point's friction impulse, metres.
+constexpr float32 e_frictionForceScale = 1.0f;
+/// Colours of the force and pair overlays.
+const peColor g_contactForceColor(0.9f, 0.9f, 0.3f);
+const peColor g_frictionForceColor(1.0f, 0.5f, 0.1f);
+const peColor g_pairColor(0.3f, 0.9f, 0.9f);
+
 /// A contact point recorded by PreSolve during the last step.
 struct RecordedContact
 {
@@ -46,6 +56,10 @@ struct RecordedContact
     peVec2 normal;   ///< world unit normal, from A to B
     peVec2 position; ///< world point, metres
     pePointState state;
+    /// The point's impulses as the solver left them in the previous step (kept for warm
+    /// starting; zero for a new point), N·s.
+    float32 normalImpulse;
+    float32 tangentImpulse;
 };
 
 /// Clears the scene's drag when the world destroys the dragged body's mouse joint, and
@@ -135,6 +149,8 @@ public:
     /// Per-entry maxima and sums of the world profile over the scene's life, milliseconds.
     const peProfile& GetPeakProfile() const { return m_peakProfile; }
     const peProfile& GetSumProfile() const { return m_sumProfile; }
+    /// Profiles of the last steps with a positive step length, for the profile graph.
+    const ProfileHistory& GetProfileHistory() const { return m_profileHistory; }
 
     /// Pixel row of the next text line; the shell sets it to 30 before every frame.
     int32 m_textRow;
@@ -156,6 +172,11 @@ protected:
     int32 m_stepsTaken;
     peProfile m_peakProfile;
     peProfile m_sumProfile;
+    ProfileHistory m_profileHistory;
+
+private:
+    void DrawContactOverlays(const Settings& settings);
+    void DrawPairs();
 };
 
 #endif

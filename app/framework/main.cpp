@@ -142,10 +142,9 @@ int main(int argc, char** argv)
     panel->SetSpecialFunc(KeyboardSpecial);
     panel->SetMouseFunc(Mouse);
     panel->SetKeyboardUpFunc(KeyboardUp);
+    panel->SetMotionFunc(MouseMotion);
     glutSetWindow(mainWindow);
     glutMouseWheelFunc(MouseWheel);
-    glutMotionFunc(MouseMotion);
-    glutKeyboardUpFunc(KeyboardUp);
 
     testbed.BuildPanel(panel->GetPanel());
 

@@ -138,11 +138,34 @@ void WebDebugDraw::BeginFrame()
     m_lines.clear();
     m_points.clear();
     m_texts.clear();
+    m_viewRects.clear();
 }
 
 void WebDebugDraw::EndFrame(int32 width, int32 height, float32 left, float32 right,
                             float32 bottom, float32 top)
 {
+    m_viewWidth = width;
+    m_viewHeight = height;
+    // View rectangles go over everything else: their corners become world points under the
+    // frame's projection.
+    std::vector<Vertex> overlay;
+    for (const ViewRect& rect : m_viewRects)
+    {
+        auto world = [&](float32 x, float32 y)
+        {
+            return peVec2(left + x / float32(width) * (right - left),
+                          top - y / float32(height) * (top - bottom));
+        };
+        peVec2 a = world(rect.x, rect.y);
+        peVec2 b = world(rect.x + rect.width, rect.y);
+        peVec2 c = world(rect.x + rect.width, rect.y + rect.height);
+        peVec2 d = world(rect.x, rect.y + rect.height);
+        for (const peVec2& p : {a, b, c, a, c, d})
+        {
+            overlay.push_back(MakeVertex(p, rect.color.r, rect.color.g, rect.color.b, rect.alpha));
+        }
+    }
+
     Pipeline& pipeline = GetPipeline();
     glViewport(0, 0, width, height);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -156,10 +179,10 @@ void WebDebugDraw::EndFrame(int32 width, int32 height, float32 left, float32 rig
 
     glBindVertexArray(pipeline.vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, pipeline.buffer);
-    size_t total = m_fills.size() + m_lines.size() + m_points.size();
+    size_t total = m_fills.size() + m_lines.size() + m_points.size() + overlay.size();
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(total * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
     size_t offset = 0;
-    for (const std::vector<Vertex>* batch : {&m_fills, &m_lines, &m_points})
+    for (const std::vector<Vertex>* batch : {&m_fills, &m_lines, &m_points, &overlay})
     {
         if (!batch->empty())
         {
@@ -175,13 +198,17 @@ void WebDebugDraw::EndFrame(int32 width, int32 height, float32 left, float32 rig
     glDisable(GL_BLEND);
     glDrawArrays(GL_LINES, GLint(m_fills.size()), GLsizei(m_lines.size()));
     glDrawArrays(GL_POINTS, GLint(m_fills.size() + m_lines.size()), GLsizei(m_points.size()));
+    glEnable(GL_BLEND);
+    glDrawArrays(GL_TRIANGLES, GLint(m_fills.size() + m_lines.size() + m_points.size()),
+                 GLsizei(overlay.size()));
+    glDisable(GL_BLEND);
 
     for (const Text& text : m_texts)
     {
         if (text.onScreen)
         {
-            PageText(1, float(text.x), float(text.y), text.text.c_str(), screenTextColor.r,
-                     screenTextColor.g, screenTextColor.b);
+            PageText(1, float(text.x), float(text.y), text.text.c_str(), text.color.r,
+                     text.color.g, text.color.b);
         }
         else
         {
@@ -280,10 +307,28 @@ void WebDebugDraw::DrawAABB(peAABB* aabb, const peColor& color)
 
 void WebDebugDraw::DrawScreenText(int32 x, int32 y, const char* text)
 {
-    m_texts.push_back(Text{true, x, y, peVec2(0.0f, 0.0f), text});
+    m_texts.push_back(Text{true, x, y, peVec2(0.0f, 0.0f), text, screenTextColor});
+}
+
+void WebDebugDraw::GetViewSize(int32* width, int32* height) const
+{
+    *width = m_viewWidth;
+    *height = m_viewHeight;
+}
+
+void WebDebugDraw::DrawViewRect(float32 x, float32 y, float32 width, float32 height,
+                                const peColor& color, float32 alpha)
+{
+    m_viewRects.push_back(ViewRect{x, y, width, height, color, alpha});
+}
+
+void WebDebugDraw::DrawViewText(int32 x, int32 y, const peColor& color, const char* text)
+{
+    // The canvas is the whole view, so view pixels are window pixels.
+    m_texts.push_back(Text{true, x, y, peVec2(0.0f, 0.0f), text, color});
 }
 
 void WebDebugDraw::DrawWorldText(const peVec2& p, const char* text)
 {
-    m_texts.push_back(Text{false, 0, 0, p, text});
+    m_texts.push_back(Text{false, 0, 0, p, text, worldTextColor});
 }

@@ -28,6 +28,15 @@ public:
         int32 x, y;
         peVec2 p;
         std::string text;
+        peColor color;
+    };
+
+    /// A rectangle in view pixels from the top-left corner, drawn over the world.
+    struct ViewRect
+    {
+        float32 x, y, width, height;
+        peColor color;
+        float32 alpha;
     };
 
     static DebugDraw* Create();
@@ -50,6 +59,10 @@ public:
     void DrawAABB(peAABB* aabb, const peColor& color) override;
     void DrawShadedSegment(const peVec2& p1, const peColor& color1, const peVec2& p2,
                            const peColor& color2, float32 alpha) override;
+    void GetViewSize(int32* width, int32* height) const override;
+    void DrawViewRect(float32 x, float32 y, float32 width, float32 height, const peColor& color,
+                      float32 alpha) override;
+    void DrawViewText(int32 x, int32 y, const peColor& color, const char* text) override;
 
 protected:
     void DrawScreenText(int32 x, int32 y, const char* text) override;
@@ -64,6 +77,10 @@ private:
     std::vector<Vertex> m_lines;  // line pairs
     std::vector<Vertex> m_points; // points
     std::vector<Text> m_texts;
+    std::vector<ViewRect> m_viewRects;
+    // The canvas size of the last frame: view-pixel drawing during a step refers to it.
+    int32 m_viewWidth = 640;
+    int32 m_viewHeight = 480;
 };
 
 #endif

@@ -87,4 +87,28 @@ TEST(HeadlessCounts, CountEachPrimitiveUntilTheFrameBegins)
     EXPECT_EQ(renderer.GetCounts().points, 0);
     EXPECT_EQ(renderer.GetCounts().strings, 0);
 }
+
+TEST(HeadlessRecords, KeepSegmentsAndViewDrawingOfOneFrameUpToTheirCapacity)
+{
+    HeadlessDebugDraw renderer;
+    // A caller that never begins a frame must not make the records grow without end.
+    const int32 drawn = HeadlessDebugDraw::e_recordCapacity + 100;
+    for (int32 i = 0; i < drawn; ++i)
+    {
+        renderer.DrawSegment(peVec2(0.0f, 0.0f), peVec2(float32(i), 1.0f), peColor(1, 0, 0));
+        renderer.DrawViewRect(1.0f, 2.0f, 3.0f, 4.0f, peColor(0, 1, 0), 0.5f);
+    }
+    renderer.DrawViewText(7, 9, peColor(0, 0, 1), "1 ms");
+    EXPECT_EQ(int32(renderer.GetSegments().size()), HeadlessDebugDraw::e_recordCapacity);
+    EXPECT_EQ(int32(renderer.GetViewRects().size()), HeadlessDebugDraw::e_recordCapacity);
+    EXPECT_EQ(renderer.GetCounts().segments, drawn) << "the count goes on past the capacity";
+    EXPECT_EQ(renderer.GetSegments()[5].p2.x, 5.0f) << "the first segments are the ones kept";
+    ASSERT_EQ(renderer.GetViewTexts().size(), 1u);
+    EXPECT_EQ(renderer.GetViewTexts()[0].text, "1 ms");
+
+    renderer.BeginFrame();
+    EXPECT_TRUE(renderer.GetSegments().empty());
+    EXPECT_TRUE(renderer.GetViewRects().empty());
+    EXPECT_TRUE(renderer.GetViewTexts().empty());
+}
 } // namespace

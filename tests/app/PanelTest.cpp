@@ -286,4 +286,190 @@ TEST_F(PanelWithEveryControl, SyncLive_ShowsChangesTheProgramMadeToBoundVariable
     EXPECT_EQ(hz, 31.0f);
 }
 
+void Type(Panel& panel, const char* keys)
+{
+    for (const char* k = keys; *k != '\0'; ++k)
+    {
+        EXPECT_TRUE(panel.KeyPress((unsigned char)*k))
+            << "a field with the keyboard takes '" << *k << "'";
+    }
+}
+
+TEST_F(PanelWithEveryControl, TypedValue_EnterAppliesItClampedToTheLimits)
+{
+    struct Case
+    {
+        int spinner; // 0: Hertz (5..200, float), 1: Vel Iters (1..500, int)
+        const char* typed;
+        float expected;
+    };
+    const Case cases[] = {
+        {0, "30\r", 30.0f},   {0, "12.5\r", 12.5f}, {0, "2\r", 5.0f},
+        {0, "250\r", 200.0f}, {0, "\r", 60.0f},     {0, ".\r", 60.0f},
+        {0, "1.2.3\r", 5.0f}, // the second point is refused: 1.23, clamped
+        {1, "42\r", 42.0f},   {1, "0\r", 1.0f},     {1, "9999\r", 500.0f},
+        {1, "4.5\r", 45.0f}, // an integer field takes no decimal point
+        {1, "-3\r", 3.0f},   // nor a sign, when its limits are not negative
+    };
+    for (const Case& c : cases)
+    {
+        hz = 60.0f;
+        velocityIters = 8;
+        panel.SyncLive();
+        int spinner = c.spinner == 0 ? hertz : iters;
+        Click(panel, panel.GetControl(spinner).face);
+        ASSERT_EQ(panel.GetEditing(), spinner) << "a click on the field opens it for typing";
+        EXPECT_TRUE(panel.IsEditTextSelected()) << "the old value is selected, to be replaced";
+        Type(panel, c.typed);
+        float value = c.spinner == 0 ? hz : float(velocityIters);
+        EXPECT_FLOAT_EQ(value, c.expected) << "typed '" << c.typed << "'";
+        EXPECT_EQ(panel.GetEditing(), -1) << "Enter closes the field";
+    }
+}
+
+TEST_F(PanelWithEveryControl, TypedValue_EscapeOrAClickElsewhereDropsIt)
+{
+    const PanelRect& field = panel.GetControl(hertz).face;
+    Click(panel, field);
+    Type(panel, "150");
+    EXPECT_EQ(panel.GetEditText(), "150");
+    EXPECT_EQ(hz, 60.0f) << "nothing is applied before Enter";
+    EXPECT_TRUE(panel.KeyPress(27));
+    EXPECT_EQ(panel.GetEditing(), -1);
+    EXPECT_EQ(hz, 60.0f);
+
+    // A click on another control drops the typing and still does its own job.
+    Click(panel, field);
+    Type(panel, "150");
+    Click(panel, panel.GetControl(check).face);
+    EXPECT_EQ(panel.GetEditing(), -1);
+    EXPECT_EQ(hz, 60.0f);
+    EXPECT_EQ(shapes, 0) << "the click elsewhere toggled its check box";
+
+    // Pressing in the field being typed into keeps the typing.
+    Click(panel, field);
+    Type(panel, "7");
+    Click(panel, field);
+    EXPECT_EQ(panel.GetEditing(), hertz);
+    Type(panel, "5\r");
+    EXPECT_EQ(hz, 75.0f);
+
+    // Without a field open, keys belong to the program.
+    EXPECT_FALSE(panel.KeyPress('p'));
+}
+
+TEST_F(PanelWithEveryControl, TypedValue_BackspaceEditsAndOtherKeysAreSwallowed)
+{
+    Click(panel, panel.GetControl(hertz).face);
+    EXPECT_EQ(panel.GetEditText(), "60.00");
+    Type(panel, "\b"); // clears the selected old value
+    EXPECT_EQ(panel.GetEditText(), "");
+    Type(panel, "123\b4pq z");
+    EXPECT_EQ(panel.GetEditText(), "124") << "letters and spaces are taken but not typed";
+    Type(panel, "\r");
+    EXPECT_EQ(hz, 124.0f);
+}
+
+TEST_F(PanelWithEveryControl, Spinner_ADragOpensNoTyping)
+{
+    const PanelRect& field = panel.GetControl(hertz).face;
+    panel.MouseDown(CentreX(field), CentreY(field));
+    panel.MouseMove(CentreX(field) + 10, CentreY(field));
+    panel.MouseUp(CentreX(field) + 10, CentreY(field));
+    EXPECT_EQ(hz, 65.0f);
+    EXPECT_EQ(panel.GetEditing(), -1);
+
+    // A drag that starts in a field being typed into drops the typing and drags.
+    Click(panel, field);
+    Type(panel, "9");
+    panel.MouseDown(CentreX(field), CentreY(field));
+    panel.MouseMove(CentreX(field) + 10, CentreY(field));
+    panel.MouseUp(CentreX(field) + 10, CentreY(field));
+    EXPECT_EQ(panel.GetEditing(), -1);
+    EXPECT_EQ(hz, 70.0f);
+}
+
+// Every control's face hit-tests to that control: what is drawn there is what is hit.
+void ExpectFacesHitThemselves(const Panel& panel, const char* when)
+{
+    for (int i = 0; i < panel.GetControlCount(); ++i)
+    {
+        const PanelControl& c = panel.GetControl(i);
+        if (c.kind == e_panelStaticText || c.kind == e_panelSeparator || c.kind == e_panelGroup)
+        {
+            continue;
+        }
+        int y = CentreY(c.face);
+        if (y < 0 || y >= panel.GetHeight())
+        {
+            continue; // scrolled out of the window
+        }
+        PanelHit hit = panel.HitTest(CentreX(c.face) - 2, y);
+        EXPECT_EQ(hit.control, i) << c.label << " " << when;
+    }
+}
+
+TEST_F(PanelWithEveryControl, Layout_AfterAnyResizeFacesHitTheirControls)
+{
+    const int heights[] = {480, 120, 900, 300, 480};
+    for (int height : heights)
+    {
+        panel.Layout(200, height);
+        ExpectFacesHitThemselves(panel, ("at height " + std::to_string(height)).c_str());
+    }
+}
+
+TEST_F(PanelWithEveryControl, ShortPanel_ScrollsToReachEveryControl)
+{
+    panel.Layout(200, 480);
+    EXPECT_EQ(panel.GetMaxScroll(), 0) << "a panel that fits does not scroll";
+    EXPECT_FALSE(panel.Wheel(-1));
+    EXPECT_EQ(panel.GetPanelBarRect().w, 0);
+
+    panel.Layout(200, 120);
+    ASSERT_GT(panel.GetMaxScroll(), 0);
+    PanelRect bar = panel.GetPanelBarRect();
+    EXPECT_EQ(bar.x + bar.w, panel.GetWidth()) << "the scroll bar runs down the right edge";
+    for (int i = 0; i < panel.GetControlCount(); ++i)
+    {
+        const PanelControl& c = panel.GetControl(i);
+        EXPECT_LE(c.rect.x + c.rect.w, bar.x) << c.label << " runs under the scroll bar";
+    }
+    EXPECT_GE(panel.GetControl(button).face.y, panel.GetHeight()) << "Pause starts out of view";
+
+    while (panel.Wheel(-1))
+    {
+    }
+    EXPECT_EQ(panel.GetScroll(), panel.GetMaxScroll());
+    const PanelRect& pause = panel.GetControl(button).face;
+    ASSERT_LE(pause.y + pause.h, panel.GetHeight())
+        << "the wheel brings the last control into view";
+    Click(panel, pause);
+    EXPECT_EQ(pressedIds.size(), 1u) << "the scrolled button is hit where it is drawn";
+    ExpectFacesHitThemselves(panel, "scrolled to the end");
+
+    // Growing the window back shows everything again, unscrolled.
+    panel.Layout(200, 480);
+    EXPECT_EQ(panel.GetScroll(), 0);
+}
+
+TEST_F(PanelWithEveryControl, ShortPanel_TheThumbFollowsADragAndTheTrackPages)
+{
+    panel.Layout(200, 120);
+    PanelRect thumb = panel.GetPanelThumbRect();
+    PanelRect bar = panel.GetPanelBarRect();
+    ASSERT_GT(thumb.h, 0);
+    EXPECT_EQ(thumb.y, bar.y) << "unscrolled, the thumb is at the top";
+
+    panel.MouseDown(CentreX(thumb), thumb.y + 2);
+    panel.MouseMove(CentreX(thumb), bar.y + bar.h);
+    panel.MouseUp(CentreX(thumb), bar.y + bar.h);
+    EXPECT_EQ(panel.GetScroll(), panel.GetMaxScroll()) << "dragging the thumb to the bottom";
+    EXPECT_EQ(panel.GetPanelThumbRect().y + panel.GetPanelThumbRect().h, bar.y + bar.h);
+
+    panel.MouseDown(CentreX(bar), bar.y + 1); // above the thumb: a page up
+    panel.MouseUp(CentreX(bar), bar.y + 1);
+    EXPECT_LT(panel.GetScroll(), panel.GetMaxScroll());
+    EXPECT_TRUE(pressedIds.empty()) << "scrolling presses nothing";
+}
 } // namespace

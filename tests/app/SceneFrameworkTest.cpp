@@ -184,9 +184,9 @@ TEST(SceneText, LinesStartAtRow30AndAdvanceBy15)
     EXPECT_EQ(lines[1].text, "bodies/contacts/joints = 2/0/0");
     EXPECT_EQ(lines[2].text, "proxies/height/balance/quality = 1/0/0/1");
     // Current and peak are timings; no step taken yet makes every average exactly 0.
-    const char* const profileLabels[] = {"step",           "collide",        "solve",
-                                         "solve init",     "solve velocity", "solve position",
-                                         "solveTOI",       "broad-phase"};
+    const char* const profileLabels[] = {"step",       "collide",        "solve",
+                                         "solve init", "solve velocity", "solve position",
+                                         "solveTOI",   "broad-phase"};
     for (int32 i = 0; i < 8; ++i)
     {
         const std::string& text = lines[3 + i].text;
@@ -433,6 +433,171 @@ TEST(SceneRenderer, DrawFlagsFollowTheSettings)
     EXPECT_EQ(Renderer(scene).GetCounts().solidCircles, 0) << "shapes are off";
     EXPECT_EQ(Renderer(scene).GetCounts().polygons, 1) << "the ball's fat box";
     EXPECT_EQ(Renderer(scene).GetCounts().transforms, 2) << "a frame per body";
+}
+// The overlays beyond the plain world drawing: contact and friction forces, broad-phase
+// pairs, and the profile graph.
+
+bool SameColor(const peColor& a, const peColor& b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+std::vector<HeadlessDebugDraw::Segment> SegmentsIn(Test& scene, const peColor& color)
+{
+    std::vector<HeadlessDebugDraw::Segment> found;
+    for (const HeadlessDebugDraw::Segment& s : Renderer(scene).GetSegments())
+    {
+        if (SameColor(s.color, color))
+        {
+            found.push_back(s);
+        }
+    }
+    return found;
+}
+
+// A 2 kg box (1 m square, density 2) on flat ground, friction 0.5 on both.
+class BoxOnGround : public Test
+{
+public:
+    explicit BoxOnGround(const peVec2& velocity = peVec2(0.0f, 0.0f))
+    {
+        AddEdge(m_ground, peVec2(-40.0f, 0.0f), peVec2(40.0f, 0.0f))->SetFriction(0.5f);
+        box = MakeBody(m_world, pe_dynamicBody, peVec2(0.0f, 0.5f));
+        AddBox(box, 0.5f, 0.5f, 2.0f)->SetFriction(0.5f);
+        box->SetLinearVelocity(velocity);
+    }
+
+    peBody* box;
+};
+
+TEST(ContactForces, SegmentsRiseAlongTheNormalAndAddUpToTheWeightTimesTheStep)
+{
+    BoxOnGround scene;
+    Settings settings;
+    // Long enough to settle, short of falling asleep (a sleeping box records no contacts).
+    for (int i = 0; i < 20; ++i)
+    {
+        RunFrame(scene, settings);
+    }
+    EXPECT_TRUE(SegmentsIn(scene, g_contactForceColor).empty()) << "the overlay is off";
+
+    settings.showContactForces = 1; // drawn without "Contact Points"
+    RunFrame(scene, settings);
+    std::vector<HeadlessDebugDraw::Segment> forces = SegmentsIn(scene, g_contactForceColor);
+    ASSERT_EQ(forces.size(), 2u) << "one segment per contact point of the resting box";
+    float32 total = 0.0f;
+    for (const HeadlessDebugDraw::Segment& s : forces)
+    {
+        peVec2 d = s.p2 - s.p1;
+        EXPECT_NEAR(d.x, 0.0f, 1e-4f) << "the ground's normal is vertical";
+        EXPECT_GT(d.y, 0.0f) << "the normal impulse pushes the box up";
+        total += d.y;
+    }
+    // Resting, the two normal impulses carry the weight over one step: m g h.
+    float32 weightImpulse = 2.0f * 10.0f / 60.0f;
+    EXPECT_NEAR(total, e_contactForceScale * weightImpulse,
+                0.05f * e_contactForceScale * weightImpulse);
+}
+
+TEST(FrictionForces, SegmentsPointAgainstTheSlideAtFrictionTimesTheNormalImpulse)
+{
+    BoxOnGround scene(peVec2(6.0f, 0.0f));
+    Settings settings;
+    settings.showFrictionForces = 1;
+    // The box settles onto the ground and slides; it stops after v / (mu g) = 1.2 s.
+    for (int i = 0; i < 10; ++i)
+    {
+        RunFrame(scene, settings);
+    }
+    ASSERT_GT(scene.box->GetLinearVelocity().x, 1.0f) << "the box is still sliding";
+    std::vector<HeadlessDebugDraw::Segment> friction = SegmentsIn(scene, g_frictionForceColor);
+    ASSERT_EQ(friction.size(), 2u);
+    float32 total = 0.0f;
+    for (const HeadlessDebugDraw::Segment& s : friction)
+    {
+        peVec2 d = s.p2 - s.p1;
+        EXPECT_NEAR(d.y, 0.0f, 1e-4f) << "friction acts along the ground";
+        EXPECT_LT(d.x, 0.0f) << "friction opposes the slide to +x";
+        total -= d.x;
+    }
+    // While sliding, friction is at its limit: mu times the weight's impulse.
+    float32 limit = 0.5f * 2.0f * 10.0f / 60.0f;
+    EXPECT_NEAR(total, e_frictionForceScale * limit, 0.1f * e_frictionForceScale * limit);
+    EXPECT_TRUE(SegmentsIn(scene, g_contactForceColor).empty()) << "each overlay has its switch";
+}
+
+// Two balls whose fat boxes overlap without touching, and a third far away.
+class NearBalls : public Test
+{
+public:
+    NearBalls()
+    {
+        m_world->SetGravity(peVec2(0.0f, 0.0f));
+        a = MakeBody(m_world, pe_dynamicBody, peVec2(0.0f, 5.0f));
+        AddCircle(a, 0.5f, 1.0f);
+        b = MakeBody(m_world, pe_dynamicBody, peVec2(1.1f, 5.0f));
+        AddCircle(b, 0.5f, 1.0f);
+        peBody* far = MakeBody(m_world, pe_dynamicBody, peVec2(20.0f, 5.0f));
+        AddCircle(far, 0.5f, 1.0f);
+    }
+
+    peBody* a;
+    peBody* b;
+};
+
+TEST(Pairs, OneSegmentBetweenTheBoxCentresOfEachPairTheBroadPhaseHolds)
+{
+    NearBalls scene;
+    Settings settings;
+    RunFrame(scene, settings);
+    EXPECT_TRUE(SegmentsIn(scene, g_pairColor).empty()) << "the overlay is off";
+
+    settings.showPairs = 1;
+    RunFrame(scene, settings);
+    ASSERT_EQ(scene.GetWorld()->GetContactCount(), 1);
+    std::vector<HeadlessDebugDraw::Segment> pairs = SegmentsIn(scene, g_pairColor);
+    ASSERT_EQ(pairs.size(), 1u) << "the far ball is in no pair";
+    peVec2 ends[2] = {pairs[0].p1, pairs[0].p2};
+    peVec2 centres[2] = {scene.a->GetFixtureList()->GetAABB(0).GetCenter(),
+                         scene.b->GetFixtureList()->GetAABB(0).GetCenter()};
+    bool direct =
+        (ends[0] - centres[0]).Length() < 1e-5f && (ends[1] - centres[1]).Length() < 1e-5f;
+    bool swapped =
+        (ends[0] - centres[1]).Length() < 1e-5f && (ends[1] - centres[0]).Length() < 1e-5f;
+    EXPECT_TRUE(direct || swapped) << "the segment joins the two fat boxes' centres";
+}
+
+TEST(SceneProfile, HistoryGrowsOnlyWithStepsThatMoveTheWorld)
+{
+    BoxOnGround scene;
+    Settings settings;
+    for (int i = 0; i < 5; ++i)
+    {
+        RunFrame(scene, settings);
+    }
+    settings.paused = 1;
+    for (int i = 0; i < 5; ++i)
+    {
+        RunFrame(scene, settings);
+    }
+    EXPECT_EQ(scene.GetProfileHistory().GetCount(), 5) << "paused frames step by zero";
+}
+
+TEST(SceneProfile, GraphDrawnOnlyWithProfileOn)
+{
+    BoxOnGround scene;
+    Settings settings;
+    RunFrame(scene, settings);
+    EXPECT_EQ(Renderer(scene).GetCounts().viewRects, 0);
+    settings.showProfile = 1;
+    RunFrame(scene, settings);
+    EXPECT_GT(Renderer(scene).GetCounts().viewRects, 0);
+    bool budgetLabel = false;
+    for (const HeadlessDebugDraw::ViewText& t : Renderer(scene).GetViewTexts())
+    {
+        budgetLabel = budgetLabel || t.text == "16.7 ms";
+    }
+    EXPECT_TRUE(budgetLabel) << "the budget line is labelled with its time";
 }
 } // namespace
 

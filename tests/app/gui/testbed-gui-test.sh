@@ -3,11 +3,14 @@
 # would: it clicks, drags, types and turns the wheel, and reads the screen back as pixels.
 #
 #   testbed-gui-test.sh --testbed=PATH --layout=PATH --artifacts=DIR [--docs=DIR]
+#                       [--scenes-only] [--contact-sheet=FILE] [--scene-seconds=S]
 #
 # --layout is pendra-panel-layout, which prints where the panel puts its controls.
-# Screenshots go to the artifacts folder; with --docs, the two documentation screenshots are
-# written there as well. Exits 77 (skipped) when a tool is missing, except in CI, where the
-# tools are installed and a missing one is a failure.
+# Screenshots go to the artifacts folder, one of every registered scene under scenes/; with
+# --docs, the documentation screenshots are written there as well, and with --contact-sheet
+# the scene screenshots are put together into one picture. --scenes-only runs only the tour
+# of the scenes. Exits 77 (skipped) when a tool is missing, except in CI, where the tools are
+# installed and a missing one is a failure.
 
 set -u
 
@@ -15,8 +18,14 @@ testbed=""
 layout_tool=""
 artifacts=""
 docs=""
+scenes_only=0
+contact_sheet=""
+scene_seconds=2.5
 for arg in "$@"; do
     case "$arg" in
+    --scenes-only) scenes_only=1 ;;
+    --contact-sheet=*) contact_sheet=${arg#*=} ;;
+    --scene-seconds=*) scene_seconds=${arg#*=} ;;
     --testbed=*) testbed=${arg#*=} ;;
     --layout=*) layout_tool=${arg#*=} ;;
     --artifacts=*) artifacts=${arg#*=} ;;
@@ -37,7 +46,7 @@ missing() {
     exit 77
 }
 
-for tool in Xvfb xdotool xwininfo import convert; do
+for tool in Xvfb xdotool xwininfo import convert compare; do
     command -v "$tool" >/dev/null 2>&1 || missing "$tool is not installed"
 done
 [ -n "$testbed" ] && [ -x "$testbed" ] || missing "pendra-testbed was not built (freeglut, GL or GLU missing)"
@@ -46,6 +55,9 @@ done
     echo "--artifacts is required" >&2
     exit 2
 }
+if [ -n "$contact_sheet" ]; then
+    command -v montage >/dev/null 2>&1 || missing "montage is not installed"
+fi
 
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
@@ -92,32 +104,50 @@ start_testbed() {
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$testbed" >"$work/app.log" 2>&1 &
     app_pid=$!
 }
-start_testbed
 
-step "the window opens with its title"
-win=$(timeout 10 xdotool search --sync --name '^Pendra Version' | head -n 1)
-[ -n "$win" ] || fail "no window titled 'Pendra Version ...' appeared"
-title=$(xdotool getwindowname "$win")
-[ "$title" = "Pendra Version 2.2.2" ] || fail "window title is '$title'"
-
-# Without a window manager the window lands where X puts it; park it in the corner.
-timeout 3 xdotool windowmove --sync "$win" 0 0 2>/dev/null || xdotool windowmove "$win" 0 0
-sleep 0.1
 geometry() { # window -> "x y width height" on the root window
     xwininfo -id "$1" | awk '
         /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
         /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
 }
-read -r WX WY WW WH <<<"$(geometry "$win")"
-[ "$WW" = 640 ] && [ "$WH" = 480 ] || fail "window is ${WW}x${WH}, expected 640x480"
 
-panel_id=$(xwininfo -children -id "$win" | awk '/^ +0x[0-9a-f]+/ { print $1; exit }')
-[ -n "$panel_id" ] || fail "the window has no panel sub-window"
-read -r PX PY PW PH <<<"$(geometry "$panel_id")"
-[ "$PW" -gt 0 ] && [ "$((PX + PW))" = "$((WX + WW))" ] && [ "$PY" = "$WY" ] && [ "$PH" = "$WH" ] ||
-    fail "the panel (${PW}x${PH}+${PX}+${PY}) is not docked on the right of the window"
-VW=$((WW - PW)) # the view the panel leaves free
-VH=$WH
+# Reads where the window, its panel and the view are, and the panel's layout at its height.
+measure_window() { # [wheel clicks the panel is scrolled by]
+    read -r WX WY WW WH <<<"$(geometry "$win")"
+    panel_id=$(xwininfo -children -id "$win" | awk '/^ +0x[0-9a-f]+/ { print $1; exit }')
+    [ -n "$panel_id" ] || fail "the window has no panel sub-window"
+    read -r PX PY PW PH <<<"$(geometry "$panel_id")"
+    VW=$((WW - PW)) # the view the panel leaves free
+    VH=$WH
+    "$layout_tool" "$PH" 0 "${1:-0}" >"$work/layout" || fail "pendra-panel-layout failed"
+}
+
+# The panel must fill the window's right edge from top to bottom.
+panel_docked() {
+    [ "$PW" -gt 0 ] && [ "$((PX + PW))" = "$((WX + WW))" ] && [ "$PY" = "$WY" ] && [ "$PH" = "$WH" ]
+}
+
+# Starts the program and waits for its window, parked in the top-left corner.
+open_window() {
+    start_testbed
+    win=$(timeout 10 xdotool search --sync --name '^Pendra Version' | head -n 1)
+    [ -n "$win" ] || fail "no window titled 'Pendra Version ...' appeared"
+    # Without a window manager the window lands where X puts it.
+    timeout 3 xdotool windowmove --sync "$win" 0 0 2>/dev/null || xdotool windowmove "$win" 0 0
+    sleep 0.1
+    measure_window
+}
+
+# Resizes the window and waits until both windows have their new size.
+resize_window() { # width height [wheel clicks]
+    timeout 3 xdotool windowsize --sync "$win" "$1" "$2" 2>/dev/null || xdotool windowsize "$win" "$1" "$2"
+    for _ in $(seq 50); do
+        measure_window "${3:-0}"
+        [ "$WW" = "$1" ] && [ "$WH" = "$2" ] && panel_docked && return 0
+        sleep 0.1
+    done
+    fail "after a resize to ${1}x${2} the window is ${WW}x${WH} and the panel ${PW}x${PH}+${PX}+${PY}"
+}
 
 # ---------------------------------------------------------------------------------------------
 # Reading the screen.
@@ -204,7 +234,6 @@ body_at() { # world x, world y: a dynamic body's fill, awake or asleep
 # ---------------------------------------------------------------------------------------------
 # The panel, placed by the same layout code the program uses.
 
-"$layout_tool" "$PH" >"$work/layout" || fail "pendra-panel-layout failed"
 control() { # label -> root "x y" of the centre of its face
     awk -v label="$1" -v ox="$PX" -v oy="$PY" '
         $1 == "control" { name = $0; sub(/^control [0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+ ?/, "", name)
@@ -218,8 +247,14 @@ scene_index() { # title -> registry index
 scene_title() { # index -> title
     awk -v i="$1" '$1 == "item" && $2 == i { sub(/^item [0-9]+ /, ""); print; exit }' "$work/layout"
 }
-scene_count=$(grep -c '^item ' "$work/layout")
+scene_count=$("$layout_tool" 480 | grep -c '^item ')
+[ "$scene_count" -gt 0 ] || fail "the registry holds no scene"
 
+face_of() { # label -> root "x y w h" of its face (a spinner's ends at its arrows)
+    awk -v label="$1" -v ox="$PX" -v oy="$PY" '
+        $1 == "control" { name = $0; sub(/^control [0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+ ?/, "", name)
+            if (name == label) { print ox + $3, oy + $4, $5, $6; exit } }' "$work/layout"
+}
 click_at() { # root x y [button]
     xdotool mousemove "$1" "$2" click "${3:-1}"
 }
@@ -248,7 +283,7 @@ choose_scene() { # title, index of the scene running now
     [ -n "$index" ] || fail "no scene '$1' in the list"
     read -r _ top row_height first visible <<<"$("$layout_tool" "$PH" "$2" | grep '^list ')"
     list_open() {
-        has_colour "$((PX + 8))" "$((PY + top))" 150 $((visible * row_height)) $WHITE $((50 * visible))
+        has_colour "$((PX + 30))" "$((PY + top))" 80 $((visible * row_height)) $WHITE $((40 * visible * row_height))
     }
     click_control ""
     wait_until 10 list_open || fail "the list box did not open"
@@ -271,10 +306,34 @@ choose_scene() { # title, index of the scene running now
 
 # ---------------------------------------------------------------------------------------------
 
+# Waits up to ten seconds for the program to end and requires status 0.
+expect_clean_exit() { # what ended it
+    local status
+    for _ in $(seq 100); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$app_pid" 2>/dev/null && fail "the program is still running after $1"
+    wait "$app_pid"
+    status=$?
+    app_pid=""
+    [ "$status" = 0 ] || fail "the program ended with status $status after $1"
+}
+
+if [ "$scenes_only" = 0 ]; then
+
+step "the window opens with its title"
+open_window
+title=$(xdotool getwindowname "$win")
+[ "$title" = "Pendra Version 2.2.2" ] || fail "window title is '$title'"
+[ "$WW" = 640 ] && [ "$WH" = 480 ] || fail "window is ${WW}x${WH}, expected 640x480"
+panel_docked || fail "the panel (${PW}x${PH}+${PX}+${PY}) is not docked on the right of the window"
+
 step "both windows are drawn"
 wait_until 10 has_colour $((PX + PW - 4)) $((PY + PH - 4)) 2 2 $PANEL_GREY 4 || fail "the panel was not drawn"
-read -r lx ly <<<"$(control "")"
-wait_until 10 has_colour "$lx" "$ly" 2 2 $WHITE 4 || fail "the list box field was not drawn"
+# The list field's left end, before its text starts.
+read -r lx ly _ lh <<<"$(face_of "")"
+wait_until 10 has_colour $((lx + 1)) $((ly + 2)) 2 $((lh - 4)) $WHITE 8 || fail "the list box field was not drawn"
 sleep 0.5
 shoot 01-first-scene
 first_title=$(title_pixels)
@@ -314,13 +373,23 @@ xdotool mousemove $((PX + PW / 2)) $((PY + PH - 3)) key p
 wait_until 10 eval '! paused_text' || fail "p typed over the panel did not resume"
 
 step "dragging the top box of a column moves it under the pointer"
-# Find the top of the column at x = -10 from above.
+# Find the top of the column at x = -10 from above, once the column has settled.
 read -r cx _ <<<"$(to_root -10 0)"
 read -r _ cy_top <<<"$(to_root -10 30)"
 read -r _ cy_ground <<<"$(to_root -10 0)"
-top_y=$(pixels "$cx" "$cy_top" 1 $((cy_ground - cy_top)) | awk '
-    function near(a, c) { return a - c <= 3 && c - a <= 3 }
-    (near($3, 57) && near($4, 45) && near($5, 45)) || (near($3, 38) && near($4, 38) && near($5, 38)) { print $2; exit }')
+column_top() {
+    pixels "$cx" "$cy_top" 1 $((cy_ground - cy_top)) | awk '
+        function near(a, c) { return a - c <= 3 && c - a <= 3 }
+        (near($3, 57) && near($4, 45) && near($5, 45)) || (near($3, 38) && near($4, 38) && near($5, 38)) { print $2; exit }'
+}
+top_y=""
+for _ in $(seq 40); do
+    shoot
+    now=$(column_top)
+    [ -n "$now" ] && [ "$now" = "$top_y" ] && break
+    top_y=$now
+    sleep 0.25
+done
 [ -n "$top_y" ] || fail "no boxes found in the column at x = -10"
 read -r tx ty <<<"$(to_root -18 14)"
 grab_y=$((top_y + 4))
@@ -386,17 +455,12 @@ step "spinner arrows and dragging change the spinners"
 region_pixels() { # root x y w h -> a digest of the last screenshot there
     pixels "$1" "$2" "$3" "$4" | awk '{ print $3, $4, $5 }' | md5sum
 }
-spinner_field() { # label -> root "x y w h" of its value field (the face ends at the arrows)
-    awk -v label="$1" -v ox="$PX" -v oy="$PY" '
-        $1 == "control" { name = $0; sub(/^control [0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+ ?/, "", name)
-            if (name == label) { print ox + $3, oy + $4, $5, $6; exit } }' "$work/layout"
-}
 field_differs_from() { # label digest
     local x y w h
-    read -r x y w h <<<"$(spinner_field "$1")"
+    read -r x y w h <<<"$(face_of "$1")"
     [ "$(region_pixels "$x" "$y" "$w" "$h")" != "$2" ]
 }
-read -r hx hy hw hh <<<"$(spinner_field "Hertz")"
+read -r hx hy hw hh <<<"$(face_of "Hertz")"
 shoot
 hertz_before=$(region_pixels "$hx" "$hy" "$hw" "$hh")
 xdotool mousemove $((hx + hw / 2)) $((hy + hh / 2)) mousedown 1
@@ -408,7 +472,7 @@ wait_until 10 field_differs_from "Hertz" "$hertz_before" || fail "dragging up on
 has_colour "$hx" "$hy" "$hw" 1 51 102 204 10 || fail "the dragged spinner shows no highlighted frame"
 shoot 08-spinner-drag
 xdotool mouseup 1
-read -r vx vy vw vh <<<"$(spinner_field "Pos Iters")"
+read -r vx vy vw vh <<<"$(face_of "Pos Iters")"
 shoot
 pos_before=$(region_pixels "$vx" "$vy" "$vw" "$vh")
 # The arrows sit just right of the field: the upper half steps up, the lower half down.
@@ -416,35 +480,344 @@ xdotool mousemove $((vx + vw + 6)) $((vy + vh * 3 / 4))
 for _ in $(seq 5); do xdotool click 1; done
 wait_until 10 field_differs_from "Pos Iters" "$pos_before" || fail "the down arrow did not change Pos Iters"
 
-# Waits up to ten seconds for the program to end and requires status 0.
-expect_clean_exit() { # what ended it
-    local status
-    for _ in $(seq 100); do
-        kill -0 "$app_pid" 2>/dev/null || break
+step "the profile graph sits in the bottom-right corner with its legend and budget line"
+BUDGET="255 64 64"     # the frame budget line (1, 0.25, 0.25)
+VELOCITY="64 140 255"  # the velocity band (0.25, 0.55, 1)
+graph_drawn() {
+    # The budget line crosses the 200-column plot; the legend is on its left.
+    has_colour $((WX + VW - 220)) $((WY + VH - 110)) 216 106 $BUDGET 150 &&
+        has_colour $((WX + VW - 340)) $((WY + VH - 110)) 120 106 $VELOCITY 40
+}
+wait_until 10 graph_drawn || fail "no profile graph with its budget line and legend at the bottom right"
+# Bombs make slow steps, which the graph shows as spikes.
+for _ in 1 2 3; do
+    key_in_view space
+    sleep 0.4
+done
+sleep 0.5
+shoot 09-profile-graph
+
+step "a value typed into Hertz is clamped, shown, and used as the step length"
+read -r hx hy hw hh <<<"$(face_of "Hertz")"
+field_now() {
+    shoot && region_pixels "$hx" "$hy" "$hw" "$hh"
+}
+HIGHLIGHT="51 102 204"
+typing_shown() { # the frame and the selected old value are highlighted
+    has_colour "$hx" "$hy" "$hw" 1 $HIGHLIGHT 20 && has_colour "$hx" "$hy" "$hw" "$hh" $HIGHLIGHT 60
+}
+click_at $((hx + hw / 2)) $((hy + hh / 2))
+wait_until 10 typing_shown || fail "clicking the Hertz field did not open it for typing"
+shoot 10-typing
+# Keys typed with the pointer over the view go to the field, not to the program.
+key_in_view p
+sleep 0.5
+shoot
+paused_text && fail "p typed into the field reached the program (it paused)"
+key_in_view 2 Return
+wait_until 10 eval '! typing_shown' || fail "Enter did not close the field"
+typed=$(field_now)
+# Below the limit the value is 5: one step up and two down (the second held at the limit by
+# the arrows) must show the very same pixels.
+read -r ux uy <<<"$((hx + hw + 6)) $((hy + hh / 4))"
+read -r dx dy <<<"$((hx + hw + 6)) $((hy + hh * 3 / 4))"
+click_at "$ux" "$uy"
+sleep 0.3
+[ "$(field_now)" != "$typed" ] || fail "the up arrow did not change the typed value"
+click_at "$dx" "$dy"
+sleep 0.2
+click_at "$dx" "$dy"
+sleep 0.3
+[ "$(field_now)" = "$typed" ] || fail "typing 2 does not show the lower limit 5 the arrows reach"
+
+step "Escape or a click elsewhere drops what was typed"
+click_at $((hx + hw / 2)) $((hy + hh / 2))
+wait_until 10 typing_shown || fail "the field did not open again"
+key_in_view 1 5 0 Escape
+sleep 0.4
+[ "$(field_now)" = "$typed" ] || fail "Escape did not restore the value shown"
+kill -0 "$app_pid" 2>/dev/null || fail "Escape typed into a field ended the program"
+click_at $((hx + hw / 2)) $((hy + hh / 2))
+wait_until 10 typing_shown || fail "the field did not open a third time"
+key_in_view 1 5 0
+click_control "Tests"
+sleep 0.4
+[ "$(field_now)" = "$typed" ] || fail "a click elsewhere did not drop the typed value"
+
+step "at 5 Hz three single steps drop a resting bomb by 60 h^2 = 2.4 m"
+key_in_view p
+wait_until 10 paused_text || fail "p did not pause"
+read -r bx by <<<"$(to_root -15 38)"
+xdotool mousemove "$bx" "$by" keydown shift click 1 keyup shift
+bomb_top() { # the highest row of the bomb's outline near x = -15
+    pixels $((bx - 5)) $((WY + 20)) 11 $((VH - 40)) | awk '
+        function near(a, c) { return a - c <= 3 && c - a <= 3 }
+        near($3, 230) && near($4, 178) && near($5, 178) { print $2; exit }'
+}
+bomb_seen() {
+    [ -n "$(bomb_top)" ]
+}
+wait_until 10 bomb_seen || fail "Shift and a click without moving placed no bomb"
+before=$(bomb_top)
+for _ in 1 2 3; do
+    click_control "Single Step"
+    sleep 0.3
+done
+sleep 0.3
+shoot
+after=$(bomb_top)
+[ -n "$after" ] || fail "the bomb is gone after three single steps"
+drop=$((after - before))
+# 2.4 m is 2.4 * VH / 50 pixels at zoom 1; at the old 60 Hz it would not move a pixel.
+low=$(awk -v h="$VH" 'BEGIN { printf "%d", 2.4 * h / 50 - 3 }')
+high=$(awk -v h="$VH" 'BEGIN { printf "%d", 2.4 * h / 50 + 3 }')
+[ "$drop" -ge "$low" ] && [ "$drop" -le "$high" ] ||
+    fail "the bomb fell $drop pixels in three steps, expected $low to $high (steps of 1/5 s)"
+key_in_view p
+click_at $((hx + hw / 2)) $((hy + hh / 2))
+wait_until 10 typing_shown || fail "the field did not open for 60"
+# Typed with the pointer over the panel this time.
+xdotool key 6 0 Return
+sleep 0.4
+[ "$(field_now)" != "$typed" ] || fail "typing 60 did not change the value shown"
+
+# The graph and the text would cover the scene from here on.
+click_control "Profile"
+click_control "Statistics"
+
+step "a click outside the open list closes it and does nothing else"
+read -r _ ltop lrow _ lvisible <<<"$("$layout_tool" "$PH" "$(scene_index "Pyramid")" | grep '^list ')"
+# Left of the spinner fields and right of the check boxes, only the open list is white.
+list_shown() {
+    has_colour "$((PX + 30))" "$((PY + ltop))" 80 $((lvisible * lrow)) $WHITE $((40 * lvisible * lrow))
+}
+click_control "Restart"
+read -r bx by <<<"$(to_root 0 0.5)"
+wait_until 10 body_at 0 0.5 || fail "no box at the bottom of the restarted pyramid"
+pyramid_title=$(title_pixels)
+click_control ""
+wait_until 10 list_shown || fail "the list box did not open"
+# A press on a box of the pyramid, held and moved, would drag the box if the list were closed.
+xdotool mousemove "$bx" "$by" mousedown 1
+sleep 0.1
+xdotool mousemove $((bx - 40)) $((by - 60))
+sleep 0.5
+shoot list-closed-by-view
+list_shown && fail "a click in the view did not close the list"
+has_colour "$WX" "$WY" "$VW" "$VH" $DRAG 1 && fail "the click that closed the list started a drag"
+xdotool mouseup 1
+[ "$(title_pixels)" = "$pyramid_title" ] || fail "the click that closed the list changed the scene"
+click_control ""
+wait_until 10 list_shown || fail "the list box did not open again"
+click_control "Tests"
+sleep 0.4
+shoot
+list_shown && fail "a click on the panel outside the list did not close it"
+[ "$(title_pixels)" = "$pyramid_title" ] || fail "the click that closed the list chose a scene"
+
+step "Contact Forces, Friction Forces and Pairs draw in their colours"
+PAIRS="77 230 230"
+FORCES="230 230 77"
+FRICTION="255 128 26"
+for overlay in "Pairs:$PAIRS" "Contact Forces:$FORCES" "Friction Forces:$FRICTION"; do
+    label=${overlay%%:*}
+    colour=${overlay#*:}
+    # A fresh pyramid settles and a bomb lands in it: its contacts slide and push.
+    click_control "Restart"
+    sleep 0.3
+    key_in_view space
+    click_control "$label"
+    # shellcheck disable=SC2086
+    wait_until 10 has_colour "$WX" $((WY + 140)) "$VW" $((VH - 140)) $colour 8 ||
+        fail "'$label' draws nothing in ($colour)"
+    click_control "$label"
+    # shellcheck disable=SC2086
+    wait_until 10 eval "! has_colour $WX $((WY + 140)) $VW $((VH - 140)) $colour 8" ||
+        fail "'$label' switched off still draws"
+done
+click_control "Restart"
+sleep 0.2
+click_control "Contact Forces"
+click_control "Friction Forces"
+key_in_view space
+sleep 0.6
+shoot 11-forces
+click_control "Contact Forces"
+click_control "Friction Forces"
+click_control "Pairs"
+sleep 0.3
+shoot 11-pairs
+click_control "Pairs"
+
+step "after resizing to three sizes the panel is drawn in full where it is hit"
+FIELD_GREY="232 232 232"
+AABB="230 77 230"
+shoot
+convert "$work/shot.png" -crop "${PW}x${PH}+${PX}+${PY}" +repage "$work/panel-before.png"
+# The Draw group's check boxes as drawn: white boxes one pixel in from their left edge, with the
+# panel's grey just left of them, at column 15 of the panel.
+drawn_boxes() {
+    pixels $((PX + 12)) "$PY" 4 "$PH" | awk -v oy="$PY" -v ox="$PX" '
+        function white(r, g, b) { return r >= 252 && g >= 252 && b >= 252 }
+        $1 == ox + 12 { left[$2] = white($3, $4, $5) }
+        $1 == ox + 15 { col[$2] = white($3, $4, $5); if ($2 > last) last = $2 }
+        END { run = 0
+              for (y = oy; y <= last + 1; y++) {
+                  if ((y in col) && col[y] && !left[y]) { if (run == 0) start = y; run++ }
+                  else { if (run >= 10 && run <= 12) print start + int(run / 2); run = 0 } } }'
+}
+laid_out_boxes() { # centre rows of the Draw group's check boxes where the layout puts them
+    awk -v oy="$PY" '$1 == "control" && $3 == 14 && $6 == 13 { print oy + $4 + 6 }' "$work/layout"
+}
+same_rows() { # two lists of rows agree within a pixel
+    paste -d' ' <(echo "$1") <(echo "$2") |
+        awk 'NF != 2 || $1 - $2 > 1 || $2 - $1 > 1 { bad = 1 } END { exit bad }'
+}
+check_panel_at() { # width height name
+    resize_window "$1" "$2"
+    # The margin at the bottom-left corner (on the right there may be the scroll bar).
+    wait_until 10 has_colour $((PX + 1)) $((PY + PH - 3)) 2 2 $PANEL_GREY 4 ||
+        fail "at ${1}x${2} the panel's bottom corner is not drawn"
+    local boxes
+    for _ in $(seq 20); do
+        shoot
+        boxes=$(drawn_boxes)
+        [ "$(echo "$boxes" | grep -c .)" = 11 ] && break
         sleep 0.1
     done
-    kill -0 "$app_pid" 2>/dev/null && fail "the program is still running after $1"
-    wait "$app_pid"
-    status=$?
-    app_pid=""
-    [ "$status" = 0 ] || fail "the program ended with status $status after $1"
+    shoot "$3"
+    [ "$(echo "$boxes" | grep -c .)" = 11 ] ||
+        fail "at ${1}x${2} the panel shows $(echo "$boxes" | grep -c .) of the 11 Draw check boxes"
+    same_rows "$boxes" "$(laid_out_boxes)" ||
+        fail "at ${1}x${2} the check boxes are drawn at rows $(echo $boxes), laid out at $(echo $(laid_out_boxes))"
+    has_colour "$PX" "$PY" "$PW" "$PH" $PANEL_GREY $((PW * PH / 3)) || fail "at ${1}x${2} the panel is not filled"
+    # Click AABBs, the third box, where it is drawn: its tick and the boxes in the view appear.
+    local ay
+    ay=$(echo "$boxes" | sed -n 3p)
+    click_at $((PX + 20)) "$ay"
+    wait_until 10 has_colour "$WX" "$WY" "$VW" "$VH" $AABB 20 ||
+        fail "at ${1}x${2} a click on the drawn AABBs box did not switch on the boxes"
+    pixels $((PX + 14)) $((ay - 6)) 13 13 | awk '$3 < 60 { n++ } END { exit !(n >= 4) }' ||
+        fail "at ${1}x${2} the AABBs box shows no tick after the click"
+    click_at $((PX + 20)) "$ay"
+    wait_until 10 eval "! has_colour $WX $WY $VW $VH $AABB 20" ||
+        fail "at ${1}x${2} a second click on AABBs did not switch the boxes off"
 }
+check_panel_at 520 400 12-small
+check_panel_at 900 700 13-large
+check_panel_at 640 480 14-start-size-again
+sleep 0.3
+shoot
+convert "$work/shot.png" -crop "${PW}x${PH}+${PX}+${PY}" +repage "$work/panel-after.png"
+differing=$(compare -metric AE -fuzz 2% "$work/panel-before.png" "$work/panel-after.png" null: 2>&1)
+[ "${differing%%.*}" -le 40 ] ||
+    fail "back at the start size the panel differs from before the resizes in $differing pixels"
+
+step "a window shorter than the panel scrolls it to reach the bottom controls"
+THUMB="148 148 148"
+resize_window 640 300
+wait_until 10 has_colour $((PX + PW - 8)) "$PY" 6 "$PH" $THUMB 30 || fail "the short panel shows no scroll bar"
+for _ in 1 2 3 4; do
+    xdotool mousemove $((PX + PW / 2)) $((PY + PH / 2)) click 5
+    sleep 0.1
+done
+measure_window 4
+read -r _ qy <<<"$(control "Quit")"
+[ "$qy" -lt $((PY + PH)) ] || fail "four wheel clicks did not bring Quit into the short panel"
+wait_until 10 has_colour $((PX + 10)) $((qy - 4)) 10 8 $FIELD_GREY 40 || fail "the scrolled panel does not show Quit where it is laid out"
+shoot 15-short-window
+click_control "Pause"
+wait_until 10 paused_text || fail "Pause, reached by scrolling, did not pause"
+click_control "Pause"
+wait_until 10 eval '! paused_text' || fail "Pause did not resume"
+resize_window 640 480
 
 step "Escape ends the program with status 0"
 key_in_view Escape
 expect_clean_exit Escape
 
-step "the Quit button ends the program with status 0"
-start_testbed
-win=$(timeout 10 xdotool search --sync --name '^Pendra Version' | head -n 1)
-[ -n "$win" ] || fail "the second run opened no window"
-timeout 3 xdotool windowmove --sync "$win" 0 0 2>/dev/null || xdotool windowmove "$win" 0 0
-wait_until 10 has_colour $((PX + PW - 4)) $((PY + PH - 4)) 2 2 $PANEL_GREY 4 || fail "the panel was not drawn"
-click_control "Quit"
-expect_clean_exit Quit
+fi # not scenes_only
 
-if [ -n "$docs" ]; then
-    cp "$artifacts/01-first-scene.png" "$docs/testbed-first-scene.png"
-    cp "$artifacts/07-pyramid-stats.png" "$docs/testbed-pyramid-stats.png"
+# ---------------------------------------------------------------------------------------------
+# Every registered scene, reached with ], a few seconds after it starts.
+
+step "] tours all $scene_count scenes; each shows content and its title"
+mkdir -p "$artifacts/scenes"
+open_window
+wait_until 10 has_colour $((PX + PW - 4)) $((PY + PH - 4)) 2 2 $PANEL_GREY 4 || fail "the panel was not drawn"
+# Title text: 8-pixel glyphs from column 5 of the window, which the view's projection maps
+# to column 5 * VW / WW; the band holds the title and nothing else.
+title_extent_fits() { # title
+    local lo hi n
+    read -r lo hi <<<"$(colour_extent "$WX" $((WY + 3)) "$VW" 16 $TEXT)"
+    n=${#1}
+    [ "$lo" -ge "$WX" ] && [ "$lo" -le $((WX + 8)) ] &&
+        [ $((hi - lo)) -ge $((8 * (n - 1) - 2)) ] && [ $((hi - lo)) -le $((8 * n)) ]
+}
+# Drawn content: lit pixels below the title that are not text.
+content_pixels() {
+    pixels "$WX" $((WY + 20)) "$VW" $((VH - 20)) | awk '
+        function near(a, c) { return a - c <= 3 && c - a <= 3 }
+        $3 + $4 + $5 > 30 && !(near($3, 229) && near($4, 153) && near($5, 153)) { n++ } END { print n + 0 }'
+}
+previous=""
+for i in $(seq 0 $((scene_count - 1))); do
+    name=$(scene_title "$i")
+    if [ "$i" -gt 0 ]; then
+        key_in_view bracketright
+        wait_until 10 title_differs_from "$previous" || fail "] did not switch from scene $((i - 1)) to '$name'"
+    fi
+    # A scene may blow its bodies out of view within a second ("Add Pair Stress Test" does),
+    # so its content is looked for in the first frame that shows its title as well; the
+    # screenshot is taken a few seconds in, or of that first frame when nothing is left to
+    # see by then.
+    [ "$i" -gt 0 ] || shoot
+    cp "$work/shot.png" "$work/early.png"
+    early=$(content_pixels)
+    sleep "$scene_seconds"
+    shoot
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended during '$name' without Escape"
+    late=$(content_pixels)
+    title_extent_fits "$name" ||
+        fail "scene $i: no title as long as '$name' at the top left ($(colour_extent "$WX" $((WY + 3)) "$VW" 16 $TEXT))"
+    [ "$early" -ge 100 ] || [ "$late" -ge 100 ] ||
+        fail "scene $i '$name' shows only $early, then $late lit pixels in the view"
+    [ "$late" -ge 100 ] || cp "$work/early.png" "$work/shot.png"
+    file=$(printf '%02d-%s' "$i" "$name" | tr -c 'A-Za-z0-9_.\n-' '-')
+    convert "$work/shot.png" -crop "${VW}x${VH}+${WX}+${WY}" +repage "$artifacts/scenes/$file.png"
+    previous=$(title_pixels)
+done
+if [ "$scene_count" -gt 1 ]; then
+    first_title_now=$(title_pixels)
+    key_in_view bracketright
+    wait_until 10 title_differs_from "$first_title_now" || fail "] on the last scene did not wrap around"
+    title_extent_fits "$(scene_title 0)" || fail "] on the last scene did not come back to the first"
+fi
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended during the tour without Escape"
+key_in_view Escape
+expect_clean_exit "Escape after the tour"
+
+if [ -n "$contact_sheet" ]; then
+    montage "$artifacts"/scenes/*.png -tile 8x -geometry 220x240+3+3 -background '#303030' -depth 8 "$contact_sheet" ||
+        fail "montage could not make the contact sheet"
+    echo "contact sheet of $scene_count scenes: $contact_sheet"
+fi
+
+if [ "$scenes_only" = 0 ]; then
+    step "the Quit button ends the program with status 0"
+    open_window
+    wait_until 10 has_colour $((PX + PW - 4)) $((PY + PH - 4)) 2 2 $PANEL_GREY 4 || fail "the panel was not drawn"
+    click_control "Quit"
+    expect_clean_exit Quit
+
+    if [ -n "$docs" ]; then
+        cp "$artifacts/01-first-scene.png" "$docs/testbed-first-scene.png"
+        cp "$artifacts/07-pyramid-stats.png" "$docs/testbed-pyramid-stats.png"
+        cp "$artifacts/09-profile-graph.png" "$docs/testbed-profile-graph.png"
+        cp "$artifacts/10-typing.png" "$docs/testbed-typing.png"
+        cp "$artifacts/11-forces.png" "$docs/testbed-forces.png"
+        cp "$artifacts/11-pairs.png" "$docs/testbed-pairs.png"
+        cp "$artifacts/15-short-window.png" "$docs/testbed-short-window.png"
+    fi
 fi
 echo "PASS (screenshots in $artifacts)"

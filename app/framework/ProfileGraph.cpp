@@ -1,0 +1,167 @@
+#include "app/framework/ProfileGraph.h"
+
+#include "engine/common/peMath.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+const int32 cornerMargin = 10;
+const int32 padding = 4;
+const int32 legendRowHeight = 12;
+const int32 legendGap = 6;
+const int32 swatchSize = 8;
+const int32 charWidth = 8;
+const float32 headroom = 1.1f;
+const float32 budgetHeadroom = 1.1f;
+const peColor backdrop(0.0f, 0.0f, 0.0f);
+const float32 backdropAlpha = 0.7f;
+const peColor frameColor(0.4f, 0.4f, 0.4f);
+const peColor budgetColor(1.0f, 0.25f, 0.25f);
+const peColor labelColor(0.85f, 0.85f, 0.85f);
+
+// Width of the legend column: a swatch and the longest label.
+int32 LegendWidth()
+{
+    int32 longest = 0;
+    for (const ProfileBand& band : g_profileBands)
+    {
+        longest = peMax(longest, int32(std::strlen(band.label)));
+    }
+    return swatchSize + 3 + longest * charWidth;
+}
+} // namespace
+
+const ProfileBand g_profileBands[e_profileBandCount] = {
+    {"collide", peColor(0.95f, 0.55f, 0.75f)},   {"init", peColor(0.55f, 0.45f, 0.95f)},
+    {"velocity", peColor(0.25f, 0.55f, 1.0f)},   {"position", peColor(0.25f, 0.85f, 0.55f)},
+    {"broad-phase", peColor(0.95f, 0.8f, 0.2f)}, {"TOI", peColor(0.85f, 0.35f, 0.1f)},
+    {"other", peColor(0.55f, 0.55f, 0.55f)},
+};
+
+void ProfileHistory::Push(const peProfile& profile)
+{
+    m_entries[m_next] = profile;
+    m_next = (m_next + 1) % e_capacity;
+    m_count = peMin(m_count + 1, e_capacity);
+}
+
+const peProfile& ProfileHistory::Get(int32 i) const
+{
+    int32 oldest = (m_next - m_count + e_capacity) % e_capacity;
+    return m_entries[(oldest + i) % e_capacity];
+}
+
+void SplitProfile(const peProfile& profile, float32 bands[e_profileBandCount])
+{
+    bands[0] = peMax(profile.collide, 0.0f);
+    bands[1] = peMax(profile.solveInit, 0.0f);
+    bands[2] = peMax(profile.solveVelocity, 0.0f);
+    bands[3] = peMax(profile.solvePosition, 0.0f);
+    bands[4] = peMax(profile.broadphase, 0.0f);
+    bands[5] = peMax(profile.solveTOI, 0.0f);
+    float32 parts = 0.0f;
+    for (int32 i = 0; i < e_profileBandCount - 1; ++i)
+    {
+        parts += bands[i];
+    }
+    bands[6] = peMax(profile.step - parts, 0.0f);
+}
+
+ProfileGraphLayout LayOutProfileGraph(const ProfileHistory& history, int32 viewWidth,
+                                      int32 viewHeight)
+{
+    float32 slowest = 0.0f;
+    for (int32 i = 0; i < history.GetCount(); ++i)
+    {
+        float32 bands[e_profileBandCount];
+        SplitProfile(history.Get(i), bands);
+        float32 total = 0.0f;
+        for (float32 band : bands)
+        {
+            total += band;
+        }
+        slowest = peMax(slowest, total);
+    }
+
+    ProfileGraphLayout layout;
+    layout.width = float32(ProfileHistory::e_capacity);
+    layout.height = float32(e_profileGraphHeight);
+    layout.left = float32(viewWidth - cornerMargin - padding) - layout.width;
+    layout.top = float32(viewHeight - cornerMargin - padding) - layout.height;
+    layout.topMilliseconds = peMax(budgetHeadroom * e_frameBudgetMilliseconds, headroom * slowest);
+    layout.budgetY = layout.RowOf(e_frameBudgetMilliseconds);
+    return layout;
+}
+
+float32 ProfileGraphLayout::RowOf(float32 milliseconds) const
+{
+    float32 fraction = peClamp(milliseconds / topMilliseconds, 0.0f, 1.0f);
+    return top + height * (1.0f - sqrtf(fraction));
+}
+
+void DrawProfileGraph(DebugDraw* renderer, const ProfileHistory& history)
+{
+    int32 viewWidth, viewHeight;
+    renderer->GetViewSize(&viewWidth, &viewHeight);
+    ProfileGraphLayout g = LayOutProfileGraph(history, viewWidth, viewHeight);
+    float32 legendLeft = g.left - float32(legendGap + LegendWidth());
+
+    // A dark backdrop keeps the graph readable over the scene.
+    renderer->DrawViewRect(legendLeft - padding, g.top - padding,
+                           g.left + g.width + padding - (legendLeft - padding),
+                           g.height + 2.0f * padding, backdrop, backdropAlpha);
+
+    // Stacked bands, one column a step, the newest at the right edge; each band runs between
+    // the rows of the running sums below and above it.
+    renderer->DrawViewRect(g.left, g.RowOf(1.0f), g.width, 1.0f, frameColor, 1.0f);
+    float32 right = g.left + g.width;
+    int32 count = history.GetCount();
+    for (int32 i = 0; i < count; ++i)
+    {
+        float32 bands[e_profileBandCount];
+        SplitProfile(history.Get(i), bands);
+        float32 x = right - float32(count - i);
+        float32 sum = 0.0f;
+        float32 bottom = g.top + g.height;
+        for (int32 b = 0; b < e_profileBandCount; ++b)
+        {
+            sum += bands[b];
+            float32 row = g.RowOf(sum);
+            if (row < bottom)
+            {
+                renderer->DrawViewRect(x, row, 1.0f, bottom - row, g_profileBands[b].color, 1.0f);
+                bottom = row;
+            }
+        }
+    }
+
+    // The plot's bottom and left edges, and the budget line with its value.
+    renderer->DrawViewRect(g.left, g.top + g.height, g.width, 1.0f, frameColor, 1.0f);
+    renderer->DrawViewRect(g.left - 1.0f, g.top, 1.0f, g.height + 1.0f, frameColor, 1.0f);
+    renderer->DrawViewRect(g.left, g.budgetY, g.width, 1.0f, budgetColor, 1.0f);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.1f ms", double(e_frameBudgetMilliseconds));
+    renderer->DrawViewText(int32(g.left) + 2, int32(g.budgetY) - 3, budgetColor, text);
+    renderer->DrawViewText(int32(g.left) + 2, int32(g.RowOf(1.0f)) - 3, labelColor, "1 ms");
+    if (g.topMilliseconds > budgetHeadroom * e_frameBudgetMilliseconds)
+    {
+        // The scale grew to fit a slow step: say how far it goes.
+        std::snprintf(text, sizeof(text), "%.1f ms", double(g.topMilliseconds));
+        renderer->DrawViewText(int32(right) - int32(std::strlen(text)) * charWidth,
+                               int32(g.top) + 10, labelColor, text);
+    }
+
+    // The legend, bottom band at the bottom as in the plot.
+    for (int32 b = 0; b < e_profileBandCount; ++b)
+    {
+        const ProfileBand& band = g_profileBands[b];
+        float32 rowTop = g.top + g.height - float32((b + 1) * legendRowHeight);
+        renderer->DrawViewRect(legendLeft, rowTop + 2.0f, float32(swatchSize), float32(swatchSize),
+                               band.color, 1.0f);
+        renderer->DrawViewText(int32(legendLeft) + swatchSize + 3, int32(rowTop) + 10, labelColor,
+                               band.label);
+    }
+}
