@@ -315,6 +315,16 @@ peBody* peJson::readBody(peWorld* world, const Json::Value& value, int element)
 
     // Every body, as the engine ignores it for bodies that are not dynamic.
     body->SetMassData(&massData);
+
+    // Moving the centre of mass adds ω × Δc to a spinning body's velocity; the
+    // document holds the velocity of the centre the body ends with, so set it again.
+    // Only a sleeping body with a velocity keeps the shifted one: setting it would
+    // wake the body.
+    const bool wouldWake = !body->IsAwake() && def.linearVelocity != peVec2_zero;
+    if (body->GetLinearVelocity() != def.linearVelocity && !wouldWake)
+    {
+        body->SetLinearVelocity(def.linearVelocity);
+    }
     return body;
 }
 

@@ -99,6 +99,36 @@ TEST(JsonReader, DynamicBodyWithoutStoredMassGetsMassOne)
         << "the stored mass data replace the fixtures' mass";
 }
 
+// The centre of mass moves as fixtures and mass data are applied; a spinning body
+// must still end with the velocity the document holds.
+TEST(JsonReader, SpinningBodyWithAnOffCentreMassKeepsTheDocumentsVelocity)
+{
+    struct Case
+    {
+        const char* name;
+        const char* massData; // members of the body element
+    };
+    const Case cases[] = {
+        {"stored mass data", R"("massData-mass": 3.1415927, "massData-center": {"x": 1, "y": 0},
+            "massData-I": 3.5342917,)"},
+        {"no stored mass data", ""},
+    };
+    for (const Case& c : cases)
+    {
+        peJson json(false);
+        Read read = ReadText(json, Quiet(std::string(R"("body": [{"type": 2, "awake": true,
+            "linearVelocity": {"x": 1, "y": 0.5}, "angularVelocity": 2, )") +
+                                          c.massData + R"( "fixture": [{"density": 1,
+            "circle": {"radius": 1, "center": {"x": 1, "y": 0}}}]}])"));
+        ASSERT_EQ(1, read.world->GetBodyCount()) << c.name << ": " << read.printed;
+        const peBody* body = read.world->GetBodyList();
+        EXPECT_TRUE(body->GetLinearVelocity() == peVec2(1.0f, 0.5f))
+            << c.name << ": expected (1, 0.5), got (" << body->GetLinearVelocity().x << ", "
+            << body->GetLinearVelocity().y << ")";
+        EXPECT_EQ(2.0f, body->GetAngularVelocity()) << c.name;
+    }
+}
+
 TEST(JsonReader, BodiesAreListedInReverseDocumentOrderAndFoundByName)
 {
     peJson json(false);
