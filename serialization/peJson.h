@@ -12,6 +12,7 @@
 class peBody;
 class peFixture;
 class peJoint;
+class peJsonMassTotals;
 class peWorld;
 
 /// Converts a whole world to and from a JSON document, and keeps optional names
@@ -121,7 +122,10 @@ public:
 
 private:
     peBody* readBody(peWorld* world, const Json::Value& value, int element);
-    peFixture* readFixture(peBody* body, const Json::Value& value, int bodyElement, int element);
+    // totals: the body's fixture mass totals, updated by a made fixture. deferMass:
+    // the body's mass is not recomputed; the caller sets it once all fixtures are made.
+    peFixture* readFixture(peBody* body, const Json::Value& value, int bodyElement, int element,
+                           peJsonMassTotals* totals, bool deferMass);
     peJoint* readJoint(peWorld* world, const Json::Value& value, int element);
 
     bool m_decimalFloats;

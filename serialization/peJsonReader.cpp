@@ -224,7 +224,8 @@ peBody* peJson::j2peBody(peWorld* world, Json::Value value)
 
 peFixture* peJson::j2peFixture(peBody* body, Json::Value value)
 {
-    return readFixture(body, value, -1, -1);
+    peJsonMassTotals totals(body);
+    return readFixture(body, value, -1, -1, &totals, false);
 }
 
 peJoint* peJson::j2peJoint(peWorld* world, Json::Value value)
@@ -303,6 +304,10 @@ peBody* peJson::readBody(peWorld* world, const Json::Value& value, int element)
         m_bodyNames[body] = name;
     }
 
+    // The body's mass is not recomputed per fixture, which would make reading take
+    // time growing with the square of the fixture count: the stored mass data
+    // replace it below in any case.
+    peJsonMassTotals totals(body);
     for (Json::ArrayIndex i = 0; fixtures != nullptr && i < fixtures->size(); ++i)
     {
         const Json::Value& fixture = (*fixtures)[i];
@@ -310,7 +315,7 @@ peBody* peJson::readBody(peWorld* world, const Json::Value& value, int element)
         {
             break;
         }
-        readFixture(body, fixture, element, int(i));
+        readFixture(body, fixture, element, int(i), &totals, true);
     }
 
     // Every body, as the engine ignores it for bodies that are not dynamic.
@@ -328,7 +333,8 @@ peBody* peJson::readBody(peWorld* world, const Json::Value& value, int element)
     return body;
 }
 
-peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyElement, int element)
+peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyElement, int element,
+                               peJsonMassTotals* totals, bool deferMass)
 {
     if (value.isNull())
     {
@@ -464,7 +470,7 @@ peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyE
         // No shape key: no fixture, silently.
         return nullptr;
     }
-    if (member.Ok() && !peJsonKeepsFiniteMass(body, *shape, def.density))
+    if (member.Ok() && !totals->Add(*shape, def.density))
     {
         member.Reject("density", "gives the body a mass that is not finite");
     }
@@ -476,7 +482,16 @@ peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyE
 
     // The engine copies the shape; the chain's own vertex buffer goes with it here.
     def.shape = shape;
+    const float32 density = def.density;
+    if (deferMass)
+    {
+        def.density = 0.0f;
+    }
     peFixture* fixture = body->CreateFixture(&def);
+    if (fixture != nullptr && deferMass)
+    {
+        fixture->SetDensity(density);
+    }
     if (fixture != nullptr && !name.empty())
     {
         m_fixtureNames[fixture] = name;

@@ -119,6 +119,40 @@ TEST_P(JsonRoundTrip, FilesHoldTheSameDocument)
     peSample::ExpectSameWorld(m_world, *copy, peSample::Carrier::json);
 }
 
+// The reader sets a body's mass once, not once per fixture; the body it builds must
+// be the one the engine builds fixture by fixture.
+TEST_P(JsonRoundTrip, BodyWithThousandsOfFixturesReadsBackBitForBit)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    peBodyDef def;
+    def.type = pe_dynamicBody;
+    def.position.Set(3.0f, -2.0f);
+    def.angle = 0.7f;
+    def.angularVelocity = 1.5f;
+    def.linearVelocity.Set(2.0f, -1.0f);
+    peBody* body = world.CreateBody(&def);
+    for (int32 i = 0; i < 3000; ++i)
+    {
+        const peVec2 center(0.01f * float32(i % 97), 0.02f * float32(i % 13) - 0.1f);
+        const float32 h = 0.05f + 0.001f * float32(i % 7);
+        const peVec2 corners[4] = {center + peVec2(-h, -0.04f), center + peVec2(h, -0.03f),
+                                   center + peVec2(h, 0.04f), center + peVec2(-h, 0.05f)};
+        pePolygonShape box;
+        box.Set(corners, 4);
+        peCircleShape circle;
+        circle.m_radius = 0.03f + 0.001f * float32(i % 11);
+        circle.m_p = center;
+        const peShape& shape = (i % 3 == 0) ? static_cast<const peShape&>(circle) : box;
+        body->CreateFixture(&shape, 0.5f + 0.25f * float32(i % 4));
+    }
+
+    std::unique_ptr<peWorld> copy(peJson(GetParam()).readFromString(
+        m_writer.writeToString(&world)));
+    ASSERT_NE(nullptr, copy);
+    ASSERT_EQ(1, copy->GetBodyCount());
+    peSample::ExpectSameBody(*body, *copy->GetBodyList(), "body");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFloatEncodings, JsonRoundTrip, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info)
                          { return info.param ? "Decimal" : "Compact"; });
