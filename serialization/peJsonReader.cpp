@@ -272,13 +272,26 @@ peBody* peJson::readBody(peWorld* world, const Json::Value& value, int element)
     const std::string name = member.Name();
 
     // The engine takes a non-positive mass as 1 and subtracts mass × |centre|² from
-    // the inertia about the origin; what is left must be positive to be inverted.
+    // the inertia about the origin; what is left must be positive to be inverted,
+    // and both inverses must be finite.
+    const float32 mass = massData.mass > 0.0f ? massData.mass : 1.0f;
+    if (member.Ok() && def.type == pe_dynamicBody && !peIsValid(1.0f / mass))
+    {
+        member.Reject("massData-mass", "is too small: its inverse is not finite");
+    }
     if (member.Ok() && def.type == pe_dynamicBody && !def.fixedRotation && massData.I > 0.0f)
     {
-        const float32 mass = massData.mass > 0.0f ? massData.mass : 1.0f;
-        if (!(massData.I - mass * peDot(massData.center, massData.center) > 0.0f))
+        const float32 centralInertia =
+            massData.I - mass * peDot(massData.center, massData.center);
+        if (!(centralInertia > 0.0f))
         {
             member.Reject("massData-I", "leaves no positive inertia about the centre of mass");
+        }
+        else if (!peIsValid(1.0f / centralInertia))
+        {
+            member.Reject("massData-I",
+                          "is too small: the inverse of the inertia about the centre of mass is "
+                          "not finite");
         }
     }
 
@@ -472,7 +485,7 @@ peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyE
     }
     if (member.Ok() && !totals->Add(*shape, def.density))
     {
-        member.Reject("density", "gives the body a mass that is not finite");
+        member.Reject("density", "gives the body a mass or inertia that is not finite or too small to invert");
     }
     if (!member.Ok())
     {

@@ -246,7 +246,7 @@ peJsonMassTotals::peJsonMassTotals(const peBody* body)
 // The engine sums newest first and the totals oldest first, so the two may round
 // differently in the last bit; that matters only at the edge of the float range.
 // An inertia that cancels about the centre of mass is fine: the body then does not
-// turn.
+// turn. A positive mass or inertia too small to invert is not.
 bool peJsonMassTotals::Add(const peShape& shape, float32 density)
 {
     if (!m_dynamic || density == 0.0f)
@@ -261,6 +261,21 @@ bool peJsonMassTotals::Add(const peShape& shape, float32 density)
     if (!std::isfinite(mass) || !weightedCenter.IsValid() || !std::isfinite(inertia))
     {
         return false;
+    }
+    // As the engine derives them when it resets the body's mass.
+    if (mass > 0.0f)
+    {
+        const float32 inverseMass = 1.0f / mass;
+        const peVec2 center = inverseMass * weightedCenter;
+        if (!std::isfinite(inverseMass) || !center.IsValid())
+        {
+            return false;
+        }
+        const float32 centralInertia = inertia - mass * peDot(center, center);
+        if (centralInertia > 0.0f && !std::isfinite(1.0f / centralInertia))
+        {
+            return false;
+        }
     }
     m_mass = mass;
     m_weightedCenter = weightedCenter;

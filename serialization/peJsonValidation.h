@@ -79,8 +79,9 @@ public:
     /// Starts from the fixtures the body already has.
     explicit peJsonMassTotals(const peBody* body);
 
-    /// Adds the shape at density, unless that leaves a total not finite; then
-    /// returns false and keeps the totals as they were.
+    /// Adds the shape at density, unless that leaves a total, or the inverse mass,
+    /// centre or inverse inertia the engine derives from the totals, not finite;
+    /// then returns false and keeps the totals as they were.
     bool Add(const peShape& shape, float32 density);
 
 private:

@@ -367,6 +367,21 @@ const SkipCase skipCases[] = {
      R"("body": [{"type": 2, "massData-mass": 2, "massData-center": {"x": 1, "y": 0},
        "massData-I": 1}])",
      "Skipped body 0: \"massData-I\" leaves no positive inertia about the centre of mass\n"},
+    {"stored mass too small to invert", R"("body": [{"type": 2, "massData-mass": 1e-40}])",
+     "Skipped body 0: \"massData-mass\" is too small: its inverse is not finite\n"},
+    {"stored inertia too small to invert",
+     R"("body": [{"type": 2, "massData-mass": 1, "massData-I": 1e-40}])",
+     "Skipped body 0: \"massData-I\" is too small: the inverse of the inertia about the centre "
+     "of mass is not finite\n"},
+    {"density too small to invert",
+     R"("body": [{"type": 2, "fixture": [{"density": 1e-40, "circle": {"radius": 1}}]}])",
+     "Skipped fixture 0 of body 0: \"density\" gives the body a mass or inertia that is not "
+     "finite or too small to invert\n"},
+    {"vanishing radius",
+     R"("body": [{"type": 2, "bullet": true, "fixture": [{"density": 1,
+       "circle": {"radius": 1e-20}}]}])",
+     "Skipped fixture 0 of body 0: \"density\" gives the body a mass or inertia that is not "
+     "finite or too small to invert\n"},
     {"fixtures not an array", R"("body": [{"fixture": {"circle": {}}}])",
      "Skipped body 0: \"fixture\" is not an array\n"},
     {"body not an object", R"("body": [5])", "Skipped body 0: it is not an object\n"},
