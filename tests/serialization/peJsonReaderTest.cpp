@@ -418,6 +418,8 @@ const SkipCase skipCases[] = {
      "Skipped fixture 0 of body 0: \"edge.vertex2\" is too close to \"vertex1\"\n"},
     {"negative radius", R"("body": [{"fixture": [{"circle": {"radius": -1}}]}])",
      "Skipped fixture 0 of body 0: \"circle.radius\" is negative\n"},
+    {"negative density", R"("body": [{"type": 2, "fixture": [{"density": -1, "circle": {}}]}])",
+     "Skipped fixture 0 of body 0: \"density\" is negative\n"},
     {"negative friction", R"("body": [{"fixture": [{"friction": -0.5, "circle": {}}]}])",
      "Skipped fixture 0 of body 0: \"friction\" is negative\n"},
     {"filter bits of the wrong kind",
