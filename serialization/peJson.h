@@ -108,7 +108,8 @@ public:
     peBody* j2peBody(peWorld* world, Json::Value value);
     /// Creates the fixture an element of "fixture" describes; null when none is made.
     peFixture* j2peFixture(peBody* body, Json::Value value);
-    /// Creates the joint an element of "joint" describes; null when none is made.
+    /// Creates the joint an element of "joint" describes; null when none is made. A
+    /// gear's "joint1" and "joint2" index the "joint" array of the last document read.
     peJoint* j2peJoint(peWorld* world, Json::Value value);
 
     /// The scalar stored under name, or defaultValue when the key is absent, null or
@@ -133,6 +134,9 @@ private:
     std::map<peJoint*, int> m_jointIndexMap;
     std::vector<peBody*> m_readBodies;
     std::vector<peJoint*> m_readJoints;
+    /// The joints of the last read by their index in the document's "joint" array
+    /// (null where none was made); a gear's "joint1" and "joint2" index it.
+    std::vector<peJoint*> m_documentJoints;
     std::map<peBody*, std::string> m_bodyNames;
     std::map<peFixture*, std::string> m_fixtureNames;
     std::map<peJoint*, std::string> m_jointNames;

@@ -108,6 +108,7 @@ peWorld* peJson::j2peWorld(Json::Value value)
 {
     m_readBodies.clear();
     m_readJoints.clear();
+    m_documentJoints.clear();
 
     if (!value.isObject())
     {
@@ -195,22 +196,26 @@ peWorld* peJson::j2peWorld(Json::Value value)
         peLog("Skipped \"joint\": it is not an array\n");
         joints = nullptr;
     }
-    // Gears last, so the joints they couple exist when they are made.
-    for (int pass = 0; pass < 2 && joints != nullptr; ++pass)
+    Json::ArrayIndex jointCount = 0;
+    while (joints != nullptr && jointCount < joints->size() && !(*joints)[jointCount].isNull())
+    {
+        ++jointCount;
+    }
+    m_documentJoints.assign(jointCount, nullptr);
+    // Gears last, so the joints they couple exist when they are made, wherever the
+    // gear stands in the array.
+    for (int pass = 0; pass < 2; ++pass)
     {
         const bool gears = pass == 1;
-        for (Json::ArrayIndex i = 0; i < joints->size(); ++i)
+        for (Json::ArrayIndex i = 0; i < jointCount; ++i)
         {
             const Json::Value& element = (*joints)[i];
-            if (element.isNull())
-            {
-                break;
-            }
             const Json::Value* type = peJsonMember(element, "type");
             const bool isGear = type != nullptr && type->isString() && type->asString() == "gear";
             if (isGear == gears)
             {
-                m_readJoints.push_back(readJoint(world, element, int(i)));
+                m_documentJoints[i] = readJoint(world, element, int(i));
+                m_readJoints.push_back(m_documentJoints[i]);
             }
         }
     }
@@ -628,16 +633,16 @@ peJoint* peJson::readJoint(peWorld* world, const Json::Value& value, int element
         const int32 index1 = member.Integer("joint1", 0);
         const int32 index2 = member.Integer("joint2", 0);
         gear.ratio = member.Scalar("ratio", 0.0f, pe_jsonValueLimit);
-        // A gear couples joints this read has made: the index must name a
-        // revolute or prismatic joint that was not skipped.
+        // A gear couples joints of the document this read has made: the index
+        // must name a revolute or prismatic element that was not skipped.
         const char* const keys[2] = {"joint1", "joint2"};
         const int32 indices[2] = {index1, index2};
         peJoint* coupled[2] = {nullptr, nullptr};
         for (int32 i = 0; i < 2 && member.Ok(); ++i)
         {
-            if (uint32(indices[i]) < m_readJoints.size())
+            if (uint32(indices[i]) < m_documentJoints.size())
             {
-                coupled[i] = m_readJoints[size_t(indices[i])];
+                coupled[i] = m_documentJoints[size_t(indices[i])];
             }
             if (!peJsonIsCoupleable(coupled[i]))
             {

@@ -186,12 +186,13 @@ TEST(JsonReader, PrismaticFallsBackToLocalAxis1)
     }
 }
 
-TEST(JsonReader, GearFindsTheJointsAtTheirArrayPositions)
+TEST(JsonReader, GearCouplesTheJointsAtTheDocumentIndicesItNames)
 {
+    // The gear is listed first; it is still made after the joints it couples, and
+    // its indices count every element of the array, itself included.
     peJson json(false);
-    // The gear is listed first; it is still made after the joints it couples.
     Read read = ReadText(json, Quiet(R"("body": [{}, {"type": 2}, {"type": 2}], "joint": [
-        {"type": "gear", "bodyA": 1, "bodyB": 2, "joint1": 1, "joint2": 2, "ratio": 3.0,
+        {"type": "gear", "bodyA": 1, "bodyB": 2, "joint1": 2, "joint2": 3, "ratio": 3.0,
          "name": "gear"},
         {"type": "weld", "bodyA": 0, "bodyB": 1},
         {"type": "revolute", "bodyA": 0, "bodyB": 1, "name": "one"},
@@ -200,10 +201,21 @@ TEST(JsonReader, GearFindsTheJointsAtTheirArrayPositions)
     ASSERT_EQ(4, read.world->GetJointCount());
     auto* gear = static_cast<peGearJoint*>(json.getJointByName("gear"));
     ASSERT_NE(nullptr, gear);
-    // The non-gear joints take positions 0, 1, 2 in creation order: weld, one, two.
     EXPECT_EQ(json.getJointByName("one"), gear->GetJoint1());
     EXPECT_EQ(json.getJointByName("two"), gear->GetJoint2());
     EXPECT_EQ(3.0f, gear->GetRatio());
+
+    // Counted among the joints made so far, index 1 would be the first revolute:
+    // the gear must not couple it in place of the weld the document names.
+    Read wrong = ReadText(json, Quiet(R"("body": [{}, {"type": 2}, {"type": 2}], "joint": [
+        {"type": "gear", "bodyA": 1, "bodyB": 2, "joint1": 1, "joint2": 3, "ratio": 1},
+        {"type": "weld", "bodyA": 0, "bodyB": 1},
+        {"type": "revolute", "bodyA": 0, "bodyB": 1},
+        {"type": "revolute", "bodyA": 0, "bodyB": 2}])"));
+    EXPECT_EQ(3, wrong.world->GetJointCount());
+    EXPECT_EQ("Skipped joint 0: \"joint1\" does not name a revolute or prismatic joint that was "
+              "made\n",
+              wrong.printed);
 }
 
 TEST(JsonReader, MouseJointGrabsAtAnchorBAndThenMovesToTheTarget)
