@@ -479,6 +479,12 @@ peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyE
         if (inner.Ok())
         {
             polygon.Set(vertices.data(), int32(vertices.size()));
+            // Points whose hull encloses no area make the set operation fall back to
+            // a 2 × 2 box, which is not the shape the document holds.
+            if (!peJsonIsHullOf(polygon, vertices))
+            {
+                inner.Reject("vertices", "enclose no area");
+            }
         }
         shape = &polygon;
     }

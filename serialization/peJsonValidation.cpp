@@ -3,8 +3,10 @@
 
 #include "serialization/peJsonValidation.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/collision/pePolygonShape.h"
 #include "engine/collision/peShape.h"
 #include "engine/dynamics/joints/peJoint.h"
 #include "engine/dynamics/peBody.h"
@@ -280,6 +282,18 @@ bool peJsonMassTotals::Add(const peShape& shape, float32 density)
     m_mass = mass;
     m_weightedCenter = weightedCenter;
     m_inertia = inertia;
+    return true;
+}
+
+bool peJsonIsHullOf(const pePolygonShape& polygon, const std::vector<peVec2>& points)
+{
+    for (int32 i = 0; i < polygon.m_count; ++i)
+    {
+        if (std::find(points.begin(), points.end(), polygon.m_vertices[i]) == points.end())
+        {
+            return false;
+        }
+    }
     return true;
 }
 

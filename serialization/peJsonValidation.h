@@ -11,6 +11,7 @@
 
 class peBody;
 class peJoint;
+class pePolygonShape;
 class peShape;
 
 // The reader's checks of a document's values before they reach the engine. A
@@ -90,6 +91,10 @@ private:
     peVec2 m_weightedCenter;
     float32 m_inertia;
 };
+
+/// True when every vertex of the polygon is one of the points, as a hull of them is;
+/// false when the polygon's set operation replaced them with its fallback box.
+bool peJsonIsHullOf(const pePolygonShape& polygon, const std::vector<peVec2>& points);
 
 /// True for a joint a gear can couple: a revolute or prismatic one.
 bool peJsonIsCoupleable(const peJoint* joint);

@@ -405,6 +405,12 @@ const SkipCase skipCases[] = {
      R"("body": [{"fixture": [{"polygon": {"vertices": {"x": [0,1,2,3,4,5,6,7,8],
        "y": [0,1,0,1,0,1,0,1,0]}}}]}])",
      "Skipped fixture 0 of body 0: \"polygon.vertices\" does not hold 3 to 8 vertices\n"},
+    {"polygon of three collinear vertices",
+     R"("body": [{"fixture": [{"polygon": {"vertices": {"x": [0, 1, 2], "y": [0, 1, 2]}}}]}])",
+     "Skipped fixture 0 of body 0: \"polygon.vertices\" enclose no area\n"},
+    {"polygon of one repeated vertex",
+     R"("body": [{"fixture": [{"polygon": {"vertices": {"x": [3, 3, 3, 3], "y": [1, 1, 1, 1]}}}]}])",
+     "Skipped fixture 0 of body 0: \"polygon.vertices\" enclose no area\n"},
     {"vertex arrays of different lengths",
      R"("body": [{"fixture": [{"polygon": {"vertices": {"x": [0, 1, 0], "y": [0, 0]}}}]}])",
      "Skipped fixture 0 of body 0: \"polygon.vertices\" has \"x\" and \"y\" arrays of different "
