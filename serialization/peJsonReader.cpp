@@ -676,6 +676,8 @@ peJoint* peJson::readJoint(peWorld* world, const Json::Value& value, int element
         weld.localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
         weld.localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
         weld.referenceAngle = member.Scalar("refAngle", 0.0f, pe_jsonValueLimit);
+        weld.frequencyHz = member.NonNegative("frequency", pe_jsonValueLimit);
+        weld.dampingRatio = member.NonNegative("dampingRatio", pe_jsonValueLimit);
         def = &weld;
     }
     else if (type == "friction")

@@ -454,6 +454,15 @@ Json::Value peJson::pej(peJoint* joint)
         vecToJson("anchorA", LocalPoint(bodyA, weld->GetAnchorA()), jointValue);
         vecToJson("anchorB", LocalPoint(bodyB, weld->GetAnchorB()), jointValue);
         floatToJson("refAngle", weld->GetReferenceAngle(), jointValue);
+        // Optional, so that a rigid weld's element is what it always was.
+        if (weld->GetFrequency() != 0.0f)
+        {
+            floatToJson("frequency", weld->GetFrequency(), jointValue);
+        }
+        if (weld->GetDampingRatio() != 0.0f)
+        {
+            floatToJson("dampingRatio", weld->GetDampingRatio(), jointValue);
+        }
         break;
     }
 

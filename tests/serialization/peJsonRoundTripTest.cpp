@@ -153,6 +153,39 @@ TEST_P(JsonRoundTrip, BodyWithThousandsOfFixturesReadsBackBitForBit)
     peSample::ExpectSameBody(*body, *copy->GetBodyList(), "body");
 }
 
+TEST_P(JsonRoundTrip, SoftWeldKeepsItsFrequencyAndDampingAndARigidOneWritesNeither)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    peBodyDef def;
+    peBody* ground = world.CreateBody(&def);
+    def.type = pe_dynamicBody;
+    peBody* body = world.CreateBody(&def);
+    peWeldJointDef soft;
+    soft.Initialize(ground, body, peVec2(0.5f, 0.25f));
+    soft.frequencyHz = 4.0f;
+    soft.dampingRatio = 0.7f;
+    world.CreateJoint(&soft);
+    peWeldJointDef rigid;
+    rigid.Initialize(ground, body, peVec2(-0.5f, 0.0f));
+    peJoint* rigidJoint = world.CreateJoint(&rigid);
+
+    const Json::Value rigidValue = (m_writer.pej(&world), m_writer.pej(rigidJoint));
+    EXPECT_FALSE(rigidValue.isMember("frequency")) << rigidValue.toStyledString();
+    EXPECT_FALSE(rigidValue.isMember("dampingRatio")) << rigidValue.toStyledString();
+
+    std::unique_ptr<peWorld> copy(peJson(GetParam()).readFromString(
+        m_writer.writeToString(&world)));
+    ASSERT_NE(nullptr, copy);
+    ASSERT_EQ(2, copy->GetJointCount());
+    // The joint list reverses: the soft weld, made first, comes first.
+    const auto* readSoft = static_cast<const peWeldJoint*>(copy->GetJointList());
+    const auto* readRigid = static_cast<const peWeldJoint*>(readSoft->GetNext());
+    EXPECT_EQ(4.0f, readSoft->GetFrequency());
+    EXPECT_EQ(0.7f, readSoft->GetDampingRatio());
+    EXPECT_EQ(0.0f, readRigid->GetFrequency());
+    EXPECT_EQ(0.0f, readRigid->GetDampingRatio());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFloatEncodings, JsonRoundTrip, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info)
                          { return info.param ? "Decimal" : "Compact"; });
