@@ -66,7 +66,9 @@ public:
     /// The world's document in styled form; the empty string for a null world.
     std::string writeToString(peWorld* world);
     /// Writes the world's document to the named file; nothing for a null world or name.
-    void writeToFile(peWorld* world, const char* filename);
+    /// True when the whole document was written; a file that cannot be opened or
+    /// written (a full disk) is reported on standard output and gives false.
+    bool writeToFile(peWorld* world, const char* filename);
 
     /// The document of a world; rebuilds the body and joint index maps.
     Json::Value pej(peWorld* world);
