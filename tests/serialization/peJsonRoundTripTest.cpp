@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +187,91 @@ TEST_P(JsonRoundTrip, SoftWeldKeepsItsFrequencyAndDampingAndARigidOneWritesNeith
     EXPECT_EQ(0.7f, readSoft->GetDampingRatio());
     EXPECT_EQ(0.0f, readRigid->GetFrequency());
     EXPECT_EQ(0.0f, readRigid->GetDampingRatio());
+}
+
+// The sample world (every joint kind) with spinning bodies whose centre of mass is
+// off their origin, joined by a soft weld, stepped so that every body moves: what a
+// program saves in the middle of a run must come back as it was.
+TEST_P(JsonRoundTrip, SpinningOffCentreBodiesComeBackWithTheirExactMotion)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    peSample::BuildSample(&world, true);
+    peBody* spinners[3];
+    for (int32 i = 0; i < 3; ++i)
+    {
+        peBodyDef def;
+        def.type = pe_dynamicBody;
+        def.position.Set(-10.0f + 2.5f * float32(i), 8.0f);
+        def.angle = 0.1f * float32(i);
+        def.angularVelocity = 2.0f + float32(i);
+        def.linearVelocity.Set(1.0f, 0.5f);
+        spinners[i] = world.CreateBody(&def);
+        peCircleShape circle;
+        circle.m_radius = 0.5f;
+        circle.m_p.Set(1.0f, 0.25f * float32(i));
+        spinners[i]->CreateFixture(&circle, 1.0f + float32(i));
+        pePolygonShape box;
+        box.SetAsBox(0.25f, 0.5f, peVec2(-0.3f, 0.7f), 0.0f);
+        spinners[i]->CreateFixture(&box, 0.5f);
+    }
+    peWeldJointDef weld;
+    weld.Initialize(spinners[0], spinners[1], peVec2(-8.75f, 8.0f));
+    weld.frequencyHz = 3.0f;
+    weld.dampingRatio = 0.4f;
+    world.CreateJoint(&weld);
+    for (int32 step = 0; step < 30; ++step)
+    {
+        world.Step(1.0f / 60.0f, 8, 3);
+    }
+
+    // Only compact mode holds every float exactly.
+    peJson writer(false);
+    peJson reader(GetParam());
+    testing::internal::CaptureStdout();
+    std::unique_ptr<peWorld> copy(reader.readFromString(writer.writeToString(&world)));
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(nullptr, copy);
+    const std::vector<peBody*> bodies = peSample::Bodies(world);
+    const std::vector<peBody*> copies = peSample::Bodies(*copy);
+    ASSERT_EQ(bodies.size(), copies.size());
+    int32 spinning = 0;
+    for (size_t i = 0; i < bodies.size(); ++i)
+    {
+        const peBody& expected = *bodies[i];
+        const peBody& actual = *copies[copies.size() - 1 - i];
+        const std::string what = "body " + std::to_string(i);
+        peSample::ExpectSameVec(expected.GetPosition(), actual.GetPosition(), what + " position");
+        peSample::ExpectSameFloat(expected.GetAngle(), actual.GetAngle(), what + " angle");
+        peSample::ExpectSameVec(expected.GetLinearVelocity(), actual.GetLinearVelocity(),
+                                what + " linear velocity");
+        peSample::ExpectSameFloat(expected.GetAngularVelocity(), actual.GetAngularVelocity(),
+                                  what + " angular velocity");
+        if (expected.GetAngularVelocity() != 0.0f && expected.GetLocalCenter() != peVec2_zero)
+        {
+            ++spinning;
+        }
+    }
+    EXPECT_GE(spinning, 3) << "the world should hold spinning off-centre bodies";
+
+    // The sample's weld is soft too; the copy lists the welds in the reverse order.
+    auto softness = [](peWorld& from)
+    {
+        std::vector<std::pair<float32, float32>> welds;
+        for (peJoint* joint : peSample::Joints(from))
+        {
+            if (joint->GetType() == peJointKind::weld)
+            {
+                const auto* weldJoint = static_cast<const peWeldJoint*>(joint);
+                welds.emplace_back(weldJoint->GetFrequency(), weldJoint->GetDampingRatio());
+            }
+        }
+        return welds;
+    };
+    std::vector<std::pair<float32, float32>> expectedWelds = softness(world);
+    std::vector<std::pair<float32, float32>> actualWelds = softness(*copy);
+    std::reverse(actualWelds.begin(), actualWelds.end());
+    ASSERT_EQ(2u, expectedWelds.size());
+    EXPECT_TRUE(expectedWelds == actualWelds) << "every weld must come back as soft as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFloatEncodings, JsonRoundTrip, testing::Values(false, true),
