@@ -12,6 +12,7 @@
 class peBody;
 class peFixture;
 class peJoint;
+class peJsonMassTotals;
 class peWorld;
 
 /// Converts a whole world to and from a JSON document, and keeps optional names
@@ -65,7 +66,9 @@ public:
     /// The world's document in styled form; the empty string for a null world.
     std::string writeToString(peWorld* world);
     /// Writes the world's document to the named file; nothing for a null world or name.
-    void writeToFile(peWorld* world, const char* filename);
+    /// True when the whole document was written; a file that cannot be opened or
+    /// written (a full disk) is reported on standard output and gives false.
+    bool writeToFile(peWorld* world, const char* filename);
 
     /// The document of a world; rebuilds the body and joint index maps.
     Json::Value pej(peWorld* world);
@@ -107,7 +110,8 @@ public:
     peBody* j2peBody(peWorld* world, Json::Value value);
     /// Creates the fixture an element of "fixture" describes; null when none is made.
     peFixture* j2peFixture(peBody* body, Json::Value value);
-    /// Creates the joint an element of "joint" describes; null when none is made.
+    /// Creates the joint an element of "joint" describes; null when none is made. A
+    /// gear's "joint1" and "joint2" index the "joint" array of the last document read.
     peJoint* j2peJoint(peWorld* world, Json::Value value);
 
     /// The scalar stored under name, or defaultValue when the key is absent, null or
@@ -121,7 +125,10 @@ public:
 
 private:
     peBody* readBody(peWorld* world, const Json::Value& value, int element);
-    peFixture* readFixture(peBody* body, const Json::Value& value, int bodyElement, int element);
+    // totals: the body's fixture mass totals, updated by a made fixture. deferMass:
+    // the body's mass is not recomputed; the caller sets it once all fixtures are made.
+    peFixture* readFixture(peBody* body, const Json::Value& value, int bodyElement, int element,
+                           peJsonMassTotals* totals, bool deferMass);
     peJoint* readJoint(peWorld* world, const Json::Value& value, int element);
 
     bool m_decimalFloats;
@@ -129,6 +136,9 @@ private:
     std::map<peJoint*, int> m_jointIndexMap;
     std::vector<peBody*> m_readBodies;
     std::vector<peJoint*> m_readJoints;
+    /// The joints of the last read by their index in the document's "joint" array
+    /// (null where none was made); a gear's "joint1" and "joint2" index it.
+    std::vector<peJoint*> m_documentJoints;
     std::map<peBody*, std::string> m_bodyNames;
     std::map<peFixture*, std::string> m_fixtureNames;
     std::map<peJoint*, std::string> m_jointNames;

@@ -64,6 +64,218 @@ bool ParseDocument(Source& source, Json::Value* root, std::string* errors)
 #pragma GCC diagnostic pop
 }
 
+// One definition of each kind; the element's "type" picks the one that is filled.
+struct JointDefs
+{
+    peRevoluteJointDef revolute;
+    pePrismaticJointDef prismatic;
+    peDistanceJointDef distance;
+    pePulleyJointDef pulley;
+    peMouseJointDef mouse;
+    peGearJointDef gear;
+    peWheelJointDef wheel;
+    peWeldJointDef weld;
+    peFrictionJointDef friction;
+    peRopeJointDef rope;
+};
+
+// Each fills its kind's definition from the element's keys and returns it; the
+// reader records the first problem and the caller skips the joint.
+
+peJointDef* ReadRevolute(peJsonMemberReader& member, peRevoluteJointDef* def)
+{
+    def->localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
+    def->localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
+    def->referenceAngle = member.Scalar("refAngle", 0.0f, pe_jsonValueLimit);
+    def->enableLimit = member.Flag("enableLimit", false);
+    def->lowerAngle = member.Scalar("lowerLimit", 0.0f, pe_jsonValueLimit);
+    def->upperAngle = member.Scalar("upperLimit", 0.0f, pe_jsonValueLimit);
+    def->enableMotor = member.Flag("enableMotor", false);
+    def->motorSpeed = member.Scalar("motorSpeed", 0.0f, pe_jsonValueLimit);
+    def->maxMotorTorque = member.NonNegative("maxMotorTorque", pe_jsonValueLimit);
+    if (member.Ok() && def->enableLimit && def->lowerAngle > def->upperAngle)
+    {
+        member.Reject("lowerLimit", "is above \"upperLimit\"");
+    }
+    return def;
+}
+
+peJointDef* ReadPrismatic(peJsonMemberReader& member, pePrismaticJointDef* def)
+{
+    def->localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
+    def->localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
+    // Older documents name the axis "localAxis1".
+    def->localAxisA =
+        member.Direction(member.Member("localAxisA") != nullptr ? "localAxisA" : "localAxis1");
+    def->referenceAngle = member.Scalar("refAngle", 0.0f, pe_jsonValueLimit);
+    def->enableLimit = member.Flag("enableLimit", false);
+    def->lowerTranslation = member.Scalar("lowerLimit", 0.0f, pe_jsonLengthLimit);
+    def->upperTranslation = member.Scalar("upperLimit", 0.0f, pe_jsonLengthLimit);
+    def->enableMotor = member.Flag("enableMotor", false);
+    def->maxMotorForce = member.NonNegative("maxMotorForce", pe_jsonValueLimit);
+    def->motorSpeed = member.Scalar("motorSpeed", 0.0f, pe_jsonValueLimit);
+    if (member.Ok() && def->enableLimit && def->lowerTranslation > def->upperTranslation)
+    {
+        member.Reject("lowerLimit", "is above \"upperLimit\"");
+    }
+    return def;
+}
+
+peJointDef* ReadDistance(peJsonMemberReader& member, peDistanceJointDef* def)
+{
+    def->localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
+    def->localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
+    def->length = member.NonNegative("length", pe_jsonLengthLimit);
+    def->frequencyHz = member.NonNegative("frequency", pe_jsonValueLimit);
+    def->dampingRatio = member.NonNegative("dampingRatio", pe_jsonValueLimit);
+    return def;
+}
+
+peJointDef* ReadPulley(peJsonMemberReader& member, pePulleyJointDef* def)
+{
+    def->groundAnchorA = member.Vector("groundAnchorA", pe_jsonLengthLimit);
+    def->groundAnchorB = member.Vector("groundAnchorB", pe_jsonLengthLimit);
+    def->localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
+    def->localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
+    def->lengthA = member.NonNegative("lengthA", pe_jsonLengthLimit);
+    def->lengthB = member.NonNegative("lengthB", pe_jsonLengthLimit);
+    def->ratio = member.Scalar("ratio", 0.0f, pe_jsonValueLimit);
+    if (member.Ok() && !(def->ratio > 0.0f))
+    {
+        member.Reject("ratio", "is not positive");
+    }
+    return def;
+}
+
+// The definition grabs at "anchorB"; the joint moves to "target" once it exists.
+peJointDef* ReadMouse(peJsonMemberReader& member, peMouseJointDef* def, peVec2* target)
+{
+    def->target = member.Vector("anchorB", pe_jsonLengthLimit);
+    *target = member.Vector("target", pe_jsonLengthLimit);
+    def->maxForce = member.NonNegative("maxForce", pe_jsonValueLimit);
+    def->frequencyHz = member.NonNegative("frequency", pe_jsonValueLimit);
+    def->dampingRatio = member.NonNegative("dampingRatio", pe_jsonValueLimit);
+    return def;
+}
+
+// documentJoints: the joints made so far by their index in the document's array.
+peJointDef* ReadGear(peJsonMemberReader& member, const std::vector<peJoint*>& documentJoints,
+                     peGearJointDef* def)
+{
+    const int32 index1 = member.Integer("joint1", 0);
+    const int32 index2 = member.Integer("joint2", 0);
+    def->ratio = member.Scalar("ratio", 0.0f, pe_jsonValueLimit);
+    // A gear couples joints of the document this read has made: the index must
+    // name a revolute or prismatic element that was not skipped.
+    const char* const keys[2] = {"joint1", "joint2"};
+    const int32 indices[2] = {index1, index2};
+    peJoint* coupled[2] = {nullptr, nullptr};
+    for (int32 i = 0; i < 2 && member.Ok(); ++i)
+    {
+        if (uint32(indices[i]) < documentJoints.size())
+        {
+            coupled[i] = documentJoints[size_t(indices[i])];
+        }
+        if (!peJsonIsCoupleable(coupled[i]))
+        {
+            member.Reject(keys[i], "does not name a revolute or prismatic joint that was made");
+        }
+    }
+    def->joint1 = coupled[0];
+    def->joint2 = coupled[1];
+    return def;
+}
+
+peJointDef* ReadWheel(peJsonMemberReader& member, peWheelJointDef* def)
+{
+    def->localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
+    def->localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
+    def->localAxisA = member.Direction("localAxisA");
+    def->enableMotor = member.Flag("enableMotor", false);
+    def->motorSpeed = member.Scalar("motorSpeed", 0.0f, pe_jsonValueLimit);
+    def->maxMotorTorque = member.NonNegative("maxMotorTorque", pe_jsonValueLimit);
+    def->frequencyHz = member.NonNegative("springFrequency", pe_jsonValueLimit);
+    def->dampingRatio = member.NonNegative("springDampingRatio", pe_jsonValueLimit);
+    return def;
+}
+
+// "frequency" and "dampingRatio" are optional: without them the weld is rigid.
+peJointDef* ReadWeld(peJsonMemberReader& member, peWeldJointDef* def)
+{
+    def->localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
+    def->localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
+    def->referenceAngle = member.Scalar("refAngle", 0.0f, pe_jsonValueLimit);
+    def->frequencyHz = member.NonNegative("frequency", pe_jsonValueLimit);
+    def->dampingRatio = member.NonNegative("dampingRatio", pe_jsonValueLimit);
+    return def;
+}
+
+peJointDef* ReadFriction(peJsonMemberReader& member, peFrictionJointDef* def)
+{
+    def->localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
+    def->localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
+    def->maxForce = member.NonNegative("maxForce", pe_jsonValueLimit);
+    def->maxTorque = member.NonNegative("maxTorque", pe_jsonValueLimit);
+    return def;
+}
+
+peJointDef* ReadRope(peJsonMemberReader& member, peRopeJointDef* def)
+{
+    def->localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
+    def->localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
+    def->maxLength = member.NonNegative("maxLength", pe_jsonLengthLimit);
+    return def;
+}
+
+// The definition of the kind named by type, filled from the element; null for a
+// type that is not one of the ten kinds.
+peJointDef* ReadJointDef(const std::string& type, peJsonMemberReader& member,
+                         const std::vector<peJoint*>& documentJoints, JointDefs* defs,
+                         peVec2* mouseTarget)
+{
+    if (type == "revolute")
+    {
+        return ReadRevolute(member, &defs->revolute);
+    }
+    if (type == "prismatic")
+    {
+        return ReadPrismatic(member, &defs->prismatic);
+    }
+    if (type == "distance")
+    {
+        return ReadDistance(member, &defs->distance);
+    }
+    if (type == "pulley")
+    {
+        return ReadPulley(member, &defs->pulley);
+    }
+    if (type == "mouse")
+    {
+        return ReadMouse(member, &defs->mouse, mouseTarget);
+    }
+    if (type == "gear")
+    {
+        return ReadGear(member, documentJoints, &defs->gear);
+    }
+    if (type == "wheel")
+    {
+        return ReadWheel(member, &defs->wheel);
+    }
+    if (type == "weld")
+    {
+        return ReadWeld(member, &defs->weld);
+    }
+    if (type == "friction")
+    {
+        return ReadFriction(member, &defs->friction);
+    }
+    if (type == "rope")
+    {
+        return ReadRope(member, &defs->rope);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 peWorld* peJson::readFromString(std::string text)
@@ -108,6 +320,7 @@ peWorld* peJson::j2peWorld(Json::Value value)
 {
     m_readBodies.clear();
     m_readJoints.clear();
+    m_documentJoints.clear();
 
     if (!value.isObject())
     {
@@ -195,22 +408,26 @@ peWorld* peJson::j2peWorld(Json::Value value)
         peLog("Skipped \"joint\": it is not an array\n");
         joints = nullptr;
     }
-    // Gears last, so the joints they couple exist when they are made.
-    for (int pass = 0; pass < 2 && joints != nullptr; ++pass)
+    Json::ArrayIndex jointCount = 0;
+    while (joints != nullptr && jointCount < joints->size() && !(*joints)[jointCount].isNull())
+    {
+        ++jointCount;
+    }
+    m_documentJoints.assign(jointCount, nullptr);
+    // Gears last, so the joints they couple exist when they are made, wherever the
+    // gear stands in the array.
+    for (int pass = 0; pass < 2; ++pass)
     {
         const bool gears = pass == 1;
-        for (Json::ArrayIndex i = 0; i < joints->size(); ++i)
+        for (Json::ArrayIndex i = 0; i < jointCount; ++i)
         {
             const Json::Value& element = (*joints)[i];
-            if (element.isNull())
-            {
-                break;
-            }
             const Json::Value* type = peJsonMember(element, "type");
             const bool isGear = type != nullptr && type->isString() && type->asString() == "gear";
             if (isGear == gears)
             {
-                m_readJoints.push_back(readJoint(world, element, int(i)));
+                m_documentJoints[i] = readJoint(world, element, int(i));
+                m_readJoints.push_back(m_documentJoints[i]);
             }
         }
     }
@@ -224,7 +441,8 @@ peBody* peJson::j2peBody(peWorld* world, Json::Value value)
 
 peFixture* peJson::j2peFixture(peBody* body, Json::Value value)
 {
-    return readFixture(body, value, -1, -1);
+    peJsonMassTotals totals(body);
+    return readFixture(body, value, -1, -1, &totals, false);
 }
 
 peJoint* peJson::j2peJoint(peWorld* world, Json::Value value)
@@ -271,13 +489,26 @@ peBody* peJson::readBody(peWorld* world, const Json::Value& value, int element)
     const std::string name = member.Name();
 
     // The engine takes a non-positive mass as 1 and subtracts mass × |centre|² from
-    // the inertia about the origin; what is left must be positive to be inverted.
+    // the inertia about the origin; what is left must be positive to be inverted,
+    // and both inverses must be finite.
+    const float32 mass = massData.mass > 0.0f ? massData.mass : 1.0f;
+    if (member.Ok() && def.type == pe_dynamicBody && !peIsValid(1.0f / mass))
+    {
+        member.Reject("massData-mass", "is too small: its inverse is not finite");
+    }
     if (member.Ok() && def.type == pe_dynamicBody && !def.fixedRotation && massData.I > 0.0f)
     {
-        const float32 mass = massData.mass > 0.0f ? massData.mass : 1.0f;
-        if (!(massData.I - mass * peDot(massData.center, massData.center) > 0.0f))
+        const float32 centralInertia =
+            massData.I - mass * peDot(massData.center, massData.center);
+        if (!(centralInertia > 0.0f))
         {
             member.Reject("massData-I", "leaves no positive inertia about the centre of mass");
+        }
+        else if (!peIsValid(1.0f / centralInertia))
+        {
+            member.Reject("massData-I",
+                          "is too small: the inverse of the inertia about the centre of mass is "
+                          "not finite");
         }
     }
 
@@ -303,6 +534,10 @@ peBody* peJson::readBody(peWorld* world, const Json::Value& value, int element)
         m_bodyNames[body] = name;
     }
 
+    // The body's mass is not recomputed per fixture, which would make reading take
+    // time growing with the square of the fixture count: the stored mass data
+    // replace it below in any case.
+    peJsonMassTotals totals(body);
     for (Json::ArrayIndex i = 0; fixtures != nullptr && i < fixtures->size(); ++i)
     {
         const Json::Value& fixture = (*fixtures)[i];
@@ -310,15 +545,26 @@ peBody* peJson::readBody(peWorld* world, const Json::Value& value, int element)
         {
             break;
         }
-        readFixture(body, fixture, element, int(i));
+        readFixture(body, fixture, element, int(i), &totals, true);
     }
 
     // Every body, as the engine ignores it for bodies that are not dynamic.
     body->SetMassData(&massData);
+
+    // Moving the centre of mass adds ω × Δc to a spinning body's velocity; the
+    // document holds the velocity of the centre the body ends with, so set it again.
+    // Only a sleeping body with a velocity keeps the shifted one: setting it would
+    // wake the body.
+    const bool wouldWake = !body->IsAwake() && def.linearVelocity != peVec2_zero;
+    if (body->GetLinearVelocity() != def.linearVelocity && !wouldWake)
+    {
+        body->SetLinearVelocity(def.linearVelocity);
+    }
     return body;
 }
 
-peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyElement, int element)
+peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyElement, int element,
+                               peJsonMassTotals* totals, bool deferMass)
 {
     if (value.isNull())
     {
@@ -445,6 +691,12 @@ peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyE
         if (inner.Ok())
         {
             polygon.Set(vertices.data(), int32(vertices.size()));
+            // Points whose hull encloses no area make the set operation fall back to
+            // a 2 × 2 box, which is not the shape the document holds.
+            if (!peJsonIsHullOf(polygon, vertices))
+            {
+                inner.Reject("vertices", "enclose no area");
+            }
         }
         shape = &polygon;
     }
@@ -454,9 +706,9 @@ peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyE
         // No shape key: no fixture, silently.
         return nullptr;
     }
-    if (member.Ok() && !peJsonKeepsFiniteMass(body, *shape, def.density))
+    if (member.Ok() && !totals->Add(*shape, def.density))
     {
-        member.Reject("density", "gives the body a mass that is not finite");
+        member.Reject("density", "gives the body a mass or inertia that is not finite or too small to invert");
     }
     if (!member.Ok())
     {
@@ -466,7 +718,16 @@ peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyE
 
     // The engine copies the shape; the chain's own vertex buffer goes with it here.
     def.shape = shape;
+    const float32 density = def.density;
+    if (deferMass)
+    {
+        def.density = 0.0f;
+    }
     peFixture* fixture = body->CreateFixture(&def);
+    if (fixture != nullptr && deferMass)
+    {
+        fixture->SetDensity(density);
+    }
     if (fixture != nullptr && !name.empty())
     {
         m_fixtureNames[fixture] = name;
@@ -501,150 +762,10 @@ peJoint* peJson::readJoint(peWorld* world, const Json::Value& value, int element
         return nullptr;
     }
 
-    peRevoluteJointDef revolute;
-    pePrismaticJointDef prismatic;
-    peDistanceJointDef distance;
-    pePulleyJointDef pulley;
-    peMouseJointDef mouse;
-    peGearJointDef gear;
-    peWheelJointDef wheel;
-    peWeldJointDef weld;
-    peFrictionJointDef friction;
-    peRopeJointDef rope;
-    peJointDef* def = nullptr;
+    JointDefs defs;
     peVec2 mouseTarget(0.0f, 0.0f);
-
-    if (type == "revolute")
-    {
-        revolute.localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
-        revolute.localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
-        revolute.referenceAngle = member.Scalar("refAngle", 0.0f, pe_jsonValueLimit);
-        revolute.enableLimit = member.Flag("enableLimit", false);
-        revolute.lowerAngle = member.Scalar("lowerLimit", 0.0f, pe_jsonValueLimit);
-        revolute.upperAngle = member.Scalar("upperLimit", 0.0f, pe_jsonValueLimit);
-        revolute.enableMotor = member.Flag("enableMotor", false);
-        revolute.motorSpeed = member.Scalar("motorSpeed", 0.0f, pe_jsonValueLimit);
-        revolute.maxMotorTorque = member.NonNegative("maxMotorTorque", pe_jsonValueLimit);
-        if (member.Ok() && revolute.enableLimit && revolute.lowerAngle > revolute.upperAngle)
-        {
-            member.Reject("lowerLimit", "is above \"upperLimit\"");
-        }
-        def = &revolute;
-    }
-    else if (type == "prismatic")
-    {
-        prismatic.localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
-        prismatic.localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
-        // Older documents name the axis "localAxis1".
-        prismatic.localAxisA =
-            member.Direction(member.Member("localAxisA") != nullptr ? "localAxisA" : "localAxis1");
-        prismatic.referenceAngle = member.Scalar("refAngle", 0.0f, pe_jsonValueLimit);
-        prismatic.enableLimit = member.Flag("enableLimit", false);
-        prismatic.lowerTranslation = member.Scalar("lowerLimit", 0.0f, pe_jsonLengthLimit);
-        prismatic.upperTranslation = member.Scalar("upperLimit", 0.0f, pe_jsonLengthLimit);
-        prismatic.enableMotor = member.Flag("enableMotor", false);
-        prismatic.maxMotorForce = member.NonNegative("maxMotorForce", pe_jsonValueLimit);
-        prismatic.motorSpeed = member.Scalar("motorSpeed", 0.0f, pe_jsonValueLimit);
-        if (member.Ok() && prismatic.enableLimit &&
-            prismatic.lowerTranslation > prismatic.upperTranslation)
-        {
-            member.Reject("lowerLimit", "is above \"upperLimit\"");
-        }
-        def = &prismatic;
-    }
-    else if (type == "distance")
-    {
-        distance.localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
-        distance.localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
-        distance.length = member.NonNegative("length", pe_jsonLengthLimit);
-        distance.frequencyHz = member.NonNegative("frequency", pe_jsonValueLimit);
-        distance.dampingRatio = member.NonNegative("dampingRatio", pe_jsonValueLimit);
-        def = &distance;
-    }
-    else if (type == "pulley")
-    {
-        pulley.groundAnchorA = member.Vector("groundAnchorA", pe_jsonLengthLimit);
-        pulley.groundAnchorB = member.Vector("groundAnchorB", pe_jsonLengthLimit);
-        pulley.localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
-        pulley.localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
-        pulley.lengthA = member.NonNegative("lengthA", pe_jsonLengthLimit);
-        pulley.lengthB = member.NonNegative("lengthB", pe_jsonLengthLimit);
-        pulley.ratio = member.Scalar("ratio", 0.0f, pe_jsonValueLimit);
-        if (member.Ok() && !(pulley.ratio > 0.0f))
-        {
-            member.Reject("ratio", "is not positive");
-        }
-        def = &pulley;
-    }
-    else if (type == "mouse")
-    {
-        mouse.target = member.Vector("anchorB", pe_jsonLengthLimit);
-        mouseTarget = member.Vector("target", pe_jsonLengthLimit);
-        mouse.maxForce = member.NonNegative("maxForce", pe_jsonValueLimit);
-        mouse.frequencyHz = member.NonNegative("frequency", pe_jsonValueLimit);
-        mouse.dampingRatio = member.NonNegative("dampingRatio", pe_jsonValueLimit);
-        def = &mouse;
-    }
-    else if (type == "gear")
-    {
-        const int32 index1 = member.Integer("joint1", 0);
-        const int32 index2 = member.Integer("joint2", 0);
-        gear.ratio = member.Scalar("ratio", 0.0f, pe_jsonValueLimit);
-        // A gear couples joints this read has made: the index must name a
-        // revolute or prismatic joint that was not skipped.
-        const char* const keys[2] = {"joint1", "joint2"};
-        const int32 indices[2] = {index1, index2};
-        peJoint* coupled[2] = {nullptr, nullptr};
-        for (int32 i = 0; i < 2 && member.Ok(); ++i)
-        {
-            if (uint32(indices[i]) < m_readJoints.size())
-            {
-                coupled[i] = m_readJoints[size_t(indices[i])];
-            }
-            if (!peJsonIsCoupleable(coupled[i]))
-            {
-                member.Reject(keys[i], "does not name a revolute or prismatic joint that was made");
-            }
-        }
-        gear.joint1 = coupled[0];
-        gear.joint2 = coupled[1];
-        def = &gear;
-    }
-    else if (type == "wheel")
-    {
-        wheel.localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
-        wheel.localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
-        wheel.localAxisA = member.Direction("localAxisA");
-        wheel.enableMotor = member.Flag("enableMotor", false);
-        wheel.motorSpeed = member.Scalar("motorSpeed", 0.0f, pe_jsonValueLimit);
-        wheel.maxMotorTorque = member.NonNegative("maxMotorTorque", pe_jsonValueLimit);
-        wheel.frequencyHz = member.NonNegative("springFrequency", pe_jsonValueLimit);
-        wheel.dampingRatio = member.NonNegative("springDampingRatio", pe_jsonValueLimit);
-        def = &wheel;
-    }
-    else if (type == "weld")
-    {
-        weld.localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
-        weld.localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
-        weld.referenceAngle = member.Scalar("refAngle", 0.0f, pe_jsonValueLimit);
-        def = &weld;
-    }
-    else if (type == "friction")
-    {
-        friction.localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
-        friction.localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
-        friction.maxForce = member.NonNegative("maxForce", pe_jsonValueLimit);
-        friction.maxTorque = member.NonNegative("maxTorque", pe_jsonValueLimit);
-        def = &friction;
-    }
-    else if (type == "rope")
-    {
-        rope.localAnchorA = member.Vector("anchorA", pe_jsonLengthLimit);
-        rope.localAnchorB = member.Vector("anchorB", pe_jsonLengthLimit);
-        rope.maxLength = member.NonNegative("maxLength", pe_jsonLengthLimit);
-        def = &rope;
-    }
-    else
+    peJointDef* def = ReadJointDef(type, member, m_documentJoints, &defs, &mouseTarget);
+    if (def == nullptr)
     {
         return nullptr;
     }
@@ -660,11 +781,11 @@ peJoint* peJson::readJoint(peWorld* world, const Json::Value& value, int element
         member.Reject(def->bodyA == nullptr ? "bodyA" : "bodyB", "names a body that was skipped");
     }
     // A gear takes its bodies from the joints it couples.
-    if (member.Ok() && def != &gear && def->bodyA == def->bodyB)
+    if (member.Ok() && def != &defs.gear && def->bodyA == def->bodyB)
     {
         member.Reject("bodyB", "is the same body as \"bodyA\"");
     }
-    if (member.Ok() && def == &gear && !peGearJoint::IsBuildable(&gear))
+    if (member.Ok() && def == &defs.gear && !peGearJoint::IsBuildable(&defs.gear))
     {
         member.Reject("joint1", "and \"joint2\" cannot be coupled by a gear");
     }
@@ -679,7 +800,7 @@ peJoint* peJson::readJoint(peWorld* world, const Json::Value& value, int element
     {
         return nullptr;
     }
-    if (def == &mouse)
+    if (def == &defs.mouse)
     {
         static_cast<peMouseJoint*>(joint)->SetTarget(mouseTarget);
     }

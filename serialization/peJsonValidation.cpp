@@ -3,8 +3,10 @@
 
 #include "serialization/peJsonValidation.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/collision/pePolygonShape.h"
 #include "engine/collision/peShape.h"
 #include "engine/dynamics/joints/peJoint.h"
 #include "engine/dynamics/peBody.h"
@@ -225,34 +227,74 @@ bool peJsonHasShortSegment(const std::vector<peVec2>& vertices, size_t count)
     return false;
 }
 
-// An inertia that cancels about the centre of mass is fine: the body then does not
-// turn. The sums follow ResetMassData's order (newest first).
-bool peJsonKeepsFiniteMass(const peBody* body, const peShape& shape, float32 density)
+peJsonMassTotals::peJsonMassTotals(const peBody* body)
+    : m_dynamic(body->GetType() == pe_dynamicBody), m_mass(0.0f), m_weightedCenter(peVec2_zero),
+      m_inertia(0.0f)
 {
-    if (body->GetType() != pe_dynamicBody || density == 0.0f)
-    {
-        return true;
-    }
-    float32 mass = 0.0f;
-    float32 inertia = 0.0f;
-    peVec2 center = peVec2_zero;
-    peMassData massData;
-    shape.ComputeMass(&massData, density);
-    mass += massData.mass;
-    center += massData.mass * massData.center;
-    inertia += massData.I;
-    for (const peFixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext())
+    for (const peFixture* f = body->GetFixtureList(); f != nullptr && m_dynamic; f = f->GetNext())
     {
         if (f->GetDensity() == 0.0f)
         {
             continue;
         }
+        peMassData massData;
         f->GetMassData(&massData);
-        mass += massData.mass;
-        center += massData.mass * massData.center;
-        inertia += massData.I;
+        m_mass += massData.mass;
+        m_weightedCenter += massData.mass * massData.center;
+        m_inertia += massData.I;
     }
-    return std::isfinite(mass) && std::isfinite(inertia) && center.IsValid();
+}
+
+// The engine sums newest first and the totals oldest first, so the two may round
+// differently in the last bit; that matters only at the edge of the float range.
+// An inertia that cancels about the centre of mass is fine: the body then does not
+// turn. A positive mass or inertia too small to invert is not.
+bool peJsonMassTotals::Add(const peShape& shape, float32 density)
+{
+    if (!m_dynamic || density == 0.0f)
+    {
+        return true;
+    }
+    peMassData massData;
+    shape.ComputeMass(&massData, density);
+    const float32 mass = m_mass + massData.mass;
+    const peVec2 weightedCenter = m_weightedCenter + massData.mass * massData.center;
+    const float32 inertia = m_inertia + massData.I;
+    if (!std::isfinite(mass) || !weightedCenter.IsValid() || !std::isfinite(inertia))
+    {
+        return false;
+    }
+    // As the engine derives them when it resets the body's mass.
+    if (mass > 0.0f)
+    {
+        const float32 inverseMass = 1.0f / mass;
+        const peVec2 center = inverseMass * weightedCenter;
+        if (!std::isfinite(inverseMass) || !center.IsValid())
+        {
+            return false;
+        }
+        const float32 centralInertia = inertia - mass * peDot(center, center);
+        if (centralInertia > 0.0f && !std::isfinite(1.0f / centralInertia))
+        {
+            return false;
+        }
+    }
+    m_mass = mass;
+    m_weightedCenter = weightedCenter;
+    m_inertia = inertia;
+    return true;
+}
+
+bool peJsonIsHullOf(const pePolygonShape& polygon, const std::vector<peVec2>& points)
+{
+    for (int32 i = 0; i < polygon.m_count; ++i)
+    {
+        if (std::find(points.begin(), points.end(), polygon.m_vertices[i]) == points.end())
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool peJsonIsCoupleable(const peJoint* joint)

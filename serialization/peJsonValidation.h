@@ -11,6 +11,7 @@
 
 class peBody;
 class peJoint;
+class pePolygonShape;
 class peShape;
 
 // Internal to the library: a shared build does not export these.
@@ -75,9 +76,30 @@ private:
 /// collision code to take the normal of the segment between them.
 bool peJsonHasShortSegment(const std::vector<peVec2>& vertices, size_t count);
 
-/// False when adding shape at density to body's fixtures would make the mass sums
-/// overflow.
-bool peJsonKeepsFiniteMass(const peBody* body, const peShape& shape, float32 density);
+/// Running totals of the mass data of a body's fixtures, summed as the engine sums
+/// them when it resets the body's mass, so that each new fixture is checked without
+/// summing the earlier ones again.
+class peJsonMassTotals
+{
+public:
+    /// Starts from the fixtures the body already has.
+    explicit peJsonMassTotals(const peBody* body);
+
+    /// Adds the shape at density, unless that leaves a total, or the inverse mass,
+    /// centre or inverse inertia the engine derives from the totals, not finite;
+    /// then returns false and keeps the totals as they were.
+    bool Add(const peShape& shape, float32 density);
+
+private:
+    bool m_dynamic;
+    float32 m_mass;
+    peVec2 m_weightedCenter;
+    float32 m_inertia;
+};
+
+/// True when every vertex of the polygon is one of the points, as a hull of them is;
+/// false when the polygon's set operation replaced them with its fallback box.
+bool peJsonIsHullOf(const pePolygonShape& polygon, const std::vector<peVec2>& points);
 
 /// True for a joint a gear can couple: a revolute or prismatic one.
 bool peJsonIsCoupleable(const peJoint* joint);

@@ -65,23 +65,31 @@ std::string peJson::writeToString(peWorld* world)
 #pragma GCC diagnostic pop
 }
 
-void peJson::writeToFile(peWorld* world, const char* filename)
+bool peJson::writeToFile(peWorld* world, const char* filename)
 {
     if (world == nullptr || filename == nullptr)
     {
-        return;
+        return false;
     }
     std::ofstream file(filename, std::ios::out | std::ios::trunc);
     if (!file)
     {
         peLog("Could not open file %s for writing\n", filename);
-        return;
+        return false;
     }
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     Json::StyledStreamWriter writer("   ");
     writer.write(file, pej(world));
 #pragma GCC diagnostic pop
+    // A full disk shows only when the buffered text is flushed.
+    file.close();
+    if (file.fail())
+    {
+        peLog("Could not write file %s\n", filename);
+        return false;
+    }
+    return true;
 }
 
 Json::Value peJson::pej(peWorld* world)
@@ -454,6 +462,15 @@ Json::Value peJson::pej(peJoint* joint)
         vecToJson("anchorA", LocalPoint(bodyA, weld->GetAnchorA()), jointValue);
         vecToJson("anchorB", LocalPoint(bodyB, weld->GetAnchorB()), jointValue);
         floatToJson("refAngle", weld->GetReferenceAngle(), jointValue);
+        // Optional, so that a rigid weld's element is what it always was.
+        if (weld->GetFrequency() != 0.0f)
+        {
+            floatToJson("frequency", weld->GetFrequency(), jointValue);
+        }
+        if (weld->GetDampingRatio() != 0.0f)
+        {
+            floatToJson("dampingRatio", weld->GetDampingRatio(), jointValue);
+        }
         break;
     }
 

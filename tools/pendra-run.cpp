@@ -5,6 +5,8 @@
 #include "app/framework/HeadlessShellHost.h"
 #include "app/framework/Settings.h"
 #include "app/framework/Test.h"
+#include "app/framework/WorldChecksum.h"
+#include "engine/common/peSettings.h"
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peWorld.h"
 
@@ -12,25 +14,34 @@
 #include "serialization/peJson.h"
 #endif
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace
 {
 const char* const s_usage =
-    "usage: pendra-run --list\n"
+    "usage: pendra-run --list | --help | --version\n"
     "       pendra-run --scene TITLE_OR_INDEX --steps N [options] [--keys \"S:k S:-k ...\"]\n"
     "                  [--text last|all|none]\n"
     "       pendra-run --world FILE.json --steps N [options]\n"
     "options: --hz F (5..200, default 60)  --vel-iters N (1..500, default 8)\n"
     "         --pos-iters N (0..100, default 3)  --warm-starting 0|1  --toi 0|1\n"
     "         --sub-stepping 0|1  --json-out FILE  --dump\n";
+
+// The largest --world document read; its value tree takes many times the text.
+const long s_worldByteLimit = 64L * 1024 * 1024;
 
 enum ExitStatus
 {
@@ -57,6 +68,8 @@ struct KeyEvent
 struct Options
 {
     bool list = false;
+    bool help = false;
+    bool version = false;
     const char* scene = nullptr;
     const char* world = nullptr;
     const char* jsonOut = nullptr;
@@ -162,6 +175,16 @@ int ParseArguments(int argc, char** argv, Options* options)
             options->list = true;
             continue;
         }
+        if (strcmp(name, "--help") == 0)
+        {
+            options->help = true;
+            continue;
+        }
+        if (strcmp(name, "--version") == 0)
+        {
+            options->version = true;
+            continue;
+        }
         if (strcmp(name, "--dump") == 0)
         {
             options->dump = true;
@@ -251,11 +274,15 @@ int ParseArguments(int argc, char** argv, Options* options)
         }
     }
 
-    if (options->list)
+    const char* alone = options->list      ? "--list"
+                        : options->help    ? "--help"
+                        : options->version ? "--version"
+                                           : nullptr;
+    if (alone != nullptr)
     {
         if (argc != 2)
         {
-            return UsageError("%s takes no other arguments", "--list");
+            return UsageError("%s takes no other arguments", alone);
         }
         return e_success;
     }
@@ -295,37 +322,6 @@ int32 FindScene(const char* text)
         return index;
     }
     return FindTestEntry(text);
-}
-
-uint64_t HashBits(uint64_t hash, float32 value)
-{
-    uint32 bits;
-    memcpy(&bits, &value, sizeof(bits));
-    // FNV-1a over the four bytes of the bit pattern, low byte first.
-    for (int32 i = 0; i < 4; ++i)
-    {
-        hash ^= (bits >> (8 * i)) & 0xFFu;
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
-// Hashes every body's position, angle and velocities bit for bit, in body-list order.
-uint64_t WorldChecksum(peWorld* world)
-{
-    uint64_t hash = 14695981039346656037ull;
-    for (peBody* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
-    {
-        peVec2 position = body->GetPosition();
-        peVec2 velocity = body->GetLinearVelocity();
-        hash = HashBits(hash, position.x);
-        hash = HashBits(hash, position.y);
-        hash = HashBits(hash, body->GetAngle());
-        hash = HashBits(hash, velocity.x);
-        hash = HashBits(hash, velocity.y);
-        hash = HashBits(hash, body->GetAngularVelocity());
-    }
-    return hash;
 }
 
 // peak and sum are the per-entry maxima and sums of the world profile over the run.
@@ -389,8 +385,13 @@ int WriteOutputs(peWorld* world, const Options& options)
             return e_fileError;
         }
         fclose(file);
+        // The serializer says on standard output why the write failed.
         peJson json(false);
-        json.writeToFile(world, options.jsonOut);
+        if (!json.writeToFile(world, options.jsonOut))
+        {
+            fprintf(stderr, "pendra-run: cannot write '%s'\n", options.jsonOut);
+            return e_fileError;
+        }
 #endif
     }
     if (options.dump)
@@ -399,6 +400,99 @@ int WriteOutputs(peWorld* world, const Options& options)
     }
     return e_success;
 }
+
+#if defined(PENDRA_HAVE_JSON)
+// Reads a --world file: a regular file or a pipe of at most s_worldByteLimit bytes.
+// Anything else (a device that never ends, a directory) is refused with a message.
+bool ReadWorldText(const char* path, std::string* text)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        fprintf(stderr, "pendra-run: cannot read '%s': %s\n", path, strerror(errno));
+        return false;
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> file(fdopen(fd, "r"), fclose);
+    struct stat status;
+    if (!file || fstat(fd, &status) != 0)
+    {
+        fprintf(stderr, "pendra-run: cannot read '%s': %s\n", path, strerror(errno));
+        if (!file)
+        {
+            close(fd);
+        }
+        return false;
+    }
+    if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode))
+    {
+        fprintf(stderr, "pendra-run: cannot read '%s': not a regular file or a pipe\n", path);
+        return false;
+    }
+    const std::string tooLarge = std::string("pendra-run: cannot read '") + path +
+                                 "': larger than the limit of " +
+                                 std::to_string(s_worldByteLimit) + " bytes\n";
+    if (S_ISREG(status.st_mode) && status.st_size > s_worldByteLimit)
+    {
+        fputs(tooLarge.c_str(), stderr);
+        return false;
+    }
+    char buffer[65536];
+    size_t count;
+    while ((count = fread(buffer, 1, sizeof(buffer), file.get())) > 0)
+    {
+        if (text->size() + count > size_t(s_worldByteLimit))
+        {
+            fputs(tooLarge.c_str(), stderr);
+            return false;
+        }
+        text->append(buffer, count);
+    }
+    if (ferror(file.get()))
+    {
+        fprintf(stderr, "pendra-run: cannot read '%s': %s\n", path, strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// True when the text is one JSON object with nothing but comments and white space
+// after it; problem says what is wrong otherwise. Parse errors are left to the
+// serializer, which reports them with the library's messages.
+bool IsWholeObject(const std::string& text, std::string* problem)
+{
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    builder["failIfExtra"] = true;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    bool parsed = false;
+    try
+    {
+        parsed = reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    }
+    catch (const std::exception&)
+    {
+        return true;
+    }
+    if (!parsed)
+    {
+        // Only text after a complete value is this check's to report.
+        if (errors.find("Extra non-whitespace after JSON value") != std::string::npos)
+        {
+            *problem = "text follows the root value";
+            return false;
+        }
+        return true;
+    }
+    if (!root.isObject())
+    {
+        *problem = "the root is not an object";
+        return false;
+    }
+    return true;
+}
+#endif
 
 int RunScene(const Options& options)
 {
@@ -459,16 +553,23 @@ int RunScene(const Options& options)
 int RunWorld(const Options& options)
 {
 #if defined(PENDRA_HAVE_JSON)
-    FILE* file = fopen(options.world, "r");
-    if (file == nullptr)
+    std::string text;
+    if (!ReadWorldText(options.world, &text))
     {
-        fprintf(stderr, "pendra-run: cannot read '%s': %s\n", options.world, strerror(errno));
         return e_fileError;
     }
-    fclose(file);
+    // The serializer reads what it can of any text that parses; the runner holds the
+    // document to what docs/pendra-run.md promises.
+    std::string problem;
+    if (!IsWholeObject(text, &problem))
+    {
+        fprintf(stderr, "pendra-run: '%s' is not a valid JSON world document: %s\n",
+                options.world, problem.c_str());
+        return e_fileError;
+    }
 
     peJson json(false);
-    peWorld* world = json.readFromFile(options.world);
+    peWorld* world = json.readFromString(text);
     if (world == nullptr)
     {
         fprintf(stderr, "pendra-run: '%s' is not a valid JSON world document\n", options.world);
@@ -498,15 +599,37 @@ int RunWorld(const Options& options)
     return UsageError("%s: this build has no JSON support", options.world);
 #endif
 }
-} // namespace
 
-int main(int argc, char** argv)
+// Every byte of standard output is part of the result: a full or closed output is
+// a failed run.
+int FinishOutput(int status)
+{
+    if (fflush(stdout) != 0 || ferror(stdout))
+    {
+        fprintf(stderr, "pendra-run: cannot write standard output: %s\n", strerror(errno));
+        return e_fileError;
+    }
+    return status;
+}
+
+int Run(int argc, char** argv)
 {
     Options options;
     int status = ParseArguments(argc, argv, &options);
     if (status != e_success)
     {
         return status;
+    }
+
+    if (options.help)
+    {
+        printf("%s", s_usage);
+        return e_success;
+    }
+    if (options.version)
+    {
+        printf("pendra-run %d.%d.%d\n", pe_version.major, pe_version.minor, pe_version.revision);
+        return e_success;
     }
 
 #if !defined(PENDRA_HAVE_JSON)
@@ -526,4 +649,16 @@ int main(int argc, char** argv)
     }
 
     return options.scene != nullptr ? RunScene(options) : RunWorld(options);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A closed standard output would hand its descriptor to the next file opened.
+    if (fcntl(STDOUT_FILENO, F_GETFD) == -1)
+    {
+        fprintf(stderr, "pendra-run: cannot write standard output: %s\n", strerror(errno));
+        return e_fileError;
+    }
+    return FinishOutput(Run(argc, argv));
 }

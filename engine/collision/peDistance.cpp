@@ -366,8 +366,6 @@ void peSimplex::Solve3()
 
 void peDistance(peDistanceOutput* output, peSimplexCache* cache, const peDistanceInput* input)
 {
-    ++pe_gjkCalls;
-
     const peDistanceProxy* proxyA = &input->proxyA;
     const peDistanceProxy* proxyB = &input->proxyB;
 
@@ -429,7 +427,6 @@ void peDistance(peDistanceOutput* output, peSimplexCache* cache, const peDistanc
         vertex->w = vertex->wB - vertex->wA;
 
         ++iterations;
-        ++pe_gjkIters;
 
         // A support point already in the simplex means no further progress.
         bool duplicate = false;
@@ -449,6 +446,12 @@ void peDistance(peDistanceOutput* output, peSimplexCache* cache, const peDistanc
         ++simplex.count;
     }
 
+    // Counted once per call, so a full total never leaves the pair half-counted.
+    if (peTotalHasRoom(pe_gjkCalls, 1) && peTotalHasRoom(pe_gjkIters, iterations))
+    {
+        ++pe_gjkCalls;
+        pe_gjkIters += iterations;
+    }
     pe_gjkMaxIters = peMax(pe_gjkMaxIters, iterations);
 
     peWitnessPoints(simplex, &output->pointA, &output->pointB);

@@ -90,12 +90,21 @@ struct peSimplex
     int32 count;              ///< 1 to 3
 };
 
-/// Calls of peDistance since the program started.
+/// Calls of peDistance since the program started (or since a caller last set it to 0).
+/// Never overflows: counting stops, for this total and pe_gjkIters together, once
+/// either would pass the int32 range, so their ratio stays the average of the
+/// counted calls.
 extern int32 pe_gjkCalls;
-/// Support searches over all calls.
+/// Support searches over the counted calls.
 extern int32 pe_gjkIters;
 /// The most support searches a single call needed.
 extern int32 pe_gjkMaxIters;
+
+/// True when amount can be added to a statistics total without passing the int32 range.
+inline bool peTotalHasRoom(int32 total, int32 amount)
+{
+    return total <= 2147483647 - amount;
+}
 
 /// Most support searches in one distance query.
 constexpr int32 pe_gjkIterationLimit = 20;

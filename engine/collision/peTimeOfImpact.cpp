@@ -141,8 +141,6 @@ float32 peSeparationProbe::Evaluate(int32 indexA, int32 indexB, float32 t) const
 
 void peTimeOfImpact(peTOIOutput* output, const peTOIInput* input)
 {
-    ++pe_toiCalls;
-
     output->state = pe_toiPending;
     output->t = input->tMax;
 
@@ -165,6 +163,7 @@ void peTimeOfImpact(peTOIOutput* output, const peTOIInput* input)
 
     float32 t1 = 0.0f;
     int32 iterations = 0;
+    int32 rootIterationsOfCall = 0;
 
     peSimplexCache cache;
     cache.count = 0;
@@ -185,6 +184,16 @@ void peTimeOfImpact(peTOIOutput* output, const peTOIInput* input)
         distanceInput.transformB = xfB;
         peDistanceOutput distanceOutput;
         peDistance(&distanceOutput, &cache, &distanceInput);
+
+        // A sweep that is not finite (a body whose mass gave it non-finite
+        // velocities) fails every comparison below and would run every loop to its
+        // limit, thousands of root steps per call: give up at once.
+        if (!peIsValid(distanceOutput.distance))
+        {
+            output->state = pe_toiFailed;
+            output->t = t1;
+            break;
+        }
 
         if (distanceOutput.distance <= 0.0f)
         {
@@ -230,8 +239,9 @@ void peTimeOfImpact(peTOIOutput* output, const peTOIInput* input)
 
             float32 s1 = probe.Evaluate(indexA, indexB, t1);
 
-            // The axis lost the shapes at t1: the sweeps rotate too much for it.
-            if (s1 < target - tolerance)
+            // The axis lost the shapes at t1 (the sweeps rotate too much for it), or
+            // a separation is not a number.
+            if (!(s1 >= target - tolerance) || !peIsValid(s2))
             {
                 output->state = pe_toiFailed;
                 output->t = t1;
@@ -284,7 +294,7 @@ void peTimeOfImpact(peTOIOutput* output, const peTOIInput* input)
                 }
 
                 ++rootIterations;
-                ++pe_toiRootIters;
+                ++rootIterationsOfCall;
 
                 if (rootIterations == pe_toiRootIterationLimit)
                 {
@@ -302,7 +312,6 @@ void peTimeOfImpact(peTOIOutput* output, const peTOIInput* input)
         }
 
         ++iterations;
-        ++pe_toiIters;
 
         if (done)
         {
@@ -317,5 +326,15 @@ void peTimeOfImpact(peTOIOutput* output, const peTOIInput* input)
         }
     }
 
+    // The three totals are counted together once per call and stop together when
+    // one would pass the int32 range, so the averages printed from them stay
+    // averages over the same calls.
+    if (peTotalHasRoom(pe_toiCalls, 1) && peTotalHasRoom(pe_toiIters, iterations) &&
+        peTotalHasRoom(pe_toiRootIters, rootIterationsOfCall))
+    {
+        ++pe_toiCalls;
+        pe_toiIters += iterations;
+        pe_toiRootIters += rootIterationsOfCall;
+    }
     pe_toiMaxIters = peMax(pe_toiMaxIters, iterations);
 }

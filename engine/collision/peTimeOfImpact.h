@@ -74,13 +74,15 @@ struct peSeparationProbe
     peVec2 m_axis;       ///< unit axis, oriented from A towards B
 };
 
-/// Calls of peTimeOfImpact since the program started.
+/// Calls of peTimeOfImpact since the program started (or since a caller last set it
+/// to 0). Never overflows: counting stops, for this total, pe_toiIters and
+/// pe_toiRootIters together, once one of them would pass the int32 range.
 extern int32 pe_toiCalls;
-/// Outer iterations over all calls.
+/// Outer iterations over the counted calls.
 extern int32 pe_toiIters;
 /// The most outer iterations one call needed.
 extern int32 pe_toiMaxIters;
-/// Root-finder iterations over all calls.
+/// Root-finder iterations over the counted calls.
 extern int32 pe_toiRootIters;
 /// The most root-finder iterations one root search needed.
 extern int32 pe_toiMaxRootIters;

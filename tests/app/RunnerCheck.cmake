@@ -12,9 +12,30 @@ foreach(i RANGE 1 ${CMAKE_ARGC})
   endif()
 endforeach()
 
+# The environment may change how the runner is connected (set by the tests that need it):
+#   PENDRA_RUN_STDOUT=full    standard output is /dev/full
+#   PENDRA_RUN_STDOUT=closed  standard output is closed
+#   PENDRA_RUN_STDOUT=only    only standard output is matched, not standard error
+#   PENDRA_RUN_PIPE_BYTES=N   standard input is a pipe of N zero bytes
 function(run_runner out_var status_var)
-  execute_process(COMMAND ${RUNNER} ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err
-                  RESULT_VARIABLE status)
+  set(command ${RUNNER} ${ARGN})
+  if("$ENV{PENDRA_RUN_STDOUT}" STREQUAL "closed")
+    set(command sh -c "exec \"$0\" \"$@\" >&-" ${command})
+  endif()
+  set(output_options OUTPUT_VARIABLE out)
+  if("$ENV{PENDRA_RUN_STDOUT}" STREQUAL "full")
+    set(output_options OUTPUT_FILE /dev/full)
+  endif()
+  if(DEFINED ENV{PENDRA_RUN_PIPE_BYTES})
+    execute_process(COMMAND head -c $ENV{PENDRA_RUN_PIPE_BYTES} /dev/zero COMMAND ${command}
+                    ${output_options} ERROR_VARIABLE err RESULT_VARIABLE status)
+  else()
+    execute_process(COMMAND ${command} ${output_options} ERROR_VARIABLE err
+                    RESULT_VARIABLE status)
+  endif()
+  if("$ENV{PENDRA_RUN_STDOUT}" STREQUAL "only")
+    set(err "")
+  endif()
   set(${out_var} "${out}${err}" PARENT_SCOPE)
   set(${status_var} "${status}" PARENT_SCOPE)
 endfunction()

@@ -25,6 +25,24 @@ pendra_run_test(UnknownOption_IsAUsageError EXIT 2 MATCH "--frobnicate"
                 ARGS --scene Pyramid --steps 1 --frobnicate)
 pendra_run_test(SceneAndWorldTogether_IsAUsageError EXIT 2 MATCH "usage"
                 ARGS --scene Pyramid --world a.json --steps 1)
+pendra_run_test(Help_PrintsTheUsageOnStandardOutput ARGS --help
+                MATCH "^usage: pendra-run [^\n]*\n" "--world FILE.json")
+set_tests_properties(pendra_run.Help_PrintsTheUsageOnStandardOutput
+                     PROPERTIES ENVIRONMENT PENDRA_RUN_STDOUT=only)
+pendra_run_test(Version_PrintsTheVersion ARGS --version MATCH "^pendra-run [0-9]+\\.[0-9]+\\.[0-9]+\n$")
+set_tests_properties(pendra_run.Version_PrintsTheVersion PROPERTIES ENVIRONMENT PENDRA_RUN_STDOUT=only)
+pendra_run_test(HelpWithOtherArguments_IsAUsageError EXIT 2 MATCH "--help takes no other arguments"
+                ARGS --scene Pyramid --help --steps 1)
+
+# Standard output is the result: a run that cannot write it fails.
+pendra_run_test(FullStandardOutput_IsAnError EXIT 1 MATCH "cannot write standard output"
+                ARGS --scene Pyramid --steps 1)
+set_tests_properties(pendra_run.FullStandardOutput_IsAnError
+                     PROPERTIES ENVIRONMENT PENDRA_RUN_STDOUT=full)
+pendra_run_test(ClosedStandardOutput_IsAnError EXIT 1 MATCH "cannot write standard output"
+                ARGS --scene Pyramid --steps 1)
+set_tests_properties(pendra_run.ClosedStandardOutput_IsAnError
+                     PROPERTIES ENVIRONMENT PENDRA_RUN_STDOUT=closed)
 
 # Summary and text.
 pendra_run_test(Summary_HasEveryLineInOrder ARGS --scene Pyramid --steps 2
@@ -80,4 +98,31 @@ if(TARGET pendra_json)
                   ARGS --world ${CMAKE_CURRENT_SOURCE_DIR}/RunnerCheck.cmake --steps 1)
   pendra_run_test(JsonOut_UnwritableFileIsAFileError EXIT 1 MATCH "cannot write"
                   ARGS --scene Pyramid --steps 0 --json-out ${CMAKE_CURRENT_BINARY_DIR}/no-dir/x.json)
+  pendra_run_test(JsonOut_FullDeviceIsAFileError EXIT 1 MATCH "cannot write '/dev/full'"
+                  ARGS --scene Pyramid --steps 0 --json-out /dev/full)
+
+  # What --world reads: a regular file or a pipe, of at most 64 MiB, holding one object.
+  set(regression ${PROJECT_SOURCE_DIR}/tests/fuzz/regression)
+  pendra_run_test(World_DeviceIsRefused EXIT 1 MATCH "'/dev/zero': not a regular file or a pipe"
+                  ARGS --world /dev/zero --steps 1)
+  pendra_run_test(World_DirectoryIsRefused EXIT 1 MATCH "not a regular file or a pipe"
+                  ARGS --world ${CMAKE_CURRENT_SOURCE_DIR} --steps 1)
+  pendra_run_test(World_PipeAboveTheLimitIsRefused EXIT 1
+                  MATCH "'/dev/stdin': larger than the limit of 67108864 bytes"
+                  ARGS --world /dev/stdin --steps 1)
+  set_tests_properties(pendra_run.World_PipeAboveTheLimitIsRefused
+                       PROPERTIES ENVIRONMENT PENDRA_RUN_PIPE_BYTES=67108865)
+  pendra_run_test(World_PipeIsRead EXIT 1 MATCH "'/dev/stdin' is not a valid JSON world document"
+                  ARGS --world /dev/stdin --steps 1)
+  set_tests_properties(pendra_run.World_PipeIsRead PROPERTIES ENVIRONMENT PENDRA_RUN_PIPE_BYTES=10)
+  pendra_run_test(World_RootThatIsNotAnObjectIsAFileError EXIT 1
+                  MATCH "is not a valid JSON world document: the root is not an object"
+                  NO_MATCH "steps:" ARGS --world ${regression}/root-not-an-object.json --steps 1)
+  pendra_run_test(World_TextAfterTheRootIsAFileError EXIT 1
+                  MATCH "is not a valid JSON world document: text follows the root value"
+                  NO_MATCH "steps:" ARGS --world ${regression}/trailing-garbage.json --steps 1)
+  pendra_run_test(World_SkippedElementsAreReportedAndTheRestRuns
+                  ARGS --world ${regression}/degenerate-polygon-and-soft-weld.json --steps 1
+                  MATCH "Skipped fixture 0 of body 0: \"polygon.vertices\" enclose no area\n"
+                        "\nbodies: 2\n" "\njoints: 1\n")
 endif()

@@ -156,6 +156,45 @@ TEST(Distance, CountsCallsAndSupportSearches)
     EXPECT_EQ(pe_gjkIters, iterations + first.iterations + second.iterations);
 }
 
+// Scenes print the average iters / calls; a total that wrapped round to a negative
+// number (undefined behaviour first) would make that average meaningless.
+TEST(Distance, FullTotalsStopCountingTogetherInsteadOfOverflowing)
+{
+    const int32 savedCalls = pe_gjkCalls;
+    const int32 savedIters = pe_gjkIters;
+    const pePolygonShape box = Box(1.0f, 1.0f);
+    const int32 full = 2147483647;
+
+    struct Case
+    {
+        const char* name;
+        int32 calls, iters;
+    };
+    const Case cases[] = {
+        {"calls full", full, 1000},
+        {"support searches nearly full", 1000, full - 1},
+    };
+    for (const Case& c : cases)
+    {
+        pe_gjkCalls = c.calls;
+        pe_gjkIters = c.iters;
+        peDistanceOutput output = Distance(box, Pose(0.0f, 0.0f), box, Pose(3.0f, 1.0f, 0.3f), true);
+        ASSERT_GT(output.iterations, 1);
+        EXPECT_EQ(pe_gjkCalls, c.calls) << c.name << ": the call count must stop with its pair";
+        EXPECT_EQ(pe_gjkIters, c.iters) << c.name << ": the search count must stop with its pair";
+    }
+
+    // A caller that resets the totals starts counting again.
+    pe_gjkCalls = 0;
+    pe_gjkIters = 0;
+    peDistanceOutput output = Distance(box, Pose(0.0f, 0.0f), box, Pose(3.0f, 1.0f, 0.3f), true);
+    EXPECT_EQ(pe_gjkCalls, 1);
+    EXPECT_EQ(pe_gjkIters, output.iterations);
+
+    pe_gjkCalls = savedCalls;
+    pe_gjkIters = savedIters;
+}
+
 TEST(Distance, ReusedCacheNeedsNoMoreIterations)
 {
     const pePolygonShape a = Box(1.0f, 0.5f);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 using namespace pe_test;
@@ -224,4 +225,64 @@ TEST(TimeOfImpact, DegenerateShapesTerminate)
     }
     EXPECT_LE(pe_toiMaxIters, pe_toiIterationLimit);
     EXPECT_LE(pe_toiMaxRootIters, pe_toiRootIterationLimit);
+}
+
+TEST(TimeOfImpact, FullTotalsStopCountingTogetherInsteadOfOverflowing)
+{
+    const int32 saved[3] = {pe_toiCalls, pe_toiIters, pe_toiRootIters};
+    const pePolygonShape box = Box(0.5f, 0.5f);
+    const peMotionSweep still = Sweep(peVec2(0.0f, 0.0f), peVec2(0.0f, 0.0f));
+    const peMotionSweep approach = Sweep(peVec2(3.5f, 0.1f), peVec2(-0.5f, 0.1f));
+    const int32 full = 2147483647;
+
+    struct Case
+    {
+        const char* name;
+        int32 calls, iters, rootIters;
+    };
+    const Case cases[] = {
+        {"calls full", full, 1000, 1000},
+        {"outer iterations full", 1000, full, 1000},
+        {"root iterations full", 1000, 1000, full},
+    };
+    for (const Case& c : cases)
+    {
+        pe_toiCalls = c.calls;
+        pe_toiIters = c.iters;
+        pe_toiRootIters = c.rootIters;
+        const peTOIOutput output = TimeOfImpact(box, still, box, approach);
+        EXPECT_EQ(output.state, pe_toiTouching) << c.name;
+        EXPECT_EQ(pe_toiCalls, c.calls) << c.name << ": the totals must stop together";
+        EXPECT_EQ(pe_toiIters, c.iters) << c.name << ": the totals must stop together";
+        EXPECT_EQ(pe_toiRootIters, c.rootIters) << c.name << ": the totals must stop together";
+    }
+
+    pe_toiCalls = saved[0];
+    pe_toiIters = saved[1];
+    pe_toiRootIters = saved[2];
+}
+
+// A body whose mass inverse overflowed (a vanishing radius at a small density) has
+// non-finite sweeps; the query must not spend its whole iteration budget on them.
+TEST(TimeOfImpact, NonFiniteSweepFailsWithoutARootSearch)
+{
+    const pePolygonShape box = Box(0.5f, 0.5f);
+    const peCircleShape bullet = Circle(1e-20f);
+    const float32 nan = std::numeric_limits<float32>::quiet_NaN();
+    const peMotionSweep still = Sweep(peVec2(0.0f, 0.0f), peVec2(0.0f, 0.0f));
+    const peMotionSweep sweeps[] = {
+        Sweep(peVec2(nan, nan), peVec2(nan, nan)),
+        Sweep(peVec2(-3.0f, 0.0f), peVec2(nan, 0.0f)),
+        Sweep(peVec2(-3.0f, 0.0f), peVec2(3.0f, 0.0f), 0.0f, nan),
+    };
+    for (const peMotionSweep& sweep : sweeps)
+    {
+        const int32 rootItersBefore = pe_toiRootIters;
+        const int32 itersBefore = pe_toiIters;
+        const peTOIOutput output = TimeOfImpact(box, still, bullet, sweep);
+        EXPECT_EQ(output.state, pe_toiFailed);
+        EXPECT_EQ(pe_toiRootIters - rootItersBefore, 0)
+            << "no root search runs on separations that are not numbers";
+        EXPECT_LE(pe_toiIters - itersBefore, 1);
+    }
 }

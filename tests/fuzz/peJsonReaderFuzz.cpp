@@ -1,8 +1,8 @@
 // libFuzzer target: any text given to the JSON reader must give null or a world
-// that steps, writes and is destroyed without a crash, a hang, a leak, undefined
-// behaviour or a failed engine assertion. Finite but extreme values (a mass of
-// 1e-20 kg) may still drive a world to non-finite states in single precision; the
-// step must survive that too.
+// that holds only finite states, and that steps, writes and is destroyed without a
+// crash, a hang, a leak, undefined behaviour or a failed engine assertion. Finite
+// but extreme values may still drive a world to non-finite states in single
+// precision once it steps; the step must survive that too.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peWorld.h"
 #include "serialization/peJson.h"
 
@@ -34,6 +35,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (world == nullptr)
     {
         return 0;
+    }
+    // A non-finite state right after loading is a value the reader should have refused.
+    for (const peBody* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        const float32 mass = body->GetMass();
+        const float32 inertia = body->GetInertia();
+        if (!body->GetPosition().IsValid() || !peIsValid(body->GetAngle()) ||
+            !body->GetWorldCenter().IsValid() || !body->GetLinearVelocity().IsValid() ||
+            !peIsValid(body->GetAngularVelocity()) || !peIsValid(mass) || !peIsValid(inertia) ||
+            (mass > 0.0f && !peIsValid(1.0f / mass)) ||
+            (inertia > 0.0f && !peIsValid(1.0f / inertia)))
+        {
+            std::abort();
+        }
     }
     for (int step = 0; step < 4; ++step)
     {

@@ -99,6 +99,36 @@ TEST(JsonReader, DynamicBodyWithoutStoredMassGetsMassOne)
         << "the stored mass data replace the fixtures' mass";
 }
 
+// The centre of mass moves as fixtures and mass data are applied; a spinning body
+// must still end with the velocity the document holds.
+TEST(JsonReader, SpinningBodyWithAnOffCentreMassKeepsTheDocumentsVelocity)
+{
+    struct Case
+    {
+        const char* name;
+        const char* massData; // members of the body element
+    };
+    const Case cases[] = {
+        {"stored mass data", R"("massData-mass": 3.1415927, "massData-center": {"x": 1, "y": 0},
+            "massData-I": 3.5342917,)"},
+        {"no stored mass data", ""},
+    };
+    for (const Case& c : cases)
+    {
+        peJson json(false);
+        Read read = ReadText(json, Quiet(std::string(R"("body": [{"type": 2, "awake": true,
+            "linearVelocity": {"x": 1, "y": 0.5}, "angularVelocity": 2, )") +
+                                          c.massData + R"( "fixture": [{"density": 1,
+            "circle": {"radius": 1, "center": {"x": 1, "y": 0}}}]}])"));
+        ASSERT_EQ(1, read.world->GetBodyCount()) << c.name << ": " << read.printed;
+        const peBody* body = read.world->GetBodyList();
+        EXPECT_TRUE(body->GetLinearVelocity() == peVec2(1.0f, 0.5f))
+            << c.name << ": expected (1, 0.5), got (" << body->GetLinearVelocity().x << ", "
+            << body->GetLinearVelocity().y << ")";
+        EXPECT_EQ(2.0f, body->GetAngularVelocity()) << c.name;
+    }
+}
+
 TEST(JsonReader, BodiesAreListedInReverseDocumentOrderAndFoundByName)
 {
     peJson json(false);
@@ -156,12 +186,13 @@ TEST(JsonReader, PrismaticFallsBackToLocalAxis1)
     }
 }
 
-TEST(JsonReader, GearFindsTheJointsAtTheirArrayPositions)
+TEST(JsonReader, GearCouplesTheJointsAtTheDocumentIndicesItNames)
 {
+    // The gear is listed first; it is still made after the joints it couples, and
+    // its indices count every element of the array, itself included.
     peJson json(false);
-    // The gear is listed first; it is still made after the joints it couples.
     Read read = ReadText(json, Quiet(R"("body": [{}, {"type": 2}, {"type": 2}], "joint": [
-        {"type": "gear", "bodyA": 1, "bodyB": 2, "joint1": 1, "joint2": 2, "ratio": 3.0,
+        {"type": "gear", "bodyA": 1, "bodyB": 2, "joint1": 2, "joint2": 3, "ratio": 3.0,
          "name": "gear"},
         {"type": "weld", "bodyA": 0, "bodyB": 1},
         {"type": "revolute", "bodyA": 0, "bodyB": 1, "name": "one"},
@@ -170,10 +201,21 @@ TEST(JsonReader, GearFindsTheJointsAtTheirArrayPositions)
     ASSERT_EQ(4, read.world->GetJointCount());
     auto* gear = static_cast<peGearJoint*>(json.getJointByName("gear"));
     ASSERT_NE(nullptr, gear);
-    // The non-gear joints take positions 0, 1, 2 in creation order: weld, one, two.
     EXPECT_EQ(json.getJointByName("one"), gear->GetJoint1());
     EXPECT_EQ(json.getJointByName("two"), gear->GetJoint2());
     EXPECT_EQ(3.0f, gear->GetRatio());
+
+    // Counted among the joints made so far, index 1 would be the first revolute:
+    // the gear must not couple it in place of the weld the document names.
+    Read wrong = ReadText(json, Quiet(R"("body": [{}, {"type": 2}, {"type": 2}], "joint": [
+        {"type": "gear", "bodyA": 1, "bodyB": 2, "joint1": 1, "joint2": 3, "ratio": 1},
+        {"type": "weld", "bodyA": 0, "bodyB": 1},
+        {"type": "revolute", "bodyA": 0, "bodyB": 1},
+        {"type": "revolute", "bodyA": 0, "bodyB": 2}])"));
+    EXPECT_EQ(3, wrong.world->GetJointCount());
+    EXPECT_EQ("Skipped joint 0: \"joint1\" does not name a revolute or prismatic joint that was "
+              "made\n",
+              wrong.printed);
 }
 
 TEST(JsonReader, MouseJointGrabsAtAnchorBAndThenMovesToTheTarget)
@@ -337,6 +379,21 @@ const SkipCase skipCases[] = {
      R"("body": [{"type": 2, "massData-mass": 2, "massData-center": {"x": 1, "y": 0},
        "massData-I": 1}])",
      "Skipped body 0: \"massData-I\" leaves no positive inertia about the centre of mass\n"},
+    {"stored mass too small to invert", R"("body": [{"type": 2, "massData-mass": 1e-40}])",
+     "Skipped body 0: \"massData-mass\" is too small: its inverse is not finite\n"},
+    {"stored inertia too small to invert",
+     R"("body": [{"type": 2, "massData-mass": 1, "massData-I": 1e-40}])",
+     "Skipped body 0: \"massData-I\" is too small: the inverse of the inertia about the centre "
+     "of mass is not finite\n"},
+    {"density too small to invert",
+     R"("body": [{"type": 2, "fixture": [{"density": 1e-40, "circle": {"radius": 1}}]}])",
+     "Skipped fixture 0 of body 0: \"density\" gives the body a mass or inertia that is not "
+     "finite or too small to invert\n"},
+    {"vanishing radius",
+     R"("body": [{"type": 2, "bullet": true, "fixture": [{"density": 1,
+       "circle": {"radius": 1e-20}}]}])",
+     "Skipped fixture 0 of body 0: \"density\" gives the body a mass or inertia that is not "
+     "finite or too small to invert\n"},
     {"fixtures not an array", R"("body": [{"fixture": {"circle": {}}}])",
      "Skipped body 0: \"fixture\" is not an array\n"},
     {"body not an object", R"("body": [5])", "Skipped body 0: it is not an object\n"},
@@ -348,6 +405,12 @@ const SkipCase skipCases[] = {
      R"("body": [{"fixture": [{"polygon": {"vertices": {"x": [0,1,2,3,4,5,6,7,8],
        "y": [0,1,0,1,0,1,0,1,0]}}}]}])",
      "Skipped fixture 0 of body 0: \"polygon.vertices\" does not hold 3 to 8 vertices\n"},
+    {"polygon of three collinear vertices",
+     R"("body": [{"fixture": [{"polygon": {"vertices": {"x": [0, 1, 2], "y": [0, 1, 2]}}}]}])",
+     "Skipped fixture 0 of body 0: \"polygon.vertices\" enclose no area\n"},
+    {"polygon of one repeated vertex",
+     R"("body": [{"fixture": [{"polygon": {"vertices": {"x": [3, 3, 3, 3], "y": [1, 1, 1, 1]}}}]}])",
+     "Skipped fixture 0 of body 0: \"polygon.vertices\" enclose no area\n"},
     {"vertex arrays of different lengths",
      R"("body": [{"fixture": [{"polygon": {"vertices": {"x": [0, 1, 0], "y": [0, 0]}}}]}])",
      "Skipped fixture 0 of body 0: \"polygon.vertices\" has \"x\" and \"y\" arrays of different "
@@ -373,6 +436,8 @@ const SkipCase skipCases[] = {
      "Skipped fixture 0 of body 0: \"edge.vertex2\" is too close to \"vertex1\"\n"},
     {"negative radius", R"("body": [{"fixture": [{"circle": {"radius": -1}}]}])",
      "Skipped fixture 0 of body 0: \"circle.radius\" is negative\n"},
+    {"negative density", R"("body": [{"type": 2, "fixture": [{"density": -1, "circle": {}}]}])",
+     "Skipped fixture 0 of body 0: \"density\" is negative\n"},
     {"negative friction", R"("body": [{"fixture": [{"friction": -0.5, "circle": {}}]}])",
      "Skipped fixture 0 of body 0: \"friction\" is negative\n"},
     {"filter bits of the wrong kind",

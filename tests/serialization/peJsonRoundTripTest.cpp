@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +120,158 @@ TEST_P(JsonRoundTrip, FilesHoldTheSameDocument)
     std::remove(path.c_str());
     ASSERT_NE(nullptr, copy);
     peSample::ExpectSameWorld(m_world, *copy, peSample::Carrier::json);
+}
+
+// The reader sets a body's mass once, not once per fixture; the body it builds must
+// be the one the engine builds fixture by fixture.
+TEST_P(JsonRoundTrip, BodyWithThousandsOfFixturesReadsBackBitForBit)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    peBodyDef def;
+    def.type = pe_dynamicBody;
+    def.position.Set(3.0f, -2.0f);
+    def.angle = 0.7f;
+    def.angularVelocity = 1.5f;
+    def.linearVelocity.Set(2.0f, -1.0f);
+    peBody* body = world.CreateBody(&def);
+    for (int32 i = 0; i < 3000; ++i)
+    {
+        const peVec2 center(0.01f * float32(i % 97), 0.02f * float32(i % 13) - 0.1f);
+        const float32 h = 0.05f + 0.001f * float32(i % 7);
+        const peVec2 corners[4] = {center + peVec2(-h, -0.04f), center + peVec2(h, -0.03f),
+                                   center + peVec2(h, 0.04f), center + peVec2(-h, 0.05f)};
+        pePolygonShape box;
+        box.Set(corners, 4);
+        peCircleShape circle;
+        circle.m_radius = 0.03f + 0.001f * float32(i % 11);
+        circle.m_p = center;
+        const peShape& shape = (i % 3 == 0) ? static_cast<const peShape&>(circle) : box;
+        body->CreateFixture(&shape, 0.5f + 0.25f * float32(i % 4));
+    }
+
+    std::unique_ptr<peWorld> copy(peJson(GetParam()).readFromString(
+        m_writer.writeToString(&world)));
+    ASSERT_NE(nullptr, copy);
+    ASSERT_EQ(1, copy->GetBodyCount());
+    peSample::ExpectSameBody(*body, *copy->GetBodyList(), "body");
+}
+
+TEST_P(JsonRoundTrip, SoftWeldKeepsItsFrequencyAndDampingAndARigidOneWritesNeither)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    peBodyDef def;
+    peBody* ground = world.CreateBody(&def);
+    def.type = pe_dynamicBody;
+    peBody* body = world.CreateBody(&def);
+    peWeldJointDef soft;
+    soft.Initialize(ground, body, peVec2(0.5f, 0.25f));
+    soft.frequencyHz = 4.0f;
+    soft.dampingRatio = 0.7f;
+    world.CreateJoint(&soft);
+    peWeldJointDef rigid;
+    rigid.Initialize(ground, body, peVec2(-0.5f, 0.0f));
+    peJoint* rigidJoint = world.CreateJoint(&rigid);
+
+    const Json::Value rigidValue = (m_writer.pej(&world), m_writer.pej(rigidJoint));
+    EXPECT_FALSE(rigidValue.isMember("frequency")) << rigidValue.toStyledString();
+    EXPECT_FALSE(rigidValue.isMember("dampingRatio")) << rigidValue.toStyledString();
+
+    std::unique_ptr<peWorld> copy(peJson(GetParam()).readFromString(
+        m_writer.writeToString(&world)));
+    ASSERT_NE(nullptr, copy);
+    ASSERT_EQ(2, copy->GetJointCount());
+    // The joint list reverses: the soft weld, made first, comes first.
+    const auto* readSoft = static_cast<const peWeldJoint*>(copy->GetJointList());
+    const auto* readRigid = static_cast<const peWeldJoint*>(readSoft->GetNext());
+    EXPECT_EQ(4.0f, readSoft->GetFrequency());
+    EXPECT_EQ(0.7f, readSoft->GetDampingRatio());
+    EXPECT_EQ(0.0f, readRigid->GetFrequency());
+    EXPECT_EQ(0.0f, readRigid->GetDampingRatio());
+}
+
+// The sample world (every joint kind) with spinning bodies whose centre of mass is
+// off their origin, joined by a soft weld, stepped so that every body moves: what a
+// program saves in the middle of a run must come back as it was.
+TEST_P(JsonRoundTrip, SpinningOffCentreBodiesComeBackWithTheirExactMotion)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    peSample::BuildSample(&world, true);
+    peBody* spinners[3];
+    for (int32 i = 0; i < 3; ++i)
+    {
+        peBodyDef def;
+        def.type = pe_dynamicBody;
+        def.position.Set(-10.0f + 2.5f * float32(i), 8.0f);
+        def.angle = 0.1f * float32(i);
+        def.angularVelocity = 2.0f + float32(i);
+        def.linearVelocity.Set(1.0f, 0.5f);
+        spinners[i] = world.CreateBody(&def);
+        peCircleShape circle;
+        circle.m_radius = 0.5f;
+        circle.m_p.Set(1.0f, 0.25f * float32(i));
+        spinners[i]->CreateFixture(&circle, 1.0f + float32(i));
+        pePolygonShape box;
+        box.SetAsBox(0.25f, 0.5f, peVec2(-0.3f, 0.7f), 0.0f);
+        spinners[i]->CreateFixture(&box, 0.5f);
+    }
+    peWeldJointDef weld;
+    weld.Initialize(spinners[0], spinners[1], peVec2(-8.75f, 8.0f));
+    weld.frequencyHz = 3.0f;
+    weld.dampingRatio = 0.4f;
+    world.CreateJoint(&weld);
+    for (int32 step = 0; step < 30; ++step)
+    {
+        world.Step(1.0f / 60.0f, 8, 3);
+    }
+
+    // Only compact mode holds every float exactly.
+    peJson writer(false);
+    peJson reader(GetParam());
+    testing::internal::CaptureStdout();
+    std::unique_ptr<peWorld> copy(reader.readFromString(writer.writeToString(&world)));
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(nullptr, copy);
+    const std::vector<peBody*> bodies = peSample::Bodies(world);
+    const std::vector<peBody*> copies = peSample::Bodies(*copy);
+    ASSERT_EQ(bodies.size(), copies.size());
+    int32 spinning = 0;
+    for (size_t i = 0; i < bodies.size(); ++i)
+    {
+        const peBody& expected = *bodies[i];
+        const peBody& actual = *copies[copies.size() - 1 - i];
+        const std::string what = "body " + std::to_string(i);
+        peSample::ExpectSameVec(expected.GetPosition(), actual.GetPosition(), what + " position");
+        peSample::ExpectSameFloat(expected.GetAngle(), actual.GetAngle(), what + " angle");
+        peSample::ExpectSameVec(expected.GetLinearVelocity(), actual.GetLinearVelocity(),
+                                what + " linear velocity");
+        peSample::ExpectSameFloat(expected.GetAngularVelocity(), actual.GetAngularVelocity(),
+                                  what + " angular velocity");
+        if (expected.GetAngularVelocity() != 0.0f && expected.GetLocalCenter() != peVec2_zero)
+        {
+            ++spinning;
+        }
+    }
+    EXPECT_GE(spinning, 3) << "the world should hold spinning off-centre bodies";
+
+    // The sample's weld is soft too; the copy lists the welds in the reverse order.
+    auto softness = [](peWorld& from)
+    {
+        std::vector<std::pair<float32, float32>> welds;
+        for (peJoint* joint : peSample::Joints(from))
+        {
+            if (joint->GetType() == peJointKind::weld)
+            {
+                const auto* weldJoint = static_cast<const peWeldJoint*>(joint);
+                welds.emplace_back(weldJoint->GetFrequency(), weldJoint->GetDampingRatio());
+            }
+        }
+        return welds;
+    };
+    std::vector<std::pair<float32, float32>> expectedWelds = softness(world);
+    std::vector<std::pair<float32, float32>> actualWelds = softness(*copy);
+    std::reverse(actualWelds.begin(), actualWelds.end());
+    ASSERT_EQ(2u, expectedWelds.size());
+    EXPECT_TRUE(expectedWelds == actualWelds) << "every weld must come back as soft as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFloatEncodings, JsonRoundTrip, testing::Values(false, true),

@@ -306,9 +306,23 @@ TEST(JsonWriter, UnopenableFileIsReported)
     peWorld world(peVec2(0.0f, 0.0f));
     peJson json(false);
     testing::internal::CaptureStdout();
-    json.writeToFile(&world, "/nonexistent-directory/world.json");
+    EXPECT_FALSE(json.writeToFile(&world, "/nonexistent-directory/world.json"));
     EXPECT_EQ("Could not open file /nonexistent-directory/world.json for writing\n",
               testing::internal::GetCapturedStdout());
+}
+
+TEST(JsonWriter, FileThatCannotTakeTheDocumentIsReported)
+{
+    peWorld world(peVec2(0.0f, 0.0f));
+    peSample::BuildSample(&world, true);
+    peJson json(false);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(json.writeToFile(&world, "/dev/full")) << "a full device takes nothing";
+    EXPECT_EQ("Could not write file /dev/full\n", testing::internal::GetCapturedStdout());
+
+    const char* path = "pe_json_writer_checked.json";
+    EXPECT_TRUE(json.writeToFile(&world, path));
+    std::remove(path);
 }
 
 } // namespace
