@@ -780,9 +780,18 @@ for i in $(seq 0 $((scene_count - 1))); do
     late=$(content_pixels)
     title_extent_fits "$name" ||
         fail "scene $i: no title as long as '$name' at the top left ($(colour_extent "$WX" $((WY + 3)) "$VW" 16 $TEXT))"
-    [ "$early" -ge 100 ] || [ "$late" -ge 100 ] ||
-        fail "scene $i '$name' shows only $early, then $late lit pixels in the view"
-    [ "$late" -ge 100 ] || cp "$work/early.png" "$work/shot.png"
+    if [ "$early" -lt 100 ] && [ "$late" -lt 100 ]; then
+        # Tool scenes draw small outlines, or ("Time of Impact") outside the start view:
+        # z shows more of the world until what they draw is in sight.
+        for _ in $(seq 1 15); do key_in_view z; done
+        sleep 0.5
+        shoot
+        zoomed=$(content_pixels)
+        [ "$zoomed" -ge 20 ] || [ "$late" -ge 20 ] ||
+            fail "scene $i '$name' shows only $early, then $late lit pixels in the view, $zoomed zoomed out"
+    elif [ "$late" -lt 100 ]; then
+        cp "$work/early.png" "$work/shot.png"
+    fi
     file=$(printf '%02d-%s' "$i" "$name" | tr -c 'A-Za-z0-9_.\n-' '-')
     convert "$work/shot.png" -crop "${VW}x${VH}+${WX}+${WY}" +repage "$artifacts/scenes/$file.png"
     previous=$(title_pixels)
