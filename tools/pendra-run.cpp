@@ -3,6 +3,7 @@
 
 #include "app/framework/DebugDraw.h"
 #include "app/framework/HeadlessShellHost.h"
+#include "app/framework/LargeWorlds.h"
 #include "app/framework/Settings.h"
 #include "app/framework/Test.h"
 #include "engine/dynamics/peBody.h"
@@ -295,37 +296,6 @@ int32 FindScene(const char* text)
         return index;
     }
     return FindTestEntry(text);
-}
-
-uint64_t HashBits(uint64_t hash, float32 value)
-{
-    uint32 bits;
-    memcpy(&bits, &value, sizeof(bits));
-    // FNV-1a over the four bytes of the bit pattern, low byte first.
-    for (int32 i = 0; i < 4; ++i)
-    {
-        hash ^= (bits >> (8 * i)) & 0xFFu;
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
-// Hashes every body's position, angle and velocities bit for bit, in body-list order.
-uint64_t WorldChecksum(peWorld* world)
-{
-    uint64_t hash = 14695981039346656037ull;
-    for (peBody* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
-    {
-        peVec2 position = body->GetPosition();
-        peVec2 velocity = body->GetLinearVelocity();
-        hash = HashBits(hash, position.x);
-        hash = HashBits(hash, position.y);
-        hash = HashBits(hash, body->GetAngle());
-        hash = HashBits(hash, velocity.x);
-        hash = HashBits(hash, velocity.y);
-        hash = HashBits(hash, body->GetAngularVelocity());
-    }
-    return hash;
 }
 
 // peak and sum are the per-entry maxima and sums of the world profile over the run.

@@ -1,0 +1,134 @@
+#include "app/framework/LargeWorlds.h"
+
+#include "app/framework/SceneKit.h"
+
+#include <cstring>
+
+namespace
+{
+
+void AddGroundEdge(peWorld* world, float32 left, float32 right)
+{
+    AddEdge(MakeGround(world), peVec2(left, 0.0f), peVec2(right, 0.0f));
+}
+
+void BuildGappedPyramid100(peWorld* world)
+{
+    const int32 rows = 100;
+    float32 halfWidth = 0.5625f * float32(rows);
+    AddGroundEdge(world, -halfWidth - 20.0f, halfWidth + 20.0f);
+    MakePyramid(world, rows, peVec2(-halfWidth + 0.5f, 0.0f), 0.25f);
+}
+
+template <int32 rows> void BuildStanding(peWorld* world)
+{
+    BuildStandingPyramid(world, rows);
+}
+
+uint64_t HashBits(uint64_t hash, float32 value)
+{
+    uint32 bits;
+    memcpy(&bits, &value, sizeof(bits));
+    for (int32 i = 0; i < 4; ++i)
+    {
+        hash ^= (bits >> (8 * i)) & 0xFFu;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+} // namespace
+
+const LargeWorld g_largeWorlds[] = {
+    {"standing pyramid 20", 500, BuildStanding<20>},
+    {"standing pyramid 40", 500, BuildStanding<40>},
+    {"standing pyramid 80", 500, BuildStanding<80>},
+    {"standing pyramid 100", 500, BuildStanding<100>},
+    {"standing pyramid 160", 500, BuildStanding<160>},
+    {"100 pyramids of 10", 500, BuildPyramidRow},
+    {"gapped pyramid 100", 500, BuildGappedPyramid100},
+    {"rain", 1000, BuildRain},
+    {nullptr, 0, nullptr},
+};
+
+const LargeWorld* FindLargeWorld(const char* name)
+{
+    for (const LargeWorld* entry = g_largeWorlds; entry->name != nullptr; ++entry)
+    {
+        if (strcmp(entry->name, name) == 0)
+        {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+void BuildStandingPyramid(peWorld* world, int32 rows)
+{
+    float32 halfWidth = 0.5625f * float32(rows);
+    AddGroundEdge(world, -halfWidth - 20.0f, halfWidth + 20.0f);
+    MakePyramid(world, rows, peVec2(-halfWidth + 0.5f, 0.0f), 0.0f);
+}
+
+void BuildPyramidRow(peWorld* world)
+{
+    const int32 count = 100;
+    const float32 spacing = 12.0f;
+    AddGroundEdge(world, -20.0f, spacing * float32(count) + 20.0f);
+    for (int32 i = 0; i < count; ++i)
+    {
+        MakePyramid(world, 10, peVec2(spacing * float32(i), 0.0f), 0.0f);
+    }
+}
+
+void BuildRain(peWorld* world)
+{
+    peBody* ground = MakeGround(world);
+    AddEdge(ground, peVec2(-20.0f, 0.0f), peVec2(20.0f, 0.0f));
+    AddEdge(ground, peVec2(-20.0f, 0.0f), peVec2(-20.0f, 60.0f));
+    AddEdge(ground, peVec2(20.0f, 0.0f), peVec2(20.0f, 60.0f));
+    for (int32 layer = 0; layer < 50; ++layer)
+    {
+        // Odd layers shifted by a third of the spacing so the drops do not land on each other.
+        float32 shift = (layer & 1) != 0 ? 0.3f : 0.0f;
+        for (int32 column = 0; column < 40; ++column)
+        {
+            peVec2 position(-19.0f + 0.95f * float32(column) + shift, 4.0f + float32(layer));
+            AddCircle(MakeBody(world, pe_dynamicBody, position), 0.25f, 1.0f);
+        }
+    }
+}
+
+LargeWorldState MeasureLargeWorld(const peWorld* world)
+{
+    LargeWorldState state = {0, -1.0e30f, 0};
+    for (const peBody* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        if (body->GetType() != pe_dynamicBody)
+        {
+            continue;
+        }
+        state.awake += body->IsAwake() ? 1 : 0;
+        float32 y = body->GetPosition().y;
+        state.top = y > state.top ? y : state.top;
+        state.escaped += y < -1.0f ? 1 : 0;
+    }
+    return state;
+}
+
+uint64_t WorldChecksum(const peWorld* world)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const peBody* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        peVec2 position = body->GetPosition();
+        peVec2 velocity = body->GetLinearVelocity();
+        hash = HashBits(hash, position.x);
+        hash = HashBits(hash, position.y);
+        hash = HashBits(hash, body->GetAngle());
+        hash = HashBits(hash, velocity.x);
+        hash = HashBits(hash, velocity.y);
+        hash = HashBits(hash, body->GetAngularVelocity());
+    }
+    return hash;
+}

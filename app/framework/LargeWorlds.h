@@ -1,0 +1,57 @@
+#ifndef LARGE_WORLDS_H
+#define LARGE_WORLDS_H
+
+#include "engine/dynamics/peWorld.h"
+
+#include <cstdint>
+
+// The large worlds the benchmarks time and the golden tests pin: each is built in code into an
+// empty world with gravity (0, −10), every fixture friction 0.2 and restitution 0, stepped at
+// 60 Hz with 8 velocity and 3 position iterations. The peer benchmark builds the same worlds
+// with the same numbers.
+
+/// A large world: its name, how many steps it is measured over and how it is built.
+struct LargeWorld
+{
+    const char* name;
+    int32 steps;
+    void (*build)(peWorld* world);
+};
+
+/// Standing pyramids of 20, 40, 80, 100 and 160 rows, 100 ten-row pyramids side by side, the
+/// "Pyramid" layout at 100 rows, and the rain; the list ends with a null name.
+extern const LargeWorld g_largeWorlds[];
+
+/// The large world of that name, or null.
+const LargeWorld* FindLargeWorld(const char* name);
+
+/// A pyramid of rows unit boxes standing on a ground edge 20 m longer than it on each side,
+/// centred on x = 0, rows touching: its top box starts at y = rows − 0.5.
+void BuildStandingPyramid(peWorld* world, int32 rows);
+
+/// 100 standing ten-row pyramids side by side on one ground edge, 12 m apart.
+void BuildPyramidRow(peWorld* world);
+
+/// 2,000 circles of radius 0.25 (density 1) in 40 columns and 50 layers falling into a box
+/// 40 m wide and 60 m high.
+void BuildRain(peWorld* world);
+
+/// 1.0f / 60.0f: the step of every large world.
+constexpr float32 largeWorldTimeStep = 1.0f / 60.0f;
+
+/// What a large world looks like after its steps.
+struct LargeWorldState
+{
+    int32 awake;     ///< Dynamic bodies awake.
+    float32 top;     ///< Height of the highest dynamic body's centre (metres).
+    int32 escaped;   ///< Dynamic bodies more than 1 m below the ground.
+};
+
+/// The end state of world.
+LargeWorldState MeasureLargeWorld(const peWorld* world);
+
+/// FNV-1a over the bits of every body's position, angle and velocities in body-list order:
+/// equal checksums mean bit-identical states.
+uint64_t WorldChecksum(const peWorld* world);
+
+#endif
