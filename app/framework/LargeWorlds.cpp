@@ -101,13 +101,14 @@ void BuildRain(peWorld* world)
 
 LargeWorldState MeasureLargeWorld(const peWorld* world)
 {
-    LargeWorldState state = {0, -1.0e30f, 0};
+    LargeWorldState state = {0, 0, -1.0e30f, 0};
     for (const peBody* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
     {
         if (body->GetType() != pe_dynamicBody)
         {
             continue;
         }
+        ++state.bodies;
         state.awake += body->IsAwake() ? 1 : 0;
         float32 y = body->GetPosition().y;
         state.top = y > state.top ? y : state.top;

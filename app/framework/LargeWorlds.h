@@ -42,6 +42,7 @@ constexpr float32 largeWorldTimeStep = 1.0f / 60.0f;
 /// What a large world looks like after its steps.
 struct LargeWorldState
 {
+    int32 bodies;    ///< Dynamic bodies.
     int32 awake;     ///< Dynamic bodies awake.
     float32 top;     ///< Height of the highest dynamic body's centre (metres).
     int32 escaped;   ///< Dynamic bodies more than 1 m below the ground.

@@ -2,6 +2,7 @@
 // keep these checksums. A change of results updates the value in the same commit, saying why.
 
 #include "app/framework/LargeWorlds.h"
+#include "engine/common/peSettings.h"
 #include "engine/dynamics/peBody.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,44 @@ INSTANTIATE_TEST_SUITE_P(LargeWorlds, LargeWorldGolden, ::testing::ValuesIn(gold
                                     (info.param.sleeping ? "_SleepingOn_" : "_SleepingOff_") +
                                     std::to_string(info.param.steps) + "Steps";
                          });
+
+// Once a world's contacts exist, stepping it must not touch the heap: the step's scratch
+// memory comes from the stack arena, which keeps what it grew to.
+struct SteadyCase
+{
+    const char* world;
+    int32 leadIn; ///< steps until its contacts stop coming and going in bulk
+};
+
+class LargeWorldSteadyStep : public ::testing::TestWithParam<SteadyCase>
+{
+};
+
+TEST_P(LargeWorldSteadyStep, SteadySteps_AllocateNothing)
+{
+    const SteadyCase& steady = GetParam();
+    std::unique_ptr<peWorld> world = BuildLargeWorld(steady.world, false);
+    ASSERT_NE(world, nullptr);
+    StepLargeWorld(world.get(), steady.leadIn);
+    ASSERT_GT(world->GetContactCount(), 0);
+    int32 before = peGetAllocationCount();
+    StepLargeWorld(world.get(), 3);
+    int32 after = peGetAllocationCount();
+    EXPECT_EQ(after - before, 0) << "'" << steady.world << "' allocated " << after - before
+                                 << " times in three steady steps";
+}
+
+const SteadyCase steadyCases[] = {
+    {"standing pyramid 20", 20},
+    {"standing pyramid 100", 20},
+    {"100 pyramids of 10", 20},
+    {"gapped pyramid 100", 120},
+    {"rain", 400},
+};
+
+INSTANTIATE_TEST_SUITE_P(LargeWorlds, LargeWorldSteadyStep, ::testing::ValuesIn(steadyCases),
+                         [](const ::testing::TestParamInfo<SteadyCase>& info)
+                         { return TestName(info.param.world); });
 
 TEST(LargeWorlds, StandingPyramidOf100Rows_StaysStandingFor500Steps)
 {
