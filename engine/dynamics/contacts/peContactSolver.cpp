@@ -6,6 +6,8 @@
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peFixture.h"
 
+#include <cstring>
+
 namespace
 {
 
@@ -68,11 +70,21 @@ pePositionPoint peEvaluatePositionPoint(const peContactPositionRecord* pc, const
     return result;
 }
 
-// The transform of a body origin from its centre of mass and angle.
-peTransform peBodyTransform(const peVec2& center, float32 angle, const peVec2& localCenter)
+// The transform of a body origin from its centre of mass and angle; the rotation is taken
+// from the cache when it was last computed for the same angle, bit for bit.
+peTransform peBodyTransform(const peVec2& center, float32 angle, const peVec2& localCenter,
+                            peCachedRotation* cache)
 {
+    uint32 bits;
+    memcpy(&bits, &angle, sizeof(bits));
+    if (!cache->valid || cache->angleBits != bits)
+    {
+        cache->q.Set(angle);
+        cache->angleBits = bits;
+        cache->valid = true;
+    }
     peTransform xf;
-    xf.q.Set(angle);
+    xf.q = cache->q;
     xf.p = center - peMul(xf.q, localCenter);
     return xf;
 }
@@ -81,8 +93,8 @@ peTransform peBodyTransform(const peVec2& center, float32 angle, const peVec2& l
 // separation seen. With moveAll false only the bodies at island indices
 // toiIndexA and toiIndexB move, every other body acts as fixed.
 float32 peCorrectPositions(const peContactPositionRecord* records, int32 count,
-                           peSolverPosition* positions, float32 rate, bool moveAll, int32 toiIndexA,
-                           int32 toiIndexB)
+                           peSolverPosition* positions, peCachedRotation* rotations, float32 rate,
+                           bool moveAll, int32 toiIndexA, int32 toiIndexB)
 {
     float32 minSeparation = 0.0f;
 
@@ -119,8 +131,8 @@ float32 peCorrectPositions(const peContactPositionRecord* records, int32 count,
 
         for (int32 j = 0; j < pointCount; ++j)
         {
-            peTransform xfA = peBodyTransform(cA, aA, localCenterA);
-            peTransform xfB = peBodyTransform(cB, aB, localCenterB);
+            peTransform xfA = peBodyTransform(cA, aA, localCenterA, rotations + indexA);
+            peTransform xfB = peBodyTransform(cB, aB, localCenterB, rotations + indexB);
 
             pePositionPoint where = peEvaluatePositionPoint(pc, xfA, xfB, j);
             peVec2 normal = where.normal;
@@ -186,6 +198,13 @@ peContactSolver::peContactSolver(peContactSolverDef* def)
     m_positions = def->positions;
     m_velocities = def->velocities;
     m_contacts = def->contacts;
+    m_bodyCount = def->bodyCount;
+    m_rotations = static_cast<peCachedRotation*>(
+        m_allocator->Allocate(m_bodyCount * int32(sizeof(peCachedRotation))));
+    for (int32 i = 0; i < m_bodyCount; ++i)
+    {
+        m_rotations[i].valid = false;
+    }
 
     for (int32 i = 0; i < m_count; ++i)
     {
@@ -263,6 +282,7 @@ peContactSolver::peContactSolver(peContactSolverDef* def)
 
 peContactSolver::~peContactSolver()
 {
+    m_allocator->Free(m_rotations);
     m_allocator->Free(m_velocityConstraints);
     m_allocator->Free(m_positionConstraints);
 }
@@ -292,8 +312,8 @@ void peContactSolver::InitializeVelocityConstraints()
         peVec2 vB = m_velocities[indexB].v;
         float32 wB = m_velocities[indexB].w;
 
-        peTransform xfA = peBodyTransform(cA, aA, pc->localCenterA);
-        peTransform xfB = peBodyTransform(cB, aB, pc->localCenterB);
+        peTransform xfA = peBodyTransform(cA, aA, pc->localCenterA, m_rotations + indexA);
+        peTransform xfB = peBodyTransform(cB, aB, pc->localCenterB, m_rotations + indexB);
 
         // Zeroed: without points Initialize leaves it untouched.
         peWorldManifold worldManifold = {};
@@ -548,7 +568,7 @@ void peContactSolver::StoreImpulses()
 bool peContactSolver::SolvePositionConstraints()
 {
     float32 minSeparation = peCorrectPositions(m_positionConstraints, m_count, m_positions,
-                                               pe_positionCorrectionRate, true, -1, -1);
+                                               m_rotations, pe_positionCorrectionRate, true, -1, -1);
 
     // Accept a little more than the slop: the correction never removes it all.
     return minSeparation >= -3.0f * pe_linearTolerance;
@@ -557,7 +577,7 @@ bool peContactSolver::SolvePositionConstraints()
 bool peContactSolver::SolveTOIPositionConstraints(int32 toiIndexA, int32 toiIndexB)
 {
     float32 minSeparation =
-        peCorrectPositions(m_positionConstraints, m_count, m_positions,
+        peCorrectPositions(m_positionConstraints, m_count, m_positions, m_rotations,
                            pe_toiPositionCorrectionRate, false, toiIndexA, toiIndexB);
 
     // The impact bodies must end up nearly touching, or they would tunnel again.

@@ -54,6 +54,15 @@ struct PE_INTERNAL peContactPositionRecord
     int32 pointCount;
 };
 
+/// A body's rotation and the angle it was computed for: the transforms of one body are taken
+/// many times per step at the same angle, and each rotation costs a sine and a cosine.
+struct PE_INTERNAL peCachedRotation
+{
+    uint32 angleBits; ///< bit pattern of the angle q is for
+    bool valid;
+    peRotation q;
+};
+
 /// What a contact solver is built from.
 struct PE_INTERNAL peContactSolverDef
 {
@@ -62,6 +71,7 @@ struct PE_INTERNAL peContactSolverDef
     int32 count;
     peSolverPosition* positions;
     peSolverVelocity* velocities;
+    int32 bodyCount; ///< entries of positions and velocities
     peStackAllocator* allocator;
 };
 
@@ -100,6 +110,8 @@ public:
     peContactVelocityConstraint* m_velocityConstraints;
     peContact** m_contacts;
     int32 m_count;
+    peCachedRotation* m_rotations; ///< one per island body
+    int32 m_bodyCount;
 };
 
 #endif
