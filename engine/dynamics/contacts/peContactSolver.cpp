@@ -3,6 +3,7 @@
 #include "engine/collision/peShape.h"
 #include "engine/common/peStackAllocator.h"
 #include "engine/dynamics/contacts/peContact.h"
+#include "engine/dynamics/joints/peJointSolverMath.h"
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peFixture.h"
 
@@ -102,26 +103,22 @@ float32 peCorrectPositions(const peContactPositionRecord* records, int32 count,
     {
         const peContactPositionRecord* pc = records + i;
 
-        int32 indexA = pc->indexA;
-        int32 indexB = pc->indexB;
-        peVec2 localCenterA = pc->localCenterA;
-        peVec2 localCenterB = pc->localCenterB;
+        int32 indexA = pc->bodyA.index;
+        int32 indexB = pc->bodyB.index;
         int32 pointCount = pc->pointCount;
 
-        float32 mA = 0.0f;
-        float32 iA = 0.0f;
-        if (moveAll || indexA == toiIndexA || indexA == toiIndexB)
+        // The bodies that do not move here act as infinitely heavy.
+        peJointBodyCache a = pc->bodyA;
+        if (!(moveAll || indexA == toiIndexA || indexA == toiIndexB))
         {
-            mA = pc->invMassA;
-            iA = pc->invIA;
+            a.invMass = 0.0f;
+            a.invI = 0.0f;
         }
-
-        float32 mB = 0.0f;
-        float32 iB = 0.0f;
-        if (moveAll || indexB == toiIndexA || indexB == toiIndexB)
+        peJointBodyCache b = pc->bodyB;
+        if (!(moveAll || indexB == toiIndexA || indexB == toiIndexB))
         {
-            mB = pc->invMassB;
-            iB = pc->invIB;
+            b.invMass = 0.0f;
+            b.invI = 0.0f;
         }
 
         peVec2 cA = positions[indexA].c;
@@ -131,8 +128,8 @@ float32 peCorrectPositions(const peContactPositionRecord* records, int32 count,
 
         for (int32 j = 0; j < pointCount; ++j)
         {
-            peTransform xfA = peBodyTransform(cA, aA, localCenterA, rotations + indexA);
-            peTransform xfB = peBodyTransform(cB, aB, localCenterB, rotations + indexB);
+            peTransform xfA = peBodyTransform(cA, aA, a.localCenter, rotations + indexA);
+            peTransform xfB = peBodyTransform(cB, aB, b.localCenter, rotations + indexB);
 
             pePositionPoint where = peEvaluatePositionPoint(pc, xfA, xfB, j);
             peVec2 normal = where.normal;
@@ -147,15 +144,10 @@ float32 peCorrectPositions(const peContactPositionRecord* records, int32 count,
 
             float32 rnA = peCross(rA, normal);
             float32 rnB = peCross(rB, normal);
-            float32 K = mA + mB + iA * rnA * rnA + iB * rnB * rnB;
+            float32 K = a.invMass + b.invMass + a.invI * rnA * rnA + b.invI * rnB * rnB;
 
             float32 impulse = K > 0.0f ? -C / K : 0.0f;
-            peVec2 P = impulse * normal;
-
-            cA -= mA * P;
-            aA -= iA * peCross(rA, P);
-            cB += mB * P;
-            aB += iB * peCross(rB, P);
+            peApplyPointImpulse(impulse * normal, a, b, rA, rB, cA, aA, cB, aB);
         }
 
         positions[indexA].c = cA;
@@ -165,16 +157,6 @@ float32 peCorrectPositions(const peContactPositionRecord* records, int32 count,
     }
 
     return minSeparation;
-}
-
-// Applies impulse P at lever arms rA, rB: away from A, towards B.
-void peApplyImpulse(const peVec2& P, const peVec2& rA, const peVec2& rB, float32 mA, float32 iA,
-                    float32 mB, float32 iB, peVec2* vA, float32* wA, peVec2* vB, float32* wB)
-{
-    *vA -= mA * P;
-    *wA -= iA * peCross(rA, P);
-    *vB += mB * P;
-    *wB += iB * peCross(rB, P);
 }
 
 // Relative velocity of B against A at one contact point.
@@ -226,26 +208,20 @@ peContactSolver::peContactSolver(peContactSolverDef* def)
         vc->friction = contact->m_friction;
         vc->restitution = contact->m_restitution;
         vc->tangentSpeed = contact->m_tangentSpeed;
-        vc->indexA = bodyA->m_islandIndex;
-        vc->indexB = bodyB->m_islandIndex;
-        vc->invMassA = bodyA->m_invMass;
-        vc->invMassB = bodyB->m_invMass;
-        vc->invIA = bodyA->m_invI;
-        vc->invIB = bodyB->m_invI;
+        peJointBodyCache cacheA = {bodyA->m_islandIndex, bodyA->m_sweep.localCenter,
+                                   bodyA->m_invMass, bodyA->m_invI};
+        peJointBodyCache cacheB = {bodyB->m_islandIndex, bodyB->m_sweep.localCenter,
+                                   bodyB->m_invMass, bodyB->m_invI};
+        vc->bodyA = cacheA;
+        vc->bodyB = cacheB;
         vc->contactIndex = i;
         vc->pointCount = pointCount;
         vc->K.SetZero();
         vc->normalMass.SetZero();
 
         peContactPositionRecord* pc = m_positionConstraints + i;
-        pc->indexA = bodyA->m_islandIndex;
-        pc->indexB = bodyB->m_islandIndex;
-        pc->invMassA = bodyA->m_invMass;
-        pc->invMassB = bodyB->m_invMass;
-        pc->localCenterA = bodyA->m_sweep.localCenter;
-        pc->localCenterB = bodyB->m_sweep.localCenter;
-        pc->invIA = bodyA->m_invI;
-        pc->invIB = bodyB->m_invI;
+        pc->bodyA = cacheA;
+        pc->bodyB = cacheB;
         pc->localNormal = manifold->localNormal;
         pc->localPoint = manifold->localPoint;
         pc->pointCount = pointCount;
@@ -295,12 +271,12 @@ void peContactSolver::InitializeVelocityConstraints()
         const peContactPositionRecord* pc = m_positionConstraints + i;
         const peManifold* manifold = m_contacts[vc->contactIndex]->GetManifold();
 
-        int32 indexA = vc->indexA;
-        int32 indexB = vc->indexB;
-        float32 mA = vc->invMassA;
-        float32 mB = vc->invMassB;
-        float32 iA = vc->invIA;
-        float32 iB = vc->invIB;
+        int32 indexA = vc->bodyA.index;
+        int32 indexB = vc->bodyB.index;
+        float32 mA = vc->bodyA.invMass;
+        float32 mB = vc->bodyB.invMass;
+        float32 iA = vc->bodyA.invI;
+        float32 iB = vc->bodyB.invI;
 
         peVec2 cA = m_positions[indexA].c;
         float32 aA = m_positions[indexA].a;
@@ -312,8 +288,8 @@ void peContactSolver::InitializeVelocityConstraints()
         peVec2 vB = m_velocities[indexB].v;
         float32 wB = m_velocities[indexB].w;
 
-        peTransform xfA = peBodyTransform(cA, aA, pc->localCenterA, m_rotations + indexA);
-        peTransform xfB = peBodyTransform(cB, aB, pc->localCenterB, m_rotations + indexB);
+        peTransform xfA = peBodyTransform(cA, aA, pc->bodyA.localCenter, m_rotations + indexA);
+        peTransform xfB = peBodyTransform(cB, aB, pc->bodyB.localCenter, m_rotations + indexB);
 
         // Zeroed: without points Initialize leaves it untouched.
         peWorldManifold worldManifold = {};
@@ -385,12 +361,10 @@ void peContactSolver::WarmStart()
     {
         const peContactVelocityConstraint* vc = m_velocityConstraints + i;
 
-        int32 indexA = vc->indexA;
-        int32 indexB = vc->indexB;
-        float32 mA = vc->invMassA;
-        float32 iA = vc->invIA;
-        float32 mB = vc->invMassB;
-        float32 iB = vc->invIB;
+        const peJointBodyCache& a = vc->bodyA;
+        const peJointBodyCache& b = vc->bodyB;
+        int32 indexA = a.index;
+        int32 indexB = b.index;
         int32 pointCount = vc->pointCount;
 
         peVec2 vA = m_velocities[indexA].v;
@@ -405,7 +379,7 @@ void peContactSolver::WarmStart()
         {
             const peContactSolverPoint* vcp = vc->points + j;
             peVec2 P = vcp->normalImpulse * normal + vcp->tangentImpulse * tangent;
-            peApplyImpulse(P, vcp->rA, vcp->rB, mA, iA, mB, iB, &vA, &wA, &vB, &wB);
+            peApplyPointImpulse(P, a, b, vcp->rA, vcp->rB, vA, wA, vB, wB);
         }
 
         m_velocities[indexA].v = vA;
@@ -421,12 +395,10 @@ void peContactSolver::SolveVelocityConstraints()
     {
         peContactVelocityConstraint* vc = m_velocityConstraints + i;
 
-        int32 indexA = vc->indexA;
-        int32 indexB = vc->indexB;
-        float32 mA = vc->invMassA;
-        float32 iA = vc->invIA;
-        float32 mB = vc->invMassB;
-        float32 iB = vc->invIB;
+        const peJointBodyCache& a = vc->bodyA;
+        const peJointBodyCache& b = vc->bodyB;
+        int32 indexA = a.index;
+        int32 indexB = b.index;
         int32 pointCount = vc->pointCount;
 
         peVec2 vA = m_velocities[indexA].v;
@@ -457,7 +429,7 @@ void peContactSolver::SolveVelocityConstraints()
             vcp->tangentImpulse = newImpulse;
 
             peVec2 P = lambda * tangent;
-            peApplyImpulse(P, vcp->rA, vcp->rB, mA, iA, mB, iB, &vA, &wA, &vB, &wB);
+            peApplyPointImpulse(P, a, b, vcp->rA, vcp->rB, vA, wA, vB, wB);
         }
 
         if (pointCount == 1)
@@ -474,7 +446,7 @@ void peContactSolver::SolveVelocityConstraints()
             vcp->normalImpulse = newImpulse;
 
             peVec2 P = lambda * normal;
-            peApplyImpulse(P, vcp->rA, vcp->rB, mA, iA, mB, iB, &vA, &wA, &vB, &wB);
+            peApplyPointImpulse(P, a, b, vcp->rA, vcp->rB, vA, wA, vB, wB);
         }
         else if (pointCount == 2)
         {
@@ -483,20 +455,21 @@ void peContactSolver::SolveVelocityConstraints()
             peContactSolverPoint* cp1 = vc->points + 0;
             peContactSolverPoint* cp2 = vc->points + 1;
 
-            peVec2 a(cp1->normalImpulse, cp2->normalImpulse);
-            peAssert(a.x >= 0.0f && a.y >= 0.0f, "accumulated normal impulses are never negative");
+            peVec2 accumulated(cp1->normalImpulse, cp2->normalImpulse);
+            peAssert(accumulated.x >= 0.0f && accumulated.y >= 0.0f,
+                     "accumulated normal impulses are never negative");
 
             float32 vn1 = peDot(peRelativeVelocity(cp1, vA, wA, vB, wB), normal);
             float32 vn2 = peDot(peRelativeVelocity(cp2, vA, wA, vB, wB), normal);
 
-            peVec2 b(vn1 - cp1->velocityBias, vn2 - cp2->velocityBias);
-            b -= peMul(vc->K, a);
+            peVec2 bias(vn1 - cp1->velocityBias, vn2 - cp2->velocityBias);
+            bias -= peMul(vc->K, accumulated);
 
             peVec2 x;
             bool solved = false;
 
             // Case 1: both points push.
-            x = -peMul(vc->normalMass, b);
+            x = -peMul(vc->normalMass, bias);
             if (x.x >= 0.0f && x.y >= 0.0f)
             {
                 solved = true;
@@ -505,9 +478,9 @@ void peContactSolver::SolveVelocityConstraints()
             // Case 2: only point 1 pushes; point 2 must be separating.
             if (solved == false)
             {
-                x.x = -cp1->normalMass * b.x;
+                x.x = -cp1->normalMass * bias.x;
                 x.y = 0.0f;
-                vn2 = vc->K.ex.y * x.x + b.y;
+                vn2 = vc->K.ex.y * x.x + bias.y;
                 solved = x.x >= 0.0f && vn2 >= 0.0f;
             }
 
@@ -515,8 +488,8 @@ void peContactSolver::SolveVelocityConstraints()
             if (solved == false)
             {
                 x.x = 0.0f;
-                x.y = -cp2->normalMass * b.y;
-                vn1 = vc->K.ey.x * x.y + b.x;
+                x.y = -cp2->normalMass * bias.y;
+                vn1 = vc->K.ey.x * x.y + bias.x;
                 solved = x.y >= 0.0f && vn1 >= 0.0f;
             }
 
@@ -525,18 +498,17 @@ void peContactSolver::SolveVelocityConstraints()
             {
                 x.x = 0.0f;
                 x.y = 0.0f;
-                solved = b.x >= 0.0f && b.y >= 0.0f;
+                solved = bias.x >= 0.0f && bias.y >= 0.0f;
             }
 
             if (solved)
             {
-                peVec2 d = x - a;
+                peVec2 d = x - accumulated;
                 peVec2 P1 = d.x * normal;
                 peVec2 P2 = d.y * normal;
-                vA -= mA * (P1 + P2);
-                wA -= iA * (peCross(cp1->rA, P1) + peCross(cp2->rA, P2));
-                vB += mB * (P1 + P2);
-                wB += iB * (peCross(cp1->rB, P1) + peCross(cp2->rB, P2));
+                peApplyLeverImpulse(P1 + P2, peCross(cp1->rA, P1) + peCross(cp2->rA, P2),
+                                    peCross(cp1->rB, P1) + peCross(cp2->rB, P2), a, b, vA, wA, vB,
+                                    wB);
 
                 cp1->normalImpulse = x.x;
                 cp2->normalImpulse = x.y;
