@@ -2,7 +2,7 @@
 # `make test` runs the whole suite (optimised, then under the sanitizers).
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-release test-sanitize test-fuzz fuzz bench clean
+.PHONY: all deps build run test test-release test-sanitize test-fuzz fuzz bench bench-deps bench-peers bench-report clean
 
 all: build
 
@@ -51,8 +51,32 @@ test-fuzz: deps
 
 fuzz: test-fuzz
 
+# Benchmarks (docs/performance.md tells what they measure). `make bench` runs the whole suite;
+# `make bench-peers` the paired runs against the peer engine, which is installed only for that
+# comparison (skipped with a message when its package cannot be had); `make bench-report`
+# runs both and regenerates the tables and plots of docs/performance.md.
+BENCH_PACKAGES = gnuplot-nox python3 dpkg-dev
+PEER_PACKAGES = libchipmunk-dev
+bench-deps:
+	@missing=""; for p in $(BENCH_PACKAGES) $(PEER_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  sudo=""; [ "$$(id -u)" -eq 0 ] || sudo=sudo; \
+	  echo "Installing:$$missing"; \
+	  DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y -qq --no-install-recommends $(BENCH_PACKAGES) || exit 1; \
+	  DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y -qq --no-install-recommends $(PEER_PACKAGES) || \
+	    echo "the peer engine's package could not be installed: the peer comparison will be skipped"; \
+	fi
+
 bench: build
 	build/release/bench/pendra_bench
+
+bench-peers: build bench-deps
+	bench/peers/run-peers.sh
+
+bench-report: build bench-deps
+	bench/report.py
 
 clean:
 	rm -rf build

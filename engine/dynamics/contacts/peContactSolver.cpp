@@ -71,8 +71,18 @@ pePositionPoint peEvaluatePositionPoint(const peContactPositionRecord* pc, const
     return result;
 }
 
-// The transform of a body origin from its centre of mass and angle; the rotation is taken
-// from the cache when it was last computed for the same angle, bit for bit.
+// The transform of a body origin from its centre of mass and angle.
+peTransform peBodyTransform(const peVec2& center, float32 angle, const peVec2& localCenter)
+{
+    peTransform xf;
+    xf.q.Set(angle);
+    xf.p = center - peMul(xf.q, localCenter);
+    return xf;
+}
+
+// The same with the rotation taken from the cache when it was last computed for the same
+// angle, bit for bit: while the velocities are set up every body keeps its angle, so each
+// body's sine and cosine are computed once instead of once per contact.
 peTransform peBodyTransform(const peVec2& center, float32 angle, const peVec2& localCenter,
                             peCachedRotation* cache)
 {
@@ -94,8 +104,8 @@ peTransform peBodyTransform(const peVec2& center, float32 angle, const peVec2& l
 // separation seen. With moveAll false only the bodies at island indices
 // toiIndexA and toiIndexB move, every other body acts as fixed.
 float32 peCorrectPositions(const peContactPositionRecord* records, int32 count,
-                           peSolverPosition* positions, peCachedRotation* rotations, float32 rate,
-                           bool moveAll, int32 toiIndexA, int32 toiIndexB)
+                           peSolverPosition* positions, float32 rate, bool moveAll,
+                           int32 toiIndexA, int32 toiIndexB)
 {
     float32 minSeparation = 0.0f;
 
@@ -128,8 +138,9 @@ float32 peCorrectPositions(const peContactPositionRecord* records, int32 count,
 
         for (int32 j = 0; j < pointCount; ++j)
         {
-            peTransform xfA = peBodyTransform(cA, aA, a.localCenter, rotations + indexA);
-            peTransform xfB = peBodyTransform(cB, aB, b.localCenter, rotations + indexB);
+            // Every point moves the bodies, so a cached rotation would rarely be reused here.
+            peTransform xfA = peBodyTransform(cA, aA, a.localCenter);
+            peTransform xfB = peBodyTransform(cB, aB, b.localCenter);
 
             pePositionPoint where = peEvaluatePositionPoint(pc, xfA, xfB, j);
             peVec2 normal = where.normal;
@@ -540,7 +551,7 @@ void peContactSolver::StoreImpulses()
 bool peContactSolver::SolvePositionConstraints()
 {
     float32 minSeparation = peCorrectPositions(m_positionConstraints, m_count, m_positions,
-                                               m_rotations, pe_positionCorrectionRate, true, -1, -1);
+                                               pe_positionCorrectionRate, true, -1, -1);
 
     // Accept a little more than the slop: the correction never removes it all.
     return minSeparation >= -3.0f * pe_linearTolerance;
@@ -549,7 +560,7 @@ bool peContactSolver::SolvePositionConstraints()
 bool peContactSolver::SolveTOIPositionConstraints(int32 toiIndexA, int32 toiIndexB)
 {
     float32 minSeparation =
-        peCorrectPositions(m_positionConstraints, m_count, m_positions, m_rotations,
+        peCorrectPositions(m_positionConstraints, m_count, m_positions,
                            pe_toiPositionCorrectionRate, false, toiIndexA, toiIndexB);
 
     // The impact bodies must end up nearly touching, or they would tunnel again.
