@@ -27,13 +27,13 @@ void StepLargeWorld(benchmark::State& state, const LargeWorld* entry, bool sleep
         auto start = std::chrono::steady_clock::now();
         for (int32 i = 0; i < entry->steps; ++i)
         {
-            world->Step(largeWorldTimeStep, 8, 3);
+            StepLargeWorld(*entry, world.get(), i, 1);
             phases.Add(world->GetProfile());
         }
         std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(elapsed.count() / double(entry->steps));
         seconds += elapsed.count();
-        end = MeasureLargeWorld(world.get());
+        end = MeasureLargeWorld(*entry, world.get());
     }
     ReportWorld(state, world.get(), phases, entry->steps);
     double msPerStep = 1e3 * seconds / (double(entry->steps) * double(state.iterations()));

@@ -1,6 +1,7 @@
 #include "app/framework/LargeWorlds.h"
 
 #include "app/framework/SceneKit.h"
+#include "engine/dynamics/joints/peRevoluteJoint.h"
 
 #include <cstring>
 
@@ -40,15 +41,17 @@ uint64_t HashBits(uint64_t hash, float32 value)
 } // namespace
 
 const LargeWorld g_largeWorlds[] = {
-    {"standing pyramid 20", 500, BuildStanding<20>},
-    {"standing pyramid 40", 500, BuildStanding<40>},
-    {"standing pyramid 80", 500, BuildStanding<80>},
-    {"standing pyramid 100", 500, BuildStanding<100>},
-    {"standing pyramid 160", 500, BuildStanding<160>},
-    {"100 pyramids of 10", 500, BuildPyramidRow},
-    {"gapped pyramid 100", 500, BuildGappedPyramid100},
-    {"rain", 1000, BuildRain},
-    {nullptr, 0, nullptr},
+    {"standing pyramid 20", 500, BuildStanding<20>, nullptr, -1.0f},
+    {"standing pyramid 40", 500, BuildStanding<40>, nullptr, -1.0f},
+    {"standing pyramid 80", 500, BuildStanding<80>, nullptr, -1.0f},
+    {"standing pyramid 100", 500, BuildStanding<100>, nullptr, -1.0f},
+    {"standing pyramid 160", 500, BuildStanding<160>, nullptr, -1.0f},
+    {"100 pyramids of 10", 500, BuildPyramidRow, nullptr, -1.0f},
+    {"gapped pyramid 100", 500, BuildGappedPyramid100, nullptr, -1.0f},
+    {"rain", 1000, BuildRain, nullptr, -1.0f},
+    // The container's corners reach 4.85 m below the ground's level as it turns.
+    {"tumbler", 1000, BuildTumbler, FeedTumbler, -5.0f},
+    {nullptr, 0, nullptr, nullptr, 0.0f},
 };
 
 const LargeWorld* FindLargeWorld(const char* name)
@@ -99,7 +102,53 @@ void BuildRain(peWorld* world)
     }
 }
 
-LargeWorldState MeasureLargeWorld(const peWorld* world)
+void BuildTumbler(peWorld* world)
+{
+    peBody* ground = MakeGround(world);
+    peBodyDef bd;
+    bd.type = pe_dynamicBody;
+    bd.allowSleep = false;
+    bd.position.Set(0.0f, 10.0f);
+    peBody* container = world->CreateBody(&bd);
+    pePolygonShape wall;
+    wall.SetAsBox(0.5f, 10.0f, peVec2(10.0f, 0.0f), 0.0f);
+    container->CreateFixture(&wall, 5.0f);
+    wall.SetAsBox(0.5f, 10.0f, peVec2(-10.0f, 0.0f), 0.0f);
+    container->CreateFixture(&wall, 5.0f);
+    wall.SetAsBox(10.0f, 0.5f, peVec2(0.0f, 10.0f), 0.0f);
+    container->CreateFixture(&wall, 5.0f);
+    wall.SetAsBox(10.0f, 0.5f, peVec2(0.0f, -10.0f), 0.0f);
+    container->CreateFixture(&wall, 5.0f);
+
+    peRevoluteJointDef jd;
+    jd.Initialize(ground, container, peVec2(0.0f, 10.0f));
+    jd.enableMotor = true;
+    jd.motorSpeed = 0.05f * pe_piValue;
+    jd.maxMotorTorque = 1.0e8f;
+    world->CreateJoint(&jd);
+}
+
+void FeedTumbler(peWorld* world, int32 step)
+{
+    if (step < 800)
+    {
+        AddBox(MakeBody(world, pe_dynamicBody, peVec2(0.0f, 10.0f)), 0.125f, 0.125f, 1.0f);
+    }
+}
+
+void StepLargeWorld(const LargeWorld& entry, peWorld* world, int32 first, int32 count)
+{
+    for (int32 i = first; i < first + count; ++i)
+    {
+        if (entry.beforeStep != nullptr)
+        {
+            entry.beforeStep(world, i);
+        }
+        world->Step(largeWorldTimeStep, 8, 3);
+    }
+}
+
+LargeWorldState MeasureLargeWorld(const LargeWorld& entry, const peWorld* world)
 {
     LargeWorldState state = {0, 0, -1.0e30f, 0};
     for (const peBody* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
@@ -112,7 +161,7 @@ LargeWorldState MeasureLargeWorld(const peWorld* world)
         state.awake += body->IsAwake() ? 1 : 0;
         float32 y = body->GetPosition().y;
         state.top = y > state.top ? y : state.top;
-        state.escaped += y < -1.0f ? 1 : 0;
+        state.escaped += y < entry.escapeHeight ? 1 : 0;
     }
     return state;
 }

@@ -10,16 +10,19 @@
 // 60 Hz with 8 velocity and 3 position iterations. The peer benchmark builds the same worlds
 // with the same numbers.
 
-/// A large world: its name, how many steps it is measured over and how it is built.
+/// A large world: its name, how many steps it is measured over, how it is built and, for a
+/// world that is fed while it runs, what happens before each step (null for the others).
 struct LargeWorld
 {
     const char* name;
     int32 steps;
     void (*build)(peWorld* world);
+    void (*beforeStep)(peWorld* world, int32 step);
+    float32 escapeHeight; ///< a dynamic body whose centre ends below this has escaped (metres)
 };
 
 /// Standing pyramids of 20, 40, 80, 100 and 160 rows, 100 ten-row pyramids side by side, the
-/// "Pyramid" layout at 100 rows, and the rain; the list ends with a null name.
+/// "Pyramid" layout at 100 rows, the rain and the tumbler; the list ends with a null name.
 extern const LargeWorld g_largeWorlds[];
 
 /// The large world of that name, or null.
@@ -36,6 +39,17 @@ void BuildPyramidRow(peWorld* world);
 /// 40 m wide and 60 m high.
 void BuildRain(peWorld* world);
 
+/// A container of four walls 20 m long (density 5) turning at 0.05π rad/s about (0, 10) on
+/// a motor of up to 10^8 N·m.
+void BuildTumbler(peWorld* world);
+
+/// Drops one box of half-size 0.125 (density 1) into the tumbler's middle before each of its
+/// first 800 steps.
+void FeedTumbler(peWorld* world, int32 step);
+
+/// Steps a large world as the benchmarks do, from step number first on, count times.
+void StepLargeWorld(const LargeWorld& entry, peWorld* world, int32 first, int32 count);
+
 /// 1.0f / 60.0f: the step of every large world.
 constexpr float32 largeWorldTimeStep = 1.0f / 60.0f;
 
@@ -45,11 +59,11 @@ struct LargeWorldState
     int32 bodies;    ///< Dynamic bodies.
     int32 awake;     ///< Dynamic bodies awake.
     float32 top;     ///< Height of the highest dynamic body's centre (metres).
-    int32 escaped;   ///< Dynamic bodies more than 1 m below the ground.
+    int32 escaped;   ///< Dynamic bodies below the world's escape height.
 };
 
-/// The end state of world.
-LargeWorldState MeasureLargeWorld(const peWorld* world);
+/// The end state of world, built as entry.
+LargeWorldState MeasureLargeWorld(const LargeWorld& entry, const peWorld* world);
 
 /// FNV-1a over the bits of every body's position, angle and velocities in body-list order:
 /// equal checksums mean bit-identical states.

@@ -25,14 +25,20 @@ static void AddEdge(cpSpace* space, cpFloat ax, cpFloat ay, cpFloat bx, cpFloat 
     cpShapeSetElasticity(shape, 0.0);
 }
 
-static void AddBox(cpSpace* space, cpFloat x, cpFloat y)
+static void AddSizedBox(cpSpace* space, cpFloat x, cpFloat y, cpFloat size, cpFloat density)
 {
-    cpFloat mass = 5.0; /* density 5, 1 m by 1 m */
-    cpBody* body = cpSpaceAddBody(space, cpBodyNew(mass, cpMomentForBox(mass, 1.0, 1.0)));
+    cpFloat mass = density * size * size;
+    cpBody* body = cpSpaceAddBody(space, cpBodyNew(mass, cpMomentForBox(mass, size, size)));
     cpBodySetPosition(body, cpv(x, y));
-    cpShape* shape = cpSpaceAddShape(space, cpBoxShapeNew(body, 1.0, 1.0, 0.0));
+    cpShape* shape = cpSpaceAddShape(space, cpBoxShapeNew(body, size, size, 0.0));
     cpShapeSetFriction(shape, friction);
     cpShapeSetElasticity(shape, 0.0);
+}
+
+/* A unit box of density 5. */
+static void AddBox(cpSpace* space, cpFloat x, cpFloat y)
+{
+    AddSizedBox(space, x, y, 1.0, 5.0);
 }
 
 static void AddBall(cpSpace* space, cpFloat x, cpFloat y, cpFloat radius)
@@ -93,15 +99,43 @@ static void BuildRain(cpSpace* space)
     }
 }
 
+/* Four walls 20 m long (density 5) about (0, 10), turning at 0.05 pi rad/s on a motor of up to
+ * 1e8 N m, as app/framework/LargeWorlds.cpp builds it. */
+static void BuildTumbler(cpSpace* space)
+{
+    cpBB walls[4] = {cpBBNew(9.5, -10.0, 10.5, 10.0), cpBBNew(-10.5, -10.0, -9.5, 10.0),
+                     cpBBNew(-10.0, 9.5, 10.0, 10.5), cpBBNew(-10.0, -10.5, 10.0, -9.5)};
+    cpFloat wallMass = 5.0 * 20.0;
+    cpFloat moment = 0.0;
+    for (int i = 0; i < 4; ++i)
+    {
+        moment += cpMomentForBox2(wallMass, walls[i]);
+    }
+    cpBody* container = cpSpaceAddBody(space, cpBodyNew(4.0 * wallMass, moment));
+    cpBodySetPosition(container, cpv(0.0, 10.0));
+    for (int i = 0; i < 4; ++i)
+    {
+        cpShape* shape = cpSpaceAddShape(space, cpBoxShapeNew2(container, walls[i], 0.0));
+        cpShapeSetFriction(shape, friction);
+        cpShapeSetElasticity(shape, 0.0);
+    }
+    cpBody* ground = cpSpaceGetStaticBody(space);
+    cpSpaceAddConstraint(space, cpPivotJointNew(ground, container, cpv(0.0, 10.0)));
+    cpConstraint* motor = cpSpaceAddConstraint(space, cpSimpleMotorNew(ground, container, 0.05 * M_PI));
+    cpConstraintSetMaxForce(motor, 1.0e8);
+}
+
 struct EndState
 {
     int awake, escaped, bodies;
     cpFloat top;
+    cpFloat escapeHeight;
 };
 
 static void Measure(cpBody* body, void* data)
 {
     struct EndState* state = (struct EndState*)data;
+    cpFloat escapeHeight = state->escapeHeight;
     if (cpBodyGetType(body) != CP_BODY_TYPE_DYNAMIC)
     {
         return;
@@ -110,7 +144,7 @@ static void Measure(cpBody* body, void* data)
     state->awake += cpBodyIsSleeping(body) ? 0 : 1;
     cpFloat y = cpBodyGetPosition(body).y;
     state->top = y > state->top ? y : state->top;
-    state->escaped += y < -1.0 ? 1 : 0;
+    state->escaped += y < escapeHeight ? 1 : 0;
 }
 
 int main(int argc, char** argv)
@@ -123,6 +157,7 @@ int main(int argc, char** argv)
     const char* name = argv[1];
     int sleeping = atoi(argv[2]);
     int steps = 500;
+    int tumbler = 0;
 
     cpSpace* space = cpSpaceNew();
     cpSpaceSetGravity(space, cpv(0.0, -10.0));
@@ -143,6 +178,12 @@ int main(int argc, char** argv)
     {
         BuildPyramidRow(space);
     }
+    else if (strcmp(name, "tumbler") == 0)
+    {
+        BuildTumbler(space);
+        steps = 1000;
+        tumbler = 1;
+    }
     else if (strcmp(name, "rain") == 0)
     {
         BuildRain(space);
@@ -162,12 +203,16 @@ int main(int argc, char** argv)
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (int i = 0; i < steps; ++i)
     {
+        if (tumbler && i < 800)
+        {
+            AddSizedBox(space, 0.0, 10.0, 0.25, 1.0);
+        }
         cpSpaceStep(space, 1.0 / 60.0);
     }
     clock_gettime(CLOCK_MONOTONIC, &end);
     double ms = (double)(end.tv_sec - start.tv_sec) * 1e3 + (double)(end.tv_nsec - start.tv_nsec) * 1e-6;
 
-    struct EndState state = {0, 0, 0, -1e30};
+    struct EndState state = {0, 0, 0, -1e30, tumbler ? -5.0 : -1.0};
     cpSpaceEachBody(space, Measure, &state);
     printf("ms_per_step=%.4f awake=%d top=%.3f escaped=%d bodies=%d\n", ms / steps, state.awake,
            state.top, state.escaped, state.bodies);

@@ -1,7 +1,7 @@
 // One large world of app/framework/LargeWorlds.h stepped in code, for run-peers.sh.
 //
 // usage: pendra_world WORLD SLEEPING(0|1) [STEPS]
-// prints: ms_per_step=F awake=N top=F escaped=N bodies=N
+// prints: ms_per_step=F awake=N top=F escaped=N bodies=N checksum=X
 
 #include "app/framework/LargeWorlds.h"
 
@@ -29,14 +29,12 @@ int main(int argc, char** argv)
     entry->build(&world);
 
     auto start = std::chrono::steady_clock::now();
-    for (int32 i = 0; i < steps; ++i)
-    {
-        world.Step(largeWorldTimeStep, 8, 3);
-    }
+    StepLargeWorld(*entry, &world, 0, steps);
     std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
 
-    LargeWorldState state = MeasureLargeWorld(&world);
-    printf("ms_per_step=%.4f awake=%d top=%.3f escaped=%d bodies=%d\n", elapsed.count() / steps,
-           state.awake, double(state.top), state.escaped, state.bodies);
+    LargeWorldState state = MeasureLargeWorld(*entry, &world);
+    printf("ms_per_step=%.4f awake=%d top=%.3f escaped=%d bodies=%d checksum=%016llx\n",
+           elapsed.count() / steps, state.awake, double(state.top), state.escaped, state.bodies,
+           static_cast<unsigned long long>(WorldChecksum(&world)));
     return 0;
 }

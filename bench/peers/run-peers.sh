@@ -32,7 +32,7 @@ if [ -f "$root/build/peers/release/lib/libchipmunk.a" ]; then
 fi
 
 if [ $# -eq 0 ]; then
-    set -- "standing pyramid 100" "standing pyramid 160" "gapped pyramid 100" "rain" \
+    set -- "standing pyramid 100" "standing pyramid 160" "gapped pyramid 100" "tumbler" "rain" \
         "standing pyramid 20" "standing pyramid 40" "standing pyramid 80" "100 pyramids of 10"
 fi
 out=${OUT:-/dev/null}

@@ -29,12 +29,10 @@ std::unique_ptr<peWorld> BuildLargeWorld(const char* name, bool sleeping)
     return world;
 }
 
-void StepLargeWorld(peWorld* world, int32 steps)
+// Steps the world of that name from where it is (steps taken so far: first) on.
+void StepNamed(const char* name, peWorld* world, int32 first, int32 count)
 {
-    for (int32 i = 0; i < steps; ++i)
-    {
-        world->Step(largeWorldTimeStep, 8, 3);
-    }
+    StepLargeWorld(*FindLargeWorld(name), world, first, count);
 }
 
 std::string Hex(uint64_t value)
@@ -72,7 +70,7 @@ TEST_P(LargeWorldGolden, StateAfterSteps_MatchesItsGoldenChecksum)
     const GoldenCase& golden = GetParam();
     std::unique_ptr<peWorld> world = BuildLargeWorld(golden.world, golden.sleeping);
     ASSERT_NE(world, nullptr) << "no large world named '" << golden.world << "'";
-    StepLargeWorld(world.get(), golden.steps);
+    StepNamed(golden.world, world.get(), 0, golden.steps);
     EXPECT_EQ(Hex(WorldChecksum(world.get())), golden.checksum)
         << "'" << golden.world << "' after " << golden.steps << " steps, sleeping "
         << (golden.sleeping ? "on" : "off") << ", is no longer bit-identical";
@@ -91,6 +89,7 @@ const GoldenCase goldenCases[] = {
     {"gapped pyramid 100", false, 60, "6ee2da1f82ae1d2c"},
     {"rain", false, 200, "fdb4f0c199fa7869"},
     {"rain", true, 400, "b5e142aee3533308"},
+    {"tumbler", false, 300, "502be445f699a2f4"},
 };
 
 INSTANTIATE_TEST_SUITE_P(LargeWorlds, LargeWorldGolden, ::testing::ValuesIn(goldenCases),
@@ -118,10 +117,10 @@ TEST_P(LargeWorldSteadyStep, SteadySteps_AllocateNothing)
     const SteadyCase& steady = GetParam();
     std::unique_ptr<peWorld> world = BuildLargeWorld(steady.world, false);
     ASSERT_NE(world, nullptr);
-    StepLargeWorld(world.get(), steady.leadIn);
+    StepNamed(steady.world, world.get(), 0, steady.leadIn);
     ASSERT_GT(world->GetContactCount(), 0);
     int32 before = peGetAllocationCount();
-    StepLargeWorld(world.get(), 3);
+    StepNamed(steady.world, world.get(), steady.leadIn, 3);
     int32 after = peGetAllocationCount();
     EXPECT_EQ(after - before, 0) << "'" << steady.world << "' allocated " << after - before
                                  << " times in three steady steps";
@@ -133,6 +132,7 @@ const SteadyCase steadyCases[] = {
     {"100 pyramids of 10", 20},
     {"gapped pyramid 100", 120},
     {"rain", 400},
+    {"tumbler", 900},
 };
 
 INSTANTIATE_TEST_SUITE_P(LargeWorlds, LargeWorldSteadyStep, ::testing::ValuesIn(steadyCases),
@@ -142,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(LargeWorlds, LargeWorldSteadyStep, ::testing::ValuesIn(
 TEST(LargeWorlds, StandingPyramidOf100Rows_StaysStandingFor500Steps)
 {
     std::unique_ptr<peWorld> world = BuildLargeWorld("standing pyramid 100", true);
-    StepLargeWorld(world.get(), 500);
-    LargeWorldState state = MeasureLargeWorld(world.get());
+    StepNamed("standing pyramid 100", world.get(), 0, 500);
+    LargeWorldState state = MeasureLargeWorld(*FindLargeWorld("standing pyramid 100"), world.get());
     EXPECT_NEAR(state.top, 99.5f, 0.5f) << "the top box should stay within 0.5 m of its start";
     EXPECT_EQ(state.escaped, 0) << "no box should fall through the ground";
 }
