@@ -4,14 +4,15 @@
 # prints each side's median ms/step, the median of the pairwise ratios (Pendra / peer) and
 # each side's end state. Only the paired ratio counts: the machine's speed drifts.
 #
-# usage: bench/peers/run-peers.sh [WORLD...]     (PAIRS=n, STEPS=n, OUT=file.tsv)
+# usage: bench/peers/run-peers.sh [WORLD...]     (PAIRS=n, STEPS=n, OUT=file.tsv,
+#                                                 PENDRA=another build of pendra_world)
 # Needs build/release/bench/pendra_world (make build) and the peer's development package;
 # the peer's release build comes from its Debian source package (build-release-peer.sh).
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 pairs=${PAIRS:-5}
 [ "$pairs" -ge 5 ] || { echo "PAIRS must be at least 5"; exit 2; }
-pendra="$root/build/release/bench/pendra_world"
+pendra=${PENDRA:-"$root/build/release/bench/pendra_world"}
 [ -x "$pendra" ] || { echo "run-peers: build Pendra first (make build)"; exit 2; }
 
 if [ ! -f /usr/include/chipmunk/chipmunk.h ]; then
