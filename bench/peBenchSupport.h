@@ -32,14 +32,32 @@ struct PhaseSums
     }
 };
 
-/// Sets the counters every whole-world benchmark shows: bodies, contacts and joints at the
-/// end, and each phase's mean milliseconds per step.
-inline void ReportWorld(benchmark::State& state, const peWorld* world, const PhaseSums& phases,
+/// A world's size at the end of a run.
+struct WorldSize
+{
+    int32 bodies = 0;
+    int32 contacts = 0;
+    int32 joints = 0;
+
+    explicit WorldSize(const peWorld* world = nullptr)
+    {
+        if (world != nullptr)
+        {
+            bodies = world->GetBodyCount();
+            contacts = world->GetContactCount();
+            joints = world->GetJointCount();
+        }
+    }
+};
+
+/// Sets the counters every whole-world benchmark shows, once its loop is done: bodies,
+/// contacts and joints at the end, and each phase's mean milliseconds per step.
+inline void ReportWorld(benchmark::State& state, const WorldSize& size, const PhaseSums& phases,
                         int32 steps)
 {
-    state.counters["bodies"] = double(world->GetBodyCount());
-    state.counters["contacts"] = double(world->GetContactCount());
-    state.counters["joints"] = double(world->GetJointCount());
+    state.counters["bodies"] = double(size.bodies);
+    state.counters["contacts"] = double(size.contacts);
+    state.counters["joints"] = double(size.joints);
     double scale = steps > 0 ? 1.0 / (double(steps) * double(state.iterations())) : 0.0;
     state.counters["ms_collide"] = phases.collide * scale;
     state.counters["ms_solve_init"] = phases.solveInit * scale;

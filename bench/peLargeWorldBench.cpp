@@ -35,7 +35,7 @@ void StepLargeWorld(benchmark::State& state, const LargeWorld* entry, bool sleep
         seconds += elapsed.count();
         end = MeasureLargeWorld(*entry, world.get());
     }
-    ReportWorld(state, world.get(), phases, entry->steps);
+    ReportWorld(state, WorldSize(world.get()), phases, entry->steps);
     double msPerStep = 1e3 * seconds / (double(entry->steps) * double(state.iterations()));
     state.counters["us_per_body_step"] = 1e3 * msPerStep / double(end.bodies);
     state.counters["awake_at_end"] = double(end.awake);

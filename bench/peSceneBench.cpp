@@ -37,6 +37,7 @@ void RunScene(benchmark::State& state, const SceneRun* run, int32 index)
 {
     Test::SetRendererFactory(nullptr);
     PhaseSums phases;
+    WorldSize size;
     for (auto _ : state)
     {
         HeadlessShellHost host;
@@ -57,11 +58,9 @@ void RunScene(benchmark::State& state, const SceneRun* run, int32 index)
         }
         std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(elapsed.count() / double(run->frames));
-        if (state.iterations() > 0)
-        {
-            ReportWorld(state, test->GetWorld(), phases, run->frames);
-        }
+        size = WorldSize(test->GetWorld());
     }
+    ReportWorld(state, size, phases, run->frames);
 }
 
 int RegisterScenes()

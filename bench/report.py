@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Regenerates the measured part of docs/performance.md and its plots (make bench-report).
 
+usage: bench/report.py [--reuse-peers]
+
 Runs the benchmarks (build/release/bench/pendra_bench), the paired runs against the peer
 engine (bench/peers/run-peers.sh, skipped when its package is missing), and rewrites what lies
 between the generated-section markers of docs/performance.md; the plots are drawn by gnuplot
@@ -32,8 +34,14 @@ def run_benchmarks():
         return json.load(f)["benchmarks"]
 
 
-def run_peers():
+def run_peers(reuse):
     out = os.path.join(BUILD, "peers.tsv")
+    if reuse and os.path.exists(out):
+        # The paired runs take long; --reuse-peers redraws from the last ones.
+        with open(out) as f:
+            lines = [l.rstrip("\n").split("\t") for l in f if l.strip()]
+        return ([dict(zip(lines[0], l)) for l in lines[1:]],
+                "Pendra against the peer's release build (the last paired run), 5 pairs each")
     if os.path.exists(out):
         os.remove(out)
     env = dict(os.environ, OUT=out)
@@ -45,7 +53,8 @@ def run_peers():
     with open(out) as f:
         lines = [l.rstrip("\n").split("\t") for l in f if l.strip()]
     header = lines[0]
-    return [dict(zip(header, l)) for l in lines[1:]], result.stdout.splitlines()[0]
+    title = result.stdout.splitlines()[0].split(",")[0] + ", %s pairs each" % os.environ.get("PAIRS", "5")
+    return [dict(zip(header, l)) for l in lines[1:]], title
 
 
 def split_name(name):
@@ -116,7 +125,7 @@ def tables(benchmarks, peers, peer_title):
         return lines
     lines.append("%s. Median over the pairs; the ratio is the median of the pairwise ratios "
                  "Pendra / peer (below 1: Pendra faster). End state: awake bodies / height of "
-                 "the highest body (m) / bodies more than 1 m under the ground." % peer_title)
+                 "the highest body (m) / bodies that escaped (below the ground, or the tumbler's reach)." % peer_title)
     lines.append("")
     lines.append("| world | sleeping | Pendra ms/step | peer ms/step | ratio | Pendra end | peer end |")
     lines.append("|---|---|---:|---:|---:|---|---|")
@@ -189,7 +198,7 @@ plot for [i=2:%d] '%s' using i:xtic(1) title columnheader(i)
 def main():
     os.makedirs(BUILD, exist_ok=True)
     benchmarks = run_benchmarks()
-    peers, peer_title = run_peers()
+    peers, peer_title = run_peers("--reuse-peers" in sys.argv[1:])
     lines = [BEGIN, ""]
     lines += tables(benchmarks, peers, peer_title)
     for caption, name in plots(benchmarks, peers):
