@@ -108,7 +108,7 @@ def tables(benchmarks, peers, peer_title):
     lines.append("| benchmark | time | unit |")
     lines.append("|---|---:|---|")
     for b in micro:
-        lines.append("| %s | %.1f | %s |" % (b["name"], b["real_time"], b["time_unit"]))
+        lines.append("| %s | %.4g | %s |" % (b["name"], b["real_time"], b["time_unit"]))
     lines.append("")
     manual = [b for b in benchmarks if "/manual_time" in b["name"] and
               not b["name"].startswith(("LargeWorld/", "Scene/"))]
