@@ -5,7 +5,8 @@ JOBS ?= $(shell nproc)
 TESTBED = build/release/app/pendra-testbed
 
 .PHONY: all build-deps deps build run test test-release test-sanitize test-fuzz fuzz fuzz-build \
-	fuzz-regression fuzz-long bench contact-sheet clean deps-web web serve-web test-web
+	fuzz-regression fuzz-long bench bench-build bench-deps bench-peers bench-report contact-sheet \
+	clean deps-web web serve-web test-web
 
 all: build
 
@@ -79,10 +80,36 @@ fuzz-long: fuzz-regression
 
 fuzz: test-fuzz
 
-bench: deps
+# Benchmarks (docs/performance.md tells what they measure). `make bench` runs the whole suite;
+# `make bench-peers` the paired runs against the peer engine, which is installed only for that
+# comparison (skipped with a message when its package cannot be had); `make bench-report`
+# runs both and regenerates the tables and plots of docs/performance.md.
+BENCH_PACKAGES = gnuplot-nox python3 dpkg-dev
+PEER_PACKAGES = libchipmunk-dev
+bench-deps:
+	@missing=""; for p in $(BENCH_PACKAGES) $(PEER_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  sudo=""; [ "$$(id -u)" -eq 0 ] || sudo=sudo; \
+	  echo "Installing:$$missing"; \
+	  DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y -qq --no-install-recommends $(BENCH_PACKAGES) || exit 1; \
+	  DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y -qq --no-install-recommends $(PEER_PACKAGES) || \
+	    echo "the peer engine's package could not be installed: the peer comparison will be skipped"; \
+	fi
+
+bench-build: deps
 	cmake --preset release -DPENDRA_BUILD_BENCH=ON
-	cmake --build --preset release --target pendra_bench -j $(JOBS)
+	cmake --build --preset release -j $(JOBS)
+
+bench: bench-build
 	build/release/bench/pendra_bench
+
+bench-peers: bench-build bench-deps
+	bench/peers/run-peers.sh
+
+bench-report: bench-build bench-deps
+	bench/report.py
 
 # The test application as a web page (docs/web.md): WebAssembly from emscripten into build/web.
 WEB_SITE = build/web

@@ -1,10 +1,7 @@
 // Whole-world step cost: pyramids of unit boxes built as the "Pyramid" scene
 // builds them, stepped at 60 Hz with 8 velocity and 3 position iterations.
 
-#include "engine/collision/peEdgeShape.h"
-#include "engine/collision/pePolygonShape.h"
-#include "engine/dynamics/peBody.h"
-#include "engine/dynamics/peWorld.h"
+#include "app/framework/SceneKit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,37 +11,13 @@
 namespace
 {
 
-// Rows of unit boxes of density 5, each row one box shorter, half a box to
-// the right and 1.25 m higher, on a ground edge wide enough for all of them.
+// The "Pyramid" scene's layout at any size, on a ground edge wide enough for it.
 std::unique_ptr<peWorld> BuildPyramid(int32 rows)
 {
     std::unique_ptr<peWorld> world(new peWorld(peVec2(0.0f, -10.0f)));
-
-    peBodyDef groundDef;
-    peBody* ground = world->CreateBody(&groundDef);
-    peEdgeShape edge;
     float32 halfLength = 40.0f + 1.125f * float32(rows);
-    edge.Set(peVec2(-halfLength, 0.0f), peVec2(halfLength, 0.0f));
-    ground->CreateFixture(&edge, 0.0f);
-
-    pePolygonShape box;
-    box.SetAsBox(0.5f, 0.5f);
-    peVec2 x(-7.0f, 0.75f);
-    const peVec2 deltaX(0.5625f, 1.25f);
-    const peVec2 deltaY(1.125f, 0.0f);
-    for (int32 i = 0; i < rows; ++i)
-    {
-        peVec2 y = x;
-        for (int32 j = i; j < rows; ++j)
-        {
-            peBodyDef bd;
-            bd.type = pe_dynamicBody;
-            bd.position = y;
-            world->CreateBody(&bd)->CreateFixture(&box, 5.0f);
-            y += deltaY;
-        }
-        x += deltaX;
-    }
+    AddEdge(MakeGround(world.get()), peVec2(-halfLength, 0.0f), peVec2(halfLength, 0.0f));
+    MakePyramid(world.get(), rows, peVec2(-7.0f, 0.0f), 0.25f);
     return world;
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/framework/DebugDraw.h"
 #include "app/framework/HeadlessShellHost.h"
+#include "app/framework/LargeWorlds.h"
 #include "app/framework/Settings.h"
 #include "app/framework/Test.h"
 #include "app/framework/WorldChecksum.h"

@@ -147,6 +147,34 @@ void MakeRow(peWorld* world, const peShape& shape, float32 density, const peVec2
     }
 }
 
+int32 MakePyramid(peWorld* world, int32 rows, const peVec2& origin, float32 rowGap,
+                  std::vector<peBody*>* boxes)
+{
+    pePolygonShape box;
+    box.SetAsBox(0.5f, 0.5f);
+    peVec2 rowStart = origin + peVec2(0.0f, 0.5f + rowGap);
+    const peVec2 rowAdvance(0.5625f, 1.0f + rowGap);
+    const peVec2 boxAdvance(1.125f, 0.0f);
+    int32 count = 0;
+    for (int32 i = 0; i < rows; ++i)
+    {
+        peVec2 position = rowStart;
+        for (int32 j = i; j < rows; ++j)
+        {
+            peBody* body = MakeBody(world, pe_dynamicBody, position);
+            body->CreateFixture(&box, 5.0f);
+            if (boxes != nullptr)
+            {
+                boxes->push_back(body);
+            }
+            position += boxAdvance;
+            ++count;
+        }
+        rowStart += rowAdvance;
+    }
+    return count;
+}
+
 peRevoluteJoint* AddRevoluteJoint(peWorld* world, peBody* a, peBody* b, const peVec2& anchor)
 {
     peRevoluteJointDef jd;

@@ -8,6 +8,8 @@
 #include "engine/dynamics/peFixture.h"
 #include "engine/dynamics/peWorld.h"
 
+#include <vector>
+
 // Small building blocks that keep scene constructors short. Every helper uses the engine's
 // ordinary creation calls with default definitions except for what it is given.
 
@@ -52,6 +54,14 @@ peFixture* AddCircle(peBody* body, float32 radius, float32 density, float32 fric
 /// accumulated step by step, each with a fixture of the shape at density (kg/m²).
 void MakeRow(peWorld* world, const peShape& shape, float32 density, const peVec2& start,
              const peVec2& step, int32 count);
+
+/// A pyramid of rows boxes of 1 m (density 5 kg/m²) on the ground: the bottom row's first box
+/// stands at origin + (0, 0.5 + rowGap), its boxes 1.125 m apart; each row above is one box
+/// shorter, starts 0.5625 m further right and 1 + rowGap m higher. A rowGap of 0 builds it
+/// standing, rows touching. Stores the boxes, bottom row first, in boxes unless it is null;
+/// returns how many it made.
+int32 MakePyramid(peWorld* world, int32 rows, const peVec2& origin, float32 rowGap,
+                  std::vector<peBody*>* boxes = nullptr);
 
 // Joint scenes: revolute joints, rows of pinned links, and the limit and motor keys.
 

@@ -21,10 +21,10 @@ uint64_t HashBits(uint64_t hash, float32 value)
 }
 } // namespace
 
-uint64_t WorldChecksum(peWorld* world)
+uint64_t WorldChecksum(const peWorld* world)
 {
     uint64_t hash = 14695981039346656037ull;
-    for (peBody* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    for (const peBody* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
     {
         peVec2 position = body->GetPosition();
         peVec2 velocity = body->GetLinearVelocity();

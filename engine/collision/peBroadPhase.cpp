@@ -90,22 +90,7 @@ void peBroadPhase::UnBufferMove(int32 proxyId)
     }
 }
 
-bool peBroadPhase::QueryCallback(int32 proxyId)
+void peBroadPhase::GrowPairBuffer()
 {
-    // A proxy never pairs with itself.
-    if (proxyId == m_queryProxyId)
-    {
-        return true;
-    }
-
-    if (m_pairCount == m_pairCapacity)
-    {
-        GrowBuffer(&m_pairBuffer, &m_pairCapacity, m_pairCount);
-    }
-
-    m_pairBuffer[m_pairCount].proxyIdA = peMin(proxyId, m_queryProxyId);
-    m_pairBuffer[m_pairCount].proxyIdB = peMax(proxyId, m_queryProxyId);
-    ++m_pairCount;
-
-    return true;
+    GrowBuffer(&m_pairBuffer, &m_pairCapacity, m_pairCount);
 }

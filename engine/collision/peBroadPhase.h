@@ -100,6 +100,7 @@ public:
     bool QueryCallback(int32 proxyId);
 
 private:
+    void GrowPairBuffer();
     void BufferMove(int32 proxyId);
     void UnBufferMove(int32 proxyId);
 
@@ -117,6 +118,27 @@ private:
 
     int32 m_queryProxyId;
 };
+
+// Inline: the tree query calls it for every overlap it finds.
+inline bool peBroadPhase::QueryCallback(int32 proxyId)
+{
+    // A proxy never pairs with itself.
+    if (proxyId == m_queryProxyId)
+    {
+        return true;
+    }
+
+    if (m_pairCount == m_pairCapacity)
+    {
+        GrowPairBuffer();
+    }
+
+    m_pairBuffer[m_pairCount].proxyIdA = peMin(proxyId, m_queryProxyId);
+    m_pairBuffer[m_pairCount].proxyIdB = peMax(proxyId, m_queryProxyId);
+    ++m_pairCount;
+
+    return true;
+}
 
 template <typename T> inline void peBroadPhase::UpdatePairs(T* callback)
 {
@@ -139,7 +161,9 @@ template <typename T> inline void peBroadPhase::UpdatePairs(T* callback)
 
     m_moveCount = 0;
 
-    std::sort(m_pairBuffer, m_pairBuffer + m_pairCount, pePairLessThan);
+    // A function object rather than a function pointer, so the comparison is inlined.
+    std::sort(m_pairBuffer, m_pairBuffer + m_pairCount,
+              [](const pePair& pair1, const pePair& pair2) { return pePairLessThan(pair1, pair2); });
 
     // A pair of two moved proxies is found twice; report each run once.
     int32 i = 0;

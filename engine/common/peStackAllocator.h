@@ -3,7 +3,7 @@
 
 #include "engine/common/peSettings.h"
 
-/// Bytes of the in-object arena.
+/// Bytes of the in-object arena, the arena a new allocator starts with.
 constexpr int32 pe_stackArenaSize = 102400;
 /// Most allocations that may be outstanding at once.
 constexpr int32 pe_stackEntryLimit = 32;
@@ -20,8 +20,11 @@ struct peStackRecord
 };
 
 /// Last-in-first-out scratch allocator for one step. Requests that do not fit the
-/// arena come from the heap. Frees must come in the reverse order of allocation.
-/// Arena blocks are aligned to pe_stackAlignment, so any record type may be stored.
+/// arena come from the heap; the next time nothing is outstanding, the arena grows to the
+/// most that was ever outstanding at once, so that a world whose steps need the same memory
+/// stops touching the heap after its first such step. Frees must come in the reverse order
+/// of allocation. Arena blocks are aligned to pe_stackAlignment, so any record type may be
+/// stored.
 class peStackAllocator
 {
 public:
@@ -47,12 +50,25 @@ public:
     /// Bytes of the arena in use now.
     int32 GetArenaIndex() const { return m_index; }
 
+    /// Bytes of the arena: pe_stackArenaSize until it grows.
+    int32 GetArenaCapacity() const { return m_capacity; }
+
     /// Allocations outstanding now.
     int32 GetEntryCount() const { return m_entryCount; }
 
 private:
-    alignas(pe_stackAlignment) char m_data[pe_stackArenaSize];
+    // Replaces the arena by a heap block of the largest demand seen; only while empty.
+    void GrowArena();
+
+    alignas(pe_stackAlignment) char m_initialArena[pe_stackArenaSize];
+    char* m_data;     // m_initialArena or a heap block of m_capacity bytes
+    int32 m_capacity;
     int32 m_index;
+
+    // Arena bytes the outstanding blocks would take, heap-served ones included, and the most
+    // that ever was: the size the arena grows to.
+    int32 m_demand;
+    int32 m_maxDemand;
 
     int32 m_allocation;
     int32 m_maxAllocation;

@@ -23,6 +23,9 @@ const double reductionLimit = 4.0e8;
 // Below this sin(x) rounds to x in single precision; returning x keeps the sign of zero.
 const double tinyAngle = 1.0 / 4096.0;
 
+// Below this x·2/π rounds to quadrant 0 (0.78·2/π < 0.4966), so that Reduce returns x itself.
+const double quarterPiInside = 0.78;
+
 // tan(π/8): above it the arc tangent is taken about π/4.
 const double tanEighthPi = 4.14213562373095034470e-01;
 
@@ -104,6 +107,13 @@ void peSinCos(float32 angle, float32* sine, float32* cosine)
     if (std::fabs(x) < tinyAngle)
     {
         *sine = angle;
+        *cosine = float32(CosPolynomial(x));
+        return;
+    }
+    if (std::fabs(x) < quarterPiInside)
+    {
+        // Reduce would give quadrant 0 and r = x exactly; most angles of a step are here.
+        *sine = float32(SinPolynomial(x));
         *cosine = float32(CosPolynomial(x));
         return;
     }

@@ -167,6 +167,7 @@ void peIsland::Solve(peProfile* profile, const peTimeStep& step, const peVec2& g
     contactSolverDef.count = m_contactCount;
     contactSolverDef.positions = m_positions;
     contactSolverDef.velocities = m_velocities;
+    contactSolverDef.bodyCount = m_bodyCount;
     contactSolverDef.allocator = m_allocator;
 
     peContactSolver contactSolver(&contactSolverDef);
@@ -301,6 +302,7 @@ void peIsland::SolveTOI(const peTimeStep& subStep, int32 toiIndexA, int32 toiInd
     contactSolverDef.step = subStep;
     contactSolverDef.positions = m_positions;
     contactSolverDef.velocities = m_velocities;
+    contactSolverDef.bodyCount = m_bodyCount;
     peContactSolver contactSolver(&contactSolverDef);
 
     // Pull the impact pair apart first, moving only those two bodies.

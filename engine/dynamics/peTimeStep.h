@@ -10,7 +10,8 @@ struct peProfile
 {
     float32 step;          ///< the whole step
     float32 collide;       ///< contact update
-    float32 solve;         ///< island building and solving
+    float32 solve;         ///< island building and solving, broad-phase update included
+    float32 buildIslands;  ///< island building
     float32 solveInit;     ///< solver set-up, summed over islands
     float32 solveVelocity; ///< velocity iterations, summed over islands
     float32 solvePosition; ///< position iterations, summed over islands

@@ -281,6 +281,7 @@ void peWorld::Step(float32 dt, int32 velocityIterations, int32 positionIteration
     {
         peTimer timer;
         Solve(step);
+        UpdateBroadPhase();
         m_profile.solve = timer.GetMilliseconds();
     }
 
@@ -320,6 +321,7 @@ void peWorld::Solve(const peTimeStep& step)
     m_profile.solveInit = 0.0f;
     m_profile.solveVelocity = 0.0f;
     m_profile.solvePosition = 0.0f;
+    m_profile.buildIslands = 0.0f;
 
     // One island sized for the worst case serves every seed.
     peIsland island(m_bodyCount, m_contactManager.m_contactCount, m_jointCount, &m_stackAllocator,
@@ -357,84 +359,9 @@ void peWorld::Solve(const peTimeStep& step)
             continue;
         }
 
-        // Depth-first search over touching contacts and joints.
-        island.Clear();
-        int32 stackCount = 0;
-        stack[stackCount++] = seed;
-        seed->m_flags |= peBody::e_islandFlag;
-
-        while (stackCount > 0)
-        {
-            peBody* b = stack[--stackCount];
-            peAssert(b->IsActive(), "an inactive body reached an island");
-            island.Add(b);
-
-            b->SetAwake(true);
-
-            // Static bodies do not carry islands across: two stacks on one ground
-            // stay separate islands.
-            if (b->GetType() == pe_staticBody)
-            {
-                continue;
-            }
-
-            for (peContactLink* link = b->m_contactList; link != nullptr; link = link->next)
-            {
-                peContact* contact = link->contact;
-
-                if ((contact->m_flags & peContact::e_islandFlag) != 0)
-                {
-                    continue;
-                }
-                if (!contact->IsEnabled() || !contact->IsTouching())
-                {
-                    continue;
-                }
-                if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
-                {
-                    continue;
-                }
-
-                island.Add(contact);
-                contact->m_flags |= peContact::e_islandFlag;
-
-                peBody* other = link->other;
-                if ((other->m_flags & peBody::e_islandFlag) != 0)
-                {
-                    continue;
-                }
-
-                peAssert(stackCount < stackSize, "island traversal stack overflow");
-                stack[stackCount++] = other;
-                other->m_flags |= peBody::e_islandFlag;
-            }
-
-            for (peJointLink* link = b->m_jointList; link != nullptr; link = link->next)
-            {
-                if (link->joint->m_islandFlag)
-                {
-                    continue;
-                }
-
-                peBody* other = link->other;
-                if (!other->IsActive())
-                {
-                    continue;
-                }
-
-                island.Add(link->joint);
-                link->joint->m_islandFlag = true;
-
-                if ((other->m_flags & peBody::e_islandFlag) != 0)
-                {
-                    continue;
-                }
-
-                peAssert(stackCount < stackSize, "island traversal stack overflow");
-                stack[stackCount++] = other;
-                other->m_flags |= peBody::e_islandFlag;
-            }
-        }
+        peTimer buildTimer;
+        BuildIsland(seed, &island, stack, stackSize);
+        m_profile.buildIslands += buildTimer.GetMilliseconds();
 
         peProfile profile = peProfile();
         island.Solve(&profile, step, m_gravity, m_allowSleep);
@@ -454,42 +381,194 @@ void peWorld::Solve(const peTimeStep& step)
     }
 
     m_stackAllocator.Free(stack);
+}
 
+void peWorld::BuildIsland(peBody* seed, peIsland* island, peBody** stack, int32 stackSize)
+{
+    // Depth-first search over touching contacts and joints.
+    island->Clear();
+    int32 stackCount = 0;
+    stack[stackCount++] = seed;
+    seed->m_flags |= peBody::e_islandFlag;
+
+    while (stackCount > 0)
     {
-        peTimer timer;
+        peBody* b = stack[--stackCount];
+        peAssert(b->IsActive(), "an inactive body reached an island");
+        island->Add(b);
 
-        // Only bodies that were solved have moved.
-        for (peBody* b = m_bodyList; b != nullptr; b = b->GetNext())
+        b->SetAwake(true);
+
+        // Static bodies do not carry islands across: two stacks on one ground
+        // stay separate islands.
+        if (b->GetType() == pe_staticBody)
         {
-            if ((b->m_flags & peBody::e_islandFlag) == 0)
-            {
-                continue;
-            }
-            if (b->GetType() == pe_staticBody)
-            {
-                continue;
-            }
-
-            b->SynchronizeFixtures();
+            continue;
         }
 
-        m_contactManager.FindNewContacts();
-        m_profile.broadphase = timer.GetMilliseconds();
+        for (peContactLink* link = b->m_contactList; link != nullptr; link = link->next)
+        {
+            peContact* contact = link->contact;
+
+            if ((contact->m_flags & peContact::e_islandFlag) != 0)
+            {
+                continue;
+            }
+            if (!contact->IsEnabled() || !contact->IsTouching())
+            {
+                continue;
+            }
+            if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
+            {
+                continue;
+            }
+
+            island->Add(contact);
+            contact->m_flags |= peContact::e_islandFlag;
+
+            peBody* other = link->other;
+            if ((other->m_flags & peBody::e_islandFlag) != 0)
+            {
+                continue;
+            }
+
+            peAssert(stackCount < stackSize, "island traversal stack overflow");
+            stack[stackCount++] = other;
+            other->m_flags |= peBody::e_islandFlag;
+        }
+
+        for (peJointLink* link = b->m_jointList; link != nullptr; link = link->next)
+        {
+            if (link->joint->m_islandFlag)
+            {
+                continue;
+            }
+
+            peBody* other = link->other;
+            if (!other->IsActive())
+            {
+                continue;
+            }
+
+            island->Add(link->joint);
+            link->joint->m_islandFlag = true;
+
+            if ((other->m_flags & peBody::e_islandFlag) != 0)
+            {
+                continue;
+            }
+
+            peAssert(stackCount < stackSize, "island traversal stack overflow");
+            stack[stackCount++] = other;
+            other->m_flags |= peBody::e_islandFlag;
+        }
     }
+    peNotUsed(stackSize);
+}
+
+void peWorld::UpdateBroadPhase()
+{
+    peTimer timer;
+
+    // Only bodies that were solved have moved.
+    for (peBody* b = m_bodyList; b != nullptr; b = b->GetNext())
+    {
+        if ((b->m_flags & peBody::e_islandFlag) == 0)
+        {
+            continue;
+        }
+        if (b->GetType() == pe_staticBody)
+        {
+            continue;
+        }
+
+        b->SynchronizeFixtures();
+    }
+
+    m_contactManager.FindNewContacts();
+    m_profile.broadphase = timer.GetMilliseconds();
 }
 
 // Impact times at or above this count as the end of the step.
 static constexpr float32 pe_toiEndOfStep = 1.0f - 10.0f * pe_floatEpsilon;
 
+// The contacts the impact pass may pick during one SolveTOI: those with a bullet or a
+// non-dynamic body (two ordinary dynamic bodies are left to the discrete solver) and those
+// holding a cached impact time. Kept in reverse list order, so that the contacts the contact
+// manager pushes on the front of its list are appended; walked backwards, in list order.
+struct peImpactCandidates
+{
+    peContact** contacts;
+    int32 count;
+    int32 capacity;
+    peContact* listHead; ///< the front of the contact list when last brought up to date
+};
+
 // Impact times are cached in the contacts until one of their bodies moves; on
 // equal times the contact first in the list wins.
-peContact* peWorld::FindFirstImpact(float32* bestAlpha)
+peContact* peWorld::FindFirstImpact(peImpactCandidates* candidates, float32* bestAlpha)
 {
+    auto mayNeedImpact = [](const peContact* c)
+    {
+        if ((c->m_flags & peContact::e_toiFlag) != 0)
+        {
+            return true;
+        }
+        const peBody* bA = c->m_fixtureA->GetBody();
+        const peBody* bB = c->m_fixtureB->GetBody();
+        return bA->IsBullet() || bA->GetType() != pe_dynamicBody || bB->IsBullet() ||
+               bB->GetType() != pe_dynamicBody;
+    };
+
+    // Appends the candidates among the contacts from first up to (not including) end, taken
+    // in reverse list order; false when they do not fit.
+    auto append = [candidates, &mayNeedImpact](peContact* first, peContact* end)
+    {
+        int32 added = 0;
+        for (peContact* c = first; c != end; c = c->m_next)
+        {
+            added += mayNeedImpact(c) ? 1 : 0;
+        }
+        if (candidates->count + added > candidates->capacity)
+        {
+            return false;
+        }
+        int32 index = candidates->count + added;
+        for (peContact* c = first; c != end; c = c->m_next)
+        {
+            if (mayNeedImpact(c))
+            {
+                candidates->contacts[--index] = c;
+            }
+        }
+        candidates->count += added;
+        return true;
+    };
+
+    peContact* head = m_contactManager.m_contactList;
+    if (head != candidates->listHead)
+    {
+        // New contacts came in at the front since the last call.
+        if (!append(head, candidates->listHead))
+        {
+            // Too many for the array: gather again into a larger one. It is the newest stack
+            // block, the solver's arrays being freed by now.
+            m_stackAllocator.Free(candidates->contacts);
+            candidates->capacity = 2 * m_contactManager.m_contactCount;
+            candidates->contacts = static_cast<peContact**>(
+                m_stackAllocator.Allocate(candidates->capacity * int32(sizeof(peContact*))));
+            candidates->count = 0;
+            append(head, nullptr);
+        }
+        candidates->listHead = head;
+    }
+
     peContact* best = nullptr;
     *bestAlpha = 1.0f;
 
-    for (peContact* c = m_contactManager.m_contactList; c != nullptr; c = c->m_next)
+    for (int32 i = candidates->count - 1; i >= 0; --i)
     {
+        peContact* c = candidates->contacts[i];
         if (!c->IsEnabled())
         {
             continue;
@@ -608,10 +687,18 @@ void peWorld::SolveTOI(const peTimeStep& step)
         }
     }
 
+    // Sized for every contact there is now; grows if the pass finds many new ones.
+    peImpactCandidates candidates;
+    candidates.capacity = m_contactManager.m_contactCount + 16;
+    candidates.contacts = static_cast<peContact**>(
+        m_stackAllocator.Allocate(candidates.capacity * int32(sizeof(peContact*))));
+    candidates.count = 0;
+    candidates.listHead = nullptr;
+
     for (;;)
     {
         float32 minAlpha = 1.0f;
-        peContact* minContact = FindFirstImpact(&minAlpha);
+        peContact* minContact = FindFirstImpact(&candidates, &minAlpha);
 
         if (minContact == nullptr || minAlpha > pe_toiEndOfStep)
         {
@@ -767,4 +854,6 @@ void peWorld::SolveTOI(const peTimeStep& step)
             break;
         }
     }
+
+    m_stackAllocator.Free(candidates.contacts);
 }

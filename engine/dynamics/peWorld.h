@@ -18,7 +18,9 @@ class peContactListener;
 class peDestructionListener;
 class peDraw;
 class peFixture;
+class peIsland;
 class peJoint;
+struct peImpactCandidates;
 class peQueryCallback;
 class peRayCastCallback;
 
@@ -164,13 +166,22 @@ private:
         e_clearForces = 0x0004 ///< forces are zeroed at the end of every step
     };
 
+    // The stages of Step, in order: Collide (the contact manager), Solve, UpdateBroadPhase,
+    // SolveTOI.
+
     /// Builds the islands of awake bodies and solves each.
     void Solve(const peTimeStep& step);
+    /// Gathers into island the bodies, contacts and joints connected to seed, marking each;
+    /// stack holds stackSize bodies.
+    void BuildIsland(peBody* seed, peIsland* island, peBody** stack, int32 stackSize);
+    /// Moves the fixtures of the bodies the solve moved and finds their new contacts.
+    void UpdateBroadPhase();
     /// Resolves impacts of fast bodies over the rest of the step.
     void SolveTOI(const peTimeStep& step);
     /// The contact with the earliest impact in the step and its time (a fraction of
-    /// the step); null when none needs continuous collision.
-    peContact* FindFirstImpact(float32* alpha);
+    /// the step); null when none needs continuous collision. Only the candidates are
+    /// looked at: it brings them up to date with the contact list first.
+    peContact* FindFirstImpact(peImpactCandidates* candidates, float32* alpha);
 
     void DrawJoint(peJoint* joint);
     void DrawShape(peFixture* fixture, const peTransform& xf, const peColor& color);

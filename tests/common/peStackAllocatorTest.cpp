@@ -93,3 +93,33 @@ TEST(StackAllocatorDeathTest, StopsWithAMessageAtThe33rdOutstandingAllocation)
         stack->Free(blocks[i]);
     }
 }
+
+TEST(StackAllocator, ArenaGrowsToThePeakOnceEmptySoTheSameDemandStaysOffTheHeap)
+{
+    auto stack = MakeAllocator();
+    // A step's pattern: one block filling most of the arena, then two that overflow it.
+    auto step = [&stack]()
+    {
+        char* a = static_cast<char*>(stack->Allocate(pe_stackArenaSize - 1000));
+        char* b = static_cast<char*>(stack->Allocate(3000));
+        char* c = static_cast<char*>(stack->Allocate(5000));
+        memset(a, 1, pe_stackArenaSize - 1000);
+        memset(b, 2, 3000);
+        memset(c, 3, 5000);
+        EXPECT_EQ(a[0] + b[2999] + c[4999], 6) << "the blocks must not overlap";
+        stack->Free(c);
+        stack->Free(b);
+        stack->Free(a);
+    };
+
+    step();
+    EXPECT_GE(stack->GetArenaCapacity(), pe_stackArenaSize - 1000 + 3008 + 5008)
+        << "the arena should have grown to the peak once nothing was outstanding";
+
+    int32 heapCalls = peGetAllocationCount();
+    step();
+    step();
+    EXPECT_EQ(peGetAllocationCount() - heapCalls, 0)
+        << "steps with the same demand should not touch the heap once the arena has grown";
+    EXPECT_EQ(stack->GetArenaIndex(), 0);
+}

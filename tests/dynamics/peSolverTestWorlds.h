@@ -3,6 +3,7 @@
 
 // Small world builders shared by the island and contact solver tests.
 
+#include "app/framework/SceneKit.h"
 #include "engine/collision/peCircleShape.h"
 #include "engine/collision/peEdgeShape.h"
 #include "engine/collision/pePolygonShape.h"
@@ -97,34 +98,14 @@ inline peBody* AddBall(peWorld* world, const peVec2& position, float32 radius,
     return body;
 }
 
-/// The "Pyramid" scene's stack on the scene's ground: rows of unit boxes of
-/// density 5, each row one box shorter, half a box to the right and 1.25 higher.
+/// The "Pyramid" scene's stack on the scene's ground, built by the scene toolkit's builder:
+/// rows of unit boxes of density 5, each row one box shorter, half a box to the right and
+/// 1.25 higher.
 inline std::vector<peBody*> AddPyramid(peWorld* world, int32 rows)
 {
     AddGroundEdge(world);
-
     std::vector<peBody*> boxes;
-    pePolygonShape box;
-    box.SetAsBox(0.5f, 0.5f);
-
-    peVec2 x(-7.0f, 0.75f);
-    const peVec2 deltaX(0.5625f, 1.25f);
-    const peVec2 deltaY(1.125f, 0.0f);
-    for (int32 i = 0; i < rows; ++i)
-    {
-        peVec2 y = x;
-        for (int32 j = i; j < rows; ++j)
-        {
-            peBodyDef bd;
-            bd.type = pe_dynamicBody;
-            bd.position = y;
-            peBody* body = world->CreateBody(&bd);
-            body->CreateFixture(&box, 5.0f);
-            boxes.push_back(body);
-            y += deltaY;
-        }
-        x += deltaX;
-    }
+    MakePyramid(world, rows, peVec2(-7.0f, 0.0f), 0.25f, &boxes);
     return boxes;
 }
 

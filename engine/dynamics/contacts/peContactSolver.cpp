@@ -3,8 +3,11 @@
 #include "engine/collision/peShape.h"
 #include "engine/common/peStackAllocator.h"
 #include "engine/dynamics/contacts/peContact.h"
+#include "engine/dynamics/joints/peJointSolverMath.h"
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peFixture.h"
+
+#include <cstring>
 
 namespace
 {
@@ -77,12 +80,32 @@ peTransform peBodyTransform(const peVec2& center, float32 angle, const peVec2& l
     return xf;
 }
 
+// The same with the rotation taken from the cache when it was last computed for the same
+// angle, bit for bit: while the velocities are set up every body keeps its angle, so each
+// body's sine and cosine are computed once instead of once per contact.
+peTransform peBodyTransform(const peVec2& center, float32 angle, const peVec2& localCenter,
+                            peCachedRotation* cache)
+{
+    uint32 bits;
+    memcpy(&bits, &angle, sizeof(bits));
+    if (!cache->valid || cache->angleBits != bits)
+    {
+        cache->q.Set(angle);
+        cache->angleBits = bits;
+        cache->valid = true;
+    }
+    peTransform xf;
+    xf.q = cache->q;
+    xf.p = center - peMul(xf.q, localCenter);
+    return xf;
+}
+
 // One pass of overlap correction over all records; returns the deepest
 // separation seen. With moveAll false only the bodies at island indices
 // toiIndexA and toiIndexB move, every other body acts as fixed.
 float32 peCorrectPositions(const peContactPositionRecord* records, int32 count,
-                           peSolverPosition* positions, float32 rate, bool moveAll, int32 toiIndexA,
-                           int32 toiIndexB)
+                           peSolverPosition* positions, float32 rate, bool moveAll,
+                           int32 toiIndexA, int32 toiIndexB)
 {
     float32 minSeparation = 0.0f;
 
@@ -90,26 +113,22 @@ float32 peCorrectPositions(const peContactPositionRecord* records, int32 count,
     {
         const peContactPositionRecord* pc = records + i;
 
-        int32 indexA = pc->indexA;
-        int32 indexB = pc->indexB;
-        peVec2 localCenterA = pc->localCenterA;
-        peVec2 localCenterB = pc->localCenterB;
+        int32 indexA = pc->bodyA.index;
+        int32 indexB = pc->bodyB.index;
         int32 pointCount = pc->pointCount;
 
-        float32 mA = 0.0f;
-        float32 iA = 0.0f;
-        if (moveAll || indexA == toiIndexA || indexA == toiIndexB)
+        // The bodies that do not move here act as infinitely heavy.
+        peJointBodyCache a = pc->bodyA;
+        if (!(moveAll || indexA == toiIndexA || indexA == toiIndexB))
         {
-            mA = pc->invMassA;
-            iA = pc->invIA;
+            a.invMass = 0.0f;
+            a.invI = 0.0f;
         }
-
-        float32 mB = 0.0f;
-        float32 iB = 0.0f;
-        if (moveAll || indexB == toiIndexA || indexB == toiIndexB)
+        peJointBodyCache b = pc->bodyB;
+        if (!(moveAll || indexB == toiIndexA || indexB == toiIndexB))
         {
-            mB = pc->invMassB;
-            iB = pc->invIB;
+            b.invMass = 0.0f;
+            b.invI = 0.0f;
         }
 
         peVec2 cA = positions[indexA].c;
@@ -119,8 +138,9 @@ float32 peCorrectPositions(const peContactPositionRecord* records, int32 count,
 
         for (int32 j = 0; j < pointCount; ++j)
         {
-            peTransform xfA = peBodyTransform(cA, aA, localCenterA);
-            peTransform xfB = peBodyTransform(cB, aB, localCenterB);
+            // Every point moves the bodies, so a cached rotation would rarely be reused here.
+            peTransform xfA = peBodyTransform(cA, aA, a.localCenter);
+            peTransform xfB = peBodyTransform(cB, aB, b.localCenter);
 
             pePositionPoint where = peEvaluatePositionPoint(pc, xfA, xfB, j);
             peVec2 normal = where.normal;
@@ -135,15 +155,10 @@ float32 peCorrectPositions(const peContactPositionRecord* records, int32 count,
 
             float32 rnA = peCross(rA, normal);
             float32 rnB = peCross(rB, normal);
-            float32 K = mA + mB + iA * rnA * rnA + iB * rnB * rnB;
+            float32 K = a.invMass + b.invMass + a.invI * rnA * rnA + b.invI * rnB * rnB;
 
             float32 impulse = K > 0.0f ? -C / K : 0.0f;
-            peVec2 P = impulse * normal;
-
-            cA -= mA * P;
-            aA -= iA * peCross(rA, P);
-            cB += mB * P;
-            aB += iB * peCross(rB, P);
+            peApplyPointImpulse(impulse * normal, a, b, rA, rB, cA, aA, cB, aB);
         }
 
         positions[indexA].c = cA;
@@ -153,16 +168,6 @@ float32 peCorrectPositions(const peContactPositionRecord* records, int32 count,
     }
 
     return minSeparation;
-}
-
-// Applies impulse P at lever arms rA, rB: away from A, towards B.
-void peApplyImpulse(const peVec2& P, const peVec2& rA, const peVec2& rB, float32 mA, float32 iA,
-                    float32 mB, float32 iB, peVec2* vA, float32* wA, peVec2* vB, float32* wB)
-{
-    *vA -= mA * P;
-    *wA -= iA * peCross(rA, P);
-    *vB += mB * P;
-    *wB += iB * peCross(rB, P);
 }
 
 // Relative velocity of B against A at one contact point.
@@ -186,6 +191,13 @@ peContactSolver::peContactSolver(peContactSolverDef* def)
     m_positions = def->positions;
     m_velocities = def->velocities;
     m_contacts = def->contacts;
+    m_bodyCount = def->bodyCount;
+    m_rotations = static_cast<peCachedRotation*>(
+        m_allocator->Allocate(m_bodyCount * int32(sizeof(peCachedRotation))));
+    for (int32 i = 0; i < m_bodyCount; ++i)
+    {
+        m_rotations[i].valid = false;
+    }
 
     for (int32 i = 0; i < m_count; ++i)
     {
@@ -207,26 +219,20 @@ peContactSolver::peContactSolver(peContactSolverDef* def)
         vc->friction = contact->m_friction;
         vc->restitution = contact->m_restitution;
         vc->tangentSpeed = contact->m_tangentSpeed;
-        vc->indexA = bodyA->m_islandIndex;
-        vc->indexB = bodyB->m_islandIndex;
-        vc->invMassA = bodyA->m_invMass;
-        vc->invMassB = bodyB->m_invMass;
-        vc->invIA = bodyA->m_invI;
-        vc->invIB = bodyB->m_invI;
+        peJointBodyCache cacheA = {bodyA->m_islandIndex, bodyA->m_sweep.localCenter,
+                                   bodyA->m_invMass, bodyA->m_invI};
+        peJointBodyCache cacheB = {bodyB->m_islandIndex, bodyB->m_sweep.localCenter,
+                                   bodyB->m_invMass, bodyB->m_invI};
+        vc->bodyA = cacheA;
+        vc->bodyB = cacheB;
         vc->contactIndex = i;
         vc->pointCount = pointCount;
         vc->K.SetZero();
         vc->normalMass.SetZero();
 
         peContactPositionRecord* pc = m_positionConstraints + i;
-        pc->indexA = bodyA->m_islandIndex;
-        pc->indexB = bodyB->m_islandIndex;
-        pc->invMassA = bodyA->m_invMass;
-        pc->invMassB = bodyB->m_invMass;
-        pc->localCenterA = bodyA->m_sweep.localCenter;
-        pc->localCenterB = bodyB->m_sweep.localCenter;
-        pc->invIA = bodyA->m_invI;
-        pc->invIB = bodyB->m_invI;
+        pc->bodyA = cacheA;
+        pc->bodyB = cacheB;
         pc->localNormal = manifold->localNormal;
         pc->localPoint = manifold->localPoint;
         pc->pointCount = pointCount;
@@ -263,6 +269,7 @@ peContactSolver::peContactSolver(peContactSolverDef* def)
 
 peContactSolver::~peContactSolver()
 {
+    m_allocator->Free(m_rotations);
     m_allocator->Free(m_velocityConstraints);
     m_allocator->Free(m_positionConstraints);
 }
@@ -275,12 +282,12 @@ void peContactSolver::InitializeVelocityConstraints()
         const peContactPositionRecord* pc = m_positionConstraints + i;
         const peManifold* manifold = m_contacts[vc->contactIndex]->GetManifold();
 
-        int32 indexA = vc->indexA;
-        int32 indexB = vc->indexB;
-        float32 mA = vc->invMassA;
-        float32 mB = vc->invMassB;
-        float32 iA = vc->invIA;
-        float32 iB = vc->invIB;
+        int32 indexA = vc->bodyA.index;
+        int32 indexB = vc->bodyB.index;
+        float32 mA = vc->bodyA.invMass;
+        float32 mB = vc->bodyB.invMass;
+        float32 iA = vc->bodyA.invI;
+        float32 iB = vc->bodyB.invI;
 
         peVec2 cA = m_positions[indexA].c;
         float32 aA = m_positions[indexA].a;
@@ -292,8 +299,8 @@ void peContactSolver::InitializeVelocityConstraints()
         peVec2 vB = m_velocities[indexB].v;
         float32 wB = m_velocities[indexB].w;
 
-        peTransform xfA = peBodyTransform(cA, aA, pc->localCenterA);
-        peTransform xfB = peBodyTransform(cB, aB, pc->localCenterB);
+        peTransform xfA = peBodyTransform(cA, aA, pc->bodyA.localCenter, m_rotations + indexA);
+        peTransform xfB = peBodyTransform(cB, aB, pc->bodyB.localCenter, m_rotations + indexB);
 
         // Zeroed: without points Initialize leaves it untouched.
         peWorldManifold worldManifold = {};
@@ -365,12 +372,10 @@ void peContactSolver::WarmStart()
     {
         const peContactVelocityConstraint* vc = m_velocityConstraints + i;
 
-        int32 indexA = vc->indexA;
-        int32 indexB = vc->indexB;
-        float32 mA = vc->invMassA;
-        float32 iA = vc->invIA;
-        float32 mB = vc->invMassB;
-        float32 iB = vc->invIB;
+        const peJointBodyCache& a = vc->bodyA;
+        const peJointBodyCache& b = vc->bodyB;
+        int32 indexA = a.index;
+        int32 indexB = b.index;
         int32 pointCount = vc->pointCount;
 
         peVec2 vA = m_velocities[indexA].v;
@@ -385,7 +390,7 @@ void peContactSolver::WarmStart()
         {
             const peContactSolverPoint* vcp = vc->points + j;
             peVec2 P = vcp->normalImpulse * normal + vcp->tangentImpulse * tangent;
-            peApplyImpulse(P, vcp->rA, vcp->rB, mA, iA, mB, iB, &vA, &wA, &vB, &wB);
+            peApplyPointImpulse(P, a, b, vcp->rA, vcp->rB, vA, wA, vB, wB);
         }
 
         m_velocities[indexA].v = vA;
@@ -401,12 +406,10 @@ void peContactSolver::SolveVelocityConstraints()
     {
         peContactVelocityConstraint* vc = m_velocityConstraints + i;
 
-        int32 indexA = vc->indexA;
-        int32 indexB = vc->indexB;
-        float32 mA = vc->invMassA;
-        float32 iA = vc->invIA;
-        float32 mB = vc->invMassB;
-        float32 iB = vc->invIB;
+        const peJointBodyCache& a = vc->bodyA;
+        const peJointBodyCache& b = vc->bodyB;
+        int32 indexA = a.index;
+        int32 indexB = b.index;
         int32 pointCount = vc->pointCount;
 
         peVec2 vA = m_velocities[indexA].v;
@@ -437,7 +440,7 @@ void peContactSolver::SolveVelocityConstraints()
             vcp->tangentImpulse = newImpulse;
 
             peVec2 P = lambda * tangent;
-            peApplyImpulse(P, vcp->rA, vcp->rB, mA, iA, mB, iB, &vA, &wA, &vB, &wB);
+            peApplyPointImpulse(P, a, b, vcp->rA, vcp->rB, vA, wA, vB, wB);
         }
 
         if (pointCount == 1)
@@ -454,7 +457,7 @@ void peContactSolver::SolveVelocityConstraints()
             vcp->normalImpulse = newImpulse;
 
             peVec2 P = lambda * normal;
-            peApplyImpulse(P, vcp->rA, vcp->rB, mA, iA, mB, iB, &vA, &wA, &vB, &wB);
+            peApplyPointImpulse(P, a, b, vcp->rA, vcp->rB, vA, wA, vB, wB);
         }
         else if (pointCount == 2)
         {
@@ -463,20 +466,21 @@ void peContactSolver::SolveVelocityConstraints()
             peContactSolverPoint* cp1 = vc->points + 0;
             peContactSolverPoint* cp2 = vc->points + 1;
 
-            peVec2 a(cp1->normalImpulse, cp2->normalImpulse);
-            peAssert(a.x >= 0.0f && a.y >= 0.0f, "accumulated normal impulses are never negative");
+            peVec2 accumulated(cp1->normalImpulse, cp2->normalImpulse);
+            peAssert(accumulated.x >= 0.0f && accumulated.y >= 0.0f,
+                     "accumulated normal impulses are never negative");
 
             float32 vn1 = peDot(peRelativeVelocity(cp1, vA, wA, vB, wB), normal);
             float32 vn2 = peDot(peRelativeVelocity(cp2, vA, wA, vB, wB), normal);
 
-            peVec2 b(vn1 - cp1->velocityBias, vn2 - cp2->velocityBias);
-            b -= peMul(vc->K, a);
+            peVec2 bias(vn1 - cp1->velocityBias, vn2 - cp2->velocityBias);
+            bias -= peMul(vc->K, accumulated);
 
             peVec2 x;
             bool solved = false;
 
             // Case 1: both points push.
-            x = -peMul(vc->normalMass, b);
+            x = -peMul(vc->normalMass, bias);
             if (x.x >= 0.0f && x.y >= 0.0f)
             {
                 solved = true;
@@ -485,9 +489,9 @@ void peContactSolver::SolveVelocityConstraints()
             // Case 2: only point 1 pushes; point 2 must be separating.
             if (solved == false)
             {
-                x.x = -cp1->normalMass * b.x;
+                x.x = -cp1->normalMass * bias.x;
                 x.y = 0.0f;
-                vn2 = vc->K.ex.y * x.x + b.y;
+                vn2 = vc->K.ex.y * x.x + bias.y;
                 solved = x.x >= 0.0f && vn2 >= 0.0f;
             }
 
@@ -495,8 +499,8 @@ void peContactSolver::SolveVelocityConstraints()
             if (solved == false)
             {
                 x.x = 0.0f;
-                x.y = -cp2->normalMass * b.y;
-                vn1 = vc->K.ey.x * x.y + b.x;
+                x.y = -cp2->normalMass * bias.y;
+                vn1 = vc->K.ey.x * x.y + bias.x;
                 solved = x.y >= 0.0f && vn1 >= 0.0f;
             }
 
@@ -505,18 +509,17 @@ void peContactSolver::SolveVelocityConstraints()
             {
                 x.x = 0.0f;
                 x.y = 0.0f;
-                solved = b.x >= 0.0f && b.y >= 0.0f;
+                solved = bias.x >= 0.0f && bias.y >= 0.0f;
             }
 
             if (solved)
             {
-                peVec2 d = x - a;
+                peVec2 d = x - accumulated;
                 peVec2 P1 = d.x * normal;
                 peVec2 P2 = d.y * normal;
-                vA -= mA * (P1 + P2);
-                wA -= iA * (peCross(cp1->rA, P1) + peCross(cp2->rA, P2));
-                vB += mB * (P1 + P2);
-                wB += iB * (peCross(cp1->rB, P1) + peCross(cp2->rB, P2));
+                peApplyLeverImpulse(P1 + P2, peCross(cp1->rA, P1) + peCross(cp2->rA, P2),
+                                    peCross(cp1->rB, P1) + peCross(cp2->rB, P2), a, b, vA, wA, vB,
+                                    wB);
 
                 cp1->normalImpulse = x.x;
                 cp2->normalImpulse = x.y;

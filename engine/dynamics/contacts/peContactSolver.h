@@ -3,6 +3,7 @@
 
 #include "engine/collision/peManifold.h"
 #include "engine/common/peMath.h"
+#include "engine/dynamics/joints/peJoint.h"
 #include "engine/dynamics/peTimeStep.h"
 
 class peContact;
@@ -27,10 +28,7 @@ struct PE_INTERNAL peContactVelocityConstraint
     peVec2 normal;         ///< world normal from A to B
     peMatrix22 normalMass; ///< inverse of K, for the two-point block solver
     peMatrix22 K;          ///< two-point effective mass matrix
-    int32 indexA;          ///< island index of body A
-    int32 indexB;          ///< island index of body B
-    float32 invMassA, invMassB;
-    float32 invIA, invIB;
+    peJointBodyCache bodyA, bodyB;
     float32 friction;
     float32 restitution;
     float32 tangentSpeed; ///< m/s along the tangent (normal.y, −normal.x)
@@ -44,14 +42,19 @@ struct PE_INTERNAL peContactPositionRecord
     peVec2 localPoints[pe_manifoldPointCount];
     peVec2 localNormal;
     peVec2 localPoint;
-    int32 indexA;
-    int32 indexB;
-    float32 invMassA, invMassB;
-    peVec2 localCenterA, localCenterB;
-    float32 invIA, invIB;
+    peJointBodyCache bodyA, bodyB;
     peManifoldKind kind;
     float32 radiusA, radiusB; ///< the two shapes' radii (metres)
     int32 pointCount;
+};
+
+/// A body's rotation and the angle it was computed for: the transforms of one body are taken
+/// many times per step at the same angle, and each rotation costs a sine and a cosine.
+struct PE_INTERNAL peCachedRotation
+{
+    uint32 angleBits; ///< bit pattern of the angle q is for
+    bool valid;
+    peRotation q;
 };
 
 /// What a contact solver is built from.
@@ -62,6 +65,7 @@ struct PE_INTERNAL peContactSolverDef
     int32 count;
     peSolverPosition* positions;
     peSolverVelocity* velocities;
+    int32 bodyCount; ///< entries of positions and velocities
     peStackAllocator* allocator;
 };
 
@@ -100,6 +104,8 @@ public:
     peContactVelocityConstraint* m_velocityConstraints;
     peContact** m_contacts;
     int32 m_count;
+    peCachedRotation* m_rotations; ///< one per island body
+    int32 m_bodyCount;
 };
 
 #endif
