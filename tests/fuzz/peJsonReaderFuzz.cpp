@@ -41,11 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const float32 mass = body->GetMass();
         const float32 inertia = body->GetInertia();
+        // What the engine inverts is the inertia about the centre of mass, and only for a
+        // body that may turn; the inertia about the origin of a fixed-rotation body may be
+        // tiny without harm.
+        const peVec2 localCenter = body->GetLocalCenter();
+        const float32 centralInertia = inertia - mass * peDot(localCenter, localCenter);
+        const bool turns = body->GetType() == pe_dynamicBody && !body->IsFixedRotation();
         if (!body->GetPosition().IsValid() || !peIsValid(body->GetAngle()) ||
             !body->GetWorldCenter().IsValid() || !body->GetLinearVelocity().IsValid() ||
             !peIsValid(body->GetAngularVelocity()) || !peIsValid(mass) || !peIsValid(inertia) ||
             (mass > 0.0f && !peIsValid(1.0f / mass)) ||
-            (inertia > 0.0f && !peIsValid(1.0f / inertia)))
+            (turns && centralInertia > 0.0f && !peIsValid(1.0f / centralInertia)))
         {
             std::abort();
         }
