@@ -222,11 +222,11 @@ inline void ExpectSameBody(peBody& expected, peBody& actual, const std::string& 
 enum class Carrier
 {
     dump, ///< the world dump: every definition field, but no world switches
-    json  ///< the JSON document: world switches and mass data, no weld softness
+    json  ///< the JSON document: world switches and mass data
 };
 
 /// The definition-level values of two joints of the same kind.
-inline void ExpectSameJoint(peJoint& expected, peJoint& actual, Carrier carrier,
+inline void ExpectSameJoint(peJoint& expected, peJoint& actual,
                             const std::string& what)
 {
     ASSERT_EQ(expected.GetType(), actual.GetType()) << what << " kind";
@@ -333,11 +333,8 @@ inline void ExpectSameJoint(peJoint& expected, peJoint& actual, Carrier carrier,
         ExpectSameVec(e.GetLocalAnchorA(), a.GetLocalAnchorA(), what + " localAnchorA");
         ExpectSameVec(e.GetLocalAnchorB(), a.GetLocalAnchorB(), what + " localAnchorB");
         ExpectSameFloat(e.GetReferenceAngle(), a.GetReferenceAngle(), what + " referenceAngle");
-        if (carrier == Carrier::dump)
-        {
-            ExpectSameFloat(e.GetFrequency(), a.GetFrequency(), what + " frequencyHz");
-            ExpectSameFloat(e.GetDampingRatio(), a.GetDampingRatio(), what + " dampingRatio");
-        }
+        ExpectSameFloat(e.GetFrequency(), a.GetFrequency(), what + " frequencyHz");
+        ExpectSameFloat(e.GetDampingRatio(), a.GetDampingRatio(), what + " dampingRatio");
         break;
     }
     case peJointKind::friction:
@@ -427,7 +424,7 @@ inline void ExpectSameWorld(peWorld& original, peWorld& rebuilt, Carrier carrier
             << what << " body A";
         EXPECT_EQ(int(bodyCount) - 1 - b, IndexOf(rebuiltBodies, actual.GetBodyB()))
             << what << " body B";
-        ExpectSameJoint(expected, actual, carrier, what);
+        ExpectSameJoint(expected, actual, what);
     }
 }
 
