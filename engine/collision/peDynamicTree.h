@@ -172,8 +172,39 @@ inline void peDynamicTree::Traverse(Accept accept, Visit visit) const
 
 template <typename T> inline void peDynamicTree::Query(T* callback, const peAABB& box) const
 {
-    Traverse([&](const peBoxNode& node) { return peTestOverlap(node.aabb, box); },
-             [&](int32 proxyId) { return callback->QueryCallback(proxyId); });
+    // The walk of Traverse, with each child tested before it is pushed rather than after
+    // it is popped: the box does not change, so the leaves come in the same order.
+    if (m_root == pe_nullNode || !peTestOverlap(m_nodes[m_root].aabb, box))
+    {
+        return;
+    }
+
+    peGrowableStack<int32, 256> stack;
+    stack.Push(m_root);
+
+    while (stack.GetCount() > 0)
+    {
+        int32 nodeId = stack.Pop();
+        const peBoxNode* node = m_nodes + nodeId;
+        if (node->IsLeaf())
+        {
+            if (!callback->QueryCallback(nodeId))
+            {
+                return;
+            }
+            continue;
+        }
+
+        // child2 is popped, and so visited, first.
+        if (peTestOverlap(m_nodes[node->child1].aabb, box))
+        {
+            stack.Push(node->child1);
+        }
+        if (peTestOverlap(m_nodes[node->child2].aabb, box))
+        {
+            stack.Push(node->child2);
+        }
+    }
 }
 
 template <typename T>
