@@ -1,7 +1,22 @@
 #include "app/framework/DebugDraw.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+
+const peColor DebugDraw::s_screenTextColor(0.9f, 0.6f, 0.6f);
+const peColor DebugDraw::s_worldTextColor(0.5f, 0.9f, 0.5f);
+
+void DebugDraw::CircleVertices(const peVec2& center, float32 radius, peVec2* vertices)
+{
+    const float32 increment = 2.0f * pe_piValue / float32(e_circleSegments);
+    float32 theta = 0.0f;
+    for (int32 i = 0; i < e_circleSegments; ++i)
+    {
+        vertices[i] = center + radius * peVec2(cosf(theta), sinf(theta));
+        theta += increment;
+    }
+}
 
 void DebugDraw::DrawString(int32 x, int32 y, const char* format, ...)
 {

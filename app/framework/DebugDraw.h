@@ -28,6 +28,18 @@ public:
     /// Longest text line kept, in characters; longer formatted text is cut off.
     static constexpr int32 e_textCapacity = 127;
 
+    /// Sides of the polygon a circle is drawn as.
+    static constexpr int32 e_circleSegments = 16;
+    /// Length of the axes a transform is drawn with, metres.
+    static constexpr float32 e_axisScale = 0.4f;
+    /// Colours of screen text and of world text.
+    static const peColor s_screenTextColor;
+    static const peColor s_worldTextColor;
+
+    /// The e_circleSegments vertices of a drawn circle, from +x counter-clockwise; the angle is
+    /// summed in single precision, so every renderer draws a circle through the same points.
+    static void CircleVertices(const peVec2& center, float32 radius, peVec2* vertices);
+
     /// A dot of size pixels at p.
     virtual void DrawPoint(const peVec2& p, float32 size, const peColor& color) = 0;
 

@@ -4,29 +4,19 @@
 
 namespace
 {
-const int32 circleSegments = 16;
-const float32 axisScale = 0.4f;
-
-// The circle's vertices, starting on +x and going counter-clockwise; the angle is summed in
-// single precision so that every circle is drawn through the same points.
-void CircleVertices(const peVec2& center, float32 radius)
-{
-    const float32 increment = 2.0f * pe_piValue / float32(circleSegments);
-    float32 theta = 0.0f;
-    for (int32 i = 0; i < circleSegments; ++i)
-    {
-        peVec2 v = center + radius * peVec2(cosf(theta), sinf(theta));
-        glVertex2f(v.x, v.y);
-        theta += increment;
-    }
-}
-
 void PolygonVertices(const peVec2* vertices, int32 count)
 {
     for (int32 i = 0; i < count; ++i)
     {
         glVertex2f(vertices[i].x, vertices[i].y);
     }
+}
+
+void CircleLoopVertices(const peVec2& center, float32 radius)
+{
+    peVec2 vertices[DebugDraw::e_circleSegments];
+    DebugDraw::CircleVertices(center, radius, vertices);
+    PolygonVertices(vertices, DebugDraw::e_circleSegments);
 }
 
 void BeginFill(const peColor& color)
@@ -103,7 +93,7 @@ void GLDebugDraw::DrawCircle(const peVec2& center, float32 radius, const peColor
 {
     glColor3f(color.r, color.g, color.b);
     glBegin(GL_LINE_LOOP);
-    CircleVertices(center, radius);
+    CircleLoopVertices(center, radius);
     glEnd();
 }
 
@@ -112,12 +102,12 @@ void GLDebugDraw::DrawSolidCircle(const peVec2& center, float32 radius, const pe
 {
     BeginFill(color);
     glBegin(GL_TRIANGLE_FAN);
-    CircleVertices(center, radius);
+    CircleLoopVertices(center, radius);
     glEnd();
 
     BeginOutline(color);
     glBegin(GL_LINE_LOOP);
-    CircleVertices(center, radius);
+    CircleLoopVertices(center, radius);
     glEnd();
 
     peVec2 p = center + radius * axis;
@@ -142,12 +132,12 @@ void GLDebugDraw::DrawTransform(const peTransform& xf)
     glBegin(GL_LINES);
     glColor3f(1.0f, 0.0f, 0.0f);
     glVertex2f(p1.x, p1.y);
-    peVec2 p2 = p1 + axisScale * peVec2(xf.q.c, xf.q.s);
+    peVec2 p2 = p1 + e_axisScale * peVec2(xf.q.c, xf.q.s);
     glVertex2f(p2.x, p2.y);
 
     glColor3f(0.0f, 1.0f, 0.0f);
     glVertex2f(p1.x, p1.y);
-    p2 = p1 + axisScale * peVec2(-xf.q.s, xf.q.c);
+    p2 = p1 + e_axisScale * peVec2(-xf.q.s, xf.q.c);
     glVertex2f(p2.x, p2.y);
     glEnd();
 }
@@ -202,7 +192,7 @@ void GLDebugDraw::DrawScreenText(int32 x, int32 y, const char* text)
     glPushMatrix();
     glLoadIdentity();
 
-    glColor3f(0.9f, 0.6f, 0.6f);
+    glColor3f(s_screenTextColor.r, s_screenTextColor.g, s_screenTextColor.b);
     glRasterPos2i(x, y);
     DrawCharacters(text);
 
@@ -214,7 +204,7 @@ void GLDebugDraw::DrawScreenText(int32 x, int32 y, const char* text)
 
 void GLDebugDraw::DrawWorldText(const peVec2& p, const char* text)
 {
-    glColor3f(0.5f, 0.9f, 0.5f);
+    glColor3f(s_worldTextColor.r, s_worldTextColor.g, s_worldTextColor.b);
     glRasterPos2f(p.x, p.y);
     DrawCharacters(text);
 }

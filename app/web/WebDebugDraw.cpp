@@ -7,26 +7,6 @@
 
 namespace
 {
-const int32 circleSegments = 16;
-const float32 axisScale = 0.4f;
-
-// Screen text colour, then world text colour.
-const peColor screenTextColor(0.9f, 0.6f, 0.6f);
-const peColor worldTextColor(0.5f, 0.9f, 0.5f);
-
-// The circle's vertices, starting on +x and going counter-clockwise, the angle summed in
-// single precision as the desktop renderer does.
-void CircleVertices(const peVec2& center, float32 radius, peVec2* vertices)
-{
-    const float32 increment = 2.0f * pe_piValue / float32(circleSegments);
-    float32 theta = 0.0f;
-    for (int32 i = 0; i < circleSegments; ++i)
-    {
-        vertices[i] = center + radius * peVec2(cosf(theta), sinf(theta));
-        theta += increment;
-    }
-}
-
 const char* const vertexShaderSource = R"(#version 300 es
 uniform vec4 u_view;
 in vec2 a_position;
@@ -215,7 +195,7 @@ void WebDebugDraw::EndFrame(int32 width, int32 height, float32 left, float32 rig
             float32 u = (text.p.x - left) / (right - left);
             float32 v = (top - text.p.y) / (top - bottom);
             PageText(0, u * float32(width), v * float32(height), text.text.c_str(),
-                     worldTextColor.r, worldTextColor.g, worldTextColor.b);
+                     s_worldTextColor.r, s_worldTextColor.g, s_worldTextColor.b);
         }
     }
 }
@@ -259,18 +239,18 @@ void WebDebugDraw::DrawSolidPolygon(const peVec2* vertices, int32 count, const p
 
 void WebDebugDraw::DrawCircle(const peVec2& center, float32 radius, const peColor& color)
 {
-    peVec2 vertices[circleSegments];
+    peVec2 vertices[e_circleSegments];
     CircleVertices(center, radius, vertices);
-    AddLoop(vertices, circleSegments, color);
+    AddLoop(vertices, e_circleSegments, color);
 }
 
 void WebDebugDraw::DrawSolidCircle(const peVec2& center, float32 radius, const peVec2& axis,
                                    const peColor& color)
 {
-    peVec2 vertices[circleSegments];
+    peVec2 vertices[e_circleSegments];
     CircleVertices(center, radius, vertices);
-    AddFan(vertices, circleSegments, color);
-    AddLoop(vertices, circleSegments, color);
+    AddFan(vertices, e_circleSegments, color);
+    AddLoop(vertices, e_circleSegments, color);
     AddLine(center, center + radius * axis, color);
 }
 
@@ -289,8 +269,8 @@ void WebDebugDraw::DrawShadedSegment(const peVec2& p1, const peColor& color1, co
 
 void WebDebugDraw::DrawTransform(const peTransform& xf)
 {
-    AddLine(xf.p, xf.p + axisScale * peVec2(xf.q.c, xf.q.s), peColor(1.0f, 0.0f, 0.0f));
-    AddLine(xf.p, xf.p + axisScale * peVec2(-xf.q.s, xf.q.c), peColor(0.0f, 1.0f, 0.0f));
+    AddLine(xf.p, xf.p + e_axisScale * peVec2(xf.q.c, xf.q.s), peColor(1.0f, 0.0f, 0.0f));
+    AddLine(xf.p, xf.p + e_axisScale * peVec2(-xf.q.s, xf.q.c), peColor(0.0f, 1.0f, 0.0f));
 }
 
 void WebDebugDraw::DrawPoint(const peVec2& p, float32 size, const peColor& color)
@@ -307,7 +287,7 @@ void WebDebugDraw::DrawAABB(peAABB* aabb, const peColor& color)
 
 void WebDebugDraw::DrawScreenText(int32 x, int32 y, const char* text)
 {
-    m_texts.push_back(Text{true, x, y, peVec2(0.0f, 0.0f), text, screenTextColor});
+    m_texts.push_back(Text{true, x, y, peVec2(0.0f, 0.0f), text, s_screenTextColor});
 }
 
 void WebDebugDraw::GetViewSize(int32* width, int32* height) const
@@ -330,5 +310,5 @@ void WebDebugDraw::DrawViewText(int32 x, int32 y, const peColor& color, const ch
 
 void WebDebugDraw::DrawWorldText(const peVec2& p, const char* text)
 {
-    m_texts.push_back(Text{false, 0, 0, p, text, worldTextColor});
+    m_texts.push_back(Text{false, 0, 0, p, text, s_worldTextColor});
 }
