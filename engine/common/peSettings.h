@@ -28,6 +28,14 @@ typedef double float64;
 #define PE_INTERNAL
 #endif
 
+/// For the few small functions of the solver's inner loops that the compiler would otherwise
+/// call: a call there passes its results through memory.
+#if defined(__GNUC__) || defined(__clang__)
+#define PE_FORCE_INLINE inline __attribute__((always_inline))
+#else
+#define PE_FORCE_INLINE inline
+#endif
+
 /// Largest finite float; stands for infinity in minimum searches and unbounded ray fractions.
 constexpr float32 pe_largeFloat = 3.40282347e+38f;
 /// Two to the power −23: lengths below this count as zero.

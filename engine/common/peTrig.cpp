@@ -20,36 +20,8 @@ const double halfPiLow = 1.58932547735281966916e-08;
 // Beyond this the quadrant count no longer fits the split above.
 const double reductionLimit = 4.0e8;
 
-// Below this sin(x) rounds to x in single precision; returning x keeps the sign of zero.
-const double tinyAngle = 1.0 / 4096.0;
-
-// Below this x·2/π rounds to quadrant 0 (0.78·2/π < 0.4966), so that Reduce returns x itself.
-const double quarterPiInside = 0.78;
-
 // tan(π/8): above it the arc tangent is taken about π/4.
 const double tanEighthPi = 4.14213562373095034470e-01;
-
-double SinPolynomial(double r)
-{
-    double r2 = r * r;
-    return r + r * r2 *
-                   (-1.0 / 6.0 +
-                    r2 * (1.0 / 120.0 +
-                          r2 * (-1.0 / 5040.0 +
-                                r2 * (1.0 / 362880.0 +
-                                      r2 * (-1.0 / 39916800.0 + r2 * (1.0 / 6227020800.0))))));
-}
-
-double CosPolynomial(double r)
-{
-    double r2 = r * r;
-    return 1.0 +
-           r2 * (-1.0 / 2.0 +
-                 r2 * (1.0 / 24.0 +
-                       r2 * (-1.0 / 720.0 +
-                             r2 * (1.0 / 40320.0 +
-                                   r2 * (-1.0 / 3628800.0 + r2 * (1.0 / 479001600.0))))));
-}
 
 // Reduces x to r in [−π/4, π/4] with x = r + quadrant × π/2 (quadrant taken mod 4).
 double Reduce(double x, int* quadrant)
@@ -95,7 +67,7 @@ double AtanUnit(double t)
 }
 } // namespace
 
-void peSinCos(float32 angle, float32* sine, float32* cosine)
+void peSinCosWide(float32 angle, float32* sine, float32* cosine)
 {
     if (!std::isfinite(angle))
     {
@@ -104,23 +76,10 @@ void peSinCos(float32 angle, float32* sine, float32* cosine)
         return;
     }
     double x = angle;
-    if (std::fabs(x) < tinyAngle)
-    {
-        *sine = angle;
-        *cosine = float32(CosPolynomial(x));
-        return;
-    }
-    if (std::fabs(x) < quarterPiInside)
-    {
-        // Reduce would give quadrant 0 and r = x exactly; most angles of a step are here.
-        *sine = float32(SinPolynomial(x));
-        *cosine = float32(CosPolynomial(x));
-        return;
-    }
     int quadrant;
     double r = Reduce(x, &quadrant);
-    double s = SinPolynomial(r);
-    double c = CosPolynomial(r);
+    double s = peTrigDetail::SinPolynomial(r);
+    double c = peTrigDetail::CosPolynomial(r);
     switch (quadrant)
     {
     case 0:

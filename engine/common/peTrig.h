@@ -19,10 +19,61 @@ float32 peCos(float32 angle);
 
 /// Sine and cosine of angle (radians) with one argument reduction; the same values as peSin
 /// and peCos.
-void peSinCos(float32 angle, float32* sine, float32* cosine);
+inline void peSinCos(float32 angle, float32* sine, float32* cosine);
+
+/// peSinCos for angles the inline path does not take: |angle| ≥ 0.78, infinities and NaN.
+void peSinCosWide(float32 angle, float32* sine, float32* cosine);
 
 /// The angle of the point (x, y) in radians, in [−π, π], with the C library's conventions for
 /// zeros and infinities.
 float32 peAtan2(float32 y, float32 x);
+
+// Most angles of a step are small, and a body's rotation is taken many times per step: the
+// small-angle path is inline, so that solvers keep the sine and cosine in registers.
+namespace peTrigDetail
+{
+// Below this sin(x) rounds to x in single precision; returning x keeps the sign of zero.
+constexpr double tinyAngle = 1.0 / 4096.0;
+
+// Below this the argument reduction would give quadrant 0 and return x itself
+// (0.78·2/π < 0.4966).
+constexpr double quarterPiInside = 0.78;
+
+inline double SinPolynomial(double r)
+{
+    double r2 = r * r;
+    return r + r * r2 *
+                   (-1.0 / 6.0 +
+                    r2 * (1.0 / 120.0 +
+                          r2 * (-1.0 / 5040.0 +
+                                r2 * (1.0 / 362880.0 +
+                                      r2 * (-1.0 / 39916800.0 + r2 * (1.0 / 6227020800.0))))));
+}
+
+inline double CosPolynomial(double r)
+{
+    double r2 = r * r;
+    return 1.0 +
+           r2 * (-1.0 / 2.0 +
+                 r2 * (1.0 / 24.0 +
+                       r2 * (-1.0 / 720.0 +
+                             r2 * (1.0 / 40320.0 +
+                                   r2 * (-1.0 / 3628800.0 + r2 * (1.0 / 479001600.0))))));
+}
+} // namespace peTrigDetail
+
+inline void peSinCos(float32 angle, float32* sine, float32* cosine)
+{
+    double x = angle;
+    // NaN fails both comparisons and takes the wide path.
+    if (x > -peTrigDetail::quarterPiInside && x < peTrigDetail::quarterPiInside)
+    {
+        bool tiny = x > -peTrigDetail::tinyAngle && x < peTrigDetail::tinyAngle;
+        *sine = tiny ? angle : float32(peTrigDetail::SinPolynomial(x));
+        *cosine = float32(peTrigDetail::CosPolynomial(x));
+        return;
+    }
+    peSinCosWide(angle, sine, cosine);
+}
 
 #endif

@@ -11,6 +11,7 @@
 #include "engine/dynamics/peLinkList.h"
 #include "engine/dynamics/peWorldCallbacks.h"
 
+#include <algorithm>
 #include <new>
 
 peWorld::peWorld(const peVec2& gravity)
@@ -331,10 +332,7 @@ void peWorld::Solve(const peTimeStep& step)
     {
         b->m_flags &= ~peBody::e_islandFlag;
     }
-    for (peContact* c = m_contactManager.m_contactList; c != nullptr; c = c->m_next)
-    {
-        c->m_flags &= ~peContact::e_islandFlag;
-    }
+    // Contacts carry no island flag between solves: each island clears its own below.
     for (peJoint* j = m_jointList; j != nullptr; j = j->m_next)
     {
         j->m_islandFlag = false;
@@ -377,6 +375,13 @@ void peWorld::Solve(const peTimeStep& step)
             {
                 b->m_flags &= ~peBody::e_islandFlag;
             }
+        }
+
+        // Both bodies of each of these contacts are in this island, so no later island can
+        // reach them.
+        for (int32 i = 0; i < island.m_contactCount; ++i)
+        {
+            island.m_contacts[i]->m_flags &= ~peContact::e_islandFlag;
         }
     }
 
@@ -504,30 +509,30 @@ struct peImpactCandidates
     peContact* listHead; ///< the front of the contact list when last brought up to date
 };
 
+bool peWorld::MayNeedImpact(const peContact* c)
+{
+    if ((c->m_flags & peContact::e_toiFlag) != 0)
+    {
+        return true;
+    }
+    const peBody* bA = c->m_fixtureA->GetBody();
+    const peBody* bB = c->m_fixtureB->GetBody();
+    return bA->IsBullet() || bA->GetType() != pe_dynamicBody || bB->IsBullet() ||
+           bB->GetType() != pe_dynamicBody;
+}
+
 // Impact times are cached in the contacts until one of their bodies moves; on
 // equal times the contact first in the list wins.
 peContact* peWorld::FindFirstImpact(peImpactCandidates* candidates, float32* bestAlpha)
 {
-    auto mayNeedImpact = [](const peContact* c)
-    {
-        if ((c->m_flags & peContact::e_toiFlag) != 0)
-        {
-            return true;
-        }
-        const peBody* bA = c->m_fixtureA->GetBody();
-        const peBody* bB = c->m_fixtureB->GetBody();
-        return bA->IsBullet() || bA->GetType() != pe_dynamicBody || bB->IsBullet() ||
-               bB->GetType() != pe_dynamicBody;
-    };
-
     // Appends the candidates among the contacts from first up to (not including) end, taken
     // in reverse list order; false when they do not fit.
-    auto append = [candidates, &mayNeedImpact](peContact* first, peContact* end)
+    auto append = [candidates](peContact* first, peContact* end)
     {
         int32 added = 0;
         for (peContact* c = first; c != end; c = c->m_next)
         {
-            added += mayNeedImpact(c) ? 1 : 0;
+            added += MayNeedImpact(c) ? 1 : 0;
         }
         if (candidates->count + added > candidates->capacity)
         {
@@ -536,7 +541,7 @@ peContact* peWorld::FindFirstImpact(peImpactCandidates* candidates, float32* bes
         int32 index = candidates->count + added;
         for (peContact* c = first; c != end; c = c->m_next)
         {
-            if (mayNeedImpact(c))
+            if (MayNeedImpact(c))
             {
                 candidates->contacts[--index] = c;
             }
@@ -671,6 +676,14 @@ void peWorld::SolveTOI(const peTimeStep& step)
     peIsland island(2 * pe_toiContactLimit, pe_toiContactLimit, 0, &m_stackAllocator,
                     m_contactManager.m_contactListener);
 
+    // Sized for every contact there is now; grows if the pass finds many new ones.
+    peImpactCandidates candidates;
+    candidates.capacity = m_contactManager.m_contactCount + 16;
+    candidates.contacts = static_cast<peContact**>(
+        m_stackAllocator.Allocate(candidates.capacity * int32(sizeof(peContact*))));
+    candidates.count = 0;
+    candidates.listHead = nullptr;
+
     if (m_stepComplete)
     {
         for (peBody* b = m_bodyList; b != nullptr; b = b->m_next)
@@ -679,21 +692,21 @@ void peWorld::SolveTOI(const peTimeStep& step)
             b->m_sweep.alpha0 = 0.0f;
         }
 
+        // One walk over the contacts both resets them and gathers the candidates, in list
+        // order; they are kept reversed.
         for (peContact* c = m_contactManager.m_contactList; c != nullptr; c = c->m_next)
         {
             c->m_flags &= ~(peContact::e_toiFlag | peContact::e_islandFlag);
             c->m_toiCount = 0;
             c->m_toi = 1.0f;
+            if (MayNeedImpact(c))
+            {
+                candidates.contacts[candidates.count++] = c;
+            }
         }
+        std::reverse(candidates.contacts, candidates.contacts + candidates.count);
+        candidates.listHead = m_contactManager.m_contactList;
     }
-
-    // Sized for every contact there is now; grows if the pass finds many new ones.
-    peImpactCandidates candidates;
-    candidates.capacity = m_contactManager.m_contactCount + 16;
-    candidates.contacts = static_cast<peContact**>(
-        m_stackAllocator.Allocate(candidates.capacity * int32(sizeof(peContact*))));
-    candidates.count = 0;
-    candidates.listHead = nullptr;
 
     for (;;)
     {

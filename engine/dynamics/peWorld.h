@@ -182,6 +182,9 @@ private:
     /// the step); null when none needs continuous collision. Only the candidates are
     /// looked at: it brings them up to date with the contact list first.
     peContact* FindFirstImpact(peImpactCandidates* candidates, float32* alpha);
+    /// Whether the impact pass may pick this contact: it has a bullet or a non-dynamic body,
+    /// or a cached impact time.
+    static bool MayNeedImpact(const peContact* contact);
 
     void DrawJoint(peJoint* joint);
     void DrawShape(peFixture* fixture, const peTransform& xf, const peColor& color);

@@ -152,6 +152,10 @@ protected:
 
     uint32 m_flags;
 
+    // Beside the flags and the list links: the impact pass resets them on every contact.
+    int32 m_toiCount; ///< time-of-impact events of this contact in the current step
+    float32 m_toi;    ///< cached time of impact as a fraction of the step
+
     peContact* m_prev; ///< neighbours in the world's contact list
     peContact* m_next;
 
@@ -165,9 +169,6 @@ protected:
     int32 m_indexB;
 
     peManifold m_manifold;
-
-    int32 m_toiCount; ///< time-of-impact events of this contact in the current step
-    float32 m_toi;    ///< cached time of impact as a fraction of the step
 
     float32 m_friction;
     float32 m_restitution;

@@ -72,7 +72,8 @@ pePositionPoint peEvaluatePositionPoint(const peContactPositionRecord* pc, const
 }
 
 // The transform of a body origin from its centre of mass and angle.
-peTransform peBodyTransform(const peVec2& center, float32 angle, const peVec2& localCenter)
+PE_FORCE_INLINE peTransform peBodyTransform(const peVec2& center, float32 angle,
+                                            const peVec2& localCenter)
 {
     peTransform xf;
     xf.q.Set(angle);
