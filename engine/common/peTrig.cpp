@@ -35,7 +35,7 @@ double Reduce(double x, int* quadrant)
     // mode, without a library call.
     const double roundingShift = 6755399441055744.0;
     double n = (x * twoOverPi + roundingShift) - roundingShift;
-    *quadrant = int((long long)(n) & 3);
+    *quadrant = int((long long)(n)&3);
     return (x - n * halfPiHigh) - n * halfPiLow;
 }
 
@@ -52,17 +52,18 @@ double AtanUnit(double t)
     double v = t / (1.0 + std::sqrt(1.0 + t * t));
     double v2 = v * v;
     double series =
-        v + v * v2 *
-                (-1.0 / 3.0 +
-                 v2 * (1.0 / 5.0 +
-                       v2 * (-1.0 / 7.0 +
-                             v2 * (1.0 / 9.0 +
-                                   v2 * (-1.0 / 11.0 +
-                                         v2 * (1.0 / 13.0 +
-                                               v2 * (-1.0 / 15.0 +
-                                                     v2 * (1.0 / 17.0 +
-                                                           v2 * (-1.0 / 19.0 +
-                                                                 v2 * (1.0 / 21.0))))))))));
+        v +
+        v * v2 *
+            (-1.0 / 3.0 +
+             v2 *
+                 (1.0 / 5.0 +
+                  v2 * (-1.0 / 7.0 +
+                        v2 * (1.0 / 9.0 +
+                              v2 * (-1.0 / 11.0 +
+                                    v2 * (1.0 / 13.0 +
+                                          v2 * (-1.0 / 15.0 +
+                                                v2 * (1.0 / 17.0 + v2 * (-1.0 / 19.0 +
+                                                                         v2 * (1.0 / 21.0))))))))));
     return base + 2.0 * series;
 }
 } // namespace

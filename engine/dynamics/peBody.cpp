@@ -55,6 +55,7 @@ peBody::peBody(const peBodyDef* def, peWorld* world)
 
     m_jointList = nullptr;
     m_contactList = nullptr;
+    m_contactCount = 0;
     m_prev = nullptr;
     m_next = nullptr;
 

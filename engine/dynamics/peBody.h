@@ -411,6 +411,7 @@ private:
 
     peJointLink* m_jointList;
     peContactLink* m_contactList;
+    int32 m_contactCount; ///< links in m_contactList
 
     float32 m_mass, m_invMass;
     /// Rotational inertia about the centre of mass (kg·m²).

@@ -30,10 +30,18 @@ void peContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
         return;
     }
 
-    // The pair may be reported again while its contact lives, in either order.
-    for (peContactLink* link = bodyB->GetContactList(); link != nullptr; link = link->next)
+    // The pair may be reported again while its contact lives, in either order. Either body's
+    // list holds it; a ground or a container may have hundreds of contacts.
+    peBody* searched = bodyB;
+    peBody* partner = bodyA;
+    if (bodyA->m_contactCount < bodyB->m_contactCount)
     {
-        if (link->other != bodyA)
+        searched = bodyA;
+        partner = bodyB;
+    }
+    for (peContactLink* link = searched->m_contactList; link != nullptr; link = link->next)
+    {
+        if (link->other != partner)
         {
             continue;
         }
@@ -90,6 +98,8 @@ void peContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
     contact->m_nodeB.contact = contact;
     contact->m_nodeB.other = bodyA;
     peLinkPushFront(bodyB->m_contactList, &contact->m_nodeB);
+    ++bodyA->m_contactCount;
+    ++bodyB->m_contactCount;
 
     bodyA->SetAwake(true);
     bodyB->SetAwake(true);
@@ -129,6 +139,8 @@ void peContactManager::Destroy(peContact* contact)
 
     peLinkRemove(bodyA->m_contactList, &contact->m_nodeA);
     peLinkRemove(bodyB->m_contactList, &contact->m_nodeB);
+    --bodyA->m_contactCount;
+    --bodyB->m_contactCount;
 
     peContact::Destroy(contact, m_allocator);
     --m_contactCount;

@@ -170,5 +170,23 @@ void peFixture::SetSensor(bool sensor)
     {
         m_body->SetAwake(true);
         m_isSensor = sensor;
+
+        // The contacts keep a copy for the step's inner loops.
+        for (peContactLink* link = m_body->GetContactList(); link != nullptr; link = link->next)
+        {
+            peContact* contact = link->contact;
+            if (contact->m_fixtureA != this && contact->m_fixtureB != this)
+            {
+                continue;
+            }
+            if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
+            {
+                contact->m_flags |= peContact::e_sensorFlag;
+            }
+            else
+            {
+                contact->m_flags &= ~peContact::e_sensorFlag;
+            }
+        }
     }
 }

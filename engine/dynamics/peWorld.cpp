@@ -423,7 +423,7 @@ void peWorld::BuildIsland(peBody* seed, peIsland* island, peBody** stack, int32 
             {
                 continue;
             }
-            if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
+            if (contact->HasSensor())
             {
                 continue;
             }
@@ -595,7 +595,7 @@ peContact* peWorld::FindFirstImpact(peImpactCandidates* candidates, float32* bes
             peFixture* fA = c->GetFixtureA();
             peFixture* fB = c->GetFixtureB();
 
-            if (fA->IsSensor() || fB->IsSensor())
+            if (c->HasSensor())
             {
                 continue;
             }
@@ -791,7 +791,7 @@ void peWorld::SolveTOI(const peTimeStep& step)
                     continue;
                 }
 
-                if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
+                if (contact->HasSensor())
                 {
                     continue;
                 }

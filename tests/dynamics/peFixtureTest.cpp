@@ -121,6 +121,33 @@ TEST(FixtureSensor, SetSensor_WakesOnlyOnAChange)
     EXPECT_TRUE(fixture->IsSensor());
 }
 
+// A contact made before the switch must follow it: a sensor contact does not join its bodies
+// in one island, a solid one does.
+TEST(FixtureSensor, SetSensor_OnAnExistingContactDecidesWhetherItJoinsIslands)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    AddGroundEdge(&world);
+    peBody* resting = AddBox(&world, peVec2(0.0f, 0.5f), 0.5f, 0.5f);
+    // A long plank drifting through the box without gravity.
+    peBody* plank = AddBox(&world, peVec2(0.0f, 0.5f), 20.0f, 0.1f);
+    plank->SetGravityScale(0.0f);
+    StepWorld(&world, 1);
+    ASSERT_EQ(world.GetContactCount(), 2) << "box on ground, and box against plank";
+
+    plank->GetFixtureList()->SetSensor(true);
+    plank->SetTransform(peVec2(0.0f, 0.5f), 0.0f);
+    plank->SetLinearVelocity(peVec2(0.1f, 0.0f));
+    plank->SetAngularVelocity(0.0f);
+    StepWorld(&world, 120);
+    ASSERT_TRUE(plank->IsAwake());
+    EXPECT_FALSE(resting->IsAwake())
+        << "the box rests alone once the plank is a sensor, though the plank keeps moving";
+
+    plank->GetFixtureList()->SetSensor(false);
+    StepWorld(&world, 1);
+    EXPECT_TRUE(resting->IsAwake()) << "a solid plank joins the box's island again";
+}
+
 TEST(FixtureSensor, Sensor_TouchesByOverlapWithoutPointsOrWakeUps)
 {
     peWorld world(peVec2(0.0f, -10.0f));

@@ -123,6 +123,10 @@ void peContact::Destroy(peContact* contact, peBlockAllocator* allocator)
 peContact::peContact(peFixture* fixtureA, int32 indexA, peFixture* fixtureB, int32 indexB)
 {
     m_flags = e_enabledFlag;
+    if (fixtureA->IsSensor() || fixtureB->IsSensor())
+    {
+        m_flags |= e_sensorFlag;
+    }
 
     m_fixtureA = fixtureA;
     m_fixtureB = fixtureB;

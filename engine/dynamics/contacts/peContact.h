@@ -124,8 +124,12 @@ protected:
         e_enabledFlag = 0x0004,   ///< takes part in this step's solve
         e_filterFlag = 0x0008,    ///< filtering must run again before the next update
         e_bulletHitFlag = 0x0010, ///< unused
-        e_toiFlag = 0x0020        ///< m_toi holds a valid cached time of impact
+        e_toiFlag = 0x0020,       ///< m_toi holds a valid cached time of impact
+        e_sensorFlag = 0x0040     ///< either fixture is a sensor (kept by peFixture::SetSensor)
     };
+
+    /// True when either fixture is a sensor, without reading the fixtures.
+    bool HasSensor() const { return (m_flags & e_sensorFlag) != 0; }
 
     /// Fills registry entry [typeA][typeB], and the swapped one [typeB][typeA].
     static void AddType(peContactCreateFcn* createFcn, peContactDestroyFcn* destroyFcn,

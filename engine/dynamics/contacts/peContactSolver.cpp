@@ -84,8 +84,8 @@ PE_FORCE_INLINE peTransform peBodyTransform(const peVec2& center, float32 angle,
 // The same with the rotation taken from the cache when it was last computed for the same
 // angle, bit for bit: while the velocities are set up every body keeps its angle, so each
 // body's sine and cosine are computed once instead of once per contact.
-peTransform peBodyTransform(const peVec2& center, float32 angle, const peVec2& localCenter,
-                            peCachedRotation* cache)
+PE_FORCE_INLINE peTransform peBodyTransform(const peVec2& center, float32 angle,
+                                            const peVec2& localCenter, peCachedRotation* cache)
 {
     uint32 bits;
     memcpy(&bits, &angle, sizeof(bits));
@@ -105,8 +105,8 @@ peTransform peBodyTransform(const peVec2& center, float32 angle, const peVec2& l
 // separation seen. With moveAll false only the bodies at island indices
 // toiIndexA and toiIndexB move, every other body acts as fixed.
 float32 peCorrectPositions(const peContactPositionRecord* records, int32 count,
-                           peSolverPosition* positions, float32 rate, bool moveAll,
-                           int32 toiIndexA, int32 toiIndexB)
+                           peSolverPosition* positions, peCachedRotation* rotations, float32 rate,
+                           bool moveAll, int32 toiIndexA, int32 toiIndexB)
 {
     float32 minSeparation = 0.0f;
 
@@ -139,9 +139,13 @@ float32 peCorrectPositions(const peContactPositionRecord* records, int32 count,
 
         for (int32 j = 0; j < pointCount; ++j)
         {
-            // Every point moves the bodies, so a cached rotation would rarely be reused here.
-            peTransform xfA = peBodyTransform(cA, aA, a.localCenter);
-            peTransform xfB = peBodyTransform(cB, aB, b.localCenter);
+            // Other bodies turn at nearly every point, so checking their cache would not pay.
+            peTransform xfA = pc->steadyA
+                                  ? peBodyTransform(cA, aA, a.localCenter, rotations + indexA)
+                                  : peBodyTransform(cA, aA, a.localCenter);
+            peTransform xfB = pc->steadyB
+                                  ? peBodyTransform(cB, aB, b.localCenter, rotations + indexB)
+                                  : peBodyTransform(cB, aB, b.localCenter);
 
             pePositionPoint where = peEvaluatePositionPoint(pc, xfA, xfB, j);
             peVec2 normal = where.normal;
@@ -240,6 +244,8 @@ peContactSolver::peContactSolver(peContactSolverDef* def)
         pc->radiusA = shapeA->m_radius;
         pc->radiusB = shapeB->m_radius;
         pc->kind = manifold->kind;
+        pc->steadyA = shapeA->GetType() == peShape::e_circle || bodyA->m_invI == 0.0f;
+        pc->steadyB = shapeB->GetType() == peShape::e_circle || bodyB->m_invI == 0.0f;
 
         for (int32 j = 0; j < pointCount; ++j)
         {
@@ -551,8 +557,9 @@ void peContactSolver::StoreImpulses()
 
 bool peContactSolver::SolvePositionConstraints()
 {
-    float32 minSeparation = peCorrectPositions(m_positionConstraints, m_count, m_positions,
-                                               pe_positionCorrectionRate, true, -1, -1);
+    float32 minSeparation =
+        peCorrectPositions(m_positionConstraints, m_count, m_positions, m_rotations,
+                           pe_positionCorrectionRate, true, -1, -1);
 
     // Accept a little more than the slop: the correction never removes it all.
     return minSeparation >= -3.0f * pe_linearTolerance;
@@ -561,7 +568,7 @@ bool peContactSolver::SolvePositionConstraints()
 bool peContactSolver::SolveTOIPositionConstraints(int32 toiIndexA, int32 toiIndexB)
 {
     float32 minSeparation =
-        peCorrectPositions(m_positionConstraints, m_count, m_positions,
+        peCorrectPositions(m_positionConstraints, m_count, m_positions, m_rotations,
                            pe_toiPositionCorrectionRate, false, toiIndexA, toiIndexB);
 
     // The impact bodies must end up nearly touching, or they would tunnel again.

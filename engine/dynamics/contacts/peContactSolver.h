@@ -46,6 +46,9 @@ struct PE_INTERNAL peContactPositionRecord
     peManifoldKind kind;
     float32 radiusA, radiusB; ///< the two shapes' radii (metres)
     int32 pointCount;
+    /// The body seldom turns while this contact is corrected (its shape is a circle, pushed
+    /// through its centre, or it cannot turn), so its cached rotation is worth checking.
+    bool steadyA, steadyB;
 };
 
 /// A body's rotation and the angle it was computed for: the transforms of one body are taken
