@@ -1,5 +1,6 @@
 #include "engine/dynamics/peIsland.h"
 
+#include "engine/common/pePrefetch.h"
 #include "engine/common/peStackAllocator.h"
 #include "engine/common/peTimer.h"
 #include "engine/dynamics/contacts/peContact.h"
@@ -123,6 +124,7 @@ void peIsland::Solve(peProfile* profile, const peTimeStep& step, const peVec2& g
     // Integrate velocities.
     for (int32 i = 0; i < m_bodyCount; ++i)
     {
+        pePrefetchAhead(m_bodies, i + pe_prefetchDistance, m_bodyCount);
         peBody* b = m_bodies[i];
 
         peVec2 c = b->m_sweep.c;
@@ -232,6 +234,7 @@ void peIsland::Solve(peProfile* profile, const peTimeStep& step, const peVec2& g
     // Write back.
     for (int32 i = 0; i < m_bodyCount; ++i)
     {
+        pePrefetchAhead(m_bodies, i + pe_prefetchDistance, m_bodyCount);
         WriteBack(m_bodies[i], m_positions[i], m_velocities[i]);
     }
 
@@ -350,6 +353,7 @@ void peIsland::Report(const peContactVelocityConstraint* constraints)
 
     for (int32 i = 0; i < m_contactCount; ++i)
     {
+        pePrefetchAhead(m_contacts, i + pe_prefetchDistance, m_contactCount);
         peContact* contact = m_contacts[i];
 
         const peContactVelocityConstraint* vc = constraints + i;

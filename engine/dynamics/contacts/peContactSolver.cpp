@@ -1,6 +1,7 @@
 #include "engine/dynamics/contacts/peContactSolver.h"
 
 #include "engine/collision/peShape.h"
+#include "engine/common/pePrefetch.h"
 #include "engine/common/peStackAllocator.h"
 #include "engine/dynamics/contacts/peContact.h"
 #include "engine/dynamics/joints/peJointSolverMath.h"
@@ -206,6 +207,7 @@ peContactSolver::peContactSolver(peContactSolverDef* def)
 
     for (int32 i = 0; i < m_count; ++i)
     {
+        pePrefetchAhead(m_contacts, i + pe_prefetchDistance, m_count);
         peContact* contact = m_contacts[i];
 
         peFixture* fixtureA = contact->m_fixtureA;
@@ -287,7 +289,16 @@ void peContactSolver::InitializeVelocityConstraints()
     {
         peContactVelocityConstraint* vc = m_velocityConstraints + i;
         const peContactPositionRecord* pc = m_positionConstraints + i;
-        const peManifold* manifold = m_contacts[vc->contactIndex]->GetManifold();
+        // The position record holds the manifold's geometry: the contact itself stays cold.
+        peManifold manifold;
+        manifold.kind = pc->kind;
+        manifold.pointCount = pc->pointCount;
+        manifold.localNormal = pc->localNormal;
+        manifold.localPoint = pc->localPoint;
+        for (int32 j = 0; j < pc->pointCount; ++j)
+        {
+            manifold.points[j].localPoint = pc->localPoints[j];
+        }
 
         int32 indexA = vc->bodyA.index;
         int32 indexB = vc->bodyB.index;
@@ -311,7 +322,7 @@ void peContactSolver::InitializeVelocityConstraints()
 
         // Zeroed: without points Initialize leaves it untouched.
         peWorldManifold worldManifold = {};
-        worldManifold.Initialize(manifold, xfA, pc->radiusA, xfB, pc->radiusB);
+        worldManifold.Initialize(&manifold, xfA, pc->radiusA, xfB, pc->radiusB);
 
         vc->normal = worldManifold.normal;
         peVec2 tangent = peCross(vc->normal, 1.0f);
@@ -544,6 +555,7 @@ void peContactSolver::StoreImpulses()
 {
     for (int32 i = 0; i < m_count; ++i)
     {
+        pePrefetchAhead(m_contacts, i + pe_prefetchDistance, m_count);
         const peContactVelocityConstraint* vc = m_velocityConstraints + i;
         peManifold* manifold = m_contacts[vc->contactIndex]->GetManifold();
 

@@ -1,0 +1,31 @@
+#ifndef PE_PREFETCH_H
+#define PE_PREFETCH_H
+
+#include "engine/common/peSettings.h"
+
+// The solver walks arrays of pointers to objects scattered over the heap (an island's bodies
+// and contacts in the order the island was built). Asking for the objects a few entries ahead
+// hides most of the cache misses on large worlds; it changes no result.
+
+/// How many entries ahead the solver's loops ask for an object.
+constexpr int32 pe_prefetchDistance = 8;
+
+/// Asks for the whole of *objects[index], if index < count.
+template <typename T> inline void pePrefetchAhead(T* const* objects, int32 index, int32 count)
+{
+    if (index >= count)
+    {
+        return;
+    }
+    const char* bytes = reinterpret_cast<const char*>(objects[index]);
+    for (int32 offset = 0; offset < int32(sizeof(T)); offset += 64)
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        __builtin_prefetch(bytes + offset);
+#else
+        peNotUsed(bytes);
+#endif
+    }
+}
+
+#endif
