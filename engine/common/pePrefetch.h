@@ -10,6 +10,16 @@
 /// How many entries ahead the solver's loops ask for an object.
 constexpr int32 pe_prefetchDistance = 8;
 
+/// Asks for the line holding address.
+inline void pePrefetch(const void* address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    peNotUsed(address);
+#endif
+}
+
 /// Asks for the whole of *objects[index], if index < count.
 template <typename T> inline void pePrefetchAhead(T* const* objects, int32 index, int32 count)
 {
@@ -20,11 +30,7 @@ template <typename T> inline void pePrefetchAhead(T* const* objects, int32 index
     const char* bytes = reinterpret_cast<const char*>(objects[index]);
     for (int32 offset = 0; offset < int32(sizeof(T)); offset += 64)
     {
-#if defined(__GNUC__) || defined(__clang__)
-        __builtin_prefetch(bytes + offset);
-#else
-        peNotUsed(bytes);
-#endif
+        pePrefetch(bytes + offset);
     }
 }
 

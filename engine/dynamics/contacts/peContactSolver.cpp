@@ -207,7 +207,24 @@ peContactSolver::peContactSolver(peContactSolverDef* def)
 
     for (int32 i = 0; i < m_count; ++i)
     {
+        // Each contact leads to two fixtures, and they to shapes and bodies: each level is
+        // asked for once the one before it has had time to arrive.
         pePrefetchAhead(m_contacts, i + pe_prefetchDistance, m_count);
+        if (i + pe_prefetchDistance / 2 < m_count)
+        {
+            const peContact* ahead = m_contacts[i + pe_prefetchDistance / 2];
+            pePrefetch(ahead->m_fixtureA);
+            pePrefetch(ahead->m_fixtureB);
+        }
+        if (i + pe_prefetchDistance / 4 < m_count)
+        {
+            const peContact* ahead = m_contacts[i + pe_prefetchDistance / 4];
+            pePrefetch(ahead->m_fixtureA->GetBody());
+            pePrefetch(ahead->m_fixtureA->GetShape());
+            pePrefetch(ahead->m_fixtureB->GetBody());
+            pePrefetch(ahead->m_fixtureB->GetShape());
+        }
+
         peContact* contact = m_contacts[i];
 
         peFixture* fixtureA = contact->m_fixtureA;
