@@ -55,7 +55,6 @@ peBody::peBody(const peBodyDef* def, peWorld* world)
 
     m_jointList = nullptr;
     m_contactList = nullptr;
-    m_contactCount = 0;
     m_prev = nullptr;
     m_next = nullptr;
 

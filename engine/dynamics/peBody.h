@@ -411,7 +411,6 @@ private:
 
     peJointLink* m_jointList;
     peContactLink* m_contactList;
-    int32 m_contactCount; ///< links in m_contactList
 
     float32 m_mass, m_invMass;
     /// Rotational inertia about the centre of mass (kg·m²).

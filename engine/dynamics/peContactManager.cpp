@@ -30,35 +30,10 @@ void peContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
         return;
     }
 
-    // The pair may be reported again while its contact lives, in either order. Either body's
-    // list holds it; a ground or a container may have hundreds of contacts.
-    peBody* searched = bodyB;
-    peBody* partner = bodyA;
-    if (bodyA->m_contactCount < bodyB->m_contactCount)
+    // The pair may be reported again while its contact lives, in either order.
+    if (m_contactTable.Contains(fixtureA, indexA, fixtureB, indexB))
     {
-        searched = bodyA;
-        partner = bodyB;
-    }
-    for (peContactLink* link = searched->m_contactList; link != nullptr; link = link->next)
-    {
-        if (link->other != partner)
-        {
-            continue;
-        }
-
-        peFixture* fA = link->contact->GetFixtureA();
-        peFixture* fB = link->contact->GetFixtureB();
-        int32 iA = link->contact->GetChildIndexA();
-        int32 iB = link->contact->GetChildIndexB();
-
-        if (fA == fixtureA && fB == fixtureB && iA == indexA && iB == indexB)
-        {
-            return;
-        }
-        if (fA == fixtureB && fB == fixtureA && iA == indexB && iB == indexA)
-        {
-            return;
-        }
+        return;
     }
 
     if (!bodyB->ShouldCollide(bodyA))
@@ -98,8 +73,7 @@ void peContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
     contact->m_nodeB.contact = contact;
     contact->m_nodeB.other = bodyA;
     peLinkPushFront(bodyB->m_contactList, &contact->m_nodeB);
-    ++bodyA->m_contactCount;
-    ++bodyB->m_contactCount;
+    m_contactTable.Insert(contact);
 
     bodyA->SetAwake(true);
     bodyB->SetAwake(true);
@@ -139,8 +113,7 @@ void peContactManager::Destroy(peContact* contact)
 
     peLinkRemove(bodyA->m_contactList, &contact->m_nodeA);
     peLinkRemove(bodyB->m_contactList, &contact->m_nodeB);
-    --bodyA->m_contactCount;
-    --bodyB->m_contactCount;
+    m_contactTable.Remove(contact);
 
     peContact::Destroy(contact, m_allocator);
     --m_contactCount;

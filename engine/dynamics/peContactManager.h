@@ -2,6 +2,7 @@
 #define PE_CONTACT_MANAGER_H
 
 #include "engine/collision/peBroadPhase.h"
+#include "engine/dynamics/peContactTable.h"
 
 class peBlockAllocator;
 class peContact;
@@ -34,6 +35,8 @@ public:
 
     peBroadPhase m_broadPhase;
     peContact* m_contactList;
+    /// The same contacts, found by their fixture children.
+    peContactTable m_contactTable;
     int32 m_contactCount;
     /// May be null: only the body-level rules decide then.
     peContactFilter* m_contactFilter;
