@@ -2,8 +2,14 @@
 
 #include "engine/collision/pePolygonShape.h"
 
-float32 peEdgeSeparation(const pePolygonShape* poly1, const peTransform& xf1, int32 edge,
-                         const pePolygonShape* poly2, const peTransform& xf2)
+namespace
+{
+
+// The separation search calls this three or more times per polygon pair; inline, the two
+// transforms stay in registers.
+PE_FORCE_INLINE float32 peSeparationAlongEdge(const pePolygonShape* poly1, const peTransform& xf1,
+                                              int32 edge, const pePolygonShape* poly2,
+                                              const peTransform& xf2)
 {
     const peVec2* vertices1 = poly1->m_vertices;
     const peVec2* normals1 = poly1->m_normals;
@@ -33,6 +39,14 @@ float32 peEdgeSeparation(const pePolygonShape* poly1, const peTransform& xf1, in
     return peDot(v2 - v1, normal1World);
 }
 
+} // namespace
+
+float32 peEdgeSeparation(const pePolygonShape* poly1, const peTransform& xf1, int32 edge,
+                         const pePolygonShape* poly2, const peTransform& xf2)
+{
+    return peSeparationAlongEdge(poly1, xf1, edge, poly2, xf2);
+}
+
 float32 peFindMaxSeparation(int32* edgeIndex, const pePolygonShape* poly1, const peTransform& xf1,
                             const pePolygonShape* poly2, const peTransform& xf2)
 {
@@ -55,13 +69,13 @@ float32 peFindMaxSeparation(int32* edgeIndex, const pePolygonShape* poly1, const
         }
     }
 
-    float32 s = peEdgeSeparation(poly1, xf1, edge, poly2, xf2);
+    float32 s = peSeparationAlongEdge(poly1, xf1, edge, poly2, xf2);
 
     int32 prevEdge = edge - 1 >= 0 ? edge - 1 : count1 - 1;
-    float32 sPrev = peEdgeSeparation(poly1, xf1, prevEdge, poly2, xf2);
+    float32 sPrev = peSeparationAlongEdge(poly1, xf1, prevEdge, poly2, xf2);
 
     int32 nextEdge = edge + 1 < count1 ? edge + 1 : 0;
-    float32 sNext = peEdgeSeparation(poly1, xf1, nextEdge, poly2, xf2);
+    float32 sNext = peSeparationAlongEdge(poly1, xf1, nextEdge, poly2, xf2);
 
     int32 bestEdge;
     float32 bestSeparation;
@@ -98,7 +112,7 @@ float32 peFindMaxSeparation(int32* edgeIndex, const pePolygonShape* poly1, const
             edge = bestEdge + 1 < count1 ? bestEdge + 1 : 0;
         }
 
-        s = peEdgeSeparation(poly1, xf1, edge, poly2, xf2);
+        s = peSeparationAlongEdge(poly1, xf1, edge, poly2, xf2);
         if (s > bestSeparation)
         {
             bestEdge = edge;

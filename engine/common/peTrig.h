@@ -32,7 +32,9 @@ float32 peAtan2(float32 y, float32 x);
 // small-angle path is inline, so that solvers keep the sine and cosine in registers.
 namespace peTrigDetail
 {
-// Below this sin(x) rounds to x in single precision; returning x keeps the sign of zero.
+// Below this sin(x) rounds to x in single precision (returning x keeps the sign of zero), and
+// cos(x) to 1: 1 − x²/2 stays above 1 − 2⁻²⁵, the midpoint below 1. The polynomial gives 1
+// there too, for every float (checked exhaustively), so the shortcut changes no result.
 constexpr double tinyAngle = 1.0 / 4096.0;
 
 // Below this the argument reduction would give quadrant 0 and return x itself
@@ -67,8 +69,14 @@ inline void peSinCos(float32 angle, float32* sine, float32* cosine)
     // NaN fails both comparisons and takes the wide path.
     if (x > -peTrigDetail::quarterPiInside && x < peTrigDetail::quarterPiInside)
     {
-        bool tiny = x > -peTrigDetail::tinyAngle && x < peTrigDetail::tinyAngle;
-        *sine = tiny ? angle : float32(peTrigDetail::SinPolynomial(x));
+        if (x > -peTrigDetail::tinyAngle && x < peTrigDetail::tinyAngle)
+        {
+            // Resting bodies mostly turn this little.
+            *sine = angle;
+            *cosine = 1.0f;
+            return;
+        }
+        *sine = float32(peTrigDetail::SinPolynomial(x));
         *cosine = float32(peTrigDetail::CosPolynomial(x));
         return;
     }

@@ -38,16 +38,42 @@ template <typename Check> void Sweep(float limit, int steps, Check check)
 TEST(Trig, SineAndCosineStayWithinOneUlpOfTheExactValue)
 {
     int64_t worstSin = 0, worstCos = 0;
-    Sweep(1000.0f, 400000, [&](float x) {
-        float s, c;
-        peSinCos(x, &s, &c);
-        worstSin = std::max(worstSin, UlpDistance(s, float(std::sin(double(x)))));
-        worstCos = std::max(worstCos, UlpDistance(c, float(std::cos(double(x)))));
-        ASSERT_EQ(peSin(x), s) << "peSin and peSinCos disagree at " << x;
-        ASSERT_EQ(peCos(x), c) << "peCos and peSinCos disagree at " << x;
-    });
+    Sweep(1000.0f, 400000,
+          [&](float x)
+          {
+              float s, c;
+              peSinCos(x, &s, &c);
+              worstSin = std::max(worstSin, UlpDistance(s, float(std::sin(double(x)))));
+              worstCos = std::max(worstCos, UlpDistance(c, float(std::cos(double(x)))));
+              ASSERT_EQ(peSin(x), s) << "peSin and peSinCos disagree at " << x;
+              ASSERT_EQ(peCos(x), c) << "peCos and peSinCos disagree at " << x;
+          });
     EXPECT_LE(worstSin, 1);
     EXPECT_LE(worstCos, 1);
+}
+
+// Below 2^-12 the cosine is taken as exactly 1 without its polynomial: it must be the
+// polynomial's own result there, or worlds would change, and only there, where the margin to
+// the rounding boundary is thinnest near the threshold.
+TEST(Trig, TinyAnglesGiveTheSameCosineAsThePolynomial)
+{
+    auto check = [](float x)
+    {
+        float s, c;
+        peSinCos(x, &s, &c);
+        ASSERT_EQ(c, float(peTrigDetail::CosPolynomial(x))) << "cosine at " << x;
+    };
+    // Every float of the binade below the threshold and of the one above, both signs.
+    for (float x = 1.0f / 8192.0f; x < 1.0f / 2048.0f; x = std::nextafter(x, 1.0f))
+    {
+        check(x);
+        check(-x);
+    }
+    for (float x = 1.0e-30f; x < 1.0f / 8192.0f; x *= 1.001f)
+    {
+        check(x);
+        check(-x);
+    }
 }
 
 TEST(Trig, LargeAnglesReduceAccurately)
@@ -85,7 +111,8 @@ TEST(Trig, Atan2StaysWithinOneUlpInEveryQuadrant)
         {
             float y = radius * std::sin(angle);
             float x = radius * std::cos(angle);
-            worst = std::max(worst, UlpDistance(peAtan2(y, x), float(std::atan2(double(y), double(x)))));
+            worst = std::max(worst,
+                             UlpDistance(peAtan2(y, x), float(std::atan2(double(y), double(x)))));
         }
     }
     EXPECT_LE(worst, 1);
@@ -97,18 +124,20 @@ TEST(Trig, Atan2ZerosAndInfinitiesFollowTheCLibraryConventions)
     {
         float y, x;
     };
-    const Case cases[] = {{0.0f, 1.0f},       {-0.0f, 1.0f},      {0.0f, -1.0f},     {-0.0f, -1.0f},
-                          {0.0f, 0.0f},       {-0.0f, 0.0f},      {0.0f, -0.0f},     {-0.0f, -0.0f},
-                          {1.0f, 0.0f},       {-1.0f, -0.0f},     {INFINITY, 1.0f},  {-INFINITY, -5.0f},
-                          {2.0f, INFINITY},   {-2.0f, INFINITY},  {2.0f, -INFINITY}, {-2.0f, -INFINITY},
-                          {INFINITY, INFINITY}, {-INFINITY, INFINITY}, {INFINITY, -INFINITY},
-                          {-INFINITY, -INFINITY}, {1.0e-45f, 1.0e38f}, {3.0e38f, 1.0e-45f}};
+    const Case cases[] = {
+        {0.0f, 1.0f},         {-0.0f, 1.0f},         {0.0f, -1.0f},         {-0.0f, -1.0f},
+        {0.0f, 0.0f},         {-0.0f, 0.0f},         {0.0f, -0.0f},         {-0.0f, -0.0f},
+        {1.0f, 0.0f},         {-1.0f, -0.0f},        {INFINITY, 1.0f},      {-INFINITY, -5.0f},
+        {2.0f, INFINITY},     {-2.0f, INFINITY},     {2.0f, -INFINITY},     {-2.0f, -INFINITY},
+        {INFINITY, INFINITY}, {-INFINITY, INFINITY}, {INFINITY, -INFINITY}, {-INFINITY, -INFINITY},
+        {1.0e-45f, 1.0e38f},  {3.0e38f, 1.0e-45f}};
     for (const Case& c : cases)
     {
         float expected = atan2f(c.y, c.x);
         float actual = peAtan2(c.y, c.x);
         EXPECT_EQ(actual, expected) << "atan2(" << c.y << ", " << c.x << ")";
-        EXPECT_EQ(std::signbit(actual), std::signbit(expected)) << "atan2(" << c.y << ", " << c.x << ")";
+        EXPECT_EQ(std::signbit(actual), std::signbit(expected))
+            << "atan2(" << c.y << ", " << c.x << ")";
     }
     EXPECT_TRUE(std::isnan(peAtan2(NAN, 1.0f)));
     EXPECT_TRUE(std::isnan(peAtan2(1.0f, NAN)));
