@@ -175,17 +175,9 @@ void peFixture::SetSensor(bool sensor)
         for (peContactLink* link = m_body->GetContactList(); link != nullptr; link = link->next)
         {
             peContact* contact = link->contact;
-            if (contact->m_fixtureA != this && contact->m_fixtureB != this)
+            if (contact->m_fixtureA == this || contact->m_fixtureB == this)
             {
-                continue;
-            }
-            if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
-            {
-                contact->m_flags |= peContact::e_sensorFlag;
-            }
-            else
-            {
-                contact->m_flags &= ~peContact::e_sensorFlag;
+                contact->UpdateSensorFlag();
             }
         }
     }

@@ -123,10 +123,6 @@ void peContact::Destroy(peContact* contact, peBlockAllocator* allocator)
 peContact::peContact(peFixture* fixtureA, int32 indexA, peFixture* fixtureB, int32 indexB)
 {
     m_flags = e_enabledFlag;
-    if (fixtureA->IsSensor() || fixtureB->IsSensor())
-    {
-        m_flags |= e_sensorFlag;
-    }
 
     m_fixtureA = fixtureA;
     m_fixtureB = fixtureB;
@@ -156,6 +152,20 @@ peContact::peContact(peFixture* fixtureA, int32 indexA, peFixture* fixtureB, int
     m_restitution = peMixRestitution(m_fixtureA->GetRestitution(), m_fixtureB->GetRestitution());
 
     m_tangentSpeed = 0.0f;
+
+    UpdateSensorFlag();
+}
+
+void peContact::UpdateSensorFlag()
+{
+    if (m_fixtureA->IsSensor() || m_fixtureB->IsSensor())
+    {
+        m_flags |= e_sensorFlag;
+    }
+    else
+    {
+        m_flags &= ~e_sensorFlag;
+    }
 }
 
 void peContact::GetWorldManifold(peWorldManifold* worldManifold) const
@@ -202,9 +212,7 @@ void peContact::Update(peContactListener* listener)
     bool touching = false;
     bool wasTouching = (m_flags & e_touchingFlag) == e_touchingFlag;
 
-    bool sensorA = m_fixtureA->IsSensor();
-    bool sensorB = m_fixtureB->IsSensor();
-    bool sensor = sensorA || sensorB;
+    bool sensor = HasSensor();
 
     peBody* bodyA = m_fixtureA->GetBody();
     peBody* bodyB = m_fixtureB->GetBody();

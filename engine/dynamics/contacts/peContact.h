@@ -131,6 +131,9 @@ protected:
     /// True when either fixture is a sensor, without reading the fixtures.
     bool HasSensor() const { return (m_flags & e_sensorFlag) != 0; }
 
+    /// Reads the fixtures' sensor switches into the flags again.
+    void UpdateSensorFlag();
+
     /// Fills registry entry [typeA][typeB], and the swapped one [typeB][typeA].
     static void AddType(peContactCreateFcn* createFcn, peContactDestroyFcn* destroyFcn,
                         peShape::Type typeA, peShape::Type typeB);
