@@ -41,25 +41,28 @@ constexpr double tinyAngle = 1.0 / 4096.0;
 // (0.78·2/π < 0.4966).
 constexpr double quarterPiInside = 0.78;
 
+// The Taylor series to r¹³ and r¹², grouped in pairs of terms (r⁴ carries the pairs), so that
+// the dependent chain is half as long as nested evaluation: in the position pass the sine and
+// cosine lie on the path from one correction of a body to the next. For every float argument
+// the two groupings round to the same float (checked exhaustively, reduction included).
 inline double SinPolynomial(double r)
 {
     double r2 = r * r;
-    return r + r * r2 *
-                   (-1.0 / 6.0 +
-                    r2 * (1.0 / 120.0 +
-                          r2 * (-1.0 / 5040.0 +
-                                r2 * (1.0 / 362880.0 +
-                                      r2 * (-1.0 / 39916800.0 + r2 * (1.0 / 6227020800.0))))));
+    double r4 = r2 * r2;
+    double low = -1.0 / 6.0 + r2 * (1.0 / 120.0);
+    double middle = -1.0 / 5040.0 + r2 * (1.0 / 362880.0);
+    double high = -1.0 / 39916800.0 + r2 * (1.0 / 6227020800.0);
+    return r + r * r2 * (low + r4 * (middle + r4 * high));
 }
 
 inline double CosPolynomial(double r)
 {
     double r2 = r * r;
-    return 1.0 +
-           r2 * (-1.0 / 2.0 +
-                 r2 * (1.0 / 24.0 + r2 * (-1.0 / 720.0 +
-                                          r2 * (1.0 / 40320.0 + r2 * (-1.0 / 3628800.0 +
-                                                                      r2 * (1.0 / 479001600.0))))));
+    double r4 = r2 * r2;
+    double low = -1.0 / 2.0 + r2 * (1.0 / 24.0);
+    double middle = -1.0 / 720.0 + r2 * (1.0 / 40320.0);
+    double high = -1.0 / 3628800.0 + r2 * (1.0 / 479001600.0);
+    return 1.0 + r2 * (low + r4 * (middle + r4 * high));
 }
 } // namespace peTrigDetail
 
