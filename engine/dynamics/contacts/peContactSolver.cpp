@@ -437,6 +437,17 @@ void peContactSolver::WarmStart()
 
 void peContactSolver::SolveVelocityConstraints()
 {
+    // The island lists a body's contacts one after another, so a contact mostly shares a body
+    // with the one before. That body's velocity is taken from the registers it is still in:
+    // reading back the store just made would add the store's forwarding delay to the chain of
+    // dependent arithmetic that runs from contact to contact.
+    int32 lastA = -1;
+    int32 lastB = -1;
+    peVec2 lastVA = peVec2_zero;
+    peVec2 lastVB = peVec2_zero;
+    float32 lastWA = 0.0f;
+    float32 lastWB = 0.0f;
+
     for (int32 i = 0; i < m_count; ++i)
     {
         peContactVelocityConstraint* vc = m_velocityConstraints + i;
@@ -447,10 +458,41 @@ void peContactSolver::SolveVelocityConstraints()
         int32 indexB = b.index;
         int32 pointCount = vc->pointCount;
 
-        peVec2 vA = m_velocities[indexA].v;
-        float32 wA = m_velocities[indexA].w;
-        peVec2 vB = m_velocities[indexB].v;
-        float32 wB = m_velocities[indexB].w;
+        // A body mostly keeps its side from one contact to the next; that side is tried first.
+        // Written out for both sides: through a shared helper the compiler kept a velocity on
+        // the stack, which puts a store and a load back on the chain.
+        peVec2 vA, vB;
+        float32 wA, wB;
+        if (indexA == lastA)
+        {
+            vA = lastVA;
+            wA = lastWA;
+        }
+        else if (indexA == lastB)
+        {
+            vA = lastVB;
+            wA = lastWB;
+        }
+        else
+        {
+            vA = m_velocities[indexA].v;
+            wA = m_velocities[indexA].w;
+        }
+        if (indexB == lastB)
+        {
+            vB = lastVB;
+            wB = lastWB;
+        }
+        else if (indexB == lastA)
+        {
+            vB = lastVA;
+            wB = lastWA;
+        }
+        else
+        {
+            vB = m_velocities[indexB].v;
+            wB = m_velocities[indexB].w;
+        }
 
         peVec2 normal = vc->normal;
         peVec2 tangent = peCross(normal, 1.0f);
@@ -565,6 +607,13 @@ void peContactSolver::SolveVelocityConstraints()
         m_velocities[indexA].w = wA;
         m_velocities[indexB].v = vB;
         m_velocities[indexB].w = wB;
+
+        lastA = indexA;
+        lastVA = vA;
+        lastWA = wA;
+        lastB = indexB;
+        lastVB = vB;
+        lastWB = wB;
     }
 }
 
