@@ -1,10 +1,27 @@
 #include "engine/dynamics/peContactManager.h"
 
+#include "engine/common/pePrefetch.h"
 #include "engine/dynamics/contacts/peContact.h"
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peFixture.h"
 #include "engine/dynamics/peLinkList.h"
 #include "engine/dynamics/peWorldCallbacks.h"
+
+namespace
+{
+// How far ahead of the contact being updated its successors are fetched, and their fixtures.
+constexpr int32 pe_contactFetchDistance = 5;
+constexpr int32 pe_fixtureFetchDistance = 2;
+
+peContact* peSkipContacts(peContact* contact, int32 count)
+{
+    for (int32 i = 0; i < count && contact != nullptr; ++i)
+    {
+        contact = contact->GetNext();
+    }
+    return contact;
+}
+} // namespace
 
 peContactManager::peContactManager()
     : m_contactList(nullptr), m_contactCount(0), m_contactFilter(&pe_defaultFilter),
@@ -121,9 +138,28 @@ void peContactManager::Destroy(peContact* contact)
 
 void peContactManager::Collide()
 {
+    // The list runs through contacts scattered over the heap, one cache miss per link and more
+    // for the fixtures. Contacts a few links ahead are fetched, then the fixtures of nearer
+    // ones, so that the update seldom waits. Only the current contact can be destroyed here (a
+    // locked world refuses the rest), so the pointers ahead stay valid.
     peContact* contact = m_contactList;
+    peContact* fixturesAhead = peSkipContacts(contact, pe_fixtureFetchDistance);
+    peContact* contactAhead =
+        peSkipContacts(fixturesAhead, pe_contactFetchDistance - pe_fixtureFetchDistance);
     while (contact != nullptr)
     {
+        if (contactAhead != nullptr)
+        {
+            pePrefetch(contactAhead);
+            contactAhead = contactAhead->GetNext();
+        }
+        if (fixturesAhead != nullptr)
+        {
+            pePrefetch(fixturesAhead->GetFixtureA());
+            pePrefetch(fixturesAhead->GetFixtureB());
+            fixturesAhead = fixturesAhead->GetNext();
+        }
+
         peFixture* fixtureA = contact->GetFixtureA();
         peFixture* fixtureB = contact->GetFixtureB();
         int32 indexA = contact->GetChildIndexA();
