@@ -3,11 +3,11 @@
 
 #include "engine/common/peSettings.h"
 
-// The solver walks arrays of pointers to objects scattered over the heap (an island's bodies
-// and contacts in the order the island was built). Asking for the objects a few entries ahead
-// hides most of the cache misses on large worlds; it changes no result.
+// The step walks objects scattered over the heap: an island's bodies and contacts through
+// arrays of pointers, the world's contacts through their list. Asking for the objects a few
+// entries ahead hides most of the cache misses on large worlds; it changes no result.
 
-/// How many entries ahead the solver's loops ask for an object.
+/// How many entries ahead the solver's loops over pointer arrays ask for an object.
 constexpr int32 pe_prefetchDistance = 8;
 
 /// Asks for the line holding address.

@@ -77,25 +77,30 @@ void peContactTable::Grow()
     m_slots = static_cast<Slot*>(peAlloc(m_capacity * int32(sizeof(Slot))));
     memset(m_slots, 0, size_t(m_capacity) * sizeof(Slot));
 
-    uint32 mask = uint32(m_capacity - 1);
     for (int32 i = 0; i < oldCapacity; ++i)
     {
         if (old[i].contact == nullptr)
         {
             continue;
         }
-        uint32 index = old[i].hash & mask;
-        while (m_slots[index].contact != nullptr)
-        {
-            index = (index + 1) & mask;
-        }
-        m_slots[index] = old[i];
+        m_slots[FreeSlot(old[i].hash)] = old[i];
     }
 
     if (old != nullptr)
     {
         peFree(old);
     }
+}
+
+uint32 peContactTable::FreeSlot(uint32 hash) const
+{
+    uint32 mask = uint32(m_capacity - 1);
+    uint32 index = hash & mask;
+    while (m_slots[index].contact != nullptr)
+    {
+        index = (index + 1) & mask;
+    }
+    return index;
 }
 
 void peContactTable::Insert(peContact* contact)
@@ -106,12 +111,7 @@ void peContactTable::Insert(peContact* contact)
     }
 
     uint32 hash = Hash(contact);
-    uint32 mask = uint32(m_capacity - 1);
-    uint32 index = hash & mask;
-    while (m_slots[index].contact != nullptr)
-    {
-        index = (index + 1) & mask;
-    }
+    uint32 index = FreeSlot(hash);
     m_slots[index].hash = hash;
     m_slots[index].contact = contact;
     ++m_count;

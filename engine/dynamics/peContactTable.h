@@ -45,6 +45,9 @@ private:
                        int32 indexB);
     static uint32 Hash(const peContact* contact);
 
+    /// The first free slot of the run that starts at hash's home.
+    uint32 FreeSlot(uint32 hash) const;
+
     /// Doubles the slots and places every contact again.
     void Grow();
 
