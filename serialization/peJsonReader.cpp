@@ -276,6 +276,53 @@ peJointDef* ReadJointDef(const std::string& type, peJsonMemberReader& member,
     return nullptr;
 }
 
+// The optional "solver" object: a world without it keeps the sequential-impulse solver, as
+// documents written before the choice existed expect. Settings the engine would refuse are
+// reported and left at the engine's defaults.
+void ReadSolverSettings(const Json::Value* value, peWorld* world)
+{
+    if (value == nullptr)
+    {
+        return;
+    }
+    if (!value->isObject())
+    {
+        peLog("Ignored \"solver\": it is not an object\n");
+        return;
+    }
+    const Json::Value* kindValue =
+        value->isMember("kind") ? &(*value)["kind"] : nullptr;
+    peSolverSettings solver;
+    if (kindValue == nullptr || !kindValue->isString() ||
+        !peParseSolverName(kindValue->asCString(), &solver.kind))
+    {
+        peLog("Ignored \"solver\": its kind is not sequential-impulse or soft-step\n");
+        return;
+    }
+
+    std::string problem;
+    peJsonMemberReader reader(*value, &problem, "solver.");
+    solver.subSteps = reader.Integer("subSteps", solver.subSteps);
+    solver.contactHertz = reader.Scalar("contactHertz", solver.contactHertz, pe_jsonValueLimit);
+    solver.contactDampingRatio =
+        reader.Scalar("contactDampingRatio", solver.contactDampingRatio, pe_jsonValueLimit);
+    solver.pushoutSpeed = reader.Scalar("pushoutSpeed", solver.pushoutSpeed, pe_jsonValueLimit);
+    solver.jointHertz = reader.Scalar("jointHertz", solver.jointHertz, pe_jsonValueLimit);
+    solver.jointDampingRatio =
+        reader.Scalar("jointDampingRatio", solver.jointDampingRatio, pe_jsonValueLimit);
+    solver.jointIterations = reader.Integer("jointIterations", solver.jointIterations);
+    solver.relaxIterations = reader.Integer("relaxIterations", solver.relaxIterations);
+    solver.restitutionThreshold =
+        reader.Scalar("restitutionThreshold", solver.restitutionThreshold, pe_jsonValueLimit);
+    const char* refused = problem.empty() ? peCheckSolverSettings(solver) : problem.c_str();
+    if (refused != nullptr)
+    {
+        peLog("Ignored \"solver\": %s\n", refused);
+        return;
+    }
+    world->SetSolverSettings(solver);
+}
+
 } // namespace
 
 peWorld* peJson::readFromString(std::string text)
@@ -383,6 +430,7 @@ peWorld* peJson::j2peWorld(Json::Value value)
     {
         peLog("Recreated behaviour may differ from original.\n");
     }
+    ReadSolverSettings(settings.Member("solver"), world);
 
     // A list ends at its first null element.
     const Json::Value* bodies = settings.Member("body");

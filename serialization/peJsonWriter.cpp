@@ -104,6 +104,23 @@ Json::Value peJson::pej(peWorld* world)
     worldValue["warmStarting"] = world->GetWarmStarting();
     worldValue["continuousPhysics"] = world->GetContinuousPhysics();
     worldValue["subStepping"] = world->GetSubStepping();
+    // Written only for the other solver, so that a default world's document stays as it was.
+    const peSolverSettings& solver = world->GetSolverSettings();
+    if (solver.kind != peSolverKind::sequentialImpulse)
+    {
+        Json::Value solverValue(Json::objectValue);
+        solverValue["kind"] = peSolverName(solver.kind);
+        solverValue["subSteps"] = solver.subSteps;
+        floatToJson("contactHertz", solver.contactHertz, solverValue);
+        floatToJson("contactDampingRatio", solver.contactDampingRatio, solverValue);
+        floatToJson("pushoutSpeed", solver.pushoutSpeed, solverValue);
+        floatToJson("jointHertz", solver.jointHertz, solverValue);
+        floatToJson("jointDampingRatio", solver.jointDampingRatio, solverValue);
+        solverValue["jointIterations"] = solver.jointIterations;
+        solverValue["relaxIterations"] = solver.relaxIterations;
+        floatToJson("restitutionThreshold", solver.restitutionThreshold, solverValue);
+        worldValue["solver"] = solverValue;
+    }
 
     Json::ArrayIndex index = 0;
     for (peBody* body = world->GetBodyList(); body != nullptr; body = body->GetNext())

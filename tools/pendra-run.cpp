@@ -39,7 +39,8 @@ const char* const s_usage =
     "       pendra-run --world FILE.json --steps N [options]\n"
     "options: --hz F (5..200, default 60)  --vel-iters N (1..500, default 8)\n"
     "         --pos-iters N (0..100, default 3)  --warm-starting 0|1  --toi 0|1\n"
-    "         --sub-stepping 0|1  --json-out FILE  --dump\n";
+    "         --sub-stepping 0|1  --solver sequential-impulse|soft-step\n"
+    "         --substeps N (1..64, default 4; the soft-step solver's)  --json-out FILE  --dump\n";
 
 // The largest --world document read; its value tree takes many times the text.
 const long s_worldByteLimit = 64L * 1024 * 1024;
@@ -80,6 +81,7 @@ struct Options
     bool textGiven = false;
     std::vector<KeyEvent> keys;
     Settings settings;
+    bool solverGiven = false; ///< --solver or --substeps: overrides a world document's choice
 };
 
 int UsageError(const char* format, const char* detail)
@@ -239,6 +241,24 @@ int ParseArguments(int argc, char** argv, Options* options)
         {
             valid = ParseSwitch(value, &settings.subStepping);
         }
+        else if (strcmp(name, "--solver") == 0)
+        {
+            peSolverKind kind = peSolverKind::sequentialImpulse;
+            if (!peParseSolverName(value, &kind))
+            {
+                return UsageError("--solver: '%s' is not sequential-impulse or soft-step", value);
+            }
+            settings.solver = kind == peSolverKind::softStep ? 1 : 0;
+            options->solverGiven = true;
+        }
+        else if (strcmp(name, "--substeps") == 0)
+        {
+            if (!ParseInteger(value, 1, pe_solverIterationLimit, &settings.subSteps))
+            {
+                return UsageError("--substeps: '%s' is not a whole number from 1 to 64", value);
+            }
+            options->solverGiven = true;
+        }
         else if (strcmp(name, "--keys") == 0)
         {
             valid = ParseKeys(value, &options->keys);
@@ -343,6 +363,11 @@ void PrintSummary(peWorld* world, int32 steps, const peProfile& peak, const pePr
     printf("awake: %d\n", awake);
     printf("contacts: %d\n", world->GetContactCount());
     printf("joints: %d\n", world->GetJointCount());
+    const peSolverSettings& solver = world->GetSolverSettings();
+    if (solver.kind != peSolverKind::sequentialImpulse)
+    {
+        printf("solver: %s, %d sub-steps\n", peSolverName(solver.kind), solver.subSteps);
+    }
     printf("checksum: %016llx\n", static_cast<unsigned long long>(WorldChecksum(world)));
 
     float32 scale = steps > 0 ? 1.0f / steps : 0.0f;
@@ -582,6 +607,10 @@ int RunWorld(const Options& options)
     world->SetWarmStarting(settings.warmStarting > 0);
     world->SetContinuousPhysics(settings.timeOfImpact > 0);
     world->SetSubStepping(settings.subStepping > 0);
+    if (options.solverGiven)
+    {
+        ApplySolverChoice(settings, world);
+    }
     peProfile peak;
     peProfile sum;
     memset(&peak, 0, sizeof(peak));

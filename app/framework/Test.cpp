@@ -35,6 +35,14 @@ void AccumulateProfile(const peProfile& profile, peProfile* peak, peProfile* sum
     }
 }
 
+void ApplySolverChoice(const Settings& settings, peWorld* world)
+{
+    peSolverSettings solver = world->GetSolverSettings();
+    solver.kind = settings.solver != 0 ? peSolverKind::softStep : peSolverKind::sequentialImpulse;
+    solver.subSteps = peClamp(settings.subSteps, 1, pe_solverIterationLimit);
+    world->SetSolverSettings(solver);
+}
+
 void DestructionListener::SayGoodbye(peJoint* joint)
 {
     if (test->m_dragJoint == joint)
@@ -148,6 +156,7 @@ void Test::Step(Settings* settings)
     m_world->SetWarmStarting(settings->warmStarting > 0);
     m_world->SetContinuousPhysics(settings->timeOfImpact > 0);
     m_world->SetSubStepping(settings->subStepping > 0);
+    ApplySolverChoice(*settings, m_world);
 
     m_contactCount = 0;
 
@@ -167,6 +176,12 @@ void Test::Step(Settings* settings)
         DrawTextLine("proxies/height/balance/quality = %d/%d/%d/%g", m_world->GetProxyCount(),
                      m_world->GetTreeHeight(), m_world->GetTreeBalance(),
                      double(m_world->GetTreeQuality()));
+        // The default solver adds no line, so the overlay reads as it always has.
+        const peSolverSettings& solver = m_world->GetSolverSettings();
+        if (solver.kind == peSolverKind::softStep)
+        {
+            DrawTextLine("solver = %s, %d sub-steps", peSolverName(solver.kind), solver.subSteps);
+        }
     }
 
     // Peaks and sums follow every frame, paused or not.

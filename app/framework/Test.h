@@ -36,6 +36,10 @@ extern const ProfileField g_profileFields[8];
 /// Raises each entry of peak to the profile's value and adds the value to sum.
 void AccumulateProfile(const peProfile& profile, peProfile* peak, peProfile* sum);
 
+/// Sets the world's solver and sub-step count from the panel's choice, keeping the rest of
+/// its tuning; a sub-step count out of range is clamped.
+void ApplySolverChoice(const Settings& settings, peWorld* world);
+
 /// Most contact points recorded in one step; further points are dropped.
 constexpr int32 e_maxContactPoints = 2048;
 

@@ -244,44 +244,109 @@ void peIsland::Solve(peProfile* profile, const peTimeStep& step, const peVec2& g
 
     if (allowSleep)
     {
-        float32 minSleepTime = pe_largeFloat;
+        UpdateSleep(h, positionSolved);
+    }
+}
 
-        const float32 linearToleranceSquared = pe_sleepLinearTolerance * pe_sleepLinearTolerance;
-        const float32 angularToleranceSquared = pe_sleepAngularTolerance * pe_sleepAngularTolerance;
+void peIsland::UpdateSleep(float32 h, bool positionSolved)
+{
+    float32 minSleepTime = pe_largeFloat;
 
-        for (int32 i = 0; i < m_bodyCount; ++i)
+    const float32 linearToleranceSquared = pe_sleepLinearTolerance * pe_sleepLinearTolerance;
+    const float32 angularToleranceSquared = pe_sleepAngularTolerance * pe_sleepAngularTolerance;
+
+    for (int32 i = 0; i < m_bodyCount; ++i)
+    {
+        peBody* b = m_bodies[i];
+        if (b->GetType() == pe_staticBody)
         {
-            peBody* b = m_bodies[i];
-            if (b->GetType() == pe_staticBody)
-            {
-                continue;
-            }
-
-            // A body moving exactly at a tolerance still counts as resting.
-            if ((b->m_flags & peBody::e_autoSleepFlag) == 0 ||
-                b->m_angularVelocity * b->m_angularVelocity > angularToleranceSquared ||
-                peDot(b->m_linearVelocity, b->m_linearVelocity) > linearToleranceSquared)
-            {
-                b->m_sleepTime = 0.0f;
-                minSleepTime = 0.0f;
-            }
-            else
-            {
-                b->m_sleepTime += h;
-                minSleepTime = peMin(minSleepTime, b->m_sleepTime);
-            }
+            continue;
         }
 
-        // An island whose positions are still being corrected is not at rest,
-        // however slowly it moves.
-        if (minSleepTime >= pe_sleepDelay && positionSolved)
+        // A body moving exactly at a tolerance still counts as resting.
+        if ((b->m_flags & peBody::e_autoSleepFlag) == 0 ||
+            b->m_angularVelocity * b->m_angularVelocity > angularToleranceSquared ||
+            peDot(b->m_linearVelocity, b->m_linearVelocity) > linearToleranceSquared)
         {
-            for (int32 i = 0; i < m_bodyCount; ++i)
-            {
-                m_bodies[i]->SetAwake(false);
-            }
+            b->m_sleepTime = 0.0f;
+            minSleepTime = 0.0f;
+        }
+        else
+        {
+            b->m_sleepTime += h;
+            minSleepTime = peMin(minSleepTime, b->m_sleepTime);
         }
     }
+
+    // An island whose positions are still being corrected is not at rest,
+    // however slowly it moves.
+    if (minSleepTime >= pe_sleepDelay && positionSolved)
+    {
+        for (int32 i = 0; i < m_bodyCount; ++i)
+        {
+            m_bodies[i]->SetAwake(false);
+        }
+    }
+}
+
+void peIsland::LoadBodies()
+{
+    for (int32 i = 0; i < m_bodyCount; ++i)
+    {
+        peBody* b = m_bodies[i];
+        b->m_sweep.c0 = b->m_sweep.c;
+        b->m_sweep.a0 = b->m_sweep.a;
+        m_positions[i].c = b->m_sweep.c;
+        m_positions[i].a = b->m_sweep.a;
+        m_velocities[i].v = b->m_linearVelocity;
+        m_velocities[i].w = b->m_angularVelocity;
+    }
+}
+
+void peIsland::IntegrateVelocities(float32 h, const peVec2& gravity)
+{
+    for (int32 i = 0; i < m_bodyCount; ++i)
+    {
+        const peBody* b = m_bodies[i];
+        if (b->m_type != pe_dynamicBody)
+        {
+            continue;
+        }
+        peVec2 v = m_velocities[i].v;
+        float32 w = m_velocities[i].w;
+        v += h * (b->m_gravityScale * gravity + b->m_invMass * b->m_force);
+        w += h * b->m_invI * b->m_torque;
+        v *= peClamp(1.0f - h * b->m_linearDamping, 0.0f, 1.0f);
+        w *= peClamp(1.0f - h * b->m_angularDamping, 0.0f, 1.0f);
+        m_velocities[i].v = v;
+        m_velocities[i].w = w;
+    }
+}
+
+void peIsland::IntegratePositions(float32 h)
+{
+    for (int32 i = 0; i < m_bodyCount; ++i)
+    {
+        peIntegratePosition(h, m_positions + i, m_velocities + i);
+    }
+}
+
+void peIsland::WriteBackBodies()
+{
+    for (int32 i = 0; i < m_bodyCount; ++i)
+    {
+        WriteBack(m_bodies[i], m_positions[i], m_velocities[i]);
+    }
+}
+
+peJointBodyCache peIsland::CacheBody(const peBody* body)
+{
+    peJointBodyCache cache;
+    cache.index = body->m_islandIndex;
+    cache.localCenter = body->m_sweep.localCenter;
+    cache.invMass = body->m_invMass;
+    cache.invI = body->m_invI;
+    return cache;
 }
 
 void peIsland::SolveTOI(const peTimeStep& subStep, int32 toiIndexA, int32 toiIndexB)

@@ -2,6 +2,7 @@
 #define PE_ISLAND_H
 
 #include "engine/common/peMath.h"
+#include "engine/dynamics/joints/peJoint.h"
 #include "engine/dynamics/peTimeStep.h"
 
 class peBody;
@@ -51,6 +52,23 @@ public:
 
     /// Hands each contact's solved impulses to the listener's post-solve; nothing when null.
     void Report(const peContactVelocityConstraint* constraints);
+
+    // The pieces another solver builds its step from, in the order it calls them.
+
+    /// Starts the step at the bodies' positions: copies them and their velocities into the
+    /// solver arrays unchanged.
+    void LoadBodies();
+    /// Adds gravity, forces and damping over h seconds to the dynamic bodies' solver velocities.
+    void IntegrateVelocities(float32 h, const peVec2& gravity);
+    /// Moves every body by h times its solver velocity, within the per-step limits.
+    void IntegratePositions(float32 h);
+    /// Puts every body at the solved position and velocity.
+    void WriteBackBodies();
+    /// Advances the bodies' rest timers by h and puts the island to sleep once every body has
+    /// rested long enough and positionSolved says no correction is pending.
+    void UpdateSleep(float32 h, bool positionSolved);
+    /// The solver's copy of a body's island index, centre, inverse mass and inertia.
+    static peJointBodyCache CacheBody(const peBody* body);
 
     peStackAllocator* m_allocator;
     peContactListener* m_listener;

@@ -55,6 +55,10 @@ struct peSolverData
     /// body a constraint names is in the arrays.
     peBody* const* bodies = nullptr;
     int32 bodyCount = 0;
+    /// Motors of point-anchored joints push against the whole mass their anchor holds rather
+    /// than only the two bodies' own inertia: the soft-step solver's few passes per sub-step
+    /// could not otherwise reach the motor speed. The sequential-impulse solver leaves it off.
+    bool motorSeesConstraint = false;
 };
 
 #endif

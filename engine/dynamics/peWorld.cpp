@@ -10,6 +10,7 @@
 #include "engine/dynamics/peIsland.h"
 #include "engine/dynamics/peLinkList.h"
 #include "engine/dynamics/peWorldCallbacks.h"
+#include "engine/dynamics/solver/peSoftStep.h"
 
 #include <algorithm>
 #include <new>
@@ -317,6 +318,21 @@ void peWorld::ClearForces()
     }
 }
 
+void peWorld::SetSolverSettings(const peSolverSettings& settings)
+{
+    const char* problem = peCheckSolverSettings(settings);
+    peAssert(problem == nullptr, "solver settings out of range (see peCheckSolverSettings)");
+    peNotUsed(problem);
+    m_solverSettings = peClampSolverSettings(settings);
+}
+
+void peWorld::SetSolver(peSolverKind kind)
+{
+    peSolverSettings settings = m_solverSettings;
+    settings.kind = kind;
+    SetSolverSettings(settings);
+}
+
 void peWorld::Solve(const peTimeStep& step)
 {
     m_profile.solveInit = 0.0f;
@@ -362,7 +378,14 @@ void peWorld::Solve(const peTimeStep& step)
         m_profile.buildIslands += buildTimer.GetMilliseconds();
 
         peProfile profile = peProfile();
-        island.Solve(&profile, step, m_gravity, m_allowSleep);
+        if (m_solverSettings.kind == peSolverKind::softStep)
+        {
+            peSoftStep(&island, m_solverSettings, step, m_gravity, m_allowSleep, &profile);
+        }
+        else
+        {
+            island.Solve(&profile, step, m_gravity, m_allowSleep);
+        }
         m_profile.solveInit += profile.solveInit;
         m_profile.solveVelocity += profile.solveVelocity;
         m_profile.solvePosition += profile.solvePosition;

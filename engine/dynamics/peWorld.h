@@ -6,6 +6,7 @@
 #include "engine/common/peStackAllocator.h"
 #include "engine/dynamics/peContactManager.h"
 #include "engine/dynamics/peTimeStep.h"
+#include "engine/dynamics/solver/peSolverSettings.h"
 
 struct peAABB;
 struct peBodyDef;
@@ -94,6 +95,14 @@ public:
     /// Reuses last step's contact impulses as the solver's start.
     void SetWarmStarting(bool flag) { m_warmStarting = flag; }
     bool GetWarmStarting() const { return m_warmStarting; }
+
+    /// Chooses the solver and its tuning for the following steps. Settings that
+    /// peCheckSolverSettings refuses are a caller error: asserted, then clamped into range.
+    void SetSolverSettings(const peSolverSettings& settings);
+    const peSolverSettings& GetSolverSettings() const { return m_solverSettings; }
+    /// Chooses the solver, keeping its tuning.
+    void SetSolver(peSolverKind kind);
+    peSolverKind GetSolver() const { return m_solverSettings.kind; }
 
     /// Resolves impacts of fast bodies within the step.
     void SetContinuousPhysics(bool flag)
@@ -219,6 +228,9 @@ private:
     bool m_stepComplete;
 
     peProfile m_profile;
+
+    /// The solver choice and its tuning. Snapshots must cover this.
+    peSolverSettings m_solverSettings;
 };
 
 #endif

@@ -243,15 +243,21 @@ class SceneRobustness : public ::testing::TestWithParam<int32>
 {
 };
 
-TEST_P(SceneRobustness, RandomInputKeepsTheWorldFinite)
+// softStep 0 runs the scene with the sequential-impulse solver, otherwise with the soft-step
+// solver at that many sub-steps.
+void RunRandomInput(int32 index, int32 softStep)
 {
-    const int32 index = GetParam();
     const char* title = g_testEntries[index].title;
     SeedRandom(20261225u);
 
     // The shell sees the scene's row as its whole registry, so restarts rebuild this scene.
     HeadlessShellHost host;
     Shell shell(g_testEntries + index, &host);
+    if (softStep > 0)
+    {
+        shell.GetSettings().solver = 1;
+        shell.GetSettings().subSteps = softStep;
+    }
     shell.UpdateProjection();
     RandomUser user(shell, 1000u + uint32(index));
 
@@ -266,6 +272,17 @@ TEST_P(SceneRobustness, RandomInputKeepsTheWorldFinite)
             << title << ": the world is no longer finite after frame " << frame
             << "; last input: " << user.History();
     }
+}
+
+TEST_P(SceneRobustness, RandomInputKeepsTheWorldFinite)
+{
+    RunRandomInput(GetParam(), 0);
+}
+
+// Sub-step counts from 1 to 8 across the scenes.
+TEST_P(SceneRobustness, RandomInputKeepsTheWorldFiniteWithTheSoftStepSolver)
+{
+    RunRandomInput(GetParam(), 1 + GetParam() % 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, SceneRobustness, ::testing::Range(0, CountTestEntries()),

@@ -75,18 +75,24 @@ class ContinuousTunnel : public ::testing::TestWithParam<TunnelCase>
 TEST_P(ContinuousTunnel, SolveTOI_StopsTunnellingUnlessOffOrBetweenTwoDynamicNonBullets)
 {
     const TunnelCase& c = GetParam();
-    peWorld world(peVec2(0.0f, 0.0f));
-    world.SetContinuousPhysics(c.continuous);
-    peBody* wall = AddWall(&world, c.wallType, -400.0f);
-    peBody* ball = AddBall(&world, peVec2(-1.0f, 0.0f), 0.25f);
-    ball->SetBullet(c.bullet);
-    ball->SetLinearVelocity(peVec2(400.0f, 0.0f));
+    // The impact pass is the same for both solvers; what reaches it differs.
+    for (peSolverKind solver : {peSolverKind::sequentialImpulse, peSolverKind::softStep})
+    {
+        peWorld world(peVec2(0.0f, 0.0f));
+        world.SetSolver(solver);
+        world.SetContinuousPhysics(c.continuous);
+        peBody* wall = AddWall(&world, c.wallType, -400.0f);
+        peBody* ball = AddBall(&world, peVec2(-1.0f, 0.0f), 0.25f);
+        ball->SetBullet(c.bullet);
+        ball->SetLinearVelocity(peVec2(400.0f, 0.0f));
 
-    StepWorld(&world, 3);
+        StepWorld(&world, 3);
 
-    bool passed = ball->GetPosition().x > wall->GetPosition().x;
-    EXPECT_EQ(passed, c.passes) << c.name << ": ball at x = " << ball->GetPosition().x
-                                << ", wall at x = " << wall->GetPosition().x;
+        bool passed = ball->GetPosition().x > wall->GetPosition().x;
+        EXPECT_EQ(passed, c.passes) << c.name << " (" << peSolverName(solver)
+                                    << "): ball at x = " << ball->GetPosition().x
+                                    << ", wall at x = " << wall->GetPosition().x;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

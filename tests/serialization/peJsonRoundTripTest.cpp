@@ -279,3 +279,82 @@ INSTANTIATE_TEST_SUITE_P(BothFloatEncodings, JsonRoundTrip, testing::Values(fals
                          { return info.param ? "Decimal" : "Compact"; });
 
 } // namespace
+
+namespace
+{
+
+// The solver choice travels in an optional "solver" object that a default world leaves out.
+TEST(JsonSolverChoice, SoftStepSettingsSurviveTheRoundTrip)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    peSolverSettings settings;
+    settings.kind = peSolverKind::softStep;
+    settings.subSteps = 7;
+    settings.contactHertz = 45.5f;
+    settings.jointHertz = 12.0f;
+    settings.relaxIterations = 3;
+    world.SetSolverSettings(settings);
+
+    peJson json(false);
+    std::string text = json.writeToString(&world);
+    std::unique_ptr<peWorld> copy(json.readFromString(text));
+    ASSERT_NE(copy, nullptr) << text;
+    const peSolverSettings& read = copy->GetSolverSettings();
+    EXPECT_EQ(read.kind, peSolverKind::softStep);
+    EXPECT_EQ(read.subSteps, 7);
+    EXPECT_EQ(read.contactHertz, 45.5f);
+    EXPECT_EQ(read.jointHertz, 12.0f);
+    EXPECT_EQ(read.relaxIterations, 3);
+}
+
+TEST(JsonSolverChoice, DefaultWorldWritesNoSolverAndReadsAsTheDefault)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    peJson json(false);
+    Json::Value document = json.pej(&world);
+    EXPECT_FALSE(document.isMember("solver")) << document.toStyledString();
+    std::unique_ptr<peWorld> copy(json.readFromString(json.writeToString(&world)));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetSolver(), peSolverKind::sequentialImpulse);
+}
+
+struct RefusedSolverCase
+{
+    const char* name;
+    const char* solver; ///< the "solver" member's JSON text
+};
+
+class JsonSolverRefused : public ::testing::TestWithParam<RefusedSolverCase>
+{
+};
+
+TEST_P(JsonSolverRefused, KeepsTheDefaultSolver)
+{
+    std::string text = std::string("{\"gravity\":{\"x\":0,\"y\":-10},\"solver\":") +
+                       GetParam().solver + "}";
+    peJson json(false);
+    std::unique_ptr<peWorld> world(json.readFromString(text));
+    ASSERT_NE(world, nullptr) << GetParam().name;
+    EXPECT_EQ(world->GetSolver(), peSolverKind::sequentialImpulse) << GetParam().name;
+    EXPECT_EQ(world->GetSolverSettings().subSteps, peSolverSettings().subSteps) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Json, JsonSolverRefused,
+    ::testing::Values(RefusedSolverCase{"not an object", "3"},
+                      RefusedSolverCase{"unknown kind", "{\"kind\":\"fast\"}"},
+                      RefusedSolverCase{"no sub-steps", "{\"kind\":\"soft-step\",\"subSteps\":0}"},
+                      RefusedSolverCase{"65 sub-steps",
+                                        "{\"kind\":\"soft-step\",\"subSteps\":65}"},
+                      RefusedSolverCase{"negative stiffness",
+                                        "{\"kind\":\"soft-step\",\"contactHertz\":-1}"}),
+    [](const ::testing::TestParamInfo<RefusedSolverCase>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+        {
+            c = isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
+
+} // namespace

@@ -46,6 +46,10 @@ void peRevoluteJoint::InitVelocityConstraints(const peSolverData& data)
     m_K = pePointAngleMatrix(a, b, m_rA, m_rB);
 
     m_motorMass = iA + iB;
+    if (data.motorSeesConstraint)
+    {
+        m_motorMass = MotorMassHeldByAnchor(m_motorMass);
+    }
     if (m_motorMass > 0.0f)
     {
         m_motorMass = 1.0f / m_motorMass;
@@ -108,6 +112,20 @@ void peRevoluteJoint::InitVelocityConstraints(const peSolverData& data)
     }
 
     peWriteVelocities(data, a, b, s.vA, s.wA, s.vB, s.wB);
+}
+
+float32 peRevoluteJoint::MotorMassHeldByAnchor(float32 angularMass) const
+{
+    // The angular response with the point constraint held: the Schur complement
+    // K33 − k·Kpp⁻¹·k of the point-angle matrix, k = (K13, K23).
+    peVec2 k(m_K.ez.x, m_K.ez.y);
+    float32 det = m_K.ex.x * m_K.ey.y - m_K.ey.x * m_K.ex.y;
+    if (det == 0.0f)
+    {
+        return angularMass;
+    }
+    float32 held = angularMass - peDot(k, m_K.Solve22(k));
+    return held > 0.0f ? held : angularMass;
 }
 
 void peRevoluteJoint::SolveVelocityConstraints(const peSolverData& data)

@@ -95,6 +95,10 @@ public:
     float32 GetMotorTorque(float32 inv_dt) const { return inv_dt * m_motorImpulse; }
 
 private:
+    /// The motor's inverse mass (1/(kg·m²)) with the anchor held, from the point-angle
+    /// matrix; angularMass, the two bodies' own, when the anchor holds nothing.
+    float32 MotorMassHeldByAnchor(float32 angularMass) const;
+
     peVec3 m_impulse; // x, y the point, z the angle limit
     float32 m_motorImpulse;
     bool m_enableMotor;

@@ -1,0 +1,97 @@
+#ifndef PE_SOFT_CONTACT_SOLVER_H
+#define PE_SOFT_CONTACT_SOLVER_H
+
+#include "engine/collision/peManifold.h"
+#include "engine/common/peMath.h"
+#include "engine/dynamics/peTimeStep.h"
+#include "engine/dynamics/solver/peSoftCoefficients.h"
+
+class peContact;
+class peContactListener;
+class peStackAllocator;
+
+/// One manifold point of a soft contact. The lever arms stay as they were at the start of the
+/// step; the separation follows the bodies' movement since then to first order.
+struct PE_INTERNAL peSoftContactPoint
+{
+    peVec2 rA;              ///< contact point minus body A's centre at the step's start (metres)
+    peVec2 rB;              ///< contact point minus body B's centre at the step's start (metres)
+    float32 baseSeparation; ///< separation at the step's start, less the kept overlap (metres)
+    float32 normalImpulse;  ///< accumulated over the current sub-step (N·s)
+    float32 tangentImpulse; ///< accumulated over the current sub-step (N·s)
+    float32 totalNormalImpulse; ///< summed over the sub-steps: what users read (N·s)
+    float32 totalTangentImpulse;
+    float32 normalMass;     ///< effective mass along the normal (kg)
+    float32 tangentMass;    ///< effective mass along the tangent (kg)
+    float32 approachSpeed;  ///< normal relative speed at the step's start (m/s), for bouncing
+    float32 largestImpulse; ///< largest normal impulse of a sub-step: whether the point held
+};
+
+/// A contact between two island bodies, solved softly.
+struct PE_INTERNAL peSoftContact
+{
+    peSoftContactPoint points[pe_manifoldPointCount];
+    peVec2 normal; ///< world normal from A to B
+    int32 indexA, indexB;
+    float32 invMassA, invIA, invMassB, invIB;
+    float32 friction;
+    float32 restitution;
+    float32 tangentSpeed; ///< m/s along the tangent (normal.y, −normal.x)
+    int32 pointCount;
+};
+
+/// What a soft contact solver is built from.
+struct PE_INTERNAL peSoftContactSolverDef
+{
+    peContact** contacts; ///< enabled, touching, non-sensor contacts of one island
+    int32 count;
+    peSolverPosition* positions; ///< the island's solver bodies
+    peSolverVelocity* velocities;
+    int32 bodyCount;
+    int32 subSteps;
+    bool warmStarting;
+    float32 dtRatio;      ///< this step's length over the last one's, 0 on the first step
+    float32 pushoutSpeed; ///< m/s
+    peStackAllocator* allocator;
+};
+
+/// Solves the contacts of one island as soft constraints over the sub-steps of a step. Its
+/// arrays come from the stack allocator: destroy it before any earlier stack block is freed.
+class PE_INTERNAL peSoftContactSolver
+{
+public:
+    explicit peSoftContactSolver(const peSoftContactSolverDef& def);
+    ~peSoftContactSolver();
+
+    peSoftContactSolver(const peSoftContactSolver&) = delete;
+    peSoftContactSolver& operator=(const peSoftContactSolver&) = delete;
+
+    /// Applies each point's sub-step impulse again: the start of every sub-step.
+    void WarmStart();
+    /// One pass over every contact, normal then friction; with coefficients from
+    /// peRigidCoefficients it is a relax pass, without position bias. inv_h is 1/sub-step.
+    void Solve(const peSoftCoefficients& softness, float32 inv_h, bool useBias);
+    /// Adds the sub-step's impulses to the step's totals: the end of every sub-step.
+    void AccumulateTotals();
+    /// Bounces the points that approached faster than threshold (m/s) and held.
+    void ApplyRestitution(float32 threshold);
+    /// Writes the step's impulses into the manifolds for users and the next step.
+    void StoreImpulses();
+    /// Hands each contact's step impulses to the listener's post-solve; nothing when null.
+    void Report(peContactListener* listener);
+
+private:
+    void Prepare(const peSoftContactSolverDef& def);
+
+    peContact** m_contacts;
+    peSoftContact* m_constraints;
+    int32 m_count;
+    peSolverPosition* m_positions;
+    peSolverVelocity* m_velocities;
+    peSolverPosition* m_startPositions; ///< where the bodies were at the step's start
+    int32 m_bodyCount;
+    float32 m_pushoutSpeed;
+    peStackAllocator* m_allocator;
+};
+
+#endif

@@ -1,0 +1,19 @@
+#ifndef PE_SOFT_STEP_H
+#define PE_SOFT_STEP_H
+
+#include "engine/common/peMath.h"
+#include "engine/dynamics/peTimeStep.h"
+#include "engine/dynamics/solver/peSolverSettings.h"
+
+class peIsland;
+
+/// Advances one island by one step with the soft-step solver: the step is cut into
+/// settings.subSteps sub-steps, each integrating velocities, warm starting, solving contacts
+/// (soft) and joints (their sequential passes, stiffened by sub-stepping) with position bias,
+/// integrating positions, correcting joints and relaxing without bias; restitution comes last.
+/// Then it writes back, reports impulses and puts resting islands to sleep. Fills the
+/// profile's solve-init, velocity and position times (ms).
+void peSoftStep(peIsland* island, const peSolverSettings& settings, const peTimeStep& step,
+                const peVec2& gravity, bool allowSleep, peProfile* profile);
+
+#endif
