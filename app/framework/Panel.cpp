@@ -8,7 +8,7 @@
 
 namespace
 {
-// Row geometry in pixels; the font is 13 pixels high, so rows of 16 to 22 keep the column
+// Row geometry in pixels; the font is 13 pixels high, so rows of 15 to 22 keep the column
 // compact enough for the full control set to fit a 480-pixel window.
 const int margin = 6;
 const int groupIndent = 8;
@@ -18,7 +18,7 @@ const int staticTextHeight = 16;
 const int listBoxHeight = 22;
 const int separatorHeight = 8;
 const int spinnerHeight = 22;
-const int checkBoxHeight = 17;
+const int checkBoxHeight = 15;
 const int checkBoxSize = 13;
 const int buttonHeight = 22;
 const int fieldHeight = 18;

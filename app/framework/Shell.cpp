@@ -54,6 +54,8 @@ void Shell::BuildPanel(Panel& panel)
     panel.AddCheckBox("Warm Starting", &m_settings.warmStarting);
     panel.AddCheckBox("Time of Impact", &m_settings.timeOfImpact);
     panel.AddCheckBox("Sub-Stepping", &m_settings.subStepping);
+    panel.AddCheckBox("Soft-Step Solver", &m_settings.solver);
+    panel.AddIntSpinner("Sub-Steps", &m_settings.subSteps, 1, pe_solverIterationLimit);
 
     int draw = panel.AddGroup("Draw");
     panel.AddCheckBox("Shapes", &m_settings.showShapes, draw);

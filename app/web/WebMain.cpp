@@ -70,6 +70,8 @@ const SettingField s_fields[] = {
     {"warmStarting", &Settings::warmStarting, 0, 1},
     {"timeOfImpact", &Settings::timeOfImpact, 0, 1},
     {"subStepping", &Settings::subStepping, 0, 1},
+    {"solver", &Settings::solver, 0, 1},
+    {"subSteps", &Settings::subSteps, 1, 64},
     {"showShapes", &Settings::showShapes, 0, 1},
     {"showJoints", &Settings::showJoints, 0, 1},
     {"showBoxes", &Settings::showBoxes, 0, 1},

@@ -468,6 +468,8 @@ TEST_F(ShellWithThreeScenes, Panel_HoldsTheControlsInOrderWithTheirBindingsAndLi
         "Warm Starting",
         "Time of Impact",
         "Sub-Stepping",
+        "Soft-Step Solver",
+        "Sub-Steps",
         "Draw",
         "Shapes",
         "Joints",
@@ -549,6 +551,9 @@ TEST_F(ShellWithThreeScenes, Panel_EditsReachTheSettingsAndTheButtonsActOnTheShe
               &settings.timeOfImpact);
     EXPECT_EQ(panel.GetControl(panel.FindControl("Sub-Stepping")).intVariable,
               &settings.subStepping);
+    EXPECT_EQ(panel.GetControl(panel.FindControl("Soft-Step Solver")).intVariable,
+              &settings.solver);
+    EXPECT_EQ(panel.GetControl(panel.FindControl("Sub-Steps")).intVariable, &settings.subSteps);
 
     // Picking a title switches the scene at the end of the frame.
     panel.SelectListItem(1, 2);
