@@ -6,7 +6,7 @@ TESTBED = build/release/app/pendra-testbed
 
 .PHONY: all build-deps deps build run test test-release test-sanitize test-fuzz fuzz fuzz-build \
 	fuzz-regression fuzz-long bench bench-build bench-deps bench-peers bench-report contact-sheet \
-	clean deps-web web serve-web test-web
+	clean deps-web web serve-web test-web js
 
 all: build
 
@@ -131,6 +131,15 @@ web: deps-web
 serve-web: web
 	@echo "Serving the page at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops)"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_SITE)
+
+# The npm package (docs/js.md) into build/js/pendra, from the web build's configuration.
+JS_PACKAGE = build/js/pendra
+js: deps-web
+	$(EMSCRIPTEN_ENV) tools/web/fetch-jsoncpp.sh build/web-deps/jsoncpp
+	$(EMSCRIPTEN_ENV) PKG_CONFIG_LIBDIR=$(WEB_JSONCPP)/lib/pkgconfig emcmake cmake -S . -B build/web-cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DPENDRA_BUILD_WEB=ON -DCMAKE_FIND_ROOT_PATH=$(WEB_JSONCPP) \
+	  -DPENDRA_WEB_SITE_DIR=$(CURDIR)/$(WEB_SITE) -DPENDRA_JS_PACKAGE_DIR=$(CURDIR)/$(JS_PACKAGE)
+	$(EMSCRIPTEN_ENV) cmake --build build/web-cmake --target pendra-js -j $(JOBS)
 
 # The page in headless Chromium, and its checksums against pendra-run of the optimised gcc,
 # clang and sanitizer builds.
