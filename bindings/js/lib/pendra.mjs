@@ -848,6 +848,32 @@ class Dispatcher {
   drawTransform() { this.draw('drawTransform', (s) => [{ p: { x: s[0], y: s[1] }, q: { c: s[2], s: s[3] } }]); }
 }
 
+// The writer notes some values' meaning in comments (type 2 //dynamic), which JSON.parse refuses.
+function withoutComments(text) {
+  let result = '';
+  let inString = false;
+  for (let i = 0; i < text.length; i++) {
+    const ch = text[i];
+    if (inString) {
+      result += ch;
+      if (ch === '\\') result += text[++i] ?? '';
+      else if (ch === '"') inString = false;
+    } else if (ch === '"') {
+      inString = true;
+      result += ch;
+    } else if (ch === '/' && text[i + 1] === '/') {
+      while (i < text.length && text[i] !== '\n') i++;
+      result += '\n';
+    } else if (ch === '/' && text[i + 1] === '*') {
+      const end = text.indexOf('*/', i + 2);
+      i = end < 0 ? text.length : end + 1;
+    } else {
+      result += ch;
+    }
+  }
+  return result;
+}
+
 function color(s) {
   return { r: s[0], g: s[1], b: s[2] };
 }
@@ -1215,7 +1241,7 @@ export class World {
 
   /** The world's document as a parsed object (JSON.stringify(world) writes it). */
   toJSON() {
-    return JSON.parse(this.saveJSON());
+    return JSON.parse(withoutComments(this.saveJSON()));
   }
 
   /** Every body's position x and y, angle, velocity x and y and angular velocity, body-list order. */

@@ -11,7 +11,7 @@ mkdirSync(dist, { recursive: true });
 const esm = readFileSync(join(source, 'lib/pendra.mjs'), 'utf8');
 const cjs = esm
   .replace("import createPendraCore from './pendra-core.mjs';", "const createPendraCore = require('./pendra-core-cjs.cjs');")
-  .replace(/^export default api;$/m, 'module.exports = api;')
+  .replace(/^export default api;$/m, '// require(\'pendra\').default is the same object, as the types say.\napi.default = api;\nmodule.exports = api;')
   .replace(/^export (const|class|function) /gm, '$1 ');
 if (/^(import|export) /m.test(cjs)) throw new Error('assemble: pendra.mjs has an import or export the CommonJS entry cannot take');
 
