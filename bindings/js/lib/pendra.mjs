@@ -581,40 +581,35 @@ function limits(joint, lower, upper) {
   joint._put(V.limits, lower, upper);
 }
 
-export class RevoluteJoint extends Joint {
-  getReferenceAngle() { return this._get(V.referenceAngle); }
-  getJointAngle() { return this._get(V.jointAngle); }
+// What the motorised kinds share (revolute, prismatic, wheel), and the limits of the first two.
+class MotorisedJoint extends Joint {
+  isMotorEnabled() { return this._flag(V.motorEnabled); }
+  enableMotor(flag) { this._put(V.motorEnabled, +bool(flag, 'motor')); }
+  getMotorSpeed() { return this._get(V.motorSpeed); }
+  setMotorSpeed(speed) { this._put(V.motorSpeed, num(speed, 'motor speed')); }
   getJointSpeed() { return this._get(V.jointSpeed); }
+}
+
+class LimitedJoint extends MotorisedJoint {
+  getReferenceAngle() { return this._get(V.referenceAngle); }
   isLimitEnabled() { return this._flag(V.limitEnabled); }
   enableLimit(flag) { this._put(V.limitEnabled, +bool(flag, 'limit')); }
   getLowerLimit() { return this._get(V.lowerLimit); }
   getUpperLimit() { return this._get(V.upperLimit); }
   setLimits(lower, upper) { limits(this, lower, upper); }
   getLimitState() { return LIMIT_STATES[this._get(V.limitState)]; }
-  isMotorEnabled() { return this._flag(V.motorEnabled); }
-  enableMotor(flag) { this._put(V.motorEnabled, +bool(flag, 'motor')); }
-  getMotorSpeed() { return this._get(V.motorSpeed); }
-  setMotorSpeed(speed) { this._put(V.motorSpeed, num(speed, 'motor speed')); }
+}
+
+export class RevoluteJoint extends LimitedJoint {
+  getJointAngle() { return this._get(V.jointAngle); }
   getMaxMotorTorque() { return this._get(V.maxMotorTorque); }
   setMaxMotorTorque(torque) { this._put(V.maxMotorTorque, nonNegative(torque, 'max motor torque')); }
   getMotorTorque(inverseDt) { return this._get(V.motorTorque, num(inverseDt, 'inverse time step')); }
 }
 
-export class PrismaticJoint extends Joint {
+export class PrismaticJoint extends LimitedJoint {
   getLocalAxisA() { return this._vec(V.localAxisA); }
-  getReferenceAngle() { return this._get(V.referenceAngle); }
   getJointTranslation() { return this._get(V.jointTranslation); }
-  getJointSpeed() { return this._get(V.jointSpeed); }
-  isLimitEnabled() { return this._flag(V.limitEnabled); }
-  enableLimit(flag) { this._put(V.limitEnabled, +bool(flag, 'limit')); }
-  getLowerLimit() { return this._get(V.lowerLimit); }
-  getUpperLimit() { return this._get(V.upperLimit); }
-  setLimits(lower, upper) { limits(this, lower, upper); }
-  getLimitState() { return LIMIT_STATES[this._get(V.limitState)]; }
-  isMotorEnabled() { return this._flag(V.motorEnabled); }
-  enableMotor(flag) { this._put(V.motorEnabled, +bool(flag, 'motor')); }
-  getMotorSpeed() { return this._get(V.motorSpeed); }
-  setMotorSpeed(speed) { this._put(V.motorSpeed, num(speed, 'motor speed')); }
   getMaxMotorForce() { return this._get(V.maxMotorForce); }
   setMaxMotorForce(force) { this._put(V.maxMotorForce, nonNegative(force, 'max motor force')); }
   getMotorForce(inverseDt) { return this._get(V.motorForce, num(inverseDt, 'inverse time step')); }
@@ -658,14 +653,9 @@ export class GearJoint extends Joint {
   setRatio(ratio) { this._put(V.ratio, num(ratio, 'ratio')); }
 }
 
-export class WheelJoint extends Joint {
+export class WheelJoint extends MotorisedJoint {
   getLocalAxisA() { return this._vec(V.localAxisA); }
   getJointTranslation() { return this._get(V.jointTranslation); }
-  getJointSpeed() { return this._get(V.jointSpeed); }
-  isMotorEnabled() { return this._flag(V.motorEnabled); }
-  enableMotor(flag) { this._put(V.motorEnabled, +bool(flag, 'motor')); }
-  getMotorSpeed() { return this._get(V.motorSpeed); }
-  setMotorSpeed(speed) { this._put(V.motorSpeed, num(speed, 'motor speed')); }
   getMaxMotorTorque() { return this._get(V.maxMotorTorque); }
   setMaxMotorTorque(torque) { this._put(V.maxMotorTorque, nonNegative(torque, 'max motor torque')); }
   getMotorTorque(inverseDt) { return this._get(V.motorTorque, num(inverseDt, 'inverse time step')); }
