@@ -332,8 +332,11 @@ void peBody::SetMassData(const peMassData* massData)
 
     if (massData->I > 0.0f && (m_flags & e_fixedRotationFlag) == 0)
     {
+        // Nothing left about the centre (a body's own mass data when rounding took
+        // its inertia) makes a body that does not turn, as ResetMassData does.
         m_I = massData->I - m_mass * peDot(massData->center, massData->center);
-        peAssert(m_I > 0.0f, "inertia about the centre must be positive");
+        peAssert(m_I >= -1e-4f * massData->I,
+                 "inertia about the origin is below the centre of mass's share");
         if (m_I > 0.0f)
         {
             m_invI = 1.0f / m_I;

@@ -208,6 +208,28 @@ TEST(BodyShapesFarFromOrigin, SmallBoxesSetFromTheirCornersLandOnTheGround)
     }
 }
 
+// A small disc far from its body origin has no inertia left about its centre; its own
+// mass data handed back must keep it from turning, not trip an assertion.
+TEST(BodyMass, SetMassData_OwnMassDataOfABodyThatDoesNotTurnKeepsItFromTurning)
+{
+    peWorld world(peVec2(0.0f, 0.0f));
+    peBody* body = AddBareBody(&world);
+    peCircleShape disc;
+    disc.m_radius = 0.05f;
+    disc.m_p.Set(300.0f, 0.0f);
+    body->CreateFixture(&disc, 1.0f);
+    ASSERT_EQ(0.0f, peBodyTestAccess::CentreInertia(body));
+
+    peMassData massData;
+    body->GetMassData(&massData);
+    body->SetMassData(&massData);
+    EXPECT_EQ(0.0f, peBodyTestAccess::CentreInertia(body));
+    EXPECT_EQ(0.0f, peBodyTestAccess::InvInertia(body));
+    body->ApplyTorque(1.0f);
+    world.Step(1.0f / 60.0f, 8, 3);
+    EXPECT_EQ(0.0f, body->GetAngularVelocity());
+}
+
 TEST(BodyMass, SetMassData_NonPositiveMassBecomesOne)
 {
     for (float32 mass : {0.0f, -2.0f})
