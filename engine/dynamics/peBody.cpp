@@ -101,6 +101,9 @@ void peBody::SetType(peBodyType type)
         return;
     }
 
+    // Dropping the contacts below reports their ends.
+    peWorld::ReportScope lock(m_world);
+
     m_type = type;
     ResetMassData();
 
@@ -199,6 +202,9 @@ void peBody::DestroyFixture(peFixture* fixture)
         return;
     }
     *node = fixture->m_next;
+
+    // The contact listener hears of the ends of this fixture's contacts.
+    peWorld::ReportScope lock(m_world);
 
     peContactLink* link = m_contactList;
     while (link != nullptr)
@@ -384,6 +390,9 @@ void peBody::SetTransform(const peVec2& position, float32 angle)
     m_sweep.c0 = m_sweep.c;
     m_sweep.a0 = angle;
 
+    // The contact filter runs in the search for new pairs.
+    peWorld::ReportScope lock(m_world);
+
     peBroadPhase* broadPhase = &m_world->m_contactManager.m_broadPhase;
     for (peFixture* f = m_fixtureList; f != nullptr; f = f->m_next)
     {
@@ -418,6 +427,9 @@ void peBody::SetActive(bool flag)
     {
         return;
     }
+
+    // Dropping the contacts reports their ends.
+    peWorld::ReportScope lock(m_world);
 
     peBroadPhase* broadPhase = &m_world->m_contactManager.m_broadPhase;
 

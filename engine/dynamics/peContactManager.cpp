@@ -25,7 +25,8 @@ peContact* peSkipContacts(peContact* contact, int32 count)
 
 peContactManager::peContactManager()
     : m_contactList(nullptr), m_contactCount(0), m_contactFilter(&pe_defaultFilter),
-      m_contactListener(&pe_defaultListener), m_allocator(nullptr)
+      m_contactListener(&pe_defaultListener), m_allocator(nullptr),
+      m_walkedContact(nullptr)
 {
 }
 
@@ -58,6 +59,8 @@ void peContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
         return;
     }
 
+    // A filter that destroyed a fixture would free the proxies the pair search walks.
+    peAssert(bodyA->GetWorld()->IsLocked(), "the contact filter runs with the world locked");
     if (m_contactFilter != nullptr && !m_contactFilter->ShouldCollide(fixtureA, fixtureB))
     {
         return;
@@ -109,6 +112,11 @@ void peContactManager::Destroy(peContact* contact)
     peFixture* fixtureB = contact->GetFixtureB();
     peBody* bodyA = fixtureA->GetBody();
     peBody* bodyB = fixtureB->GetBody();
+
+    // A listener that could destroy would free contacts the caller still walks.
+    peAssert(bodyA->GetWorld()->IsLocked(), "contact ends are reported with the world locked");
+    peAssert(m_walkedContact == nullptr || m_walkedContact == contact,
+             "only the current contact may be destroyed while the contact list is walked");
 
     if (m_contactListener != nullptr && contact->IsTouching())
     {
@@ -169,6 +177,7 @@ void peContactManager::Collide()
 
         // Read before the contact may be destroyed.
         peContact* next = contact->GetNext();
+        m_walkedContact = contact;
 
         if ((contact->m_flags & peContact::e_filterFlag) != 0)
         {
@@ -211,4 +220,5 @@ void peContactManager::Collide()
         contact->Update(m_contactListener);
         contact = next;
     }
+    m_walkedContact = nullptr;
 }

@@ -128,8 +128,10 @@ public:
     void SetGravity(const peVec2& gravity) { m_gravity = gravity; }
     peVec2 GetGravity() const { return m_gravity; }
 
-    /// True inside Step.
-    bool IsLocked() const { return (m_flags & e_locked) == e_locked; }
+    /// True inside Step and while any other call reports to a listener or callback
+    /// (DestroyBody, DestroyFixture, SetActive, SetType, SetTransform, QueryAABB,
+    /// RayCast): creating, destroying, retyping, moving and stepping are then refused.
+    bool IsLocked() const { return (m_flags & e_locked) == e_locked || m_reportDepth > 0; }
 
     /// Whether forces and torques are zeroed at the end of every step.
     void SetAutoClearForces(bool flag)
@@ -157,6 +159,23 @@ private:
     friend class peBody;
     friend class peFixture;
     friend class peContactManager;
+
+    /// Locks the world while a call outside Step reports to listeners or callbacks, so
+    /// that they cannot free what the call is walking; nests.
+    class ReportScope
+    {
+    public:
+        explicit ReportScope(const peWorld* world) : m_world(world) { ++m_world->m_reportDepth; }
+        ~ReportScope() { --m_world->m_reportDepth; }
+        ReportScope(const ReportScope&) = delete;
+        ReportScope& operator=(const ReportScope&) = delete;
+
+    private:
+        const peWorld* m_world;
+    };
+
+    /// Unlinks and frees a joint; the lock is the caller's to check.
+    void RemoveJoint(peJoint* joint);
 
     /// Bits of m_flags.
     enum
@@ -193,6 +212,8 @@ private:
     peStackAllocator m_stackAllocator;
 
     int32 m_flags;
+    /// Calls outside Step reporting to listeners right now (ReportScope).
+    mutable int32 m_reportDepth;
 
     peContactManager m_contactManager;
 
