@@ -5,6 +5,7 @@
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peFixture.h"
 #include "engine/dynamics/peLinkList.h"
+#include "engine/dynamics/peWorld.h"
 #include "engine/dynamics/peWorldCallbacks.h"
 
 namespace
