@@ -7,6 +7,8 @@
 #include "engine/dynamics/peContactManager.h"
 #include "engine/dynamics/peTimeStep.h"
 
+#include <atomic>
+
 struct peAABB;
 struct peBodyDef;
 struct peColor;
@@ -151,7 +153,11 @@ public:
     /// True inside Step and while any other call reports to a listener or callback
     /// (DestroyBody, DestroyFixture, SetActive, SetType, SetTransform, QueryAABB,
     /// RayCast): creating, destroying, retyping, moving and stepping are then refused.
-    bool IsLocked() const { return (m_flags & e_locked) == e_locked || m_reportDepth > 0; }
+    bool IsLocked() const
+    {
+        return (m_flags & e_locked) == e_locked ||
+               m_reportDepth.load(std::memory_order_relaxed) > 0;
+    }
 
     /// Whether forces and torques are zeroed at the end of every step.
     void SetAutoClearForces(bool flag)
@@ -185,8 +191,11 @@ private:
     class ReportScope
     {
     public:
-        explicit ReportScope(const peWorld* world) : m_world(world) { ++m_world->m_reportDepth; }
-        ~ReportScope() { --m_world->m_reportDepth; }
+        explicit ReportScope(const peWorld* world) : m_world(world)
+        {
+            m_world->m_reportDepth.fetch_add(1, std::memory_order_relaxed);
+        }
+        ~ReportScope() { m_world->m_reportDepth.fetch_sub(1, std::memory_order_relaxed); }
         ReportScope(const ReportScope&) = delete;
         ReportScope& operator=(const ReportScope&) = delete;
 
@@ -235,8 +244,9 @@ private:
     peStackAllocator m_stackAllocator;
 
     int32 m_flags;
-    /// Calls outside Step reporting to listeners right now (ReportScope).
-    mutable int32 m_reportDepth;
+    /// Calls outside Step reporting to listeners right now (ReportScope); atomic, as
+    /// queries may run on several threads at once.
+    mutable std::atomic<int32> m_reportDepth;
 
     peContactManager m_contactManager;
 
