@@ -2,6 +2,7 @@
 
 #include "engine/collision/peDistance.h"
 #include "engine/collision/peTimeOfImpact.h"
+#include "engine/common/peThreadPool.h"
 #include "engine/common/peTimer.h"
 #include "engine/dynamics/contacts/peContact.h"
 #include "engine/dynamics/joints/peJoint.h"
@@ -36,16 +37,27 @@ peWorld::peWorld(const peVec2& gravity)
     m_gravity = gravity;
 
     m_flags = e_clearForces;
+    m_reportDepth = 0;
 
     m_inv_dt0 = 0.0f;
 
     m_contactManager.m_allocator = &m_blockAllocator;
 
     m_profile = peProfile();
+
+    m_threadPool = nullptr;
+    m_userTaskSystem = nullptr;
+    m_workerCount = 1;
 }
 
 peWorld::~peWorld()
 {
+    if (m_threadPool != nullptr)
+    {
+        m_threadPool->~peThreadPool();
+        peFree(m_threadPool);
+    }
+
     // Shapes own heap memory (chain vertices); everything else goes with the allocators.
     for (peBody* b = m_bodyList; b != nullptr; b = b->m_next)
     {
@@ -55,6 +67,64 @@ peWorld::~peWorld()
             f->Destroy(&m_blockAllocator);
         }
     }
+}
+
+void peWorld::SetWorkerCount(int32 count)
+{
+    peAssert(count >= 1 && count <= pe_maxWorkers, "the worker count must lie in [1, pe_maxWorkers]");
+    if (IsLocked())
+    {
+        return;
+    }
+    count = peClamp(count, 1, pe_maxWorkers);
+    if (!peThreadPool::ThreadsAvailable())
+    {
+        count = 1;
+    }
+    if (count == m_workerCount)
+    {
+        return;
+    }
+
+    if (m_threadPool != nullptr)
+    {
+        m_threadPool->~peThreadPool();
+        peFree(m_threadPool);
+        m_threadPool = nullptr;
+    }
+    m_workerCount = count;
+    if (count > 1)
+    {
+        void* memory = peAlloc(int32(sizeof(peThreadPool)));
+        m_threadPool = new (memory) peThreadPool(count);
+    }
+}
+
+int32 peWorld::GetWorkerCount() const
+{
+    if (m_userTaskSystem != nullptr)
+    {
+        return peClamp(m_userTaskSystem->GetWorkerCount(), 1, pe_maxWorkers);
+    }
+    return m_workerCount;
+}
+
+void peWorld::SetTaskSystem(peTaskSystem* taskSystem)
+{
+    if (IsLocked())
+    {
+        return;
+    }
+    m_userTaskSystem = taskSystem;
+}
+
+peTaskSystem* peWorld::GetParallelTasks() const
+{
+    if (GetWorkerCount() <= 1)
+    {
+        return nullptr;
+    }
+    return m_userTaskSystem != nullptr ? m_userTaskSystem : m_threadPool;
 }
 
 void peWorld::SetDestructionListener(peDestructionListener* listener)
@@ -104,6 +174,10 @@ void peWorld::DestroyBody(peBody* body)
         return;
     }
 
+    // The destruction and contact listeners hear of what goes; they must not free
+    // the joints, contacts and fixtures being walked here.
+    ReportScope lock(this);
+
     peJointLink* jointLink = body->m_jointList;
     while (jointLink != nullptr)
     {
@@ -114,7 +188,7 @@ void peWorld::DestroyBody(peBody* body)
             m_destructionListener->SayGoodbye(jointLink->joint);
         }
 
-        DestroyJoint(jointLink->joint);
+        RemoveJoint(jointLink->joint);
 
         jointLink = next;
     }
@@ -205,7 +279,11 @@ void peWorld::DestroyJoint(peJoint* joint)
     {
         return;
     }
+    RemoveJoint(joint);
+}
 
+void peWorld::RemoveJoint(peJoint* joint)
+{
     bool collideConnected = joint->m_collideConnected;
 
     peListRemove(m_jointList, joint);
@@ -254,7 +332,16 @@ void peWorld::SetAllowSleeping(bool flag)
 
 void peWorld::Step(float32 dt, int32 velocityIterations, int32 positionIterations)
 {
+    // A step from inside a callback would free what the reporting call is walking.
+    if (IsLocked())
+    {
+        return;
+    }
+
     peTimer stepTimer;
+
+    // Locked from here: the contact filter runs in the new pairs' search.
+    m_flags |= e_locked;
 
     // Fixtures added since the last step get their contacts before the update.
     if ((m_flags & e_newFixture) != 0)
@@ -262,8 +349,6 @@ void peWorld::Step(float32 dt, int32 velocityIterations, int32 positionIteration
         m_contactManager.FindNewContacts();
         m_flags &= ~e_newFixture;
     }
-
-    m_flags |= e_locked;
 
     peTimeStep step;
     step.dt = dt;
@@ -349,6 +434,13 @@ void peWorld::Solve(const peTimeStep& step)
         b->m_flags &= ~peBody::e_islandFlag;
     }
     // Contacts carry no island flag between solves: each island clears its own below.
+#ifndef NDEBUG
+    for (peContact* c = m_contactManager.m_contactList; c != nullptr; c = c->m_next)
+    {
+        peAssert((c->m_flags & peContact::e_islandFlag) == 0,
+                 "an island left its flag on a contact");
+    }
+#endif
     for (peJoint* j = m_jointList; j != nullptr; j = j->m_next)
     {
         j->m_islandFlag = false;

@@ -8,6 +8,8 @@
 #include "engine/dynamics/peTimeStep.h"
 #include "engine/dynamics/solver/peSolverSettings.h"
 
+#include <atomic>
+
 struct peAABB;
 struct peBodyDef;
 struct peColor;
@@ -24,6 +26,8 @@ class peJoint;
 struct peImpactCandidates;
 class peQueryCallback;
 class peRayCastCallback;
+class peTaskSystem;
+class peThreadPool;
 
 /// The simulation container and the only factory of bodies and joints. It owns
 /// everything it creates and frees it all when destroyed, telling no listener.
@@ -62,6 +66,24 @@ public:
 
     /// Destroys a joint and wakes both its bodies; ignored while locked.
     void DestroyJoint(peJoint* joint);
+
+    /// How many threads run the step's independent work (the contact update, the pair search,
+    /// separate islands), the calling thread included. 1, the default, steps on the calling
+    /// thread alone and starts no thread; more starts count - 1 threads of the world's own
+    /// pool, which sleep while the world is idle and end with the world. Clamped to
+    /// [1, pe_maxWorkers] (out of range asserts in debug builds); 1 in a build without
+    /// threads. Every count gives the same results, bit for bit, and the same callbacks in
+    /// the same order. Ignored while locked.
+    void SetWorkerCount(int32 count);
+    /// The count the step cuts its work for: the task system's, when one is set.
+    int32 GetWorkerCount() const;
+
+    /// Runs the step's parallel work on the program's own job system instead of the world's
+    /// pool; null returns to the pool. The system must outlive the world or be unset first.
+    /// Ignored while locked.
+    void SetTaskSystem(peTaskSystem* taskSystem);
+    /// The program's task system; null while the world's own pool is used.
+    peTaskSystem* GetTaskSystem() const { return m_userTaskSystem; }
 
     /// Advances the world by timeStep seconds with the given solver iterations.
     void Step(float32 timeStep, int32 velocityIterations, int32 positionIterations);
@@ -137,8 +159,14 @@ public:
     void SetGravity(const peVec2& gravity) { m_gravity = gravity; }
     peVec2 GetGravity() const { return m_gravity; }
 
-    /// True inside Step.
-    bool IsLocked() const { return (m_flags & e_locked) == e_locked; }
+    /// True inside Step and while any other call reports to a listener or callback
+    /// (DestroyBody, DestroyFixture, SetActive, SetType, SetTransform, QueryAABB,
+    /// RayCast): creating, destroying, retyping, moving and stepping are then refused.
+    bool IsLocked() const
+    {
+        return (m_flags & e_locked) == e_locked ||
+               m_reportDepth.load(std::memory_order_relaxed) > 0;
+    }
 
     /// Whether forces and torques are zeroed at the end of every step.
     void SetAutoClearForces(bool flag)
@@ -161,11 +189,34 @@ public:
 
     /// Prints source text that recreates the world through peLog.
     void Dump();
+    /// The same text, given piece by piece to function instead of peLog (for this call and
+    /// this thread only), e.g. to write it to a file or keep it in a string.
+    void Dump(peLogFunction function, void* context);
 
 private:
     friend class peBody;
     friend class peFixture;
     friend class peContactManager;
+
+    /// Locks the world while a call outside Step reports to listeners or callbacks, so
+    /// that they cannot free what the call is walking; nests.
+    class ReportScope
+    {
+    public:
+        explicit ReportScope(const peWorld* world) : m_world(world)
+        {
+            m_world->m_reportDepth.fetch_add(1, std::memory_order_relaxed);
+        }
+        ~ReportScope() { m_world->m_reportDepth.fetch_sub(1, std::memory_order_relaxed); }
+        ReportScope(const ReportScope&) = delete;
+        ReportScope& operator=(const ReportScope&) = delete;
+
+    private:
+        const peWorld* m_world;
+    };
+
+    /// Unlinks and frees a joint; the lock is the caller's to check.
+    void RemoveJoint(peJoint* joint);
 
     /// Bits of m_flags.
     enum
@@ -195,6 +246,9 @@ private:
     /// or a cached impact time.
     static bool MayNeedImpact(const peContact* contact);
 
+    /// Where the step's parallel work runs; null when it runs serially (one worker).
+    peTaskSystem* GetParallelTasks() const;
+
     void DrawJoint(peJoint* joint);
     void DrawShape(peFixture* fixture, const peTransform& xf, const peColor& color);
 
@@ -202,6 +256,9 @@ private:
     peStackAllocator m_stackAllocator;
 
     int32 m_flags;
+    /// Calls outside Step reporting to listeners right now (ReportScope); atomic, as
+    /// queries may run on several threads at once.
+    mutable std::atomic<int32> m_reportDepth;
 
     peContactManager m_contactManager;
 
@@ -231,6 +288,12 @@ private:
 
     /// The solver choice and its tuning. Snapshots must cover this.
     peSolverSettings m_solverSettings;
+
+    /// The world's own pool; null with one worker.
+    peThreadPool* m_threadPool;
+    /// The program's task system, used instead of the pool when set.
+    peTaskSystem* m_userTaskSystem;
+    int32 m_workerCount;
 };
 
 #endif
