@@ -46,6 +46,7 @@ peWorld::peWorld(const peVec2& gravity)
     m_threadPool = nullptr;
     m_userTaskSystem = nullptr;
     m_workerCount = 1;
+    m_parallelThreshold = pe_parallelThreshold;
 }
 
 peWorld::~peWorld()
@@ -343,7 +344,7 @@ void peWorld::Step(float32 dt, int32 velocityIterations, int32 positionIteration
 
     {
         peTimer timer;
-        m_contactManager.Collide();
+        m_contactManager.Collide(GetParallelTasks(), m_parallelThreshold);
         m_profile.collide = timer.GetMilliseconds();
     }
 

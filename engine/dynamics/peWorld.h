@@ -75,6 +75,13 @@ public:
     /// The count the step cuts its work for: the task system's, when one is set.
     int32 GetWorkerCount() const;
 
+    /// Items (contacts, moved proxies, bodies) a phase of the step needs before it is shared
+    /// out among the workers; a smaller phase runs on the stepping thread, where waking the
+    /// workers would cost more than it saves. 1 shares out every phase, which tests use to
+    /// run the parallel paths on small worlds. Results never depend on it.
+    void SetParallelThreshold(int32 items) { m_parallelThreshold = peMax(items, 1); }
+    int32 GetParallelThreshold() const { return m_parallelThreshold; }
+
     /// Runs the step's parallel work on the program's own job system instead of the world's
     /// pool; null returns to the pool. The system must outlive the world or be unset first.
     /// Ignored while locked.
@@ -248,6 +255,7 @@ private:
     /// The program's task system, used instead of the pool when set.
     peTaskSystem* m_userTaskSystem;
     int32 m_workerCount;
+    int32 m_parallelThreshold;
 };
 
 #endif
