@@ -108,9 +108,9 @@ void peContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
     ++m_contactCount;
 }
 
-void peContactManager::FindNewContacts()
+void peContactManager::FindNewContacts(peTaskSystem* tasks, int32 threshold)
 {
-    m_broadPhase.UpdatePairs(this);
+    m_broadPhase.UpdatePairs(this, tasks, threshold);
 }
 
 void peContactManager::Destroy(peContact* contact)

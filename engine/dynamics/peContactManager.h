@@ -27,8 +27,9 @@ public:
     /// The broad-phase pair callback: both arguments are peChildProxy records.
     void AddPair(void* proxyUserDataA, void* proxyUserDataB);
 
-    /// Turns the broad-phase's new pairs into contacts.
-    void FindNewContacts();
+    /// Turns the broad-phase's new pairs into contacts; with tasks (may be null) the pairs are
+    /// searched for on its workers when at least threshold proxies moved.
+    void FindNewContacts(peTaskSystem* tasks = nullptr, int32 threshold = 1);
 
     /// Reports the end of touching to the listener, unlinks and frees the contact.
     void Destroy(peContact* contact);

@@ -328,7 +328,7 @@ void peWorld::Step(float32 dt, int32 velocityIterations, int32 positionIteration
     // Fixtures added since the last step get their contacts before the update.
     if ((m_flags & e_newFixture) != 0)
     {
-        m_contactManager.FindNewContacts();
+        m_contactManager.FindNewContacts(GetParallelTasks(), m_parallelThreshold);
         m_flags &= ~e_newFixture;
     }
 
@@ -560,7 +560,7 @@ void peWorld::UpdateBroadPhase()
         b->SynchronizeFixtures();
     }
 
-    m_contactManager.FindNewContacts();
+    m_contactManager.FindNewContacts(GetParallelTasks(), m_parallelThreshold);
     m_profile.broadphase = timer.GetMilliseconds();
 }
 
