@@ -6,6 +6,7 @@
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peFixture.h"
 #include "engine/dynamics/peLinkList.h"
+#include "engine/dynamics/peWorld.h"
 #include "engine/dynamics/peWorldCallbacks.h"
 
 namespace
@@ -28,7 +29,7 @@ peContactManager::peContactManager()
     : m_contactList(nullptr), m_contactCount(0), m_contactFilter(&pe_defaultFilter),
       m_contactListener(&pe_defaultListener), m_allocator(nullptr), m_updateContacts(nullptr),
       m_updateActions(nullptr), m_updateRecords(nullptr), m_updateCapacity(0),
-      m_recordCapacity(0)
+      m_recordCapacity(0), m_walkedContact(nullptr)
 {
 }
 
@@ -68,6 +69,8 @@ void peContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
         return;
     }
 
+    // A filter that destroyed a fixture would free the proxies the pair search walks.
+    peAssert(bodyA->GetWorld()->IsLocked(), "the contact filter runs with the world locked");
     if (m_contactFilter != nullptr && !m_contactFilter->ShouldCollide(fixtureA, fixtureB))
     {
         return;
@@ -119,6 +122,11 @@ void peContactManager::Destroy(peContact* contact)
     peFixture* fixtureB = contact->GetFixtureB();
     peBody* bodyA = fixtureA->GetBody();
     peBody* bodyB = fixtureB->GetBody();
+
+    // A listener that could destroy would free contacts the caller still walks.
+    peAssert(bodyA->GetWorld()->IsLocked(), "contact ends are reported with the world locked");
+    peAssert(m_walkedContact == nullptr || m_walkedContact == contact,
+             "only the current contact may be destroyed while the contact list is walked");
 
     if (m_contactListener != nullptr && contact->IsTouching())
     {
@@ -349,8 +357,10 @@ void peContactManager::CollideParallel(peTaskSystem* tasks)
         // Only the current contact is destroyed in the walk, so the rest stay valid.
         for (int32 i = 0; i < count; ++i)
         {
+            m_walkedContact = m_updateContacts[i];
             CollideOne(m_updateContacts[i], m_updateRecords[i]);
         }
+        m_walkedContact = nullptr;
         return;
     }
 
@@ -362,6 +372,7 @@ void peContactManager::CollideParallel(peTaskSystem* tasks)
     for (int32 i = 0; i < count; ++i)
     {
         peContact* contact = m_updateContacts[i];
+        m_walkedContact = contact;
         switch (m_updateActions[i])
         {
         case pe_updateDone:
@@ -388,6 +399,7 @@ void peContactManager::CollideParallel(peTaskSystem* tasks)
             break;
         }
     }
+    m_walkedContact = nullptr;
 }
 
 void peContactManager::CollideSerial()
@@ -415,55 +427,11 @@ void peContactManager::CollideSerial()
             fixturesAhead = fixturesAhead->GetNext();
         }
 
-        peFixture* fixtureA = contact->GetFixtureA();
-        peFixture* fixtureB = contact->GetFixtureB();
-        int32 indexA = contact->GetChildIndexA();
-        int32 indexB = contact->GetChildIndexB();
-        peBody* bodyA = fixtureA->GetBody();
-        peBody* bodyB = fixtureB->GetBody();
-
         // Read before the contact may be destroyed.
         peContact* next = contact->GetNext();
-
-        if ((contact->m_flags & peContact::e_filterFlag) != 0)
-        {
-            if (!bodyB->ShouldCollide(bodyA))
-            {
-                Destroy(contact);
-                contact = next;
-                continue;
-            }
-
-            if (m_contactFilter != nullptr && !m_contactFilter->ShouldCollide(fixtureA, fixtureB))
-            {
-                Destroy(contact);
-                contact = next;
-                continue;
-            }
-
-            contact->m_flags &= ~peContact::e_filterFlag;
-        }
-
-        bool activeA = bodyA->IsAwake() && bodyA->m_type != pe_staticBody;
-        bool activeB = bodyB->IsAwake() && bodyB->m_type != pe_staticBody;
-
-        // Resting pairs keep their contact and manifold untouched.
-        if (!activeA && !activeB)
-        {
-            contact = next;
-            continue;
-        }
-
-        int32 proxyIdA = fixtureA->m_proxies[indexA].proxyId;
-        int32 proxyIdB = fixtureB->m_proxies[indexB].proxyId;
-        if (!m_broadPhase.TestOverlap(proxyIdA, proxyIdB))
-        {
-            Destroy(contact);
-            contact = next;
-            continue;
-        }
-
-        contact->Update(m_contactListener);
+        m_walkedContact = contact;
+        CollideOne(contact);
         contact = next;
     }
+    m_walkedContact = nullptr;
 }

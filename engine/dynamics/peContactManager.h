@@ -80,6 +80,8 @@ private:
     UpdateRecord* m_updateRecords;
     int32 m_updateCapacity;
     int32 m_recordCapacity;
+    /// The contact Collide is at, null outside it: the only one its walk may lose.
+    peContact* m_walkedContact;
 };
 
 #endif
