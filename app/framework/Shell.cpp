@@ -3,7 +3,6 @@
 #include "app/framework/Panel.h"
 #include "app/framework/SceneKit.h"
 #include "app/framework/Test.h"
-#include "engine/common/peThreadPool.h"
 
 Shell::Shell(const SceneEntry* entries, ShellHost* host) : m_entries(entries), m_host(host)
 {
@@ -51,7 +50,6 @@ void Shell::BuildPanel(Panel& panel)
     panel.AddIntSpinner("Vel Iters", &m_settings.velocityIters, 1, 500);
     panel.AddIntSpinner("Pos Iters", &m_settings.positionIters, 0, 100);
     panel.AddFloatSpinner("Hertz", &m_settingsHz, 5.0f, 200.0f);
-    panel.AddIntSpinner("Workers", &m_settings.workerCount, 1, pe_maxWorkers);
 
     panel.AddCheckBox("Warm Starting", &m_settings.warmStarting);
     panel.AddCheckBox("Time of Impact", &m_settings.timeOfImpact);
