@@ -229,6 +229,17 @@ private:
 
     /// Builds the islands of awake bodies and solves each.
     void Solve(const peTimeStep& step);
+    /// Solve for worlds of several islands on several workers: builds every island first,
+    /// solves them at once and then puts them to sleep in the serial order.
+    void SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks);
+    /// Whether an island grows from body: awake, active, not static and in no island yet.
+    static bool IsIslandSeed(const peBody* body);
+    /// Clears the marks that would keep later islands from the island's static bodies, and
+    /// the island marks of its contacts.
+    static void ReleaseIsland(const peIsland& island);
+    /// Makes room for count island arenas, one per share of the islands solved at once.
+    void ReserveIslandArenas(int32 count);
+
     /// Gathers into island the bodies, contacts and joints connected to seed, marking each;
     /// stack holds stackSize bodies.
     void BuildIsland(peBody* seed, peIsland* island, peBody** stack, int32 stackSize);
@@ -290,6 +301,9 @@ private:
     peTaskSystem* m_userTaskSystem;
     int32 m_workerCount;
     int32 m_parallelThreshold;
+    /// Scratch memory of the islands solved at once: one arena per share, kept between steps.
+    peStackAllocator* m_islandArenas;
+    int32 m_islandArenaCount;
 };
 
 #endif

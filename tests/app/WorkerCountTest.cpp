@@ -24,7 +24,9 @@ struct SceneRun
     std::vector<std::string> text;         ///< what the scene printed, frame by frame
 };
 
-SceneRun RunScene(int32 index, int32 workers, int32 frames)
+// quiet: the scene's listener is taken away, as a program without one would run; the world
+// then solves its islands on the workers too.
+SceneRun RunScene(int32 index, int32 workers, int32 frames, bool quiet)
 {
     SeedRandom(1);
     ResetCollisionCounters();
@@ -45,6 +47,10 @@ SceneRun RunScene(int32 index, int32 workers, int32 frames)
         }
         // Scenes may rebuild their world: the threshold is set on whichever is current.
         scene->GetWorld()->SetParallelThreshold(workers > 1 ? 1 : pe_parallelThreshold);
+        if (quiet)
+        {
+            scene->GetWorld()->SetContactListener(nullptr);
+        }
         for (const std::string& line : RunFrame(*scene, settings))
         {
             run.text.push_back(std::to_string(frame) + ": " + line);
@@ -61,6 +67,7 @@ struct WorkerCase
 {
     int32 scene;
     int32 workers;
+    bool quiet;
 };
 
 class EverySceneOnWorkers : public ::testing::TestWithParam<WorkerCase>
@@ -71,8 +78,8 @@ TEST_P(EverySceneOnWorkers, GivesTheOneWorkerResultsAndText)
 {
     const WorkerCase& c = GetParam();
     const int32 frames = 300;
-    SceneRun serial = RunScene(c.scene, 1, frames);
-    SceneRun parallel = RunScene(c.scene, c.workers, frames);
+    SceneRun serial = RunScene(c.scene, 1, frames, c.quiet);
+    SceneRun parallel = RunScene(c.scene, c.workers, frames, c.quiet);
     const char* title = g_testEntries[c.scene].title;
     for (size_t i = 0; i < serial.checksums.size(); ++i)
     {
@@ -99,8 +106,9 @@ std::vector<WorkerCase> AllCases()
     {
         for (int32 workers : {2, 4, 8})
         {
-            cases.push_back({scene, workers});
+            cases.push_back({scene, workers, false});
         }
+        cases.push_back({scene, 3, true});
     }
     return cases;
 }
@@ -116,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Registry, EverySceneOnWorkers, ::testing::ValuesIn(AllC
                                      name += *c;
                                  }
                              }
-                             return name + "_" + std::to_string(info.param.workers) + "Workers";
+                             return name + "_" + std::to_string(info.param.workers) + "Workers" +
+                                    (info.param.quiet ? "_NoListener" : "");
                          });
 
 } // namespace
