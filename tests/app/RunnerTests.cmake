@@ -121,6 +121,12 @@ if(TARGET pendra_json)
   pendra_run_test(World_TextAfterTheRootIsAFileError EXIT 1
                   MATCH "is not a valid JSON world document: text follows the root value"
                   NO_MATCH "steps:" ARGS --world ${regression}/trailing-garbage.json --steps 1)
+  pendra_run_test(World_LeadingByteOrderMarkIsSkipped
+                  ARGS --world ${CMAKE_CURRENT_SOURCE_DIR}/byte-order-mark.json --steps 1
+                  MATCH "steps: 1\nbodies: 2\n")
+  pendra_run_test(World_UnparsableNestingIsAFileError EXIT 1
+                  MATCH "is not a valid JSON world document\n" "Exceeded stackLimit"
+                  NO_MATCH "steps:" ARGS --world ${CMAKE_CURRENT_SOURCE_DIR}/nesting-bomb.json --steps 1)
   pendra_run_test(World_SkippedElementsAreReportedAndTheRestRuns
                   ARGS --world ${regression}/degenerate-polygon-and-soft-weld.json --steps 1
                   MATCH "Skipped fixture 0 of body 0: \"polygon.vertices\" enclose no area\n"
