@@ -122,7 +122,7 @@ deps-web:
 	@tools/install-deps.sh web
 
 web: deps-web
-	$(EMSCRIPTEN_ENV) tools/web/fetch-jsoncpp.sh build/web-deps/jsoncpp
+	$(EMSCRIPTEN_ENV) tools/web/fetch-jsoncpp.sh build/web-deps/jsoncpp -fwasm-exceptions
 	$(EMSCRIPTEN_ENV) PKG_CONFIG_LIBDIR=$(WEB_JSONCPP)/lib/pkgconfig emcmake cmake -S . -B build/web-cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DPENDRA_BUILD_WEB=ON -DCMAKE_FIND_ROOT_PATH=$(WEB_JSONCPP) \
 	  -DPENDRA_WEB_SITE_DIR=$(CURDIR)/$(WEB_SITE)
