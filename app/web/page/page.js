@@ -175,10 +175,8 @@
     if (sceneList.value !== String(index) && document.activeElement !== sceneList) {
       sceneList.value = String(index);
     }
-    if (state.frames % 10 === 0) {
-      const hash = currentHash();
-      if (location.hash !== hash) history.replaceState(null, '', hash);
-    }
+    const hash = currentHash();
+    if (location.hash !== hash) history.replaceState(null, '', hash);
   }
 
   // Frames per second over the last second, and the engine's step time.
