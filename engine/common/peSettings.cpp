@@ -1,16 +1,18 @@
 #include "engine/common/peSettings.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 peVersionRecord pe_version = {2, 2, 2};
 
-static int32 s_allocationCount = 0;
+// Worlds may step on several threads at once.
+static std::atomic<int32> s_allocationCount{0};
 
 void* peAlloc(int32 size)
 {
-    ++s_allocationCount;
+    s_allocationCount.fetch_add(1, std::memory_order_relaxed);
     return malloc(size_t(size));
 }
 
@@ -21,7 +23,7 @@ void peFree(void* memory)
 
 int32 peGetAllocationCount()
 {
-    return s_allocationCount;
+    return s_allocationCount.load(std::memory_order_relaxed);
 }
 
 void peLog(const char* format, ...)
