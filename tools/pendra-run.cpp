@@ -13,8 +13,6 @@
 
 #if defined(PENDRA_HAVE_JSON)
 #include "serialization/peJson.h"
-
-#include <json/json.h>
 #endif
 
 #include <fcntl.h>
