@@ -534,6 +534,15 @@ EMSCRIPTEN_KEEPALIVE double web_body_position(int index, int axis)
     return (top - p.y) / (top - bottom) * s_host.m_height;
 }
 
+/// Milliseconds per frame of a scene (BenchSceneTime), run headless.
+EMSCRIPTEN_KEEPALIVE double web_bench_scene(const char* title, int leadIn, int frames)
+{
+    Test::SetRendererFactory(nullptr);
+    double time = BenchSceneTime(title, leadIn, frames);
+    Test::SetRendererFactory(s_shell != nullptr ? WebDebugDraw::Create : nullptr);
+    return time;
+}
+
 /// Milliseconds per step of a benchmark world (BenchWorld), run headless.
 EMSCRIPTEN_KEEPALIVE double web_bench(int world, int steps)
 {
