@@ -69,6 +69,13 @@ public:
 
     // Writing.
 
+    /// strict true: documents are written without the body-type comments (`//dynamic`), so
+    /// that any JSON reader accepts them (Python's json, JSON.parse, jq). False, the default,
+    /// writes the document format with its comments, which this reader and jsoncpp accept.
+    void setStrictJson(bool strict) { m_strictJson = strict; }
+    /// Whether documents are written without comments.
+    bool getStrictJson() const { return m_strictJson; }
+
     /// The world's document in styled form; the empty string for a null world.
     std::string writeToString(peWorld* world);
     /// Writes the world's document to the named file; nothing for a null world or name.
@@ -146,6 +153,7 @@ private:
     peJoint* readJoint(peWorld* world, const Json::Value& value, int element);
 
     bool m_decimalFloats;
+    bool m_strictJson = false;
     std::map<peBody*, int> m_bodyIndexMap;
     std::map<peJoint*, int> m_jointIndexMap;
     std::vector<peBody*> m_readBodies;

@@ -172,6 +172,9 @@ public:
 
     /// Prints source text that recreates the world through peLog.
     void Dump();
+    /// The same text, given piece by piece to function instead of peLog (for this call and
+    /// this thread only), e.g. to write it to a file or keep it in a string.
+    void Dump(peLogFunction function, void* context);
 
 private:
     friend class peBody;
