@@ -75,7 +75,7 @@ struct Options
     const char* scene = nullptr;
     const char* world = nullptr;
     const char* jsonOut = nullptr;
-    bool jsonDecimal = false; // --json-out's numbers readable instead of exact hex
+    const char* jsonNumbers = nullptr; // --json-out's numbers: "hex" (exact) or "decimal"
     bool strictJson = false;
     bool dump = false;
     int32 steps = -1;
@@ -222,7 +222,7 @@ int ParseArguments(int argc, char** argv, Options* options)
         else if (strcmp(name, "--json-numbers") == 0)
         {
             valid = strcmp(value, "hex") == 0 || strcmp(value, "decimal") == 0;
-            options->jsonDecimal = strcmp(value, "decimal") == 0;
+            options->jsonNumbers = value;
         }
         else if (strcmp(name, "--steps") == 0)
         {
@@ -311,6 +311,10 @@ int ParseArguments(int argc, char** argv, Options* options)
     if (options->strictJson && options->jsonOut == nullptr)
     {
         return UsageError("%s", "--strict-json needs --json-out FILE");
+    }
+    if (options->jsonNumbers != nullptr && options->jsonOut == nullptr)
+    {
+        return UsageError("%s", "--json-numbers needs --json-out FILE");
     }
     if (options->world != nullptr && (!options->keys.empty() || options->textGiven))
     {
@@ -404,8 +408,7 @@ int WriteOutputs(peWorld* world, const Options& options)
         }
         fclose(file);
         // The serializer says on standard output why the write failed.
-        peJson json(options.jsonDecimal);
-        peJson json(false);
+        peJson json(options.jsonNumbers != nullptr && strcmp(options.jsonNumbers, "decimal") == 0);
         json.setStrictJson(options.strictJson);
         if (!json.writeToFile(world, options.jsonOut))
         {

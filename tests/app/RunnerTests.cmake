@@ -139,6 +139,18 @@ if(TARGET pendra_json)
   pendra_run_test(StrictJson_WritesNoComments SETUP strict_json
                   ARGS --scene "Dump Shell" --steps 10 --json-out ${strict_json} --strict-json
                   MATCH "\nbodies: 4\n")
+  pendra_run_test(JsonNumbers_NeedJsonOutAndAKnownForm EXIT 2 MATCH "--json-numbers needs --json-out"
+                  ARGS --scene Pyramid --steps 0 --json-numbers decimal)
+  pendra_run_test(JsonNumbers_UnknownFormIsRefused EXIT 2 MATCH "--json-numbers: bad value 'octal'"
+                  ARGS --scene Pyramid --steps 0 --json-numbers octal --json-out x.json)
+  set(dump_shell_decimal ${CMAKE_CURRENT_BINARY_DIR}/dump-shell-decimal.json)
+  pendra_run_test(JsonNumbers_DecimalWritesNumbers SETUP dump_shell_decimal
+                  ARGS --scene "Dump Shell" --steps 10 --json-out ${dump_shell_decimal} --json-numbers decimal
+                  MATCH "\nbodies: 4\n")
+  pendra_run_test(JsonNumbers_DecimalReadsBackAsTheHexDocumentsWorld
+                  ARGS --world ${dump_shell_json} --steps 0 SAME_CHECKSUM --world ${dump_shell_decimal} --steps 0)
+  set_tests_properties(pendra_run.JsonNumbers_DecimalReadsBackAsTheHexDocumentsWorld
+                       PROPERTIES FIXTURES_REQUIRED "dump_shell_json;dump_shell_decimal")
   pendra_run_test(StrictJson_NeedsJsonOut EXIT 2 MATCH "--strict-json needs --json-out"
                   ARGS --scene Pyramid --steps 0 --strict-json)
   find_program(PENDRA_PYTHON python3)
