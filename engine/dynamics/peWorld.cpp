@@ -36,6 +36,7 @@ peWorld::peWorld(const peVec2& gravity)
     m_gravity = gravity;
 
     m_flags = e_clearForces;
+    m_reportDepth = 0;
 
     m_inv_dt0 = 0.0f;
 
@@ -172,6 +173,10 @@ void peWorld::DestroyBody(peBody* body)
         return;
     }
 
+    // The destruction and contact listeners hear of what goes; they must not free
+    // the joints, contacts and fixtures being walked here.
+    ReportScope lock(this);
+
     peJointLink* jointLink = body->m_jointList;
     while (jointLink != nullptr)
     {
@@ -182,7 +187,7 @@ void peWorld::DestroyBody(peBody* body)
             m_destructionListener->SayGoodbye(jointLink->joint);
         }
 
-        DestroyJoint(jointLink->joint);
+        RemoveJoint(jointLink->joint);
 
         jointLink = next;
     }
@@ -273,7 +278,11 @@ void peWorld::DestroyJoint(peJoint* joint)
     {
         return;
     }
+    RemoveJoint(joint);
+}
 
+void peWorld::RemoveJoint(peJoint* joint)
+{
     bool collideConnected = joint->m_collideConnected;
 
     peListRemove(m_jointList, joint);
@@ -322,7 +331,16 @@ void peWorld::SetAllowSleeping(bool flag)
 
 void peWorld::Step(float32 dt, int32 velocityIterations, int32 positionIterations)
 {
+    // A step from inside a callback would free what the reporting call is walking.
+    if (IsLocked())
+    {
+        return;
+    }
+
     peTimer stepTimer;
+
+    // Locked from here: the contact filter runs in the new pairs' search.
+    m_flags |= e_locked;
 
     // Fixtures added since the last step get their contacts before the update.
     if ((m_flags & e_newFixture) != 0)
@@ -330,8 +348,6 @@ void peWorld::Step(float32 dt, int32 velocityIterations, int32 positionIteration
         m_contactManager.FindNewContacts();
         m_flags &= ~e_newFixture;
     }
-
-    m_flags |= e_locked;
 
     peTimeStep step;
     step.dt = dt;
@@ -402,6 +418,13 @@ void peWorld::Solve(const peTimeStep& step)
         b->m_flags &= ~peBody::e_islandFlag;
     }
     // Contacts carry no island flag between solves: each island clears its own below.
+#ifndef NDEBUG
+    for (peContact* c = m_contactManager.m_contactList; c != nullptr; c = c->m_next)
+    {
+        peAssert((c->m_flags & peContact::e_islandFlag) == 0,
+                 "an island left its flag on a contact");
+    }
+#endif
     for (peJoint* j = m_jointList; j != nullptr; j = j->m_next)
     {
         j->m_islandFlag = false;

@@ -7,6 +7,8 @@
 #include "engine/dynamics/peContactManager.h"
 #include "engine/dynamics/peTimeStep.h"
 
+#include <atomic>
+
 struct peAABB;
 struct peBodyDef;
 struct peColor;
@@ -148,8 +150,14 @@ public:
     void SetGravity(const peVec2& gravity) { m_gravity = gravity; }
     peVec2 GetGravity() const { return m_gravity; }
 
-    /// True inside Step.
-    bool IsLocked() const { return (m_flags & e_locked) == e_locked; }
+    /// True inside Step and while any other call reports to a listener or callback
+    /// (DestroyBody, DestroyFixture, SetActive, SetType, SetTransform, QueryAABB,
+    /// RayCast): creating, destroying, retyping, moving and stepping are then refused.
+    bool IsLocked() const
+    {
+        return (m_flags & e_locked) == e_locked ||
+               m_reportDepth.load(std::memory_order_relaxed) > 0;
+    }
 
     /// Whether forces and torques are zeroed at the end of every step.
     void SetAutoClearForces(bool flag)
@@ -180,6 +188,26 @@ private:
     friend class peBody;
     friend class peFixture;
     friend class peContactManager;
+
+    /// Locks the world while a call outside Step reports to listeners or callbacks, so
+    /// that they cannot free what the call is walking; nests.
+    class ReportScope
+    {
+    public:
+        explicit ReportScope(const peWorld* world) : m_world(world)
+        {
+            m_world->m_reportDepth.fetch_add(1, std::memory_order_relaxed);
+        }
+        ~ReportScope() { m_world->m_reportDepth.fetch_sub(1, std::memory_order_relaxed); }
+        ReportScope(const ReportScope&) = delete;
+        ReportScope& operator=(const ReportScope&) = delete;
+
+    private:
+        const peWorld* m_world;
+    };
+
+    /// Unlinks and frees a joint; the lock is the caller's to check.
+    void RemoveJoint(peJoint* joint);
 
     /// Bits of m_flags.
     enum
@@ -219,6 +247,9 @@ private:
     peStackAllocator m_stackAllocator;
 
     int32 m_flags;
+    /// Calls outside Step reporting to listeners right now (ReportScope); atomic, as
+    /// queries may run on several threads at once.
+    mutable std::atomic<int32> m_reportDepth;
 
     peContactManager m_contactManager;
 

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds jsoncpp for WebAssembly from Debian's source package of the installed libjsoncpp, so
 # that the browser build and the native build read and write documents with the same library.
-#   fetch-jsoncpp.sh DEST [FLAGS]   leaves the library and headers under DEST/prefix, compiled
-#   with FLAGS besides -ffp-contract=off (the page's -fwasm-exceptions: code that throws and
-#   code that catches must agree on how exceptions travel)
+#   fetch-jsoncpp.sh DEST   leaves the library and headers under DEST/prefix
+# It is compiled with the browser's own exception handling, as the web build is: the code that
+# throws (the library) and the code that catches (the serializer) must agree on how
+# exceptions travel.
 set -euo pipefail
 dest=$(realpath -m "$1")
 prefix=$dest/prefix
-flags="-ffp-contract=off${2:+ $2}"
+flags="-ffp-contract=off -fwasm-exceptions"
 [ -f "$prefix/lib/libjsoncpp.a" ] && [ "$(cat "$dest/flags" 2>/dev/null)" = "$flags" ] && exit 0
 rm -rf "$dest/build" "$prefix"
 
