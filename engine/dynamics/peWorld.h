@@ -227,12 +227,32 @@ private:
     void BuildIsland(peBody* seed, peIsland* island, peBody** stack, int32 stackSize);
     /// Moves the fixtures of the bodies the solve moved and finds their new contacts.
     void UpdateBroadPhase();
-    /// Resolves impacts of fast bodies over the rest of the step.
+    /// Resolves impacts of fast bodies over the rest of the step (peWorldImpact.cpp): per
+    /// event FindFirstImpact, AdvanceToImpact, GatherImpactIsland, SolveImpactIsland.
     void SolveTOI(const peTimeStep& step);
+    /// At the start of a whole step: every sweep starts at the step's start and every
+    /// contact forgets its impact state; gathers the candidates.
+    void ResetImpactState(peImpactCandidates* candidates);
     /// The contact with the earliest impact in the step and its time (a fraction of
     /// the step); null when none needs continuous collision. Only the candidates are
     /// looked at: it brings them up to date with the contact list first.
     peContact* FindFirstImpact(peImpactCandidates* candidates, float32* alpha);
+    /// Adds the candidates among the contacts pushed on the list's front since last time.
+    void UpdateImpactCandidates(peImpactCandidates* candidates);
+    /// The contact's impact time as a fraction of the step, cached in it; false when the
+    /// contact is not to be considered (disabled, a sensor, at rest, stuck, or two
+    /// ordinary dynamic bodies).
+    bool ImpactTime(peContact* contact, float32* alpha);
+    /// Moves the contact's bodies to the impact time and updates the contact there; false,
+    /// with the bodies put back and the contact disabled for the pass, when it does not touch.
+    bool AdvanceToImpact(peContact* contact, float32 alpha);
+    /// Fills island with the impact's bodies and contact and the other contacts of its
+    /// dynamic bodies that touch at the impact time, marking each.
+    void GatherImpactIsland(peContact* contact, float32 alpha, peIsland* island);
+    /// Solves island over the rest of the step and drops the cached impact times of its
+    /// bodies' contacts.
+    void SolveImpactIsland(peIsland* island, peContact* contact, float32 alpha,
+                           const peTimeStep& step);
     /// Whether the impact pass may pick this contact: it has a bullet or a non-dynamic body,
     /// or a cached impact time.
     static bool MayNeedImpact(const peContact* contact);
