@@ -2,6 +2,7 @@
 #define PE_JSON_H
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,11 @@ public:
     /// The world the named file describes; null for a null name, a file that cannot
     /// be opened or text that does not parse.
     peWorld* readFromFile(const char* filename);
+
+    /// readFromString with the world in a pointer that owns it (empty where that gives null).
+    std::unique_ptr<peWorld> readWorldFromString(const std::string& text);
+    /// readFromFile with the world in a pointer that owns it (empty where that gives null).
+    std::unique_ptr<peWorld> readWorldFromFile(const char* filename);
 
     /// Builds a world from a parsed document.
     peWorld* j2peWorld(Json::Value value);
