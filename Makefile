@@ -158,6 +158,15 @@ test-js: js build-deps $(JS_TESTS)/node_modules/.package-lock.json
 $(JS_TESTS)/node_modules/.package-lock.json: $(JS_TESTS)/package-lock.json $(JS_TESTS)/package.json | deps-web
 	cd $(JS_TESTS) && npm ci --no-audit --no-fund --loglevel=error
 
+# The large worlds through the package in Node beside matter-js, paired in one run, and the
+# package's JavaScript-driven stepping against stepping inside the module (docs/performance.md).
+# matter-js is installed for this comparison only, from bench/js/package-lock.json.
+bench-js: js bench/js/node_modules/.package-lock.json
+	PENDRA_JS_PACKAGE=$(CURDIR)/$(JS_PACKAGE) node bench/js/run.mjs $(BENCH_JS_ARGS)
+
+bench/js/node_modules/.package-lock.json: bench/js/package-lock.json bench/js/package.json | deps-web
+	cd bench/js && npm ci --no-audit --no-fund --loglevel=error
+
 # The page in headless Chromium, and its checksums against pendra-run of the optimised gcc,
 # clang and sanitizer builds.
 test-web: web deps tests/web/node_modules/.package-lock.json
