@@ -2,10 +2,12 @@
 #define PE_WORLD_H
 
 #include "engine/common/peBlockAllocator.h"
+#include "engine/common/peListView.h"
 #include "engine/common/peMath.h"
 #include "engine/common/peStackAllocator.h"
 #include "engine/dynamics/peContactManager.h"
 #include "engine/dynamics/peTimeStep.h"
+#include "engine/dynamics/joints/peJoint.h"
 
 #include <atomic>
 
@@ -25,6 +27,7 @@ class peJoint;
 struct peImpactCandidates;
 class peQueryCallback;
 class peRayCastCallback;
+struct peRayCastHit;
 class peTaskSystem;
 class peThreadPool;
 
@@ -62,6 +65,14 @@ public:
 
     /// A new joint made from def; null while locked or when the factory refuses it.
     peJoint* CreateJoint(const peJointDef* def);
+
+    /// The same for a concrete definition, returning the concrete joint: a
+    /// peRevoluteJointDef gives a peRevoluteJoint*, with no cast at the call.
+    template <typename Definition, typename Joint = typename peJointFor<Definition>::Type>
+    Joint* CreateJoint(const Definition* def)
+    {
+        return static_cast<Joint*>(CreateJoint(static_cast<const peJointDef*>(def)));
+    }
 
     /// Destroys a joint and wakes both its bodies; ignored while locked.
     void DestroyJoint(peJoint* joint);
@@ -105,6 +116,28 @@ public:
 
     /// Reports every fixture the segment point1 → point2 hits, as the callback clips it.
     void RayCast(peRayCastCallback* callback, const peVec2& point1, const peVec2& point2) const;
+
+    /// The hit closest to point1 on the segment point1 → point2 (world, metres), among the
+    /// fixtures that are not sensors and whose category bits meet maskBits. False, and hit
+    /// untouched, when the segment hits none of them.
+    bool RayCastClosest(const peVec2& point1, const peVec2& point2, peRayCastHit* hit,
+                        uint16 maskBits = 0xFFFF) const;
+
+    /// Every body, newest first, for range-for: `for (peBody* body : world.GetBodies())`.
+    peListView<peBody> GetBodies() { return peListView<peBody>(m_bodyList); }
+    peListView<const peBody> GetBodies() const { return peListView<const peBody>(m_bodyList); }
+    /// Every joint, newest first.
+    peListView<peJoint> GetJoints() { return peListView<peJoint>(m_jointList); }
+    peListView<const peJoint> GetJoints() const { return peListView<const peJoint>(m_jointList); }
+    /// Every contact (touching or not), newest first.
+    peListView<peContact> GetContacts()
+    {
+        return peListView<peContact>(m_contactManager.m_contactList);
+    }
+    peListView<const peContact> GetContacts() const
+    {
+        return peListView<const peContact>(m_contactManager.m_contactList);
+    }
 
     /// Newest first.
     peBody* GetBodyList() { return m_bodyList; }
