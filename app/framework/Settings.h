@@ -28,6 +28,7 @@ struct Settings
     int32 subStepping = 0;
     int32 solver = 0;   ///< 0 the sequential-impulse solver, 1 the soft-step solver
     int32 subSteps = 4; ///< the soft-step solver's sub-steps per step, 1..64
+    int32 workerCount = 1; ///< threads that step the world, the caller's included (1..256)
     int32 paused = 0;   ///< while set, frames run zero-length steps
     int32 stepOnce = 0; ///< runs one real step while paused; cleared by that step
 };

@@ -157,6 +157,7 @@ void Test::Step(Settings* settings)
     m_world->SetContinuousPhysics(settings->timeOfImpact > 0);
     m_world->SetSubStepping(settings->subStepping > 0);
     ApplySolverChoice(*settings, m_world);
+    m_world->SetWorkerCount(settings->workerCount);
 
     m_contactCount = 0;
 
@@ -182,6 +183,7 @@ void Test::Step(Settings* settings)
         {
             DrawTextLine("solver = %s, %d sub-steps", peSolverName(solver.kind), solver.subSteps);
         }
+        DrawTextLine("workers = %d", m_world->GetWorkerCount());
     }
 
     // Peaks and sums follow every frame, paused or not.

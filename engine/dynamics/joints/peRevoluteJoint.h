@@ -116,4 +116,9 @@ private:
     peLimitMode m_limitState;
 };
 
+template <> struct peJointFor<peRevoluteJointDef>
+{
+    using Type = peRevoluteJoint;
+};
+
 #endif

@@ -33,10 +33,12 @@ peSolverData peSubStepData(peIsland* island, const peTimeStep& step, float32 h, 
 bool peCorrectJoints(peIsland* island, const peSolverData& data, float32 correctionShare,
                      peSolverPosition* before)
 {
+    // Shared static slots never move.
+    int32 firstBody = island->m_firstBody;
     int32 bodyCount = island->m_bodyCount;
     if (correctionShare < 1.0f)
     {
-        for (int32 i = 0; i < bodyCount; ++i)
+        for (int32 i = firstBody; i < bodyCount; ++i)
         {
             before[i] = data.positions[i];
         }
@@ -51,7 +53,7 @@ bool peCorrectJoints(peIsland* island, const peSolverData& data, float32 correct
 
     if (correctionShare < 1.0f)
     {
-        for (int32 i = 0; i < bodyCount; ++i)
+        for (int32 i = firstBody; i < bodyCount; ++i)
         {
             peSolverPosition& p = data.positions[i];
             p.c = before[i].c + correctionShare * (p.c - before[i].c);
@@ -83,7 +85,7 @@ void peScaleJointImpulsesToStep(peIsland* island, const peSolverData& data, int3
 
 } // namespace
 
-void peSoftStep(peIsland* island, const peSolverSettings& settings, const peTimeStep& step,
+bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTimeStep& step,
                 const peVec2& gravity, bool allowSleep, peProfile* profile)
 {
     peTimer timer;
@@ -187,8 +189,5 @@ void peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
     allocator->Free(scratch);
     allocator->Free(before);
 
-    if (allowSleep)
-    {
-        island->UpdateSleep(step.dt, jointsOkay);
-    }
+    return allowSleep && island->UpdateSleep(step.dt, jointsOkay);
 }

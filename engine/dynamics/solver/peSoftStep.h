@@ -12,8 +12,9 @@ class peIsland;
 /// (soft) and joints (their sequential passes, stiffened by sub-stepping) with position bias,
 /// integrating positions, correcting joints and relaxing without bias; restitution comes last.
 /// Then it writes back, reports impulses and puts resting islands to sleep. Fills the
-/// profile's solve-init, velocity and position times (ms).
-void peSoftStep(peIsland* island, const peSolverSettings& settings, const peTimeStep& step,
+/// profile's solve-init, velocity and position times (ms). Returns whether the island came
+/// to rest (it is then asleep, unless shared).
+bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTimeStep& step,
                 const peVec2& gravity, bool allowSleep, peProfile* profile);
 
 #endif
