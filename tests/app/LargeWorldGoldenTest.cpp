@@ -146,6 +146,67 @@ INSTANTIATE_TEST_SUITE_P(LargeWorlds, LargeWorldGoldenOnWorkers,
                                     std::to_string(info.param.workers) + "Workers";
                          });
 
+// The same worlds with the soft-step solver at its defaults, on 1, 2, 4 and 8 workers: each
+// worker count gives the one checksum.
+struct SoftStepGoldenCase
+{
+    GoldenCase golden;
+    int32 workers;
+};
+
+class LargeWorldSoftStepGolden : public ::testing::TestWithParam<SoftStepGoldenCase>
+{
+};
+
+TEST_P(LargeWorldSoftStepGolden, StateAfterSteps_MatchesItsGoldenChecksum)
+{
+    const GoldenCase& golden = GetParam().golden;
+    std::unique_ptr<peWorld> world = BuildLargeWorld(golden.world, golden.sleeping);
+    ASSERT_NE(world, nullptr);
+    world->SetSolver(peSolverKind::softStep);
+    world->SetWorkerCount(GetParam().workers);
+    StepNamed(golden.world, world.get(), 0, golden.steps);
+    EXPECT_EQ(Hex(WorldChecksum(world.get())), golden.checksum)
+        << "'" << golden.world << "' with the soft-step solver on " << GetParam().workers
+        << " workers after " << golden.steps << " steps";
+}
+
+const GoldenCase softStepGoldenCases[] = {
+    {"standing pyramid 20", false, 300, "df63748715ee4a19"},
+    {"standing pyramid 20", true, 300, "df63748715ee4a19"},
+    {"standing pyramid 100", false, 30, "3039009b9451ed90"},
+    {"standing pyramid 160", true, 10, "f23a492608776b6d"},
+    {"100 pyramids of 10", false, 30, "a9c163dd2c29afa2"},
+    {"100 pyramids of 10", true, 200, "094a2271ae327851"},
+    {"gapped pyramid 100", false, 60, "7b89905ee3459486"},
+    {"rain", false, 200, "1e3c6f995beee979"},
+    {"rain", true, 400, "dedd7fe28eacdc61"},
+    {"tumbler", false, 300, "f10e5f0b32d76c8d"},
+};
+
+std::vector<SoftStepGoldenCase> SoftStepGoldenCases()
+{
+    std::vector<SoftStepGoldenCase> cases;
+    for (const GoldenCase& golden : softStepGoldenCases)
+    {
+        for (int32 workers : {1, 2, 4, 8})
+        {
+            cases.push_back({golden, workers});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(LargeWorlds, LargeWorldSoftStepGolden,
+                         ::testing::ValuesIn(SoftStepGoldenCases()),
+                         [](const ::testing::TestParamInfo<SoftStepGoldenCase>& info)
+                         {
+                             const GoldenCase& golden = info.param.golden;
+                             return TestName(golden.world) +
+                                    (golden.sleeping ? "_SleepingOn_" : "_SleepingOff_") +
+                                    std::to_string(info.param.workers) + "Workers";
+                         });
+
 // Once a world's contacts exist, stepping it must not touch the heap: the step's scratch
 // memory comes from the stack arena, which keeps what it grew to.
 struct SteadyCase
