@@ -1,4 +1,4 @@
-// The large worlds on 1, 2, 4 and 8 workers, sleeping off. The four worlds of one benchmark
+// The large worlds on 1, 2, 4 and 8 workers, sleeping off, with each solver. The four worlds of one benchmark
 // are built alike and stepped in turn, one step each and the first of the turn rotating, so
 // that whatever else the machine does falls on all four alike: the ratios between them are
 // the measurement, not the absolute times. Counters per worker count N: ms_step_wN and the
@@ -28,7 +28,7 @@ struct WorkerSums
     double islands = 0.0;
 };
 
-void StepOnWorkers(benchmark::State& state, const LargeWorld* entry)
+void StepOnWorkers(benchmark::State& state, const LargeWorld* entry, peSolverKind solver)
 {
     WorkerSums sums[countOfWorkerCounts];
     std::unique_ptr<peWorld> worlds[countOfWorkerCounts];
@@ -39,6 +39,7 @@ void StepOnWorkers(benchmark::State& state, const LargeWorld* entry)
             worlds[k].reset(new peWorld(peVec2(0.0f, -10.0f)));
             worlds[k]->SetAllowSleeping(false);
             worlds[k]->SetWorkerCount(workerCounts[k]);
+            worlds[k]->SetSolver(solver);
             entry->build(worlds[k].get());
         }
         for (int32 i = 0; i < entry->steps; ++i)
@@ -101,11 +102,16 @@ int RegisterWorkerBenchmarks()
         {
             continue;
         }
-        benchmark::RegisterBenchmark((std::string("Workers/") + name).c_str(), StepOnWorkers,
-                                     entry)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
+        // "Workers/" with the sequential-impulse solver, "WorkersSoftStep/" with the other.
+        for (peSolverKind solver : {peSolverKind::sequentialImpulse, peSolverKind::softStep})
+        {
+            std::string group =
+                solver == peSolverKind::softStep ? "WorkersSoftStep/" : "Workers/";
+            benchmark::RegisterBenchmark((group + name).c_str(), StepOnWorkers, entry, solver)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+        }
     }
     return 0;
 }

@@ -127,11 +127,12 @@ def tables(benchmarks, peers, peer_title):
                  "Pendra / peer (below 1: Pendra faster). End state: awake bodies / height of "
                  "the highest body (m) / bodies that escaped (below the ground, or the tumbler's reach)." % peer_title)
     lines.append("")
-    lines.append("| world | sleeping | Pendra ms/step | peer ms/step | ratio | Pendra end | peer end |")
-    lines.append("|---|---|---:|---:|---:|---|---|")
+    lines.append("| world | solver | workers | sleeping | Pendra ms/step | peer ms/step | ratio | Pendra end | peer end |")
+    lines.append("|---|---|---:|---|---:|---:|---:|---|---|")
     for p in peers:
-        lines.append("| %s | %s | %.3f | %.3f | %.3f | %s/%s/%s | %s/%s/%s |" % (
-            p["world"], p["sleeping"], float(p["pendra_ms"]), float(p["peer_ms"]),
+        lines.append("| %s | %s | %s | %s | %.3f | %.3f | %.3f | %s/%s/%s | %s/%s/%s |" % (
+            p["world"], p.get("solver", "sequential-impulse"), p.get("workers", "1"),
+            p["sleeping"], float(p["pendra_ms"]), float(p["peer_ms"]),
             float(p["ratio"]), p["pendra_awake"], p["pendra_top"], p["pendra_escaped"],
             p["peer_awake"], p["peer_top"], p["peer_escaped"]))
     lines.append("")
@@ -144,26 +145,27 @@ def plots(benchmarks, peers):
     if peers:
         data = os.path.join(BUILD, "scaling.dat")
         with open(data, "w") as f:
-            for sleeping in ("off", "on"):
+            # One worker, sleeping off: each solver against the same peer runs.
+            for solver in ("sequential-impulse", "soft-step"):
                 rows = [p for p in peers if p["world"].startswith("standing pyramid ")
-                        and p["sleeping"] == sleeping]
+                        and p["sleeping"] == "off" and p.get("workers", "1") == "1"
+                        and p.get("solver", "sequential-impulse") == solver]
                 rows.sort(key=lambda p: int(p["bodies"]))
-                f.write("# sleeping %s: bodies pendra_ms peer_ms\n" % sleeping)
+                f.write("# %s, one worker, sleeping off: bodies pendra_ms peer_ms\n" % solver)
                 for p in rows:
                     f.write("%s %s %s\n" % (p["bodies"], p["pendra_ms"], p["peer_ms"]))
                 f.write("\n\n")
         image = os.path.join(PLOTS, "scaling.svg")
         script = """set terminal svg size 720,440 dynamic
 set output '%s'
-set title 'Standing pyramids: ms per step against bodies'
+set title 'Standing pyramids, one worker, sleeping off: ms per step against bodies'
 set xlabel 'bodies'
 set ylabel 'ms per step'
 set key left top
 set grid
-plot '%s' index 0 using 1:2 with linespoints title 'Pendra, sleeping off', \\
-     '' index 0 using 1:3 with linespoints title 'peer, sleeping off', \\
-     '' index 1 using 1:2 with linespoints dashtype 2 title 'Pendra, sleeping on', \\
-     '' index 1 using 1:3 with linespoints dashtype 2 title 'peer, sleeping on'
+plot '%s' index 0 using 1:2 with linespoints title 'Pendra, sequential impulse', \\
+     '' index 1 using 1:2 with linespoints title 'Pendra, soft step', \\
+     '' index 0 using 1:3 with linespoints title 'peer'
 """ % (image, data)
         subprocess.run(["gnuplot"], input=script, text=True, check=True)
         images.append(("Standing pyramids, ms per step against body count", "scaling.svg"))
