@@ -477,7 +477,7 @@ void peWorld::Solve(const peTimeStep& step)
         peProfile profile = peProfile();
         if (m_solverSettings.kind == peSolverKind::softStep)
         {
-            peSoftStep(&island, m_solverSettings, step, m_gravity, m_allowSleep, &profile);
+            peSoftStep(&island, m_solverSettings, step, m_gravity, m_allowSleep, &profile, tasks);
         }
         else
         {

@@ -58,6 +58,9 @@ struct peIslandTask
     peVec2 gravity;
     bool allowSleep;
     peSolverSettings solver;
+    /// Where the soft-step solver runs its colours: null while the islands themselves run
+    /// side by side, as tasks do not nest.
+    peTaskSystem* colourTasks;
 };
 
 template <typename T> T* peTake(peStackAllocator* allocator, int32 count)
@@ -104,7 +107,7 @@ void peSolveIslandShares(int32 startIndex, int32 endIndex, void* context)
             if (task->solver.kind == peSolverKind::softStep)
             {
                 task->sleeps[r] = peSoftStep(&island, task->solver, task->step, task->gravity,
-                                             task->allowSleep, &profile);
+                                             task->allowSleep, &profile, task->colourTasks);
             }
             else
             {
@@ -247,7 +250,20 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
         }
     }
 
-    int32 shareCount = peMin(4 * tasks->GetWorkerCount(), islandCount);
+    // One island holding most bodies gains nothing from islands side by side; the soft-step
+    // solver then solves the islands in turn and runs each one's colours on the workers.
+    int32 largestIsland = 0;
+    int32 islandBodies = 0;
+    for (int32 r = 0; r < islandCount; ++r)
+    {
+        largestIsland = peMax(largestIsland, ranges[r].bodyCount);
+        islandBodies += ranges[r].bodyCount;
+    }
+    bool colours =
+        m_solverSettings.kind == peSolverKind::softStep && 2 * largestIsland > islandBodies;
+
+    int32 shareCount =
+        colours ? peMin(1, islandCount) : peMin(4 * tasks->GetWorkerCount(), islandCount);
     peIslandShare* shares = peTake<peIslandShare>(allocator, peMax(shareCount, 1));
     if (islandCount > 0)
     {
@@ -269,7 +285,15 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
         task.gravity = m_gravity;
         task.allowSleep = m_allowSleep;
         task.solver = m_solverSettings;
-        peRunTask(tasks, peSolveIslandShares, shareCount, 1, &task);
+        task.colourTasks = colours ? tasks : nullptr;
+        if (colours)
+        {
+            peSolveIslandShares(0, shareCount, &task);
+        }
+        else
+        {
+            peRunTask(tasks, peSolveIslandShares, shareCount, 1, &task);
+        }
     }
 
     for (int32 s = 0; s < shareCount; ++s)

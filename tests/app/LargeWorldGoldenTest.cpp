@@ -172,16 +172,16 @@ TEST_P(LargeWorldSoftStepGolden, StateAfterSteps_MatchesItsGoldenChecksum)
 }
 
 const GoldenCase softStepGoldenCases[] = {
-    {"standing pyramid 20", false, 300, "df63748715ee4a19"},
-    {"standing pyramid 20", true, 300, "df63748715ee4a19"},
-    {"standing pyramid 100", false, 30, "3039009b9451ed90"},
-    {"standing pyramid 160", true, 10, "f23a492608776b6d"},
-    {"100 pyramids of 10", false, 30, "a9c163dd2c29afa2"},
-    {"100 pyramids of 10", true, 200, "094a2271ae327851"},
-    {"gapped pyramid 100", false, 60, "7b89905ee3459486"},
-    {"rain", false, 200, "1e3c6f995beee979"},
-    {"rain", true, 400, "dedd7fe28eacdc61"},
-    {"tumbler", false, 300, "f10e5f0b32d76c8d"},
+    {"standing pyramid 20", false, 300, "379afff2a234578d"},
+    {"standing pyramid 20", true, 300, "379afff2a234578d"},
+    {"standing pyramid 100", false, 30, "ecb103774be2da3d"},
+    {"standing pyramid 160", true, 10, "1ebb8eb5d3c51344"},
+    {"100 pyramids of 10", false, 30, "aed973ad8a5640ee"},
+    {"100 pyramids of 10", true, 200, "b3891d055896de2c"},
+    {"gapped pyramid 100", false, 60, "5a5acb784569affd"},
+    {"rain", false, 200, "1e33d6ebfec3a53f"},
+    {"rain", true, 400, "335d9861ed14b970"},
+    {"tumbler", false, 300, "f8c88961cc119ae6"},
 };
 
 std::vector<SoftStepGoldenCase> SoftStepGoldenCases()

@@ -2,6 +2,7 @@
 
 #include "engine/collision/peShape.h"
 #include "engine/common/peStackAllocator.h"
+#include "engine/common/peTaskSystem.h"
 #include "engine/dynamics/contacts/peContact.h"
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peFixture.h"
@@ -97,6 +98,11 @@ void peApplyContactImpulse(const peSoftContact& sc, const peSoftContactPoint& cp
     wB += sc.invIB * peCross(cp.rB, P);
 }
 
+// Constraints in a colour below which it is solved on the calling thread, and the fewest a
+// worker is handed at once.
+constexpr int32 pe_parallelColourMinimum = 256;
+constexpr int32 pe_parallelColourRange = 64;
+
 float32 peInverseOrZero(float32 x)
 {
     return x > 0.0f ? 1.0f / x : 0.0f;
@@ -113,6 +119,7 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
     m_velocities = def.velocities;
     m_bodyCount = def.bodyCount;
     m_pushoutSpeed = def.pushoutSpeed;
+    m_tasks = def.tasks;
     m_constraints =
         static_cast<peSoftContact*>(m_allocator->Allocate(m_count * int32(sizeof(peSoftContact))));
     m_startPositions = static_cast<peSolverPosition*>(
@@ -122,10 +129,12 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
         m_startPositions[i] = m_positions[i];
     }
     Prepare(def);
+    peColourContacts(m_constraints, m_count, m_bodyCount, m_allocator, &m_colouring);
 }
 
 peSoftContactSolver::~peSoftContactSolver()
 {
+    peFreeColouring(&m_colouring, m_allocator);
     m_allocator->Free(m_startPositions);
     m_allocator->Free(m_constraints);
 }
@@ -210,108 +219,112 @@ void peSoftContactSolver::Prepare(const peSoftContactSolverDef& def)
 
 void peSoftContactSolver::WarmStart()
 {
-    for (int32 i = 0; i < m_count; ++i)
+    PassContext context = PassContext();
+    context.pass = Pass::warmStart;
+    RunPass(context);
+}
+
+void peSoftContactSolver::WarmStartContact(peSoftContact* sc)
+{
+    peVec2 vA = m_velocities[sc->indexA].v;
+    float32 wA = m_velocities[sc->indexA].w;
+    peVec2 vB = m_velocities[sc->indexB].v;
+    float32 wB = m_velocities[sc->indexB].w;
+    peVec2 tangent = peCross(sc->normal, 1.0f);
+
+    for (int32 j = 0; j < sc->pointCount; ++j)
     {
-        const peSoftContact* sc = m_constraints + i;
-        peVec2 vA = m_velocities[sc->indexA].v;
-        float32 wA = m_velocities[sc->indexA].w;
-        peVec2 vB = m_velocities[sc->indexB].v;
-        float32 wB = m_velocities[sc->indexB].w;
-        peVec2 tangent = peCross(sc->normal, 1.0f);
-
-        for (int32 j = 0; j < sc->pointCount; ++j)
-        {
-            const peSoftContactPoint* cp = sc->points + j;
-            peApplyContactImpulse(*sc, *cp,
-                                  cp->normalImpulse * sc->normal + cp->tangentImpulse * tangent, vA,
-                                  wA, vB, wB);
-        }
-
-        m_velocities[sc->indexA].v = vA;
-        m_velocities[sc->indexA].w = wA;
-        m_velocities[sc->indexB].v = vB;
-        m_velocities[sc->indexB].w = wB;
+        const peSoftContactPoint* cp = sc->points + j;
+        peApplyContactImpulse(*sc, *cp,
+                              cp->normalImpulse * sc->normal + cp->tangentImpulse * tangent, vA, wA,
+                              vB, wB);
     }
+
+    WriteVelocities(sc, vA, wA, vB, wB);
 }
 
 void peSoftContactSolver::Solve(const peSoftCoefficients& softness, float32 inv_h, bool useBias)
 {
-    for (int32 i = 0; i < m_count; ++i)
+    PassContext context = PassContext();
+    context.pass = Pass::solve;
+    context.softness = softness;
+    context.inv_h = inv_h;
+    context.useBias = useBias;
+    RunPass(context);
+}
+
+void peSoftContactSolver::SolveContact(peSoftContact* sc, const peSoftCoefficients& softness,
+                                       float32 inv_h, bool useBias)
+{
+    int32 indexA = sc->indexA;
+    int32 indexB = sc->indexB;
+
+    peVec2 vA = m_velocities[indexA].v;
+    float32 wA = m_velocities[indexA].w;
+    peVec2 vB = m_velocities[indexB].v;
+    float32 wB = m_velocities[indexB].w;
+
+    // How far each body moved and turned since the step's start.
+    peVec2 dcA = m_positions[indexA].c - m_startPositions[indexA].c;
+    float32 daA = m_positions[indexA].a - m_startPositions[indexA].a;
+    peVec2 dcB = m_positions[indexB].c - m_startPositions[indexB].c;
+    float32 daB = m_positions[indexB].a - m_startPositions[indexB].a;
+
+    peVec2 normal = sc->normal;
+    peVec2 tangent = peCross(normal, 1.0f);
+
+    for (int32 j = 0; j < sc->pointCount; ++j)
     {
-        peSoftContact* sc = m_constraints + i;
-        int32 indexA = sc->indexA;
-        int32 indexB = sc->indexB;
+        peSoftContactPoint* cp = sc->points + j;
 
-        peVec2 vA = m_velocities[indexA].v;
-        float32 wA = m_velocities[indexA].w;
-        peVec2 vB = m_velocities[indexB].v;
-        float32 wB = m_velocities[indexB].w;
+        peVec2 movement = dcB + peCross(daB, cp->rB) - dcA - peCross(daA, cp->rA);
+        float32 separation = cp->baseSeparation + peDot(movement, normal);
 
-        // How far each body moved and turned since the step's start.
-        peVec2 dcA = m_positions[indexA].c - m_startPositions[indexA].c;
-        float32 daA = m_positions[indexA].a - m_startPositions[indexA].a;
-        peVec2 dcB = m_positions[indexB].c - m_startPositions[indexB].c;
-        float32 daB = m_positions[indexB].a - m_startPositions[indexB].a;
-
-        peVec2 normal = sc->normal;
-        peVec2 tangent = peCross(normal, 1.0f);
-
-        for (int32 j = 0; j < sc->pointCount; ++j)
+        float32 bias = 0.0f;
+        float32 massScale = 1.0f;
+        float32 impulseScale = 0.0f;
+        if (separation > 0.0f)
         {
-            peSoftContactPoint* cp = sc->points + j;
-
-            peVec2 movement = dcB + peCross(daB, cp->rB) - dcA - peCross(daA, cp->rA);
-            float32 separation = cp->baseSeparation + peDot(movement, normal);
-
-            float32 bias = 0.0f;
-            float32 massScale = 1.0f;
-            float32 impulseScale = 0.0f;
-            if (separation > 0.0f)
-            {
-                // Still apart: the bodies may close the gap within this sub-step, no more.
-                bias = separation * inv_h;
-            }
-            else if (useBias)
-            {
-                bias = peMax(softness.biasRate * separation, -m_pushoutSpeed);
-                massScale = softness.massScale;
-                impulseScale = softness.impulseScale;
-            }
-
-            peVec2 dv = vB + peCross(wB, cp->rB) - vA - peCross(wA, cp->rA);
-            float32 vn = peDot(dv, normal);
-
-            float32 impulse =
-                -cp->normalMass * massScale * (vn + bias) - impulseScale * cp->normalImpulse;
-            float32 newImpulse = peMax(cp->normalImpulse + impulse, 0.0f);
-            impulse = newImpulse - cp->normalImpulse;
-            cp->normalImpulse = newImpulse;
-            cp->largestImpulse = peMax(cp->largestImpulse, newImpulse);
-
-            peApplyContactImpulse(*sc, *cp, impulse * normal, vA, wA, vB, wB);
+            // Still apart: the bodies may close the gap within this sub-step, no more.
+            bias = separation * inv_h;
+        }
+        else if (useBias)
+        {
+            bias = peMax(softness.biasRate * separation, -m_pushoutSpeed);
+            massScale = softness.massScale;
+            impulseScale = softness.impulseScale;
         }
 
-        for (int32 j = 0; j < sc->pointCount; ++j)
-        {
-            peSoftContactPoint* cp = sc->points + j;
+        peVec2 dv = vB + peCross(wB, cp->rB) - vA - peCross(wA, cp->rA);
+        float32 vn = peDot(dv, normal);
 
-            peVec2 dv = vB + peCross(wB, cp->rB) - vA - peCross(wA, cp->rA);
-            float32 vt = peDot(dv - sc->tangentSpeed * tangent, tangent);
+        float32 impulse =
+            -cp->normalMass * massScale * (vn + bias) - impulseScale * cp->normalImpulse;
+        float32 newImpulse = peMax(cp->normalImpulse + impulse, 0.0f);
+        impulse = newImpulse - cp->normalImpulse;
+        cp->normalImpulse = newImpulse;
+        cp->largestImpulse = peMax(cp->largestImpulse, newImpulse);
 
-            float32 impulse = -cp->tangentMass * vt;
-            float32 maxFriction = sc->friction * cp->normalImpulse;
-            float32 newImpulse = peClamp(cp->tangentImpulse + impulse, -maxFriction, maxFriction);
-            impulse = newImpulse - cp->tangentImpulse;
-            cp->tangentImpulse = newImpulse;
-
-            peApplyContactImpulse(*sc, *cp, impulse * tangent, vA, wA, vB, wB);
-        }
-
-        m_velocities[indexA].v = vA;
-        m_velocities[indexA].w = wA;
-        m_velocities[indexB].v = vB;
-        m_velocities[indexB].w = wB;
+        peApplyContactImpulse(*sc, *cp, impulse * normal, vA, wA, vB, wB);
     }
+
+    for (int32 j = 0; j < sc->pointCount; ++j)
+    {
+        peSoftContactPoint* cp = sc->points + j;
+
+        peVec2 dv = vB + peCross(wB, cp->rB) - vA - peCross(wA, cp->rA);
+        float32 vt = peDot(dv - sc->tangentSpeed * tangent, tangent);
+
+        float32 impulse = -cp->tangentMass * vt;
+        float32 maxFriction = sc->friction * cp->normalImpulse;
+        float32 newImpulse = peClamp(cp->tangentImpulse + impulse, -maxFriction, maxFriction);
+        impulse = newImpulse - cp->tangentImpulse;
+        cp->tangentImpulse = newImpulse;
+
+        peApplyContactImpulse(*sc, *cp, impulse * tangent, vA, wA, vB, wB);
+    }
+
+    WriteVelocities(sc, vA, wA, vB, wB);
 }
 
 void peSoftContactSolver::AccumulateTotals()
@@ -330,47 +343,112 @@ void peSoftContactSolver::AccumulateTotals()
 
 void peSoftContactSolver::ApplyRestitution(float32 threshold)
 {
-    for (int32 i = 0; i < m_count; ++i)
+    PassContext context = PassContext();
+    context.pass = Pass::restitution;
+    context.threshold = threshold;
+    RunPass(context);
+}
+
+void peSoftContactSolver::BounceContact(peSoftContact* sc, float32 threshold)
+{
+    if (sc->restitution == 0.0f)
     {
-        peSoftContact* sc = m_constraints + i;
-        if (sc->restitution == 0.0f)
+        return;
+    }
+
+    int32 indexA = sc->indexA;
+    int32 indexB = sc->indexB;
+    peVec2 vA = m_velocities[indexA].v;
+    float32 wA = m_velocities[indexA].w;
+    peVec2 vB = m_velocities[indexB].v;
+    float32 wB = m_velocities[indexB].w;
+    peVec2 normal = sc->normal;
+
+    for (int32 j = 0; j < sc->pointCount; ++j)
+    {
+        peSoftContactPoint* cp = sc->points + j;
+        // Slow approaches rest instead of jittering; a point that never pushed never hit.
+        if (cp->approachSpeed > -threshold || cp->largestImpulse == 0.0f)
         {
             continue;
         }
 
-        int32 indexA = sc->indexA;
-        int32 indexB = sc->indexB;
-        peVec2 vA = m_velocities[indexA].v;
-        float32 wA = m_velocities[indexA].w;
-        peVec2 vB = m_velocities[indexB].v;
-        float32 wB = m_velocities[indexB].w;
-        peVec2 normal = sc->normal;
+        peVec2 dv = vB + peCross(wB, cp->rB) - vA - peCross(wA, cp->rA);
+        float32 vn = peDot(dv, normal);
 
-        for (int32 j = 0; j < sc->pointCount; ++j)
+        float32 impulse = -cp->normalMass * (vn + sc->restitution * cp->approachSpeed);
+        float32 newImpulse = peMax(cp->normalImpulse + impulse, 0.0f);
+        impulse = newImpulse - cp->normalImpulse;
+        cp->normalImpulse = newImpulse;
+        cp->totalNormalImpulse += impulse;
+
+        peApplyContactImpulse(*sc, *cp, impulse * normal, vA, wA, vB, wB);
+    }
+
+    WriteVelocities(sc, vA, wA, vB, wB);
+}
+
+void peSoftContactSolver::WriteVelocities(const peSoftContact* sc, const peVec2& vA, float32 wA,
+                                          const peVec2& vB, float32 wB)
+{
+    if (sc->invMassA > 0.0f || sc->invIA > 0.0f)
+    {
+        m_velocities[sc->indexA].v = vA;
+        m_velocities[sc->indexA].w = wA;
+    }
+    if (sc->invMassB > 0.0f || sc->invIB > 0.0f)
+    {
+        m_velocities[sc->indexB].v = vB;
+        m_velocities[sc->indexB].w = wB;
+    }
+}
+
+void peSoftContactSolver::RunRange(int32 start, int32 end, void* context)
+{
+    const PassContext* pass = static_cast<const PassContext*>(context);
+    peSoftContactSolver* solver = pass->solver;
+    const int32* order = solver->m_colouring.order + pass->first;
+    for (int32 k = start; k < end; ++k)
+    {
+        peSoftContact* sc = solver->m_constraints + order[k];
+        switch (pass->pass)
         {
-            peSoftContactPoint* cp = sc->points + j;
-            // Slow approaches rest instead of jittering; a point that never pushed never hit.
-            if (cp->approachSpeed > -threshold || cp->largestImpulse == 0.0f)
-            {
-                continue;
-            }
-
-            peVec2 dv = vB + peCross(wB, cp->rB) - vA - peCross(wA, cp->rA);
-            float32 vn = peDot(dv, normal);
-
-            float32 impulse = -cp->normalMass * (vn + sc->restitution * cp->approachSpeed);
-            float32 newImpulse = peMax(cp->normalImpulse + impulse, 0.0f);
-            impulse = newImpulse - cp->normalImpulse;
-            cp->normalImpulse = newImpulse;
-            cp->totalNormalImpulse += impulse;
-
-            peApplyContactImpulse(*sc, *cp, impulse * normal, vA, wA, vB, wB);
+        case Pass::warmStart:
+            solver->WarmStartContact(sc);
+            break;
+        case Pass::solve:
+            solver->SolveContact(sc, pass->softness, pass->inv_h, pass->useBias);
+            break;
+        case Pass::restitution:
+            solver->BounceContact(sc, pass->threshold);
+            break;
         }
+    }
+}
 
-        m_velocities[indexA].v = vA;
-        m_velocities[indexA].w = wA;
-        m_velocities[indexB].v = vB;
-        m_velocities[indexB].w = wB;
+void peSoftContactSolver::RunPass(PassContext context)
+{
+    context.solver = this;
+    for (int32 colour = 0; colour <= pe_colourLimit; ++colour)
+    {
+        int32 first = m_colouring.colourStarts[colour];
+        int32 count = m_colouring.colourStarts[colour + 1] - first;
+        if (count == 0)
+        {
+            continue;
+        }
+        context.first = first;
+        // Below a few hundred constraints handing out the work costs more than it saves.
+        bool sideBySide =
+            m_tasks != nullptr && colour < pe_colourLimit && count >= pe_parallelColourMinimum;
+        if (sideBySide)
+        {
+            peRunTask(m_tasks, RunRange, count, pe_parallelColourRange, &context);
+        }
+        else
+        {
+            RunRange(0, count, &context);
+        }
     }
 }
 

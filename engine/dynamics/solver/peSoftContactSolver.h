@@ -4,11 +4,13 @@
 #include "engine/collision/peManifold.h"
 #include "engine/common/peMath.h"
 #include "engine/dynamics/peTimeStep.h"
+#include "engine/dynamics/solver/peGraphColouring.h"
 #include "engine/dynamics/solver/peSoftCoefficients.h"
 
 class peContact;
 class peContactListener;
 class peStackAllocator;
+class peTaskSystem;
 
 /// One manifold point of a soft contact. The lever arms stay as they were at the start of the
 /// step; the separation follows the bodies' movement since then to first order.
@@ -53,6 +55,8 @@ struct PE_INTERNAL peSoftContactSolverDef
     float32 dtRatio;      ///< this step's length over the last one's, 0 on the first step
     float32 pushoutSpeed; ///< m/s
     peStackAllocator* allocator;
+    /// Runs the colours' constraints side by side; null solves them on the calling thread.
+    peTaskSystem* tasks = nullptr;
 };
 
 /// Solves the contacts of one island as soft constraints over the sub-steps of a step. Its
@@ -81,7 +85,39 @@ public:
     void Report(peContactListener* listener);
 
 private:
+    // What one pass over the constraints does to each.
+    enum class Pass
+    {
+        warmStart,
+        solve,
+        restitution
+    };
+    struct PassContext
+    {
+        peSoftContactSolver* solver;
+        Pass pass;
+        peSoftCoefficients softness;
+        float32 inv_h;
+        bool useBias;
+        float32 threshold;
+        int32 first; ///< where the colour starts in the colouring's order
+    };
+
     void Prepare(const peSoftContactSolverDef& def);
+    /// One pass, colour by colour: each colour's constraints share no moving body, so they
+    /// run on the workers; the overflow set runs last on the calling thread.
+    void RunPass(PassContext context);
+    /// The task callback: the constraints of one colour in [start, end).
+    static void RunRange(int32 start, int32 end, void* context);
+
+    void WarmStartContact(peSoftContact* sc);
+    void SolveContact(peSoftContact* sc, const peSoftCoefficients& softness, float32 inv_h,
+                      bool useBias);
+    void BounceContact(peSoftContact* sc, float32 threshold);
+    /// Stores a contact's velocities; bodies that do not move are never written, so that
+    /// constraints of one colour that share a static body do not race.
+    void WriteVelocities(const peSoftContact* sc, const peVec2& vA, float32 wA, const peVec2& vB,
+                         float32 wB);
 
     peContact** m_contacts;
     peSoftContact* m_constraints;
@@ -92,6 +128,8 @@ private:
     int32 m_bodyCount;
     float32 m_pushoutSpeed;
     peStackAllocator* m_allocator;
+    peTaskSystem* m_tasks;
+    peColouring m_colouring;
 };
 
 #endif

@@ -86,7 +86,7 @@ void peScaleJointImpulsesToStep(peIsland* island, const peSolverData& data, int3
 } // namespace
 
 bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTimeStep& step,
-                const peVec2& gravity, bool allowSleep, peProfile* profile)
+                const peVec2& gravity, bool allowSleep, peProfile* profile, peTaskSystem* tasks)
 {
     peTimer timer;
     peStackAllocator* allocator = island->m_allocator;
@@ -108,6 +108,7 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
     def.dtRatio = step.dtRatio;
     def.pushoutSpeed = settings.pushoutSpeed;
     def.allocator = allocator;
+    def.tasks = tasks;
     peSoftContactSolver contacts(def);
 
     // Stiffer than a quarter of the sub-step rate a spring is no longer resolved.

@@ -6,6 +6,7 @@
 #include "engine/dynamics/solver/peSolverSettings.h"
 
 class peIsland;
+class peTaskSystem;
 
 /// Advances one island by one step with the soft-step solver: the step is cut into
 /// settings.subSteps sub-steps, each integrating velocities, warm starting, solving contacts
@@ -13,8 +14,10 @@ class peIsland;
 /// integrating positions, correcting joints and relaxing without bias; restitution comes last.
 /// Then it writes back, reports impulses and puts resting islands to sleep. Fills the
 /// profile's solve-init, velocity and position times (ms). Returns whether the island came
-/// to rest (it is then asleep, unless shared).
+/// to rest (it is then asleep, unless shared). Large colours of contacts run on tasks when it
+/// is given; the results are the same either way.
 bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTimeStep& step,
-                const peVec2& gravity, bool allowSleep, peProfile* profile);
+                const peVec2& gravity, bool allowSleep, peProfile* profile,
+                peTaskSystem* tasks = nullptr);
 
 #endif
