@@ -139,8 +139,7 @@ web: deps-web
 	$(EMSCRIPTEN_ENV) cmake --build build/web-cmake -j $(JOBS)
 
 serve-web: web
-	@echo "Serving the page at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops)"
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_SITE)
+	python3 tools/web/serve.py --port $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_SITE)
 
 # The npm package (docs/js.md) into build/js/pendra, from the web build's configuration.
 JS_PACKAGE = build/js/pendra
@@ -168,6 +167,15 @@ test-js: js build-deps $(JS_TESTS)/node_modules/.package-lock.json
 $(JS_TESTS)/node_modules/.package-lock.json: $(JS_TESTS)/package-lock.json $(JS_TESTS)/package.json | deps-web
 	cd $(JS_TESTS) && npm ci --no-audit --no-fund --loglevel=error
 
+# The large worlds through the package in Node beside matter-js, paired in one run, and the
+# package's JavaScript-driven stepping against stepping inside the module (docs/performance.md).
+# matter-js is installed for this comparison only, from bench/js/package-lock.json.
+bench-js: js bench/js/node_modules/.package-lock.json
+	PENDRA_JS_PACKAGE=$(CURDIR)/$(JS_PACKAGE) node bench/js/run.mjs $(BENCH_JS_ARGS)
+
+bench/js/node_modules/.package-lock.json: bench/js/package-lock.json bench/js/package.json | deps-web
+	cd bench/js && npm ci --no-audit --no-fund --loglevel=error
+
 # The page in headless Chromium, and its checksums against pendra-run of the optimised gcc,
 # clang and sanitizer builds.
 test-web: web deps tests/web/node_modules/.package-lock.json
@@ -179,7 +187,8 @@ test-web: web deps tests/web/node_modules/.package-lock.json
 	cmake --preset sanitize
 	cmake --build --preset sanitize --target pendra-run -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  node tests/web/run.mjs --site $(WEB_SITE) --runner build/release/tools/pendra-run \
+	  node tests/web/run.mjs --site $(WEB_SITE) --server tools/web/serve.py \
+	  --runner build/release/tools/pendra-run \
 	  --runner build/clang/tools/pendra-run --runner build/sanitize/tools/pendra-run
 
 # The browser driver for test-web, exactly as locked; npm fetches no browser with it.

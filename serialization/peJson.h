@@ -2,6 +2,7 @@
 #define PE_JSON_H
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,16 @@ public:
     /// The world the named file describes; null for a null name, a file that cannot
     /// be opened or text that does not parse.
     peWorld* readFromFile(const char* filename);
+    /// The world of a document held to its form: one JSON object with nothing but white
+    /// space and comments after it. Null when the text is not such a document; problem
+    /// then says why, or is empty when the reader's lines on standard output say it.
+    /// The string readers skip a leading UTF-8 byte-order mark; none of them throws.
+    peWorld* readDocument(const std::string& text, std::string* problem);
+
+    /// readFromString with the world in a pointer that owns it (empty where that gives null).
+    std::unique_ptr<peWorld> readWorldFromString(const std::string& text);
+    /// readFromFile with the world in a pointer that owns it (empty where that gives null).
+    std::unique_ptr<peWorld> readWorldFromFile(const char* filename);
 
     /// Builds a world from a parsed document.
     peWorld* j2peWorld(Json::Value value);
@@ -137,6 +148,9 @@ public:
                             peVec2 defaultValue = peVec2(0.0f, 0.0f));
 
 private:
+    // Parses text (its mark already skipped) and builds its world; source names it in
+    // the parse failure's line.
+    peWorld* readParsed(const std::string& text, const char* source);
     peBody* readBody(peWorld* world, const Json::Value& value, int element);
     // totals: the body's fixture mass totals, updated by a made fixture. deferMass:
     // the body's mass is not recomputed; the caller sets it once all fixtures are made.

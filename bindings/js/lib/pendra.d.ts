@@ -432,6 +432,10 @@ export declare class World {
   getTreeHeight(): number;
   getTreeBalance(): number;
   getTreeQuality(): number;
+  /** 1 in this package's module, which has no threads. */
+  getWorkerCount(): number;
+  /** 1 to 256; every count gives the same results. */
+  setWorkerCount(count: number): void;
   isLocked(): boolean;
   getProfile(): Profile;
   createBody(def?: BodyDef): Body;
@@ -452,7 +456,7 @@ export declare class World {
   setDebugDraw(draw: DebugDraw | null): void;
   drawDebugData(flags?: number): void;
   /** The world as a JSON world document: exact hexadecimal floats, or decimal numbers. */
-  saveJSON(options?: { decimal?: boolean }): string;
+  saveJSON(options?: { decimal?: boolean; strict?: boolean }): string;
   toJSON(): object;
   /** Position x, y, angle, velocity x, y and angular velocity of every body, body-list order. */
   getBodyStates(): Float32Array;

@@ -201,7 +201,7 @@ function checkShape(shape, name) {
 }
 
 const REFUSALS = {
-  1: 'the world is locked (this was called from a callback inside step)',
+  1: 'the world is locked (called from a callback during a step, a query or drawing)',
   2: 'the polygon points enclose no area',
   3: 'the density gives the body a mass or inertia that is not finite',
   4: 'two vertices in a row are too close together',
@@ -298,7 +298,7 @@ export class Body extends Handle {
 
   _unlocked(what) {
     this._live();
-    if (this._world.isLocked()) throw new Error(`${what}: the world is locked (called from a callback inside step)`);
+    if (this._world._drawing || this._world.isLocked()) throw new Error(`${what}: the world is locked (called from a callback during a step, a query or drawing)`);
   }
 
   _map(kind, point, name) {
@@ -838,32 +838,6 @@ class Dispatcher {
   drawTransform() { this.draw('drawTransform', (s) => [{ p: { x: s[0], y: s[1] }, q: { c: s[2], s: s[3] } }]); }
 }
 
-// The writer notes some values' meaning in comments (type 2 //dynamic), which JSON.parse refuses.
-function withoutComments(text) {
-  let result = '';
-  let inString = false;
-  for (let i = 0; i < text.length; i++) {
-    const ch = text[i];
-    if (inString) {
-      result += ch;
-      if (ch === '\\') result += text[++i] ?? '';
-      else if (ch === '"') inString = false;
-    } else if (ch === '"') {
-      inString = true;
-      result += ch;
-    } else if (ch === '/' && text[i + 1] === '/') {
-      while (i < text.length && text[i] !== '\n') i++;
-      result += '\n';
-    } else if (ch === '/' && text[i + 1] === '*') {
-      const end = text.indexOf('*/', i + 2);
-      i = end < 0 ? text.length : end + 1;
-    } else {
-      result += ch;
-    }
-  }
-  return result;
-}
-
 function color(s) {
   return { r: s[0], g: s[1], b: s[2] };
 }
@@ -893,6 +867,7 @@ export class World {
     this._contactFilter = null;
     this._destructionListener = null;
     this._debugDraw = null;
+    this._drawing = false;
     /** Lines the JSON reader printed about parts of the document it skipped (fromJSON). */
     this.loadNotes = [];
     if (finalizer) finalizer.register(this, this._native, this);
@@ -940,7 +915,8 @@ export class World {
 
   _unlocked(what) {
     const native = this._live();
-    if (this.isLocked()) throw new Error(`${what}: the world is locked (called from a callback inside step)`);
+    // The engine does not lock the world while it draws, but its drawing walks the lists.
+    if (this._drawing || this.isLocked()) throw new Error(`${what}: the world is locked (called from a callback during a step, a query or drawing)`);
     return native;
   }
 
@@ -1044,6 +1020,10 @@ export class World {
   getTreeHeight() { return this._settings()[11]; }
   getTreeBalance() { return this._settings()[12]; }
   getTreeQuality() { return this._settings()[13]; }
+  /** Threads the step may use; this package's module has no threads, so it stays 1. */
+  getWorkerCount() { return this._settings()[15]; }
+  /** Asks for count threads (1 to 256); every count gives the same results. */
+  setWorkerCount(count) { this._set(7, int(count, 'worker count', 1, 256)); }
   /** True inside step (in callbacks): creating and destroying is refused then. */
   isLocked() { return this._settings()[14] === 1; }
   /** Milliseconds of each phase of the last step. */
@@ -1219,19 +1199,28 @@ export class World {
     if (!this._debugDraw) return;
     const f = flags ?? this._debugDraw.flags ?? (DrawFlags.shape | DrawFlags.joint);
     int(f, 'draw flags', 0, 31);
-    this._guard(() => native.draw(f));
+    this._drawing = true;
+    try {
+      this._guard(() => native.draw(f));
+    } finally {
+      this._drawing = false;
+    }
   }
 
-  /** The world as a JSON world document: floats as exact hexadecimal bit patterns, or decimal numbers with {decimal: true}. */
+  /**
+   * The world as a JSON world document: floats as exact hexadecimal bit patterns, or decimal
+   * numbers with {decimal: true}; {strict: true} leaves out the body-type comments the
+   * native writer adds, which JSON.parse refuses (every Pendra reader takes both).
+   */
   saveJSON(options = {}) {
     const native = this._live();
-    const o = checkDefinition(options, 'options', { decimal: bool });
-    return native.save(o.decimal === true);
+    const o = checkDefinition(options, 'options', { decimal: bool, strict: bool });
+    return native.save(o.decimal === true, o.strict === true);
   }
 
   /** The world's document as a parsed object (JSON.stringify(world) writes it). */
   toJSON() {
-    return JSON.parse(withoutComments(this.saveJSON()));
+    return JSON.parse(this.saveJSON({ strict: true }));
   }
 
   /** Every body's position x and y, angle, velocity x and y and angular velocity, body-list order. */

@@ -56,6 +56,7 @@ void WorldSettings(peJsWorld& world)
     out[12] = float(w->GetTreeBalance());
     out[13] = w->GetTreeQuality();
     out[14] = w->IsLocked() ? 1.0f : 0.0f;
+    out[15] = float(w->GetWorkerCount());
 }
 
 void WorldProfile(peJsWorld& world)
@@ -84,6 +85,7 @@ void WorldSet(peJsWorld& world, int32 setting, float32 a, float32 b)
     case 4: w->SetSubStepping(a != 0.0f); break;
     case 5: w->SetAutoClearForces(a != 0.0f); break;
     case 6: w->ClearForces(); break;
+    case 7: w->SetWorkerCount(int32(a)); break;
     default: break;
     }
 }

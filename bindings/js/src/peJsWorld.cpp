@@ -50,9 +50,10 @@ bool peJsWorld::Load(const std::string& text)
     return true;
 }
 
-std::string peJsWorld::Save(bool decimalFloats)
+std::string peJsWorld::Save(bool decimalFloats, bool strict)
 {
     peJson json(decimalFloats);
+    json.setStrictJson(strict);
     return json.writeToString(m_world);
 }
 

@@ -40,8 +40,9 @@ public:
     /// Replaces the world with the one the document describes; false (the world unchanged)
     /// when the reader makes none. The reader's notes go to standard output.
     bool Load(const std::string& text);
-    /// The whole world as a document; decimal numbers or exact hexadecimal bit patterns.
-    std::string Save(bool decimalFloats);
+    /// The whole world as a document; decimal numbers or exact hexadecimal bit patterns; strict
+    /// leaves out the comments JSON.parse refuses.
+    std::string Save(bool decimalFloats, bool strict);
 
     peWorld* World() { return m_world; }
     peJsAddress Address() const;

@@ -149,6 +149,19 @@ describe('joints', () => {
     steps(world, 10);
     world.destroy();
   });
+
+  test('a gear whose joint is destroyed forgets it and the world steps on', () => {
+    const { world, ground, a, b } = jointWorld();
+    const j1 = world.createJoint({ type: 'revolute', bodyA: ground, bodyB: a, anchor: { x: -1, y: 5 } });
+    const j2 = world.createJoint({ type: 'prismatic', bodyA: ground, bodyB: b, anchor: { x: 1, y: 5 }, axis: [0, 1] });
+    const gear = world.createJoint({ type: 'gear', joint1: j1, joint2: j2 });
+    j1.destroy();
+    assert.equal(gear.getJoint1(), null);
+    assert.equal(gear.getJoint2(), j2);
+    steps(world, 30);
+    assert.ok(Number.isFinite(b.getPosition().y));
+    world.destroy();
+  });
 });
 
 describe('callbacks', () => {
@@ -225,6 +238,22 @@ describe('callbacks', () => {
     assert.throws(() => steps(world, 60), /from the listener/);
     assert.equal(world.isLocked(), false);
     world.setContactListener(null);
+    steps(world, 10);
+    world.destroy();
+  });
+
+  test('creating or destroying from a query, ray or drawing callback is refused', () => {
+    const { world, ground } = groundWorld();
+    dropBox(world);
+    const refused = [];
+    const tryIt = (fn) => { try { fn(); } catch (e) { refused.push(e.message); } };
+    world.queryAABB({ lowerBound: [-50, -50], upperBound: [50, 50] }, (f) => tryIt(() => world.destroyBody(f.getBody())));
+    world.rayCast([-5, 1], [5, 1], () => { tryIt(() => world.createBody()); return 1; });
+    world.setDebugDraw({ drawSolidPolygon: () => tryIt(() => ground.destroy()), drawSegment: () => tryIt(() => world.createJoint({ type: 'weld', bodyA: ground, bodyB: world.getBodyList()[0] })) });
+    world.drawDebugData();
+    assert.equal(refused.length, 5);
+    for (const m of refused) assert.match(m, /locked/);
+    assert.equal(world.getBodyCount(), 2);
     steps(world, 10);
     world.destroy();
   });
@@ -364,6 +393,7 @@ describe('documents and determinism', () => {
       two.destroy();
     }
     assert.equal(world.toJSON().body.length, world.getBodyCount());
+    assert.deepEqual(JSON.parse(world.saveJSON({ strict: true, decimal: true })).body.length, world.getBodyCount());
     world.destroy();
   });
 
