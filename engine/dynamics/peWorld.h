@@ -88,6 +88,13 @@ public:
     /// The count the step cuts its work for: the task system's, when one is set.
     int32 GetWorkerCount() const;
 
+    /// Items (contacts, moved proxies, bodies) a phase of the step needs before it is shared
+    /// out among the workers; a smaller phase runs on the stepping thread, where waking the
+    /// workers would cost more than it saves. 1 shares out every phase, which tests use to
+    /// run the parallel paths on small worlds. Results never depend on it.
+    void SetParallelThreshold(int32 items) { m_parallelThreshold = peMax(items, 1); }
+    int32 GetParallelThreshold() const { return m_parallelThreshold; }
+
     /// Runs the step's parallel work on the program's own job system instead of the world's
     /// pool; null returns to the pool. The system must outlive the world or be unset first.
     /// Ignored while locked.
@@ -255,6 +262,17 @@ private:
 
     /// Builds the islands of awake bodies and solves each.
     void Solve(const peTimeStep& step);
+    /// Solve for worlds of several islands on several workers: builds every island first,
+    /// solves them at once and then puts them to sleep in the serial order.
+    void SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks);
+    /// Whether an island grows from body: awake, active, not static and in no island yet.
+    static bool IsIslandSeed(const peBody* body);
+    /// Clears the marks that would keep later islands from the island's static bodies, and
+    /// the island marks of its contacts.
+    static void ReleaseIsland(const peIsland& island);
+    /// Makes room for count island arenas, one per share of the islands solved at once.
+    void ReserveIslandArenas(int32 count);
+
     /// Gathers into island the bodies, contacts and joints connected to seed, marking each;
     /// stack holds stackSize bodies.
     void BuildIsland(peBody* seed, peIsland* island, peBody** stack, int32 stackSize);
@@ -335,6 +353,10 @@ private:
     /// The program's task system, used instead of the pool when set.
     peTaskSystem* m_userTaskSystem;
     int32 m_workerCount;
+    int32 m_parallelThreshold;
+    /// Scratch memory of the islands solved at once: one arena per share, kept between steps.
+    peStackAllocator* m_islandArenas;
+    int32 m_islandArenaCount;
 };
 
 #endif
