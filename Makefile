@@ -158,7 +158,7 @@ test-js: js build-deps $(JS_TESTS)/node_modules/.package-lock.json
 	cmake --preset release
 	cmake --build --preset release --target pendra-run -j $(JOBS)
 	cd $(JS_TESTS) && PENDRA_JS_PACKAGE=$(CURDIR)/$(JS_PACKAGE) PENDRA_RUN=$(CURDIR)/build/release/tools/pendra-run \
-	  node --test api.test.mjs safety.test.mjs scenes.test.mjs package.test.mjs
+	  node --test api.test.mjs safety.test.mjs random.test.mjs scenes.test.mjs package.test.mjs
 	PENDRA_JS_PACKAGE=$(CURDIR)/$(JS_PACKAGE) node $(JS_TESTS)/browser.mjs
 	$(JS_TESTS)/node_modules/.bin/tsc -p $(JS_TESTS)/tsconfig.json
 	cd examples/js && npm install --no-audit --no-fund --offline --loglevel=error && node falling-stack.mjs && \
