@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 TESTBED = build/release/app/pendra-testbed
 
 .PHONY: all build-deps deps build run test test-release test-sanitize test-tsan test-fuzz fuzz fuzz-build \
-	fuzz-regression fuzz-long bench bench-build bench-deps bench-peers bench-report contact-sheet \
+	fuzz-regression fuzz-long bench bench-build bench-deps bench-peers bench-report bench-workers contact-sheet \
 	clean deps-web web serve-web test-web js test-js bench-js
 
 all: build
@@ -119,6 +119,10 @@ bench-peers: bench-build bench-deps
 
 bench-report: bench-build bench-deps
 	bench/report.py
+
+# Only the large worlds on 1, 2, 4 and 8 workers: their table and plot in docs/performance.md.
+bench-workers: bench-build bench-deps
+	bench/report.py --workers
 
 # The test application as a web page (docs/web.md): WebAssembly from emscripten into build/web.
 WEB_SITE = build/web
