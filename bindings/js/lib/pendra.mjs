@@ -838,6 +838,32 @@ class Dispatcher {
   drawTransform() { this.draw('drawTransform', (s) => [{ p: { x: s[0], y: s[1] }, q: { c: s[2], s: s[3] } }]); }
 }
 
+// pendra-run's limit on a document's size, and far more nesting than a world document has.
+const DOCUMENT_LIMIT = 64 * 1024 * 1024;
+const NESTING_LIMIT = 256;
+
+/** The deepest nesting of arrays and objects, outside strings and comments. */
+function nestingDepth(text) {
+  let depth = 0;
+  let deepest = 0;
+  for (let i = 0; i < text.length; i++) {
+    const ch = text.charCodeAt(i);
+    if (ch === 0x22) { // a string: skip to its closing quote
+      for (i++; i < text.length && text.charCodeAt(i) !== 0x22; i++) if (text.charCodeAt(i) === 0x5c) i++;
+    } else if (ch === 0x2f && text.charCodeAt(i + 1) === 0x2f) { // a line comment
+      while (i < text.length && text.charCodeAt(i) !== 0x0a) i++;
+    } else if (ch === 0x2f && text.charCodeAt(i + 1) === 0x2a) { // a block comment
+      const end = text.indexOf('*/', i + 2);
+      i = end < 0 ? text.length : end + 1;
+    } else if (ch === 0x5b || ch === 0x7b) {
+      deepest = Math.max(deepest, ++depth);
+    } else if (ch === 0x5d || ch === 0x7d) {
+      depth--;
+    }
+  }
+  return deepest;
+}
+
 function color(s) {
   return { r: s[0], g: s[1], b: s[2] };
 }
@@ -879,6 +905,10 @@ export class World {
       if (text !== null && typeof text === 'object') text = JSON.stringify(text);
       else throw new TypeError(`fromJSON takes a JSON document as a string, not ${describe(text)}`);
     }
+    if (text.length > DOCUMENT_LIMIT) throw new RangeError(`fromJSON: the document is larger than ${DOCUMENT_LIMIT} characters`);
+    // The JSON library reports nesting beyond its limit by throwing, and a module built
+    // without exception handling cannot catch that: such text is refused here.
+    if (nestingDepth(text) > NESTING_LIMIT) throw new RangeError(`fromJSON: the document nests deeper than ${NESTING_LIMIT} levels`);
     let parsed = null;
     try {
       parsed = JSON.parse(text);
