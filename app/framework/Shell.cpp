@@ -153,21 +153,19 @@ void Shell::Keyboard(unsigned char key)
         break;
 
     case 'z':
-        m_viewZoom = peMin(1.1f * m_viewZoom, maxKeyZoom);
+        // From a wheel zoom beyond the limit the key keeps the zoom rather than jumping back.
+        m_viewZoom = peMax(m_viewZoom, peMin(1.1f * m_viewZoom, maxKeyZoom));
         UpdateProjection();
         break;
 
     case 'x':
-        m_viewZoom = peMax(0.9f * m_viewZoom, minKeyZoom);
+        m_viewZoom = peMin(m_viewZoom, peMax(0.9f * m_viewZoom, minKeyZoom));
         UpdateProjection();
         break;
 
     case 'r':
-        if (m_entry != nullptr)
-        {
-            delete m_test;
-            m_test = m_entry->factory();
-        }
+        // The same restart as the button, so that both give the scene's one layout.
+        Restart();
         break;
 
     case ' ':

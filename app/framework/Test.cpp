@@ -93,6 +93,7 @@ Test::Test()
 
     memset(&m_peakProfile, 0, sizeof(peProfile));
     memset(&m_sumProfile, 0, sizeof(peProfile));
+    memset(&m_lastProfile, 0, sizeof(peProfile));
 }
 
 Test::~Test()
@@ -154,10 +155,14 @@ void Test::Step(Settings* settings)
     m_world->Step(timeStep, settings->velocityIters, settings->positionIters);
     m_world->DrawDebugData();
 
+    // Only steps that move the world count in the profile: a zero-length step leaves some
+    // phase times of the last real step in place and would count them again.
     if (timeStep > 0.0f)
     {
         ++m_stepsTaken;
-        m_profileHistory.Push(m_world->GetProfile());
+        m_lastProfile = m_world->GetProfile();
+        AccumulateProfile(m_lastProfile, &m_peakProfile, &m_sumProfile);
+        m_profileHistory.Push(m_lastProfile);
     }
 
     if (settings->showStatistics)
@@ -169,10 +174,6 @@ void Test::Step(Settings* settings)
                      double(m_world->GetTreeQuality()));
     }
 
-    // Peaks and sums follow every frame, paused or not.
-    const peProfile& profile = m_world->GetProfile();
-    AccumulateProfile(profile, &m_peakProfile, &m_sumProfile);
-
     if (settings->showProfile)
     {
         float32 scale = m_stepsTaken > 0 ? 1.0f / m_stepsTaken : 0.0f;
@@ -180,7 +181,7 @@ void Test::Step(Settings* settings)
         {
             float32 average = scale * m_sumProfile.*field.value;
             DrawTextLine("%s [ave] (max) = %5.2f [%6.2f] (%6.2f)", field.label,
-                         double(profile.*field.value), double(average),
+                         double(m_lastProfile.*field.value), double(average),
                          double(m_peakProfile.*field.value));
         }
     }

@@ -146,9 +146,12 @@ public:
     /// Contact points recorded in the last step, at most e_maxContactPoints.
     int32 GetContactCount() const { return m_contactCount; }
     const RecordedContact* GetContacts() const { return m_contactBuffer; }
-    /// Per-entry maxima and sums of the world profile over the scene's life, milliseconds.
+    /// Per-entry maxima and sums of the world profile over the steps taken (those with a
+    /// positive step length), milliseconds.
     const peProfile& GetPeakProfile() const { return m_peakProfile; }
     const peProfile& GetSumProfile() const { return m_sumProfile; }
+    /// The world profile of the last step taken, zero before the first, milliseconds.
+    const peProfile& GetLastProfile() const { return m_lastProfile; }
     /// Profiles of the last steps with a positive step length, for the profile graph.
     const ProfileHistory& GetProfileHistory() const { return m_profileHistory; }
 
@@ -172,6 +175,7 @@ protected:
     int32 m_stepsTaken;
     peProfile m_peakProfile;
     peProfile m_sumProfile;
+    peProfile m_lastProfile;
     ProfileHistory m_profileHistory;
 
 private:

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include <cstdlib>
+#include <cstdio>
 
 namespace
 {
@@ -119,7 +120,7 @@ public:
     }
 };
 
-TEST(SceneStep, PausedStep_UpdatesContactsAndProfileButTakesNoStep)
+TEST(SceneStep, PausedStep_UpdatesContactsButTakesNoStep)
 {
     RestingBoxes scene(300);
     Settings settings;
@@ -127,15 +128,80 @@ TEST(SceneStep, PausedStep_UpdatesContactsAndProfileButTakesNoStep)
 
     RunFrame(scene, settings);
     int32 firstCount = scene.GetContactCount();
-    float32 firstSum = scene.GetSumProfile().collide;
     RunFrame(scene, settings);
 
     EXPECT_EQ(scene.GetStepsTaken(), 0);
     EXPECT_EQ(scene.GetWorld()->GetContactCount(), 300) << "one contact per box and the ground";
     EXPECT_EQ(firstCount, 600) << "two points per resting box recorded in a zero-length step";
-    EXPECT_GT(scene.GetPeakProfile().collide, 0.0f) << "the contact update is still timed";
-    EXPECT_GT(scene.GetSumProfile().collide, firstSum) << "sums grow on paused frames";
-    EXPECT_GE(scene.GetPeakProfile().step, scene.GetWorld()->GetProfile().step);
+}
+
+// The profile text reads as "label [ave] (max) = current [average] (peak)".
+struct ProfileLine
+{
+    float32 current, average, peak;
+};
+
+std::vector<ProfileLine> ProfileLines(Test& scene)
+{
+    std::vector<ProfileLine> lines;
+    for (const HeadlessDebugDraw::TextLine& line : Renderer(scene).GetLines())
+    {
+        ProfileLine p;
+        size_t at = line.text.find("[ave] (max) = ");
+        if (at != std::string::npos &&
+            std::sscanf(line.text.c_str() + at + 14, "%f [%f] (%f)", &p.current, &p.average,
+                        &p.peak) == 3)
+        {
+            lines.push_back(p);
+        }
+    }
+    return lines;
+}
+
+// Paused frames run zero-length steps that leave the last step's solver times in the world
+// profile: counting them would lift the averages far above the peaks.
+TEST(SceneProfile, PausedFramesAddNothingAndAveragesStayUnderThePeaks)
+{
+    RestingBoxes scene(300);
+    Settings settings;
+    settings.showProfile = 1;
+    for (int32 i = 0; i < 3; ++i)
+    {
+        RunFrame(scene, settings);
+    }
+    settings.paused = 1;
+    RunFrame(scene, settings);
+    peProfile sum = scene.GetSumProfile();
+    peProfile peak = scene.GetPeakProfile();
+    peProfile last = scene.GetLastProfile();
+    for (int32 i = 0; i < 50; ++i)
+    {
+        RunFrame(scene, settings);
+    }
+    settings.stepOnce = 1;
+    RunFrame(scene, settings);
+    ASSERT_EQ(scene.GetStepsTaken(), 4);
+
+    for (const ProfileField& field : g_profileFields)
+    {
+        float32 stepped = scene.GetLastProfile().*field.value;
+        EXPECT_EQ(scene.GetSumProfile().*field.value, sum.*field.value + stepped)
+            << field.label << ": only the single step adds to the sum";
+        EXPECT_EQ(scene.GetPeakProfile().*field.value, peMax(peak.*field.value, stepped))
+            << field.label;
+    }
+    EXPECT_NE(scene.GetLastProfile().step, last.step) << "the single step replaced the last step";
+
+    std::vector<ProfileLine> lines = ProfileLines(scene);
+    ASSERT_EQ(lines.size(), 8u);
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const ProfileField& field = g_profileFields[i];
+        EXPECT_LE(lines[i].average, lines[i].peak) << field.label;
+        EXPECT_NEAR(lines[i].current, scene.GetLastProfile().*field.value, 0.006f)
+            << field.label << ": the current column shows the last step taken";
+    }
+    EXPECT_LE(lines[2].average, lines[0].average + 0.01f) << "solving is part of the step";
 }
 
 TEST(SceneStep, ContactBuffer_KeepsTheFirst2048PointsOfAStep)
@@ -633,4 +699,6 @@ TEST(SceneRandom, EveryScenesTheShellStartsBeginsTheSequenceAfresh)
     RandomInt();
     shell.Restart();
     EXPECT_EQ(RandomInt(), first[0]) << "a restart draws the same layout again";
+    shell.Keyboard('r');
+    EXPECT_EQ(RandomInt(), first[0]) << "the r key restarts with the same layout as the button";
 }

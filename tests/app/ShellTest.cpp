@@ -213,11 +213,22 @@ TEST_F(ShellWithThreeScenes, ZoomKeys_StopAtTheirLimitsButTheWheelGoesBeyond)
     EXPECT_FLOAT_EQ(host.top - host.bottom, 2.0f * 25.0f * 20.0f);
     shell.MouseWheel(-1);
     EXPECT_GT(shell.GetViewZoom(), Shell::maxKeyZoom) << "the wheel has no limit";
+    // Beyond a limit the keys act on the zoom there: z never zooms in, x zooms in from it.
+    const float32 wheeled = shell.GetViewZoom();
+    Press("z");
+    EXPECT_EQ(shell.GetViewZoom(), wheeled) << "z after a wheel zoom-out jumped to the limit";
+    Press("x");
+    EXPECT_FLOAT_EQ(shell.GetViewZoom(), 0.9f * wheeled);
 
     Press(std::string(200, 'x').c_str());
     EXPECT_EQ(shell.GetViewZoom(), Shell::minKeyZoom) << "x shows less of the world down to 0.02";
     shell.MouseWheel(1);
     EXPECT_LT(shell.GetViewZoom(), Shell::minKeyZoom);
+    const float32 close = shell.GetViewZoom();
+    Press("x");
+    EXPECT_EQ(shell.GetViewZoom(), close) << "x after a wheel zoom-in jumped to the limit";
+    Press("z");
+    EXPECT_FLOAT_EQ(shell.GetViewZoom(), 1.1f * close);
     EXPECT_TRUE(s_log.events.empty()) << "zoom keys must not reach the scene";
 }
 
