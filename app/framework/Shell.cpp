@@ -68,7 +68,9 @@ void Shell::BuildPanel(Panel& panel)
     panel.AddCheckBox("Statistics", &m_settings.showStatistics, draw);
     panel.AddCheckBox("Profile", &m_settings.showProfile, draw);
 
-    panel.AddButton("Pause", 0, [this](int) { Pause(); });
+    // Pause keeps its label and is drawn held down while the scene is paused.
+    int pause = panel.AddButton("Pause", 0, [this](int) { Pause(); });
+    panel.ShowButtonDownWhile(pause, &m_settings.paused);
     panel.AddButton("Single Step", 0, [this](int) { SingleStep(); });
     panel.AddButton("Restart", 0, [this](int) { Restart(); });
     panel.AddButton("Quit", 0, [this](int id) { Exit(id); });
