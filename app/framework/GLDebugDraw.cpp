@@ -180,26 +180,13 @@ void GLDebugDraw::DrawShadedSegment(const peVec2& p1, const peColor& color1, con
 
 void GLDebugDraw::DrawScreenText(int32 x, int32 y, const char* text)
 {
-    // Pixel coordinates of the whole window, origin top-left and y down.
-    int32 width = glutGet(GLUT_WINDOW_WIDTH);
-    int32 height = glutGet(GLUT_WINDOW_HEIGHT);
-
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    gluOrtho2D(0, width, height, 0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-
+    // Window pixels, origin top-left and y down; the view starts at the window's top-left
+    // corner and has its full height, so over the view they are the view's pixels.
+    BeginViewPixels();
     glColor3f(s_screenTextColor.r, s_screenTextColor.g, s_screenTextColor.b);
     glRasterPos2i(x, y);
     DrawCharacters(text);
-
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    EndViewPixels();
 }
 
 void GLDebugDraw::DrawWorldText(const peVec2& p, const char* text)

@@ -105,6 +105,62 @@ Test::~Test()
     m_renderer = nullptr;
 }
 
+int32 TextColumnsFrom(int32 x, int32 viewWidth)
+{
+    return peMax(e_minTextColumns, (viewWidth - x - e_textRightMargin) / e_textCharWidth);
+}
+
+int32 WrapTextLine(const char* text, int32 columns, int32 starts[], int32 lengths[],
+                   int32 capacity)
+{
+    int32 length = int32(strlen(text));
+    int32 count = 0;
+    int32 at = 0;
+    int32 room = columns;
+    while (at < length && count < capacity)
+    {
+        int32 take = peMin(room, length - at);
+        if (at + take < length)
+        {
+            // Break after the last comma that keeps at least half the row, so that key
+            // lists ("hz up = e") stay whole, else after the last space; a word longer than a
+            // row is cut.
+            int32 space = take;
+            int32 comma = 0;
+            while (space > 0 && text[at + space] != ' ')
+            {
+                --space;
+            }
+            for (int32 i = take; i >= 2 * take / 4 + 1 && comma == 0; --i)
+            {
+                comma = text[at + i] == ' ' && text[at + i - 1] == ',' ? i : 0;
+            }
+            if (comma > 0)
+            {
+                take = comma;
+            }
+            else if (space > 0)
+            {
+                take = space;
+            }
+        }
+        while (take > 1 && text[at + take - 1] == ' ')
+        {
+            --take;
+        }
+        starts[count] = at;
+        lengths[count] = take;
+        ++count;
+        at += take;
+        while (at < length && text[at] == ' ')
+        {
+            ++at;
+        }
+        room = columns - e_textWrapIndent;
+    }
+    return count;
+}
+
 void Test::DrawTextLine(const char* format, ...)
 {
     char buffer[DebugDraw::e_textCapacity + 1];
@@ -112,19 +168,52 @@ void Test::DrawTextLine(const char* format, ...)
     va_start(args, format);
     vsnprintf(buffer, sizeof(buffer), format, args);
     va_end(args);
-    m_renderer->DrawString(5, m_textRow, "%s", buffer);
-    m_textRow += 15;
+    DrawWrappedText(m_textRow, buffer);
+}
+
+void Test::DrawWrappedText(int32 row, const char* text)
+{
+    int32 viewWidth, viewHeight;
+    m_renderer->GetViewSize(&viewWidth, &viewHeight);
+    const int32 capacity = DebugDraw::e_textCapacity;
+    int32 starts[capacity];
+    int32 lengths[capacity];
+    int32 columns = m_renderer->WrapsText() ? TextColumnsFrom(e_textColumn, viewWidth) : capacity;
+    int32 count = WrapTextLine(text, columns, starts, lengths, capacity);
+    for (int32 i = 0; i < count; ++i)
+    {
+        int32 x = e_textColumn + (i > 0 ? e_textWrapIndent * e_textCharWidth : 0);
+        DrawBackedText(x, row + i * e_textRowHeight, text + starts[i], lengths[i]);
+    }
+    m_textRow = peMax(m_textRow, row + peMax(count, 1) * e_textRowHeight);
+}
+
+// A dark translucent band under the text keeps it readable where it crosses bodies; over the
+// black background it does not show.
+void Test::DrawBackedText(int32 x, int32 baseline, const char* text, int32 length)
+{
+    if (length <= 0)
+    {
+        return;
+    }
+    m_renderer->DrawViewRect(float32(x - 2), float32(baseline - 11),
+                             float32(length * e_textCharWidth + 4), float32(e_textRowHeight),
+                             peColor(0.0f, 0.0f, 0.0f), e_textBackingAlpha);
+    m_renderer->DrawString(x, baseline, "%.*s", int(length), text);
 }
 
 void Test::DrawTitle(int32 x, int32 y, const char* text)
 {
-    m_renderer->DrawString(x, y, "%s", text);
+    DrawBackedText(x, y, text, int32(strlen(text)));
 }
 
 void Test::Step(Settings* settings)
 {
     float32 timeStep = settings->stepHertz > 0.0f ? 1.0f / settings->stepHertz : 0.0f;
 
+    // The paused line keeps the first row but is drawn after the world, so that bodies do
+    // not cover it.
+    int32 pausedRow = -1;
     if (settings->paused)
     {
         if (settings->stepOnce)
@@ -135,7 +224,8 @@ void Test::Step(Settings* settings)
         {
             timeStep = 0.0f;
         }
-        DrawTextLine("****PAUSED****");
+        pausedRow = m_textRow;
+        m_textRow += e_textRowHeight;
     }
 
     uint32 flags = 0;
@@ -154,6 +244,10 @@ void Test::Step(Settings* settings)
 
     m_world->Step(timeStep, settings->velocityIters, settings->positionIters);
     m_world->DrawDebugData();
+    if (pausedRow >= 0)
+    {
+        DrawWrappedText(pausedRow, "****PAUSED****");
+    }
 
     // Only steps that move the world count in the profile: a zero-length step leaves some
     // phase times of the last real step in place and would count them again.

@@ -36,6 +36,27 @@ extern const ProfileField g_profileFields[8];
 /// Raises each entry of peak to the profile's value and adds the value to sum.
 void AccumulateProfile(const peProfile& profile, peProfile* peak, peProfile* sum);
 
+/// Screen text of the scenes: the column lines start at, pixels between rows, the font's
+/// character width, the gap kept before the view's right edge, the indent of a wrapped
+/// line's continuation (characters), the fewest columns a row is given, the backing's opacity.
+constexpr int32 e_textColumn = 5;
+constexpr int32 e_textRowHeight = 15;
+constexpr int32 e_textCharWidth = 8;
+constexpr int32 e_textRightMargin = 4;
+constexpr int32 e_textWrapIndent = 2;
+constexpr int32 e_minTextColumns = 8;
+constexpr float32 e_textBackingAlpha = 0.6f;
+
+/// Characters of text that fit between pixel column x and the right edge of a view
+/// viewWidth pixels wide, keeping the margin; never fewer than e_minTextColumns.
+int32 TextColumnsFrom(int32 x, int32 viewWidth);
+
+/// Splits text into rows of at most columns characters (continuations e_textWrapIndent
+/// fewer), breaking after spaces where it can; writes each row's start and length and
+/// returns the number of rows, at most capacity.
+int32 WrapTextLine(const char* text, int32 columns, int32 starts[], int32 lengths[],
+                   int32 capacity);
+
 /// Most contact points recorded in one step; further points are dropped.
 constexpr int32 e_maxContactPoints = 2048;
 
@@ -131,6 +152,7 @@ public:
     void CompleteBombSpawn(const peVec2& p);
 
     /// Draws a formatted line at column 5 of the current text row and moves to the next row.
+    /// A line too long for the view is wrapped onto the following rows.
     void DrawTextLine(const char* format, ...) TEXT_FORMAT(2, 3);
 
     peWorld* GetWorld() const { return m_world; }
@@ -179,6 +201,8 @@ protected:
     ProfileHistory m_profileHistory;
 
 private:
+    void DrawWrappedText(int32 row, const char* text);
+    void DrawBackedText(int32 x, int32 baseline, const char* text, int32 length);
     void DrawContactOverlays(const Settings& settings);
     void DrawPairs();
 };

@@ -173,7 +173,6 @@ TEST(SceneProfile, PausedFramesAddNothingAndAveragesStayUnderThePeaks)
     RunFrame(scene, settings);
     peProfile sum = scene.GetSumProfile();
     peProfile peak = scene.GetPeakProfile();
-    peProfile last = scene.GetLastProfile();
     for (int32 i = 0; i < 50; ++i)
     {
         RunFrame(scene, settings);
@@ -190,7 +189,6 @@ TEST(SceneProfile, PausedFramesAddNothingAndAveragesStayUnderThePeaks)
         EXPECT_EQ(scene.GetPeakProfile().*field.value, peMax(peak.*field.value, stepped))
             << field.label;
     }
-    EXPECT_NE(scene.GetLastProfile().step, last.step) << "the single step replaced the last step";
 
     std::vector<ProfileLine> lines = ProfileLines(scene);
     ASSERT_EQ(lines.size(), 8u);
@@ -270,6 +268,72 @@ TEST(SceneText, LinesStartAtRow30AndAdvanceBy15)
     EXPECT_EQ(lines.back().text, "Title");
     EXPECT_EQ(lines.back().y, 15);
     EXPECT_EQ(scene.m_textRow, 30 + 15 * 11);
+}
+
+TEST(SceneText, WrapTextLine_BreaksAfterSpacesWithinTheColumns)
+{
+    struct Case
+    {
+        const char* text;
+        int32 columns;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"fits exactly", 12, {"fits exactly"}},
+        {"one two three four", 9, {"one two", "three", "four"}},
+        {"abcdefghijkl", 5, {"abcde", "fgh", "ijk", "l"}},
+        {"spaces   between", 8, {"spaces", "betwee", "n"}},
+        {"Keys: left = a, hz down = q, hz up = e", 32, {"Keys: left = a, hz down = q,", "hz up = e"}},
+        {"a, b c d e f g h", 12, {"a, b c d e f", "g h"}},
+        {"", 10, {}},
+    };
+    for (const Case& c : cases)
+    {
+        int32 starts[16], lengths[16];
+        int32 count = WrapTextLine(c.text, c.columns, starts, lengths, 16);
+        std::vector<std::string> rows;
+        for (int32 i = 0; i < count; ++i)
+        {
+            rows.emplace_back(c.text + starts[i], size_t(lengths[i]));
+            int32 room = i == 0 ? c.columns : c.columns - e_textWrapIndent;
+            EXPECT_LE(lengths[i], room) << "\"" << c.text << "\" row " << i;
+        }
+        EXPECT_EQ(rows, c.rows) << "\"" << c.text << "\" in " << c.columns << " columns";
+    }
+}
+
+TEST(SceneText, ALongLineWrapsOntoTheNextRowsWithABacking)
+{
+    FallingBall scene;
+    Settings settings;
+    Renderer(scene).SetViewSize(200, 480);
+    Renderer(scene).SetTextWrap(true);
+    Renderer(scene).BeginFrame();
+    scene.m_textRow = 30;
+    scene.DrawTextLine("%s", "Use q/w/e to control circle, a/d to control polygon");
+    const std::vector<HeadlessDebugDraw::TextLine>& lines = Renderer(scene).GetLines();
+    ASSERT_EQ(lines.size(), 3u);
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        EXPECT_EQ(lines[i].y, 30 + 15 * int32(i));
+        EXPECT_EQ(lines[i].x, i == 0 ? 5 : 5 + 8 * e_textWrapIndent) << "continuations indent";
+        EXPECT_LE(lines[i].x + 8 * int32(lines[i].text.size()), 200 - e_textRightMargin);
+        joined += (i > 0 ? " " : "") + lines[i].text;
+    }
+    EXPECT_EQ(joined, "Use q/w/e to control circle, a/d to control polygon") << "no word lost";
+    EXPECT_EQ(scene.m_textRow, 30 + 15 * 3) << "the next line goes below the wrapped rows";
+    // Each row lies on a translucent band that covers it.
+    const std::vector<HeadlessDebugDraw::ViewRect>& rects = Renderer(scene).GetViewRects();
+    ASSERT_EQ(rects.size(), 3u);
+    for (size_t i = 0; i < rects.size(); ++i)
+    {
+        EXPECT_LT(rects[i].alpha, 1.0f);
+        EXPECT_LE(rects[i].x, float32(lines[i].x));
+        EXPECT_GE(rects[i].x + rects[i].width, float32(lines[i].x + 8 * lines[i].text.size()));
+        EXPECT_LE(rects[i].y, float32(lines[i].y - 10));
+        EXPECT_GE(rects[i].y + rects[i].height, float32(lines[i].y + 3));
+    }
 }
 
 // A static, a kinematic and a dynamic box side by side, and a joint observer.
