@@ -70,12 +70,25 @@ public:
     /// True when the scenes' text lines are wrapped to the view's width, as on screen.
     virtual bool WrapsText() const { return true; }
 
+    /// The box around every world-space primitive drawn since the last reset (tool scenes
+    /// draw shapes that are not in their world); false if none was drawn.
+    void ResetDrawnBounds();
+    bool GetDrawnBounds(peAABB* bounds) const;
+
 protected:
+    /// Extends the drawn box by a disc of radius around centre, or by points.
+    void NoteDrawn(const peVec2& centre, float32 radius);
+    void NoteDrawn(const peVec2* points, int32 count);
+
     /// Draws already formatted text at a window pixel position.
     virtual void DrawScreenText(int32 x, int32 y, const char* text) = 0;
 
     /// Draws already formatted text at a world position.
     virtual void DrawWorldText(const peVec2& p, const char* text) = 0;
+
+private:
+    peAABB m_drawn;
+    bool m_hasDrawn = false;
 };
 
 /// A renderer that draws nothing: it keeps the text lines of the current frame and counts the

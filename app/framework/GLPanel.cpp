@@ -611,6 +611,9 @@ void GLPanel::DrawControl(int index) const
         break;
     }
 
+    case e_panelRow:
+        break;
+
     case e_panelButton:
     {
         Button(c.face, m_panel.IsButtonDown(index));

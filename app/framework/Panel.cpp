@@ -25,6 +25,7 @@ const int fieldHeight = 18;
 const int spinnerFieldWidth = 60;
 const int spinnerArrowWidth = 13;
 const int wheelRows = 3;
+const int rowGap = 4;
 const int minThumbHeight = 16;
 const unsigned char keyBackspace = 8;
 const unsigned char keyDelete = 127;
@@ -104,6 +105,11 @@ int Panel::AddCheckBox(const char* label, int* variable, int parent)
 int Panel::AddGroup(const char* title, int parent)
 {
     return Add(e_panelGroup, title, parent);
+}
+
+int Panel::AddRow(int parent)
+{
+    return Add(e_panelRow, "", parent);
 }
 
 int Panel::AddButton(const char* label, int id, std::function<void(int)> callback, int parent)
@@ -211,65 +217,91 @@ int Panel::LayoutChildren(int parent, int x, int y, int width)
 {
     for (int i = 0; i < GetControlCount(); ++i)
     {
-        PanelControl& control = m_controls[i];
-        if (control.parent != parent)
+        if (m_controls[i].parent == parent)
         {
-            continue;
+            y += LayoutControl(i, x, y, width);
         }
-
-        int height = 0;
-        switch (control.kind)
-        {
-        case e_panelStaticText:
-            height = staticTextHeight;
-            control.face = PanelRect{x, y, width, height};
-            break;
-        case e_panelListBox:
-        {
-            height = listBoxHeight;
-            int labelWidth = control.label.empty() ? 0 : int(control.label.size()) * charWidth + 6;
-            control.face = PanelRect{x + labelWidth, y + 2, width - labelWidth, fieldHeight};
-            break;
-        }
-        case e_panelSeparator:
-            height = separatorHeight;
-            control.face = PanelRect{x, y + height / 2, width, 1};
-            break;
-        case e_panelIntSpinner:
-        case e_panelFloatSpinner:
-        {
-            height = spinnerHeight;
-            int arrowX = x + width - spinnerArrowWidth;
-            control.face =
-                PanelRect{arrowX - spinnerFieldWidth, y + 2, spinnerFieldWidth, fieldHeight};
-            control.upArrow = PanelRect{arrowX, y + 2, spinnerArrowWidth, fieldHeight / 2};
-            control.downArrow =
-                PanelRect{arrowX, y + 2 + fieldHeight / 2, spinnerArrowWidth, fieldHeight / 2};
-            break;
-        }
-        case e_panelCheckBox:
-            height = checkBoxHeight;
-            // The label is part of the face so that clicking the text toggles the box too.
-            control.face = PanelRect{x, y + 2, width, checkBoxSize};
-            break;
-        case e_panelGroup:
-        {
-            int end =
-                LayoutChildren(i, x + groupIndent, y + groupTitleHeight, width - 2 * groupIndent);
-            height = end + groupBottomPad - y;
-            control.face =
-                PanelRect{x, y + groupTitleHeight / 2, width, height - groupTitleHeight / 2};
-            break;
-        }
-        case e_panelButton:
-            height = buttonHeight;
-            control.face = PanelRect{x, y + 2, width, fieldHeight};
-            break;
-        }
-        control.rect = PanelRect{x, y, width, height};
-        y += height;
     }
     return y;
+}
+
+// Places control index with its top-left corner at (x, y) in a column width pixels wide and
+// returns the height it takes.
+int Panel::LayoutControl(int index, int x, int y, int width)
+{
+    PanelControl& control = m_controls[index];
+    int height = 0;
+    switch (control.kind)
+    {
+    case e_panelStaticText:
+        height = staticTextHeight;
+        control.face = PanelRect{x, y, width, height};
+        break;
+    case e_panelListBox:
+    {
+        height = listBoxHeight;
+        int labelWidth = control.label.empty() ? 0 : int(control.label.size()) * charWidth + 6;
+        control.face = PanelRect{x + labelWidth, y + 2, width - labelWidth, fieldHeight};
+        break;
+    }
+    case e_panelSeparator:
+        height = separatorHeight;
+        control.face = PanelRect{x, y + height / 2, width, 1};
+        break;
+    case e_panelIntSpinner:
+    case e_panelFloatSpinner:
+    {
+        height = spinnerHeight;
+        int arrowX = x + width - spinnerArrowWidth;
+        control.face =
+            PanelRect{arrowX - spinnerFieldWidth, y + 2, spinnerFieldWidth, fieldHeight};
+        control.upArrow = PanelRect{arrowX, y + 2, spinnerArrowWidth, fieldHeight / 2};
+        control.downArrow =
+            PanelRect{arrowX, y + 2 + fieldHeight / 2, spinnerArrowWidth, fieldHeight / 2};
+        break;
+    }
+    case e_panelCheckBox:
+        height = checkBoxHeight;
+        // The label is part of the face so that clicking the text toggles the box too.
+        control.face = PanelRect{x, y + 2, width, checkBoxSize};
+        break;
+    case e_panelGroup:
+    {
+        int end =
+            LayoutChildren(index, x + groupIndent, y + groupTitleHeight, width - 2 * groupIndent);
+        height = end + groupBottomPad - y;
+        control.face =
+            PanelRect{x, y + groupTitleHeight / 2, width, height - groupTitleHeight / 2};
+        break;
+    }
+    case e_panelButton:
+        height = buttonHeight;
+        control.face = PanelRect{x, y + 2, width, fieldHeight};
+        break;
+    case e_panelRow:
+    {
+        // The row's controls share its width in equal cells, side by side.
+        int count = 0;
+        for (const PanelControl& child : m_controls)
+        {
+            count += child.parent == index ? 1 : 0;
+        }
+        int cell = count > 0 ? (width - rowGap * (count - 1)) / count : width;
+        int k = 0;
+        for (int i = 0; i < GetControlCount(); ++i)
+        {
+            if (m_controls[i].parent == index)
+            {
+                height = std::max(height, LayoutControl(i, x + k * (cell + rowGap), y, cell));
+                ++k;
+            }
+        }
+        control.face = PanelRect{x, y, width, height};
+        break;
+    }
+    }
+    control.rect = PanelRect{x, y, width, height};
+    return height;
 }
 
 PanelRect Panel::GetListRect() const

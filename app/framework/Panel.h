@@ -27,7 +27,8 @@ enum PanelControlKind
     e_panelFloatSpinner,
     e_panelCheckBox,
     e_panelGroup,
-    e_panelButton
+    e_panelButton,
+    e_panelRow ///< holds controls side by side in equal widths
 };
 
 /// The part of a control (or of the open list) that a pixel falls on.
@@ -140,6 +141,8 @@ public:
     int AddCheckBox(const char* label, int* variable, int parent = -1);
     /// A titled frame; controls added with it as parent are drawn inside it.
     int AddGroup(const char* title, int parent = -1);
+    /// A row; controls added with it as parent share its width side by side.
+    int AddRow(int parent = -1);
     /// A push button that calls callback(id) when clicked.
     int AddButton(const char* label, int id, std::function<void(int)> callback, int parent = -1);
     /// Shows a button held down while variable is non-zero (a Pause button while paused).
@@ -242,6 +245,7 @@ public:
 private:
     int Add(PanelControlKind kind, const char* label, int parent);
     int LayoutChildren(int parent, int x, int y, int width);
+    int LayoutControl(int index, int x, int y, int width);
     void OpenList(int control);
     void CloseList();
     void ScrollListTo(int first);

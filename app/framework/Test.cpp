@@ -87,6 +87,7 @@ Test::Test()
     m_bombAiming = false;
     m_cursorWorld.SetZero();
     m_stepsTaken = 0;
+    m_frameMilliseconds = 0.0f;
 
     peBodyDef bd;
     m_ground = m_world->CreateBody(&bd);
@@ -168,7 +169,17 @@ void Test::DrawTextLine(const char* format, ...)
     va_start(args, format);
     vsnprintf(buffer, sizeof(buffer), format, args);
     va_end(args);
+    if (int32(m_sceneText.size()) < e_maxSceneTextLines)
+    {
+        m_sceneText.emplace_back(buffer);
+    }
     DrawWrappedText(m_textRow, buffer);
+}
+
+void Test::BeginTextFrame(int32 row)
+{
+    m_textRow = row;
+    m_sceneText.clear();
 }
 
 void Test::DrawWrappedText(int32 row, const char* text)
@@ -259,6 +270,14 @@ void Test::Step(Settings* settings)
         m_profileHistory.Push(m_lastProfile);
     }
 
+    // The frame rate, smoothed over some frames so that it can be read.
+    float32 frameTime = m_frameTimer.GetMilliseconds();
+    m_frameTimer.Reset();
+    m_frameMilliseconds =
+        m_frameMilliseconds > 0.0f ? 0.9f * m_frameMilliseconds + 0.1f * frameTime : frameTime;
+
+    // The statistics and profile lines are the framework's, not the scene's own text.
+    size_t sceneTextCount = m_sceneText.size();
     if (settings->showStatistics)
     {
         DrawTextLine("bodies/contacts/joints = %d/%d/%d", m_world->GetBodyCount(),
@@ -266,6 +285,8 @@ void Test::Step(Settings* settings)
         DrawTextLine("proxies/height/balance/quality = %d/%d/%d/%g", m_world->GetProxyCount(),
                      m_world->GetTreeHeight(), m_world->GetTreeBalance(),
                      double(m_world->GetTreeQuality()));
+        DrawTextLine("fps = %.1f, step time = %.2f ms", double(GetFramesPerSecond()),
+                     double(m_lastProfile.step));
     }
 
     if (settings->showProfile)
@@ -279,6 +300,7 @@ void Test::Step(Settings* settings)
                          double(m_peakProfile.*field.value));
         }
     }
+    m_sceneText.resize(sceneTextCount);
 
     if (m_dragJoint != nullptr)
     {

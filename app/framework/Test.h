@@ -6,7 +6,11 @@
 #include "app/framework/SceneRegistry.h"
 #include "engine/collision/peManifold.h"
 #include "engine/dynamics/peTimeStep.h"
+#include "engine/common/peTimer.h"
 #include "engine/dynamics/peWorldCallbacks.h"
+
+#include <string>
+#include <vector>
 
 struct Settings;
 class Test;
@@ -46,6 +50,8 @@ constexpr int32 e_textRightMargin = 4;
 constexpr int32 e_textWrapIndent = 2;
 constexpr int32 e_minTextColumns = 8;
 constexpr float32 e_textBackingAlpha = 0.6f;
+/// Most of a frame's scene text lines kept for the help overlay.
+constexpr int32 e_maxSceneTextLines = 16;
 
 /// Characters of text that fit between pixel column x and the right edge of a view
 /// viewWidth pixels wide, keeping the margin; never fewer than e_minTextColumns.
@@ -177,6 +183,17 @@ public:
     /// Profiles of the last steps with a positive step length, for the profile graph.
     const ProfileHistory& GetProfileHistory() const { return m_profileHistory; }
 
+    /// Starts a frame's text at pixel row row, forgetting the last frame's scene text.
+    void BeginTextFrame(int32 row);
+    /// The lines the scene itself wrote with DrawTextLine since BeginTextFrame, without the
+    /// framework's statistics and profile (at most e_maxSceneTextLines).
+    const std::vector<std::string>& GetSceneText() const { return m_sceneText; }
+    /// Frames per second, from the time between the last calls of Step, smoothed.
+    float32 GetFramesPerSecond() const
+    {
+        return m_frameMilliseconds > 0.0f ? 1000.0f / m_frameMilliseconds : 0.0f;
+    }
+
     /// Pixel row of the next text line; the shell sets it to 30 before every frame.
     int32 m_textRow;
 
@@ -201,6 +218,10 @@ protected:
     ProfileHistory m_profileHistory;
 
 private:
+    std::vector<std::string> m_sceneText;
+    peTimer m_frameTimer;
+    float32 m_frameMilliseconds;
+
     void DrawWrappedText(int32 row, const char* text);
     void DrawBackedText(int32 x, int32 baseline, const char* text, int32 length);
     void DrawContactOverlays(const Settings& settings);

@@ -547,7 +547,8 @@ sleep 0.4
 step "at 5 Hz three single steps drop a resting bomb by 60 h^2 = 2.4 m"
 key_in_view p
 wait_until 10 paused_text || fail "p did not pause"
-read -r bx by <<<"$(to_root -15 38)"
+# Below the text lines, whose backing would dim the bomb.
+read -r bx by <<<"$(to_root -15 20)"
 xdotool mousemove "$bx" "$by" keydown shift click 1 keyup shift
 bomb_top() { # the highest row of the bomb's outline near x = -15
     pixels $((bx - 5)) $((WY + 20)) 11 $((VH - 40)) | awk '
