@@ -9,7 +9,7 @@ const int32 padding = 8;
 const int32 rowHeight = 14;
 const int32 inputColumns = 14;
 const peColor backdrop(0.05f, 0.05f, 0.12f);
-const float32 backdropAlpha = 0.88f;
+const float32 backdropAlpha = 0.95f;
 const peColor headingColor(1.0f, 0.85f, 0.4f);
 const peColor entryColor(0.9f, 0.9f, 0.9f);
 
@@ -42,22 +42,22 @@ void AddEntries(std::vector<std::string>& lines, const HelpEntry* entries, int32
 } // namespace
 
 const HelpEntry g_shellKeyHelp[] = {
-    {"h or ?", "this help; again or Esc closes it"},
-    {"Esc", "closes the scene list, a field or the help; else quits"},
-    {"p", "pause or resume (the Pause button)"},
-    {"r", "restart the scene (the Restart button)"},
-    {"v", "fit the view to the bodies (the Fit button)"},
+    {"h or ?", "this help; h, ? or Esc closes it"},
+    {"Esc", "close list, field or help; else quit"},
+    {"p", "pause or resume (Pause)"},
+    {"r", "restart the scene (Restart)"},
+    {"v", "fit the view to the bodies (Fit)"},
     {"space", "fire a bomb from above"},
     {"[ ]", "previous or next scene"},
     {"z x", "zoom out or in"},
-    {"arrows", "move the camera (F1 moves left too)"},
+    {"arrows", "move the camera (F1: left too)"},
     {"Home", "camera back to the start"},
 };
 const int32 g_shellKeyHelpCount = int32(sizeof(g_shellKeyHelp) / sizeof(g_shellKeyHelp[0]));
 
 const HelpEntry g_mouseHelp[] = {
     {"left drag", "pull a body along"},
-    {"Shift+left", "drag to aim a bomb; release fires it"},
+    {"Shift+left", "drag to aim a bomb, release to fire"},
     {"right drag", "move the camera"},
     {"wheel", "zoom around the view's centre"},
 };
