@@ -5,9 +5,15 @@
 #include <string>
 #include <vector>
 
-#include <json/json.h>
-
 #include "engine/common/peMath.h"
+
+// The document tree is jsoncpp's; only the calls that take or give a tree name it, so a
+// user of the string and file calls compiles without jsoncpp's headers. Callers of those
+// include <json/json.h> themselves.
+namespace Json
+{
+class Value;
+}
 
 class peBody;
 class peFixture;

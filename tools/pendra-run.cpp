@@ -13,6 +13,8 @@
 
 #if defined(PENDRA_HAVE_JSON)
 #include "serialization/peJson.h"
+
+#include <json/json.h>
 #endif
 
 #include <fcntl.h>
