@@ -159,7 +159,7 @@ void Shell::StepFrame()
     {
         UpdateProjection();
     }
-    if (!IsAnyBodyInView())
+    if (m_host->ShowsView() && !IsAnyBodyInView())
     {
         m_test->DrawTextLine("Nothing in view: press %c or Fit to find the bodies", fitKey);
     }

@@ -58,6 +58,8 @@ public:
     virtual void SyncPanel() = 0;
     /// Leaves the main loop; the program then ends with status.
     virtual void Quit(int32 status) = 0;
+    /// False for a host that shows nothing (tools), where hints about the view mean nothing.
+    virtual bool ShowsView() const { return true; }
 };
 
 /// The testbed's logic without a window: the running scene, the camera, the keys and mouse

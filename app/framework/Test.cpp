@@ -324,7 +324,8 @@ void Test::Step(Settings* settings)
     }
     if (settings->showProfile)
     {
-        DrawProfileGraph(m_renderer, m_profileHistory);
+        // Below the lines written so far: the next row's band starts 11 pixels above it.
+        DrawProfileGraph(m_renderer, m_profileHistory, m_textRow - 11);
     }
 }
 
