@@ -19,7 +19,8 @@ const int32 minPlotHeight = 40;
 const float32 headroom = 1.1f;
 const float32 budgetHeadroom = 1.1f;
 const peColor backdrop(0.0f, 0.0f, 0.0f);
-const float32 backdropAlpha = 0.8f;
+// Light enough that the bodies behind the graph still show.
+const float32 backdropAlpha = 0.55f;
 const peColor frameColor(0.4f, 0.4f, 0.4f);
 const peColor budgetColor(1.0f, 0.25f, 0.25f);
 const peColor labelColor(0.85f, 0.85f, 0.85f);
@@ -32,15 +33,22 @@ void DrawLabel(DebugDraw* renderer, float32 x, float32 y, const peColor& color, 
     renderer->DrawViewText(int32(x), int32(y), color, text);
 }
 
-// Width of the legend column: a swatch and the longest label.
-int32 LegendWidth()
+// The legend stands in two columns of legendRows, so that it is no taller than a small plot.
+const int32 legendRows = 4;
+
+int32 LegendColumnWidth(int32 column)
 {
     int32 longest = 0;
-    for (const ProfileBand& band : g_profileBands)
+    for (int32 b = column * legendRows; b < peMin((column + 1) * legendRows, e_profileBandCount); ++b)
     {
-        longest = peMax(longest, int32(std::strlen(band.label)));
+        longest = peMax(longest, int32(std::strlen(g_profileBands[b].label)));
     }
     return swatchSize + 3 + longest * charWidth;
+}
+
+int32 LegendWidth()
+{
+    return LegendColumnWidth(0) + legendGap + LegendColumnWidth(1);
 }
 } // namespace
 
@@ -102,23 +110,27 @@ ProfileGraphLayout LayOutProfileGraph(const ProfileHistory& history, int32 viewW
     int32 legendRoom = legendGap + LegendWidth();
     int32 plotWidth = peMin(ProfileHistory::e_capacity, peMax(room - legendRoom, 0));
     layout.legend = plotWidth >= minPlotWidth;
+    // Without room beside the plot, the legend goes above it if it fits the view's width.
+    bool above = !layout.legend && room >= LegendWidth();
     if (!layout.legend)
     {
         plotWidth = peMin(ProfileHistory::e_capacity, room);
+        layout.legend = above;
     }
-    int32 plotHeight = peClamp(viewHeight / 6, minPlotHeight, e_profileGraphHeight);
+    int32 plotHeight = peClamp(viewHeight / 8, minPlotHeight, e_profileGraphHeight);
     layout.width = float32(plotWidth);
     layout.height = float32(plotHeight);
     layout.left = float32(viewWidth - cornerMargin - padding - plotWidth);
     layout.top = float32(viewHeight - cornerMargin - padding - plotHeight);
-    layout.legendLeft = layout.left - float32(legendRoom);
-
+    layout.legendLeft = above ? layout.left : layout.left - float32(legendRoom);
     // The legend's rows may stand higher than a small plot.
-    float32 contentTop = layout.legend
-                             ? peMin(layout.top, layout.top + layout.height -
-                                                     float32(e_profileBandCount * legendRowHeight))
-                             : layout.top;
-    layout.boxLeft = (layout.legend ? layout.legendLeft : layout.left) - float32(padding);
+    float32 legendHeight = float32(legendRows * legendRowHeight);
+    layout.legendBottom = above ? layout.top - float32(padding) : layout.top + layout.height;
+
+    float32 contentTop =
+        layout.legend ? peMin(layout.top, layout.legendBottom - legendHeight) : layout.top;
+    layout.boxLeft = (layout.legend ? peMin(layout.legendLeft, layout.left) : layout.left) -
+                     float32(padding);
     layout.boxTop = contentTop - float32(padding);
     layout.boxWidth = layout.left + layout.width + float32(padding) - layout.boxLeft;
     layout.boxHeight = layout.top + layout.height + float32(padding) - layout.boxTop;
@@ -202,10 +214,11 @@ void DrawProfileGraph(DebugDraw* renderer, const ProfileHistory& history, int32 
     for (int32 b = 0; b < e_profileBandCount; ++b)
     {
         const ProfileBand& band = g_profileBands[b];
-        float32 rowTop = g.top + g.height - float32((b + 1) * legendRowHeight);
-        renderer->DrawViewRect(g.legendLeft, rowTop + 2.0f, float32(swatchSize),
-                               float32(swatchSize), band.color, 1.0f);
-        renderer->DrawViewText(int32(g.legendLeft) + swatchSize + 3, int32(rowTop) + 10,
-                               labelColor, band.label);
+        int32 column = b / legendRows;
+        float32 x = g.legendLeft + float32(column * (LegendColumnWidth(0) + legendGap));
+        float32 rowTop = g.legendBottom - float32((b % legendRows + 1) * legendRowHeight);
+        renderer->DrawViewRect(x, rowTop + 2.0f, float32(swatchSize), float32(swatchSize),
+                               band.color, 1.0f);
+        DrawLabel(renderer, x + float32(swatchSize + 3), rowTop + 10.0f, labelColor, band.label);
     }
 }

@@ -45,9 +45,10 @@ struct ProfileGraphLayout
 {
     /// False when the view has no room for the graph below its text.
     bool visible;
-    /// Whether the legend is drawn, on the left of the plot, and its left edge.
+    /// Whether the legend is drawn (on the left of the plot, or above it where the view is
+    /// too narrow for both side by side), its left edge and the row below its last line.
     bool legend;
-    float32 legendLeft;
+    float32 legendLeft, legendBottom;
     /// Plot area: one column per kept step, the newest on the right; a plot narrower than
     /// the history shows the newest steps.
     float32 left, top, width, height;
@@ -71,8 +72,8 @@ constexpr int32 e_profileGraphHeight = 84;
 
 /// Where the graph of history goes in a view of the given size: the bottom-right corner, with
 /// its legend on the left of the plot, the plot scaled to the view (at most e_capacity columns
-/// wide and e_profileGraphHeight high). The legend is left out where it would not fit inside
-/// the view; the whole graph is left out where it would reach up to textBottom (the pixel row
+/// wide and e_profileGraphHeight high). The legend goes above the plot where it does not fit
+/// beside it, and is left out where the view is narrower than it; the whole graph is left out where it would reach up to textBottom (the pixel row
 /// below the text lines) or over the view's centre.
 ProfileGraphLayout LayOutProfileGraph(const ProfileHistory& history, int32 viewWidth,
                                       int32 viewHeight, int32 textBottom = 0);

@@ -132,12 +132,12 @@ TEST(ProfileGraph, FitsEveryViewBelowTheTextAndOffTheCentre)
     };
     const Case cases[] = {
         {440, 480, 200, true, true},   // the start size with statistics and profile
-        {220, 480, 200, true, true},   // a 420-pixel window: a narrower plot beside the legend
-        {160, 480, 200, true, false},  // no room for the legend beside the plot
+        {220, 480, 200, true, true},   // a 420-pixel window: the legend above the plot
+        {160, 480, 200, true, false},  // no room for the legend at all
         {824, 740, 200, true, true},   // a large window
         {100, 200, 195, false, false}, // 300 by 200: the text takes the whole height
         {100, 200, 0, true, false},    // the same without text
-        {440, 150, 0, false, false},   // too low: the graph would cover the centre
+        {440, 120, 0, false, false},   // too low: the graph would cover the centre
     };
     for (const Case& c : cases)
     {
@@ -157,10 +157,13 @@ TEST(ProfileGraph, FitsEveryViewBelowTheTextAndOffTheCentre)
         EXPECT_GT(g.boxTop, 0.5f * float32(c.height)) << what << ": the centre stays clear";
         EXPECT_LE(g.width, float32(ProfileHistory::e_capacity)) << what;
         EXPECT_LE(g.height, float32(e_profileGraphHeight)) << what;
-        EXPECT_LE(g.height, float32(c.height) / 4.0f) << what << ": scaled to the view";
+        EXPECT_LE(g.height, peMax(40.0f, float32(c.height) / 6.0f)) << what << ": scaled to the view";
         if (g.legend)
         {
-            EXPECT_LE(g.legendLeft + 99.0f, g.left) << what << ": the legend is beside the plot";
+            EXPECT_GE(g.legendLeft, g.boxLeft) << what;
+            bool beside = g.legendLeft + 150.0f < g.left;
+            bool above = g.legendBottom <= g.top;
+            EXPECT_TRUE(beside || above) << what << ": the legend must not cover the plot";
         }
     }
 }
