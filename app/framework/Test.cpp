@@ -111,6 +111,20 @@ int32 TextColumnsFrom(int32 x, int32 viewWidth)
     return peMax(e_minTextColumns, (viewWidth - x - e_textRightMargin) / e_textCharWidth);
 }
 
+// The last space within take characters of text that follows mark and keeps at least half
+// the row before it, or 0.
+static int32 BreakAfter(const char* text, int32 take, char mark)
+{
+    for (int32 i = take; i > take / 2; --i)
+    {
+        if (text[i] == ' ' && text[i - 1] == mark)
+        {
+            return i;
+        }
+    }
+    return 0;
+}
+
 int32 WrapTextLine(const char* text, int32 columns, int32 starts[], int32 lengths[],
                    int32 capacity)
 {
@@ -124,21 +138,21 @@ int32 WrapTextLine(const char* text, int32 columns, int32 starts[], int32 length
         if (at + take < length)
         {
             // Break after the last comma that keeps at least half the row, so that key
-            // lists ("hz up = e") stay whole, else after the last space; a word longer than a
-            // row is cut.
+            // lists ("hz up = e") stay whole, else after an equals sign ("label = value"),
+            // else after the last space; a word longer than a row is cut.
             int32 space = take;
-            int32 comma = 0;
             while (space > 0 && text[at + space] != ' ')
             {
                 --space;
             }
-            for (int32 i = take; i >= 2 * take / 4 + 1 && comma == 0; --i)
+            int32 preferred = BreakAfter(text + at, take, ',');
+            if (preferred == 0)
             {
-                comma = text[at + i] == ' ' && text[at + i - 1] == ',' ? i : 0;
+                preferred = BreakAfter(text + at, take, '=');
             }
-            if (comma > 0)
+            if (preferred > 0)
             {
-                take = comma;
+                take = preferred;
             }
             else if (space > 0)
             {

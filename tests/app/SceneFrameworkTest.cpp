@@ -288,6 +288,8 @@ TEST(SceneText, WrapTextLine_BreaksAfterSpacesWithinTheColumns)
         {"spaces   between", 8, {"spaces", "betwee", "n"}},
         {"Keys: left = a, hz down = q, hz up = e", 32, {"Keys: left = a, hz down = q,", "hz up = e"}},
         {"a, b c d e f g h", 12, {"a, b c d e f", "g h"}},
+        {"step [ave] (max) =  0.35 [  0.34] (  1.06)", 25,
+         {"step [ave] (max) =", "0.35 [  0.34] (  1.06)"}},
         {"", 10, {}},
     };
     for (const Case& c : cases)

@@ -204,6 +204,7 @@ ASLEEP_FILL="38 38 38"   # sleeping bodies (0.6, 0.6, 0.6) as a fill
 TEXT="229 153 153"       # screen text (0.9, 0.6, 0.6)
 DRAG="0 255 0"           # the drag's end points
 PANEL_GREY="212 212 212" # the panel's background
+FIELD_GREY="232 232 232" # a button's face
 WHITE="255 255 255"
 BLACK="0 0 0"
 
@@ -342,6 +343,13 @@ has_colour "$WX" "$WY" 120 20 $TEXT 10 || fail "the first scene's title is not d
 DIMMED_GROUND="51 92 51"
 has_colour "$WX" $((WY + 20)) "$VW" 140 $DIMMED_GROUND 3 ||
     fail "no dimmed wall under the first scene's text (no translucent backing)"
+# The help over the first scene, with its keys, for the guide.
+key_in_view h
+wait_until 10 has_colour "$WX" "$WY" "$VW" "$VH" 255 217 102 40 || fail "h did not show the help"
+sleep 0.3
+shoot 00-help
+key_in_view h
+wait_until 10 eval '! has_colour "$WX" "$WY" "$VW" "$VH" 255 217 102 40' || fail "h did not hide the help"
 
 step "a click in the list box switches to Vertical Stack"
 choose_scene "Vertical Stack" 0
@@ -689,6 +697,8 @@ last_text=$(pixels "$WX" "$WY" "$VW" $((VH / 2)) | awk '
     function near(a, c) { return a - c <= 3 && c - a <= 3 }
     near($3, 229) && near($4, 153) && near($5, 153) { if ($2 > hi) hi = $2 } END { print hi + 0 }')
 [ "$budget_rows" -gt "$last_text" ] || fail "the graph (from row $budget_rows) covers the text (to row $last_text)"
+# With the statistics too, the wrapped lines would fill a narrow view and leave the graph out.
+click_control "Statistics"
 resize_window 420 480
 wait_until 10 has_colour "$WX" $((WY + VH / 2)) "$VW" $((VH / 2)) $VELOCITY 20 ||
     fail "at 420x480 the graph's legend or bands are not in the view"
@@ -699,6 +709,7 @@ resize_window 640 480
 click_control "Profile"
 
 step "the statistics show the frame rate and step time on a line of their own"
+click_control "Statistics"
 stat_rows() {
     has_colour "$WX" $((WY + 20)) "$VW" 11 $TEXT 5 && has_colour "$WX" $((WY + 35)) "$VW" 11 $TEXT 5 &&
         has_colour "$WX" $((WY + 50)) "$VW" 11 $TEXT 5
@@ -849,12 +860,18 @@ sleep 0.3
 expect_lit 4 "after a wheel click (the row under the pointer)"
 xdotool key Return
 wait_until 10 title_differs_from "$toi_title" || fail "Enter did not pick the highlighted row"
-# From the top of the list, one wheel click down scrolled it by three rows.
-choose_scene "Pyramid" 7
+# The list opened on Time of Impact again; one wheel click down scrolled it by three rows.
+picked=$((kfirst + 3))
+[ $((picked + kvisible)) -le "$scene_count" ] || picked=$((scene_count - kvisible))
+picked=$((picked + 4))
+picked_title=$(scene_title "$picked")
+read -r tlo thi <<<"$(colour_extent "$WX" $((WY + 3)) "$VW" 16 $TEXT)"
+[ $((thi - tlo)) -ge $((8 * (${#picked_title} - 1) - 2)) ] && [ $((thi - tlo)) -le $((8 * ${#picked_title})) ] ||
+    fail "Enter did not pick '$picked_title', the row under the pointer"
+choose_scene "Pyramid" "$picked"
 wait_until 10 body_at 0 0.5 || fail "no pyramid after going back to it"
 
 step "after resizing to three sizes the panel is drawn in full where it is hit"
-FIELD_GREY="232 232 232"
 AABB="230 77 230"
 shoot
 convert "$work/shot.png" -crop "${PW}x${PH}+${PX}+${PY}" +repage "$work/panel-before.png"
@@ -1034,7 +1051,7 @@ if [ "$scenes_only" = 0 ]; then
         cp "$artifacts/11-forces.png" "$docs/testbed-forces.png"
         cp "$artifacts/11-pairs.png" "$docs/testbed-pairs.png"
         cp "$artifacts/15-short-window.png" "$docs/testbed-short-window.png"
-        cp "$artifacts/19-help.png" "$docs/testbed-help.png"
+        cp "$artifacts/00-help.png" "$docs/testbed-help.png"
     fi
 fi
 echo "PASS (screenshots in $artifacts)"
