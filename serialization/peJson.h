@@ -2,6 +2,7 @@
 #define PE_JSON_H
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,13 @@ public:
 
     // Writing.
 
+    /// strict true: documents are written without the body-type comments (`//dynamic`), so
+    /// that any JSON reader accepts them (Python's json, JSON.parse, jq). False, the default,
+    /// writes the document format with its comments, which this reader and jsoncpp accept.
+    void setStrictJson(bool strict) { m_strictJson = strict; }
+    /// Whether documents are written without comments.
+    bool getStrictJson() const { return m_strictJson; }
+
     /// The world's document in styled form; the empty string for a null world.
     std::string writeToString(peWorld* world);
     /// Writes the world's document to the named file; nothing for a null world or name.
@@ -109,6 +117,16 @@ public:
     /// The world the named file describes; null for a null name, a file that cannot
     /// be opened or text that does not parse.
     peWorld* readFromFile(const char* filename);
+    /// The world of a document held to its form: one JSON object with nothing but white
+    /// space and comments after it. Null when the text is not such a document; problem
+    /// then says why, or is empty when the reader's lines on standard output say it.
+    /// The string readers skip a leading UTF-8 byte-order mark; none of them throws.
+    peWorld* readDocument(const std::string& text, std::string* problem);
+
+    /// readFromString with the world in a pointer that owns it (empty where that gives null).
+    std::unique_ptr<peWorld> readWorldFromString(const std::string& text);
+    /// readFromFile with the world in a pointer that owns it (empty where that gives null).
+    std::unique_ptr<peWorld> readWorldFromFile(const char* filename);
 
     /// Builds a world from a parsed document.
     peWorld* j2peWorld(Json::Value value);
@@ -130,6 +148,9 @@ public:
                             peVec2 defaultValue = peVec2(0.0f, 0.0f));
 
 private:
+    // Parses text (its mark already skipped) and builds its world; source names it in
+    // the parse failure's line.
+    peWorld* readParsed(const std::string& text, const char* source);
     peBody* readBody(peWorld* world, const Json::Value& value, int element);
     // totals: the body's fixture mass totals, updated by a made fixture. deferMass:
     // the body's mass is not recomputed; the caller sets it once all fixtures are made.
@@ -138,6 +159,7 @@ private:
     peJoint* readJoint(peWorld* world, const Json::Value& value, int element);
 
     bool m_decimalFloats;
+    bool m_strictJson = false;
     std::map<peBody*, int> m_bodyIndexMap;
     std::map<peJoint*, int> m_jointIndexMap;
     std::vector<peBody*> m_readBodies;

@@ -6,6 +6,8 @@
 #include <json/json.h>
 
 #include <fstream>
+#include <map>
+#include <sstream>
 
 #include "engine/collision/peChainShape.h"
 #include "engine/collision/peCircleShape.h"
@@ -50,6 +52,13 @@ const char* BodyTypeComment(peBodyType type)
     }
 }
 
+// Whether both joints the gear couples are still there and already written.
+bool CouplesWrittenJoints(peGearJoint* gear, const std::map<peJoint*, int>& written)
+{
+    return gear->GetJoint1() != nullptr && gear->GetJoint2() != nullptr &&
+           written.count(gear->GetJoint1()) != 0 && written.count(gear->GetJoint2()) != 0;
+}
+
 } // namespace
 
 std::string peJson::writeToString(peWorld* world)
@@ -59,12 +68,15 @@ std::string peJson::writeToString(peWorld* world)
         return std::string();
     }
     // The styled writers are deprecated in the library, but their text is the
-    // document's form.
+    // document's form. Strings and files get the same layout, so that a document saved
+    // by one program and written to a file by another compare line by line.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    Json::StyledWriter writer;
-    return writer.write(pej(world));
+    std::ostringstream text;
+    Json::StyledStreamWriter writer("   ");
+    writer.write(text, pej(world));
 #pragma GCC diagnostic pop
+    return text.str();
 }
 
 bool peJson::writeToFile(peWorld* world, const char* filename)
@@ -79,11 +91,7 @@ bool peJson::writeToFile(peWorld* world, const char* filename)
         peLog("Could not open file %s for writing\n", filename);
         return false;
     }
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    Json::StyledStreamWriter writer("   ");
-    writer.write(file, pej(world));
-#pragma GCC diagnostic pop
+    file << writeToString(world);
     // A full disk shows only when the buffered text is flushed.
     file.close();
     if (file.fail())
@@ -127,6 +135,12 @@ Json::Value peJson::pej(peWorld* world)
             {
                 continue;
             }
+            // A gear whose coupled joint was destroyed couples nothing: written, its
+            // missing reference would read back as a coupling of other joints.
+            if (gears && !CouplesWrittenJoints(static_cast<peGearJoint*>(joint), m_jointIndexMap))
+            {
+                continue;
+            }
             worldValue["joint"][index] = pej(joint);
             m_jointIndexMap[joint] = int(index);
             ++index;
@@ -146,8 +160,11 @@ Json::Value peJson::pej(peBody* body)
     }
 
     bodyValue["type"] = int(body->GetType());
-    bodyValue["type"].setComment(std::string(BodyTypeComment(body->GetType())),
-                                 Json::commentAfterOnSameLine);
+    if (!m_strictJson)
+    {
+        bodyValue["type"].setComment(std::string(BodyTypeComment(body->GetType())),
+                                     Json::commentAfterOnSameLine);
+    }
 
     vecToJson("position", body->GetPosition(), bodyValue);
     floatToJson("angle", body->GetAngle(), bodyValue);
@@ -362,8 +379,7 @@ Json::Value peJson::pej(peJoint* joint)
         jointValue["type"] = "revolute";
         vecToJson("anchorA", LocalPoint(bodyA, revolute->GetAnchorA()), jointValue);
         vecToJson("anchorB", LocalPoint(bodyB, revolute->GetAnchorB()), jointValue);
-        floatToJson("refAngle", bodyB->GetAngle() - bodyA->GetAngle() - revolute->GetJointAngle(),
-                    jointValue);
+        floatToJson("refAngle", revolute->GetReferenceAngle(), jointValue);
         floatToJson("jointSpeed", revolute->GetJointSpeed(), jointValue);
         jointValue["enableLimit"] = revolute->IsLimitEnabled();
         floatToJson("lowerLimit", revolute->GetLowerLimit(), jointValue);

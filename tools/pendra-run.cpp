@@ -8,13 +8,12 @@
 #include "app/framework/Test.h"
 #include "app/framework/WorldChecksum.h"
 #include "engine/common/peSettings.h"
+#include "engine/common/peThreadPool.h"
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peWorld.h"
 
 #if defined(PENDRA_HAVE_JSON)
 #include "serialization/peJson.h"
-
-#include <json/json.h>
 #endif
 
 #include <fcntl.h>
@@ -41,7 +40,9 @@ const char* const s_usage =
     "       pendra-run --world FILE.json --steps N [options]\n"
     "options: --hz F (5..200, default 60)  --vel-iters N (1..500, default 8)\n"
     "         --pos-iters N (0..100, default 3)  --warm-starting 0|1  --toi 0|1\n"
-    "         --sub-stepping 0|1  --json-out FILE  --dump\n";
+    "         --sub-stepping 0|1  --workers N (1..256, default 1)\n"
+    "         --json-out FILE [--json-numbers hex|decimal] [--strict-json]\n"
+    "         --dump\n";
 
 // The largest --world document read; its value tree takes many times the text.
 const long s_worldByteLimit = 64L * 1024 * 1024;
@@ -76,6 +77,8 @@ struct Options
     const char* scene = nullptr;
     const char* world = nullptr;
     const char* jsonOut = nullptr;
+    const char* jsonNumbers = nullptr; // --json-out's numbers: "hex" (exact) or "decimal"
+    bool strictJson = false;
     bool dump = false;
     int32 steps = -1;
     TextMode text = TextMode::last;
@@ -193,6 +196,11 @@ int ParseArguments(int argc, char** argv, Options* options)
             options->dump = true;
             continue;
         }
+        if (strcmp(name, "--strict-json") == 0)
+        {
+            options->strictJson = true;
+            continue;
+        }
 
         if (i + 1 >= argc)
         {
@@ -212,6 +220,11 @@ int ParseArguments(int argc, char** argv, Options* options)
         else if (strcmp(name, "--json-out") == 0)
         {
             options->jsonOut = value;
+        }
+        else if (strcmp(name, "--json-numbers") == 0)
+        {
+            valid = strcmp(value, "hex") == 0 || strcmp(value, "decimal") == 0;
+            options->jsonNumbers = value;
         }
         else if (strcmp(name, "--steps") == 0)
         {
@@ -240,6 +253,16 @@ int ParseArguments(int argc, char** argv, Options* options)
         else if (strcmp(name, "--sub-stepping") == 0)
         {
             valid = ParseSwitch(value, &settings.subStepping);
+        }
+        else if (strcmp(name, "--workers") == 0)
+        {
+            valid = ParseInteger(value, 1, pe_maxWorkers, &settings.workerCount);
+            if (!valid)
+            {
+                std::string message = std::string("--workers: bad value '") + value +
+                                      "' (a whole number of threads from 1 to 256)";
+                return UsageError("%s", message.c_str());
+            }
         }
         else if (strcmp(name, "--keys") == 0)
         {
@@ -296,6 +319,14 @@ int ParseArguments(int argc, char** argv, Options* options)
     if (options->steps < 0)
     {
         return UsageError("%s", "--steps N is required");
+    }
+    if (options->strictJson && options->jsonOut == nullptr)
+    {
+        return UsageError("%s", "--strict-json needs --json-out FILE");
+    }
+    if (options->jsonNumbers != nullptr && options->jsonOut == nullptr)
+    {
+        return UsageError("%s", "--json-numbers needs --json-out FILE");
     }
     if (options->world != nullptr && (!options->keys.empty() || options->textGiven))
     {
@@ -389,7 +420,8 @@ int WriteOutputs(peWorld* world, const Options& options)
         }
         fclose(file);
         // The serializer says on standard output why the write failed.
-        peJson json(false);
+        peJson json(options.jsonNumbers != nullptr && strcmp(options.jsonNumbers, "decimal") == 0);
+        json.setStrictJson(options.strictJson);
         if (!json.writeToFile(world, options.jsonOut))
         {
             fprintf(stderr, "pendra-run: cannot write '%s'\n", options.jsonOut);
@@ -453,44 +485,6 @@ bool ReadWorldText(const char* path, std::string* text)
     if (ferror(file.get()))
     {
         fprintf(stderr, "pendra-run: cannot read '%s': %s\n", path, strerror(errno));
-        return false;
-    }
-    return true;
-}
-
-// True when the text is one JSON object with nothing but comments and white space
-// after it; problem says what is wrong otherwise. Parse errors are left to the
-// serializer, which reports them with the library's messages.
-bool IsWholeObject(const std::string& text, std::string* problem)
-{
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["failIfExtra"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    bool parsed = false;
-    try
-    {
-        parsed = reader->parse(text.data(), text.data() + text.size(), &root, &errors);
-    }
-    catch (const std::exception&)
-    {
-        return true;
-    }
-    if (!parsed)
-    {
-        // Only text after a complete value is this check's to report.
-        if (errors.find("Extra non-whitespace after JSON value") != std::string::npos)
-        {
-            *problem = "text follows the root value";
-            return false;
-        }
-        return true;
-    }
-    if (!root.isObject())
-    {
-        *problem = "the root is not an object";
         return false;
     }
     return true;
@@ -564,18 +558,12 @@ int RunWorld(const Options& options)
     // The serializer reads what it can of any text that parses; the runner holds the
     // document to what docs/pendra-run.md promises.
     std::string problem;
-    if (!IsWholeObject(text, &problem))
-    {
-        fprintf(stderr, "pendra-run: '%s' is not a valid JSON world document: %s\n",
-                options.world, problem.c_str());
-        return e_fileError;
-    }
-
     peJson json(false);
-    peWorld* world = json.readFromString(text);
+    peWorld* world = json.readDocument(text, &problem);
     if (world == nullptr)
     {
-        fprintf(stderr, "pendra-run: '%s' is not a valid JSON world document\n", options.world);
+        fprintf(stderr, "pendra-run: '%s' is not a valid JSON world document%s%s\n",
+                options.world, problem.empty() ? "" : ": ", problem.c_str());
         return e_fileError;
     }
 
@@ -584,6 +572,7 @@ int RunWorld(const Options& options)
     world->SetWarmStarting(settings.warmStarting > 0);
     world->SetContinuousPhysics(settings.timeOfImpact > 0);
     world->SetSubStepping(settings.subStepping > 0);
+    world->SetWorkerCount(settings.workerCount);
     peProfile peak;
     peProfile sum;
     memset(&peak, 0, sizeof(peak));

@@ -8,6 +8,8 @@
 #include "engine/dynamics/peFixture.h"
 #include "engine/dynamics/peWorld.h"
 
+#include <cmath>
+
 namespace
 {
 // Stops at the first fixture whose box meets the query box.
@@ -233,7 +235,8 @@ void Shell::FitView()
     float32 aspect = float32(m_viewWidth) / float32(m_viewHeight);
     float32 halfHeight = 0.5f * fitMargin * peMax(size.y, size.x / aspect);
     m_settings.cameraCentre = bounds.GetCenter();
-    m_viewZoom = peMax(halfHeight / viewHalfHeight, minKeyZoom);
+    // Within the zoom a single-precision camera can still show.
+    m_viewZoom = peClamp(halfHeight / viewHalfHeight, minKeyZoom, 1e4f);
     UpdateProjection();
 }
 
@@ -439,6 +442,20 @@ void Shell::MouseWheel(int32 direction)
     {
         m_viewZoom *= 1.1f;
     }
+    UpdateProjection();
+}
+
+void Shell::ZoomAt(float32 factor, int32 x, int32 y)
+{
+    if (!(factor > 0.0f) || !std::isfinite(factor))
+    {
+        return;
+    }
+    peVec2 before = ConvertScreenToWorld(x, y);
+    // Far beyond what a scene needs, short of what single precision can show.
+    m_viewZoom = peClamp(m_viewZoom * factor, 1e-4f, 1e4f);
+    peVec2 after = ConvertScreenToWorld(x, y);
+    m_settings.cameraCentre += before - after;
     UpdateProjection();
 }
 

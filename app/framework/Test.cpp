@@ -264,6 +264,7 @@ void Test::Step(Settings* settings)
     m_world->SetWarmStarting(settings->warmStarting > 0);
     m_world->SetContinuousPhysics(settings->timeOfImpact > 0);
     m_world->SetSubStepping(settings->subStepping > 0);
+    m_world->SetWorkerCount(settings->workerCount);
 
     m_contactCount = 0;
 
@@ -299,6 +300,7 @@ void Test::Step(Settings* settings)
         DrawTextLine("proxies/height/balance/quality = %d/%d/%d/%g", m_world->GetProxyCount(),
                      m_world->GetTreeHeight(), m_world->GetTreeBalance(),
                      double(m_world->GetTreeQuality()));
+        DrawTextLine("workers = %d", m_world->GetWorkerCount());
         DrawTextLine("fps = %.1f, step time = %.2f ms", double(GetFramesPerSecond()),
                      double(m_lastProfile.step));
     }

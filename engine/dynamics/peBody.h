@@ -2,6 +2,7 @@
 #define PE_BODY_H
 
 #include "engine/collision/peShape.h"
+#include "engine/common/peListView.h"
 #include "engine/common/peMath.h"
 
 class peContact;
@@ -258,7 +259,7 @@ public:
         }
         else
         {
-            m_flags &= ~e_bulletFlag;
+            m_flags &= uint16(~e_bulletFlag);
         }
     }
     bool IsBullet() const { return (m_flags & e_bulletFlag) == e_bulletFlag; }
@@ -272,7 +273,7 @@ public:
         }
         else
         {
-            m_flags &= ~e_autoSleepFlag;
+            m_flags &= uint16(~e_autoSleepFlag);
             SetAwake(true);
         }
     }
@@ -291,7 +292,7 @@ public:
         }
         else
         {
-            m_flags &= ~e_awakeFlag;
+            m_flags &= uint16(~e_awakeFlag);
             m_sleepTime = 0.0f;
             m_linearVelocity.SetZero();
             m_angularVelocity = 0.0f;
@@ -310,6 +311,12 @@ public:
     void SetFixedRotation(bool flag);
     bool IsFixedRotation() const { return (m_flags & e_fixedRotationFlag) == e_fixedRotationFlag; }
 
+    /// The body's fixtures, newest first, for range-for: `for (peFixture* f : body->GetFixtures())`.
+    peListView<peFixture> GetFixtures() { return peListView<peFixture>(m_fixtureList); }
+    peListView<const peFixture> GetFixtures() const
+    {
+        return peListView<const peFixture>(m_fixtureList);
+    }
     peFixture* GetFixtureList() { return m_fixtureList; }
     const peFixture* GetFixtureList() const { return m_fixtureList; }
     peJointLink* GetJointList() { return m_jointList; }

@@ -2,10 +2,14 @@
 #define PE_WORLD_H
 
 #include "engine/common/peBlockAllocator.h"
+#include "engine/common/peListView.h"
 #include "engine/common/peMath.h"
 #include "engine/common/peStackAllocator.h"
 #include "engine/dynamics/peContactManager.h"
 #include "engine/dynamics/peTimeStep.h"
+#include "engine/dynamics/joints/peJoint.h"
+
+#include <atomic>
 
 struct peAABB;
 struct peBodyDef;
@@ -23,6 +27,7 @@ class peJoint;
 struct peImpactCandidates;
 class peQueryCallback;
 class peRayCastCallback;
+struct peRayCastHit;
 class peTaskSystem;
 class peThreadPool;
 
@@ -61,6 +66,14 @@ public:
     /// A new joint made from def; null while locked or when the factory refuses it.
     peJoint* CreateJoint(const peJointDef* def);
 
+    /// The same for a concrete definition, returning the concrete joint: a
+    /// peRevoluteJointDef gives a peRevoluteJoint*, with no cast at the call.
+    template <typename Definition, typename Joint = typename peJointFor<Definition>::Type>
+    Joint* CreateJoint(const Definition* def)
+    {
+        return static_cast<Joint*>(CreateJoint(static_cast<const peJointDef*>(def)));
+    }
+
     /// Destroys a joint and wakes both its bodies; ignored while locked.
     void DestroyJoint(peJoint* joint);
 
@@ -74,6 +87,13 @@ public:
     void SetWorkerCount(int32 count);
     /// The count the step cuts its work for: the task system's, when one is set.
     int32 GetWorkerCount() const;
+
+    /// Items (contacts, moved proxies, bodies) a phase of the step needs before it is shared
+    /// out among the workers; a smaller phase runs on the stepping thread, where waking the
+    /// workers would cost more than it saves. 1 shares out every phase, which tests use to
+    /// run the parallel paths on small worlds. Results never depend on it.
+    void SetParallelThreshold(int32 items) { m_parallelThreshold = peMax(items, 1); }
+    int32 GetParallelThreshold() const { return m_parallelThreshold; }
 
     /// Runs the step's parallel work on the program's own job system instead of the world's
     /// pool; null returns to the pool. The system must outlive the world or be unset first.
@@ -96,6 +116,28 @@ public:
 
     /// Reports every fixture the segment point1 → point2 hits, as the callback clips it.
     void RayCast(peRayCastCallback* callback, const peVec2& point1, const peVec2& point2) const;
+
+    /// The hit closest to point1 on the segment point1 → point2 (world, metres), among the
+    /// fixtures that are not sensors and whose category bits meet maskBits. False, and hit
+    /// untouched, when the segment hits none of them.
+    bool RayCastClosest(const peVec2& point1, const peVec2& point2, peRayCastHit* hit,
+                        uint16 maskBits = 0xFFFF) const;
+
+    /// Every body, newest first, for range-for: `for (peBody* body : world.GetBodies())`.
+    peListView<peBody> GetBodies() { return peListView<peBody>(m_bodyList); }
+    peListView<const peBody> GetBodies() const { return peListView<const peBody>(m_bodyList); }
+    /// Every joint, newest first.
+    peListView<peJoint> GetJoints() { return peListView<peJoint>(m_jointList); }
+    peListView<const peJoint> GetJoints() const { return peListView<const peJoint>(m_jointList); }
+    /// Every contact (touching or not), newest first.
+    peListView<peContact> GetContacts()
+    {
+        return peListView<peContact>(m_contactManager.m_contactList);
+    }
+    peListView<const peContact> GetContacts() const
+    {
+        return peListView<const peContact>(m_contactManager.m_contactList);
+    }
 
     /// Newest first.
     peBody* GetBodyList() { return m_bodyList; }
@@ -148,8 +190,14 @@ public:
     void SetGravity(const peVec2& gravity) { m_gravity = gravity; }
     peVec2 GetGravity() const { return m_gravity; }
 
-    /// True inside Step.
-    bool IsLocked() const { return (m_flags & e_locked) == e_locked; }
+    /// True inside Step and while any other call reports to a listener or callback
+    /// (DestroyBody, DestroyFixture, SetActive, SetType, SetTransform, QueryAABB,
+    /// RayCast): creating, destroying, retyping, moving and stepping are then refused.
+    bool IsLocked() const
+    {
+        return (m_flags & e_locked) == e_locked ||
+               m_reportDepth.load(std::memory_order_relaxed) > 0;
+    }
 
     /// Whether forces and torques are zeroed at the end of every step.
     void SetAutoClearForces(bool flag)
@@ -181,6 +229,26 @@ private:
     friend class peFixture;
     friend class peContactManager;
 
+    /// Locks the world while a call outside Step reports to listeners or callbacks, so
+    /// that they cannot free what the call is walking; nests.
+    class ReportScope
+    {
+    public:
+        explicit ReportScope(const peWorld* world) : m_world(world)
+        {
+            m_world->m_reportDepth.fetch_add(1, std::memory_order_relaxed);
+        }
+        ~ReportScope() { m_world->m_reportDepth.fetch_sub(1, std::memory_order_relaxed); }
+        ReportScope(const ReportScope&) = delete;
+        ReportScope& operator=(const ReportScope&) = delete;
+
+    private:
+        const peWorld* m_world;
+    };
+
+    /// Unlinks and frees a joint; the lock is the caller's to check.
+    void RemoveJoint(peJoint* joint);
+
     /// Bits of m_flags.
     enum
     {
@@ -194,17 +262,48 @@ private:
 
     /// Builds the islands of awake bodies and solves each.
     void Solve(const peTimeStep& step);
+    /// Solve for worlds of several islands on several workers: builds every island first,
+    /// solves them at once and then puts them to sleep in the serial order.
+    void SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks);
+    /// Whether an island grows from body: awake, active, not static and in no island yet.
+    static bool IsIslandSeed(const peBody* body);
+    /// Clears the marks that would keep later islands from the island's static bodies, and
+    /// the island marks of its contacts.
+    static void ReleaseIsland(const peIsland& island);
+    /// Makes room for count island arenas, one per share of the islands solved at once.
+    void ReserveIslandArenas(int32 count);
+
     /// Gathers into island the bodies, contacts and joints connected to seed, marking each;
     /// stack holds stackSize bodies.
     void BuildIsland(peBody* seed, peIsland* island, peBody** stack, int32 stackSize);
     /// Moves the fixtures of the bodies the solve moved and finds their new contacts.
     void UpdateBroadPhase();
-    /// Resolves impacts of fast bodies over the rest of the step.
+    /// Resolves impacts of fast bodies over the rest of the step (peWorldImpact.cpp): per
+    /// event FindFirstImpact, AdvanceToImpact, GatherImpactIsland, SolveImpactIsland.
     void SolveTOI(const peTimeStep& step);
+    /// At the start of a whole step: every sweep starts at the step's start and every
+    /// contact forgets its impact state; gathers the candidates.
+    void ResetImpactState(peImpactCandidates* candidates);
     /// The contact with the earliest impact in the step and its time (a fraction of
     /// the step); null when none needs continuous collision. Only the candidates are
     /// looked at: it brings them up to date with the contact list first.
     peContact* FindFirstImpact(peImpactCandidates* candidates, float32* alpha);
+    /// Adds the candidates among the contacts pushed on the list's front since last time.
+    void UpdateImpactCandidates(peImpactCandidates* candidates);
+    /// The contact's impact time as a fraction of the step, cached in it; false when the
+    /// contact is not to be considered (disabled, a sensor, at rest, stuck, or two
+    /// ordinary dynamic bodies).
+    bool ImpactTime(peContact* contact, float32* alpha);
+    /// Moves the contact's bodies to the impact time and updates the contact there; false,
+    /// with the bodies put back and the contact disabled for the pass, when it does not touch.
+    bool AdvanceToImpact(peContact* contact, float32 alpha);
+    /// Fills island with the impact's bodies and contact and the other contacts of its
+    /// dynamic bodies that touch at the impact time, marking each.
+    void GatherImpactIsland(peContact* contact, float32 alpha, peIsland* island);
+    /// Solves island over the rest of the step and drops the cached impact times of its
+    /// bodies' contacts.
+    void SolveImpactIsland(peIsland* island, peContact* contact, float32 alpha,
+                           const peTimeStep& step);
     /// Whether the impact pass may pick this contact: it has a bullet or a non-dynamic body,
     /// or a cached impact time.
     static bool MayNeedImpact(const peContact* contact);
@@ -219,6 +318,9 @@ private:
     peStackAllocator m_stackAllocator;
 
     int32 m_flags;
+    /// Calls outside Step reporting to listeners right now (ReportScope); atomic, as
+    /// queries may run on several threads at once.
+    mutable std::atomic<int32> m_reportDepth;
 
     peContactManager m_contactManager;
 
@@ -251,6 +353,10 @@ private:
     /// The program's task system, used instead of the pool when set.
     peTaskSystem* m_userTaskSystem;
     int32 m_workerCount;
+    int32 m_parallelThreshold;
+    /// Scratch memory of the islands solved at once: one arena per share, kept between steps.
+    peStackAllocator* m_islandArenas;
+    int32 m_islandArenaCount;
 };
 
 #endif

@@ -121,8 +121,51 @@ if(TARGET pendra_json)
   pendra_run_test(World_TextAfterTheRootIsAFileError EXIT 1
                   MATCH "is not a valid JSON world document: text follows the root value"
                   NO_MATCH "steps:" ARGS --world ${regression}/trailing-garbage.json --steps 1)
+  pendra_run_test(World_LeadingByteOrderMarkIsSkipped
+                  ARGS --world ${CMAKE_CURRENT_SOURCE_DIR}/byte-order-mark.json --steps 1
+                  MATCH "steps: 1\nbodies: 2\n")
+  pendra_run_test(World_UnparsableNestingIsAFileError EXIT 1
+                  MATCH "is not a valid JSON world document\n" "Exceeded stackLimit"
+                  NO_MATCH "steps:" ARGS --world ${CMAKE_CURRENT_SOURCE_DIR}/nesting-bomb.json --steps 1)
   pendra_run_test(World_SkippedElementsAreReportedAndTheRestRuns
                   ARGS --world ${regression}/degenerate-polygon-and-soft-weld.json --steps 1
                   MATCH "Skipped fixture 0 of body 0: \"polygon.vertices\" enclose no area\n"
                         "\nbodies: 2\n" "\njoints: 1\n")
+endif()
+
+# Strict JSON for readers that refuse comments: Python's json module reads the file.
+if(TARGET pendra_json)
+  set(strict_json ${CMAKE_CURRENT_BINARY_DIR}/strict.json)
+  pendra_run_test(StrictJson_WritesNoComments SETUP strict_json
+                  ARGS --scene "Dump Shell" --steps 10 --json-out ${strict_json} --strict-json
+                  MATCH "\nbodies: 4\n")
+  pendra_run_test(JsonNumbers_NeedJsonOutAndAKnownForm EXIT 2 MATCH "--json-numbers needs --json-out"
+                  ARGS --scene Pyramid --steps 0 --json-numbers decimal)
+  pendra_run_test(JsonNumbers_UnknownFormIsRefused EXIT 2 MATCH "--json-numbers: bad value 'octal'"
+                  ARGS --scene Pyramid --steps 0 --json-numbers octal --json-out x.json)
+  set(dump_shell_decimal ${CMAKE_CURRENT_BINARY_DIR}/dump-shell-decimal.json)
+  pendra_run_test(JsonNumbers_DecimalWritesNumbers SETUP dump_shell_decimal
+                  ARGS --scene "Dump Shell" --steps 10 --json-out ${dump_shell_decimal} --json-numbers decimal
+                  MATCH "\nbodies: 4\n")
+  pendra_run_test(JsonNumbers_DecimalReadsBackAsTheHexDocumentsWorld
+                  ARGS --world ${dump_shell_json} --steps 0 SAME_CHECKSUM --world ${dump_shell_decimal} --steps 0)
+  set_tests_properties(pendra_run.JsonNumbers_DecimalReadsBackAsTheHexDocumentsWorld
+                       PROPERTIES FIXTURES_REQUIRED "dump_shell_json;dump_shell_decimal")
+  pendra_run_test(StrictJson_NeedsJsonOut EXIT 2 MATCH "--strict-json needs --json-out"
+                  ARGS --scene Pyramid --steps 0 --strict-json)
+  find_program(PENDRA_PYTHON python3)
+  if(PENDRA_PYTHON)
+    add_test(NAME pendra_run.StrictJson_IsReadByPythonsJson
+             COMMAND ${PENDRA_PYTHON} -c
+                     "import json, sys; d = json.load(open(sys.argv[1])); assert len(d['body']) == 4, d.keys()"
+                     ${strict_json})
+    set_tests_properties(pendra_run.StrictJson_IsReadByPythonsJson PROPERTIES
+                         FIXTURES_REQUIRED strict_json)
+    # The default form is not plain JSON; this shows the difference is the comments.
+    add_test(NAME pendra_run.DefaultJson_IsRefusedByPythonsJson
+             COMMAND ${PENDRA_PYTHON} -c
+                     "import json, sys; json.load(open(sys.argv[1]))" ${dump_shell_json})
+    set_tests_properties(pendra_run.DefaultJson_IsRefusedByPythonsJson PROPERTIES
+                         FIXTURES_REQUIRED dump_shell_json WILL_FAIL TRUE)
+  endif()
 endif()

@@ -347,6 +347,31 @@ TEST(JsonReader, FilesThatCannotBeReadGiveNullWithTheirMessage)
     std::remove(path);
 }
 
+TEST(JsonReader, OwningReadsGiveTheWorldInAUniquePointerOrAnEmptyOne)
+{
+    peWorld original(peVec2(0.0f, -10.0f));
+    peSample::BuildSample(&original, false);
+    peJson writer(false);
+    const char* path = "pe_json_reader_owned.json";
+    ASSERT_TRUE(writer.writeToFile(&original, path));
+
+    peJson json(false);
+    testing::internal::CaptureStdout();
+    std::unique_ptr<peWorld> fromFile = json.readWorldFromFile(path);
+    std::unique_ptr<peWorld> fromString = json.readWorldFromString(writer.writeToString(&original));
+    std::unique_ptr<peWorld> missing = json.readWorldFromFile("/nonexistent-directory/world.json");
+    std::unique_ptr<peWorld> broken = json.readWorldFromString("{\"body\": [");
+    testing::internal::GetCapturedStdout();
+    std::remove(path);
+
+    ASSERT_NE(nullptr, fromFile);
+    ASSERT_NE(nullptr, fromString);
+    EXPECT_EQ(original.GetBodyCount(), fromFile->GetBodyCount());
+    EXPECT_EQ(original.GetJointCount(), fromString->GetJointCount());
+    EXPECT_EQ(nullptr, missing);
+    EXPECT_EQ(nullptr, broken);
+}
+
 // A document element the engine cannot be built from is skipped with one line; the
 // rest of the document is still read. Each case also holds a good body "kept".
 struct SkipCase
@@ -612,6 +637,72 @@ TEST(JsonReader, DocumentThatIsNotAnObjectReadsAsTheEmptyDocument)
               "Note: world is not set to auto clear forces.\n"
               "Recreated behaviour may differ from original.\n",
               read.printed);
+}
+
+TEST(JsonReader, DocumentsHeldToTheirFormAreRefusedWithWhy)
+{
+    // problem "" means the library's parse message on standard output says why.
+    const struct
+    {
+        std::string text;
+        const char* problem;
+    } refused[] = {
+        {"[1, 2, 3]", "the root is not an object"},
+        {"42", "the root is not an object"},
+        {"null", "the root is not an object"},
+        {"\"world\"", "the root is not an object"},
+        {"{\"body\": []} {\"body\": []}", "text follows the root value"},
+        {"{} garbage", "text follows the root value"},
+        {"{\"body\": [", ""},
+        {std::string(1001, '[') + std::string(1001, ']'), ""},
+        {"{\"a\": " + std::string(1001, '[') + std::string(1001, ']') + "}", ""},
+        {"", ""},
+    };
+    peJson json(false);
+    for (const auto& entry : refused)
+    {
+        std::string problem = "stale";
+        testing::internal::CaptureStdout();
+        peWorld* world = json.readDocument(entry.text, &problem);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        delete world;
+        EXPECT_EQ(nullptr, world) << entry.text.substr(0, 40);
+        EXPECT_EQ(entry.problem, problem) << entry.text.substr(0, 40);
+        if (problem.empty())
+        {
+            EXPECT_EQ(0u, printed.find("Failed to parse string\n")) << printed;
+        }
+    }
+}
+
+TEST(JsonReader, LeadingByteOrderMarkIsSkippedByEveryReader)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string text = bom + Quiet(R"("body": [{"type": 2}, {"type": 0}])");
+    peJson json(false);
+    Read read = ReadText(json, text);
+    ASSERT_NE(nullptr, read.world);
+    EXPECT_EQ(2, read.world->GetBodyCount());
+    EXPECT_EQ("", read.printed);
+
+    std::string problem;
+    std::unique_ptr<peWorld> document(json.readDocument(text, &problem));
+    ASSERT_NE(nullptr, document) << problem;
+    EXPECT_EQ(2, document->GetBodyCount());
+
+    const char* path = "pe_json_reader_bom.json";
+    std::ofstream(path, std::ios::binary) << text;
+    std::unique_ptr<peWorld> file(json.readFromFile(path));
+    std::remove(path);
+    ASSERT_NE(nullptr, file);
+    EXPECT_EQ(2, file->GetBodyCount());
+
+    // Only one mark, and only at the start: a second one is text the parser refuses.
+    testing::internal::CaptureStdout();
+    peWorld* twice = json.readDocument(bom + text, &problem);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(nullptr, twice);
+    delete twice;
 }
 
 TEST(JsonReader, EachReadStartsAfreshButNamesAccumulate)

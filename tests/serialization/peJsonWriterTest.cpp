@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -285,6 +287,44 @@ TEST(JsonNames, AreWrittenWhenNotEmptyAndFoundByExactName)
     EXPECT_EQ(Json::Value("pin"), json.pej(sample.hinge)["name"]);
 }
 
+TEST(JsonWriter, StrictDocumentsHaveNoCommentsAndReadBackToTheSameWorld)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    peSample::BuildSample(&world, true);
+    for (bool decimalFloats : {false, true})
+    {
+        peJson defaultForm(decimalFloats);
+        const std::string withComments = defaultForm.writeToString(&world);
+        EXPECT_NE(std::string::npos, withComments.find("//dynamic")) << "the default keeps them";
+
+        peJson strict(decimalFloats);
+        strict.setStrictJson(true);
+        const std::string text = strict.writeToString(&world);
+        EXPECT_EQ(std::string::npos, text.find("//")) << text.substr(0, 400);
+
+        // The same document but for the comments (Python's json reads it: the pendra-run
+        // tests).
+        std::string stripped = withComments;
+        for (const char* comment : {" //static", " //kinematic", " //dynamic"})
+        {
+            for (size_t at = stripped.find(comment); at != std::string::npos;
+                 at = stripped.find(comment))
+            {
+                stripped.erase(at, std::strlen(comment));
+            }
+        }
+        EXPECT_EQ(stripped, text);
+
+        peJson reader(decimalFloats);
+        testing::internal::CaptureStdout();
+        std::unique_ptr<peWorld> read(reader.readFromString(text));
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(nullptr, read);
+        EXPECT_EQ(world.GetBodyCount(), read->GetBodyCount());
+        EXPECT_EQ(world.GetJointCount(), read->GetJointCount());
+    }
+}
+
 TEST(JsonWriter, FileHoldsTheStyledDocument)
 {
     peWorld world(peVec2(0.0f, 0.0f));
@@ -300,6 +340,23 @@ TEST(JsonWriter, FileHoldsTheStyledDocument)
         << text.str().substr(0, 200);
     EXPECT_NE(std::string::npos, text.str().find("//dynamic"));
     std::remove(path);
+}
+
+TEST(JsonWriter, StringAndFileHoldTheSameText)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    peSample::BuildSample(&world, true);
+    for (bool decimal : {false, true})
+    {
+        peJson json(decimal);
+        const char* path = "pe_json_writer_same_text.json";
+        ASSERT_TRUE(json.writeToFile(&world, path));
+        std::ifstream file(path);
+        std::stringstream text;
+        text << file.rdbuf();
+        std::remove(path);
+        EXPECT_EQ(text.str(), json.writeToString(&world)) << "decimal " << decimal;
+    }
 }
 
 TEST(JsonWriter, UnopenableFileIsReported)
