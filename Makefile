@@ -46,37 +46,47 @@ test-sanitize: deps
 
 test: test-release test-sanitize test-fuzz test-web test-js
 
-# The JSON reader under libFuzzer with AddressSanitizer (leaks included) and
-# UndefinedBehaviorSanitizer, engine assertions on. test-fuzz first replays every
-# reproducer in tests/fuzz/regression, then fuzzes for FUZZ_TIME seconds; fuzz-long
-# fuzzes for SECONDS seconds on FUZZ_WORKERS cores. New inputs go to build/fuzz/corpus,
-# a crash, hang or leak to build/fuzz/ and fails (docs/json.md: turning a finding into
-# a regression case).
+# Two libFuzzer targets with AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer,
+# engine assertions on: the JSON reader (pendra_fuzz_json) and the engine's own API read as
+# sequences of calls with meddling listeners (pendra_fuzz_world). test-fuzz first replays every
+# reproducer in tests/fuzz/regression and tests/fuzz/world-regression, then fuzzes each for its
+# time (FUZZ_TIME, WORLD_FUZZ_TIME seconds); fuzz-long fuzzes each for SECONDS seconds on
+# FUZZ_WORKERS cores. New inputs go to build/fuzz/corpus and build/fuzz/world-corpus, a crash,
+# hang or leak to build/fuzz/ and fails (docs/json.md, docs/engine.md: turning a finding into a
+# regression case).
 FUZZ_TIME ?= 120
+WORLD_FUZZ_TIME ?= 60
 SECONDS ?= 1800
 FUZZ_WORKERS ?= 6
 FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 FUZZ_BIN = build/fuzz/tests/fuzz/pendra_fuzz_json
+WORLD_FUZZ_BIN = build/fuzz/tests/fuzz/pendra_fuzz_world
 FUZZ_ENV = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 FUZZ_OPTIONS = -timeout=10 -rss_limit_mb=2048 -dict=tests/fuzz/json.dict -artifact_prefix=build/fuzz/
+WORLD_FUZZ_OPTIONS = -timeout=10 -rss_limit_mb=2048 -max_len=1024 -artifact_prefix=build/fuzz/world-
 fuzz-build: deps
 	cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DPENDRA_FUZZ=ON \
 	  -DPENDRA_BUILD_TESTS=OFF -DPENDRA_BUILD_BENCH=OFF -DPENDRA_BUILD_APP=OFF
-	cmake --build build/fuzz --target pendra_fuzz_json -j $(JOBS)
-	mkdir -p build/fuzz/corpus
+	cmake --build build/fuzz --target pendra_fuzz_json pendra_fuzz_world -j $(JOBS)
+	mkdir -p build/fuzz/corpus build/fuzz/world-corpus
 
 # Each reproducer runs once, whole (a corpus directory would cut long ones short).
 fuzz-regression: fuzz-build
 	$(FUZZ_ENV) $(FUZZ_BIN) $(FUZZ_OPTIONS) tests/fuzz/regression/*
+	$(FUZZ_ENV) $(WORLD_FUZZ_BIN) $(WORLD_FUZZ_OPTIONS) tests/fuzz/world-regression/*
 
 test-fuzz: fuzz-regression
 	$(FUZZ_ENV) $(FUZZ_BIN) $(FUZZ_OPTIONS) -max_total_time=$(FUZZ_TIME) -print_final_stats=1 \
 	  build/fuzz/corpus tests/fuzz/corpus
+	$(FUZZ_ENV) $(WORLD_FUZZ_BIN) $(WORLD_FUZZ_OPTIONS) -max_total_time=$(WORLD_FUZZ_TIME) \
+	  -print_final_stats=1 build/fuzz/world-corpus tests/fuzz/world-corpus
 
 fuzz-long: fuzz-regression
 	$(FUZZ_ENV) $(FUZZ_BIN) $(FUZZ_OPTIONS) -fork=$(FUZZ_WORKERS) -max_total_time=$(SECONDS) \
 	  -print_final_stats=1 build/fuzz/corpus tests/fuzz/corpus
+	$(FUZZ_ENV) $(WORLD_FUZZ_BIN) $(WORLD_FUZZ_OPTIONS) -fork=$(FUZZ_WORKERS) \
+	  -max_total_time=$(SECONDS) -print_final_stats=1 build/fuzz/world-corpus tests/fuzz/world-corpus
 
 fuzz: test-fuzz
 

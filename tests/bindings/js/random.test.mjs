@@ -6,7 +6,7 @@ import { test } from 'node:test';
 
 import pendra from './support.mjs';
 
-const { World, Shapes } = pendra;
+const { World, Shapes, Collision } = pendra;
 
 function generator(seed) {
   let state = seed >>> 0;
@@ -80,6 +80,10 @@ function session(seed, operations) {
     () => anyOf(callbacks)?.(),
     () => anyOf(joints)?.getReactionForce(60),
     () => anyOf(worlds)?.shiftOrigin(point()),
+    () => Collision.distance(shape(), { position: point(), angle: number() }, shape(), { position: point() }),
+    () => Collision.testOverlap(shape(), { position: point() }, shape(), undefined, r.int(3), r.int(2)),
+    () => Collision.timeOfImpact(shape(), { c0: point(), c: point(), a: number() }, shape(), { c0: point(), c: point() }, r.next()),
+    () => Collision.collidePolygons(shape(), { angle: number() }, shape(), { position: point() }),
   ];
   let failures = 0;
   for (let i = 0; i < operations; i++) {
