@@ -1,7 +1,9 @@
 #ifndef PE_JSON_H
 #define PE_JSON_H
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,10 @@ public:
     /// decimalFloats true: scalars are JSON numbers; false: eight-hex-digit strings.
     explicit peJson(bool decimalFloats);
 
-    // Names. An empty name is recorded like any other but never written.
+    // Names. An empty name is recorded like any other but never written. A name must be
+    // UTF-8, which a document holds byte for byte; any other is refused with a line on
+    // the log and the object keeps the name it had. A name belongs to the object it was
+    // given to: one created later at its address after it was destroyed has none.
 
     /// Records the body's name, replacing an earlier one.
     void setBodyName(peBody* body, const char* name);
@@ -122,6 +127,11 @@ public:
     /// The string readers skip a leading UTF-8 byte-order mark; none of them throws.
     peWorld* readDocument(const std::string& text, std::string* problem);
 
+    /// readFromString with the world in a pointer that owns it (empty where that gives null).
+    std::unique_ptr<peWorld> readWorldFromString(const std::string& text);
+    /// readFromFile with the world in a pointer that owns it (empty where that gives null).
+    std::unique_ptr<peWorld> readWorldFromFile(const char* filename);
+
     /// Builds a world from a parsed document.
     peWorld* j2peWorld(Json::Value value);
     /// Creates the body an element of "body" describes; null when it is skipped.
@@ -161,9 +171,16 @@ private:
     /// The joints of the last read by their index in the document's "joint" array
     /// (null where none was made); a gear's "joint1" and "joint2" index it.
     std::vector<peJoint*> m_documentJoints;
-    std::map<peBody*, std::string> m_bodyNames;
-    std::map<peFixture*, std::string> m_fixtureNames;
-    std::map<peJoint*, std::string> m_jointNames;
+    /// A recorded name and the stamp of the object it was given to: an object created
+    /// later at a destroyed one's address does not inherit its name.
+    struct Name
+    {
+        uint64_t stamp;
+        std::string text;
+    };
+    std::map<peBody*, Name> m_bodyNames;
+    std::map<peFixture*, Name> m_fixtureNames;
+    std::map<peJoint*, Name> m_jointNames;
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include "app/framework/Test.h"
 #include "app/framework/WorldChecksum.h"
 #include "engine/common/peSettings.h"
+#include "engine/common/peThreadPool.h"
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peWorld.h"
 
@@ -39,7 +40,8 @@ const char* const s_usage =
     "       pendra-run --world FILE.json --steps N [options]\n"
     "options: --hz F (5..200, default 60)  --vel-iters N (1..500, default 8)\n"
     "         --pos-iters N (0..100, default 3)  --warm-starting 0|1  --toi 0|1\n"
-    "         --sub-stepping 0|1  --json-out FILE [--json-numbers hex|decimal] [--strict-json]\n"
+    "         --sub-stepping 0|1  --workers N (1..256, default 1)\n"
+    "         --json-out FILE [--json-numbers hex|decimal] [--strict-json]\n"
     "         --dump\n";
 
 // The largest --world document read; its value tree takes many times the text.
@@ -251,6 +253,16 @@ int ParseArguments(int argc, char** argv, Options* options)
         else if (strcmp(name, "--sub-stepping") == 0)
         {
             valid = ParseSwitch(value, &settings.subStepping);
+        }
+        else if (strcmp(name, "--workers") == 0)
+        {
+            valid = ParseInteger(value, 1, pe_maxWorkers, &settings.workerCount);
+            if (!valid)
+            {
+                std::string message = std::string("--workers: bad value '") + value +
+                                      "' (a whole number of threads from 1 to 256)";
+                return UsageError("%s", message.c_str());
+            }
         }
         else if (strcmp(name, "--keys") == 0)
         {
@@ -560,6 +572,7 @@ int RunWorld(const Options& options)
     world->SetWarmStarting(settings.warmStarting > 0);
     world->SetContinuousPhysics(settings.timeOfImpact > 0);
     world->SetSubStepping(settings.subStepping > 0);
+    world->SetWorkerCount(settings.workerCount);
     peProfile peak;
     peProfile sum;
     memset(&peak, 0, sizeof(peak));

@@ -71,6 +71,8 @@ const SettingField s_fields[] = {
     {"warmStarting", &Settings::warmStarting, 0, 1},
     {"timeOfImpact", &Settings::timeOfImpact, 0, 1},
     {"subStepping", &Settings::subStepping, 0, 1},
+    // The page is built without threads: the world keeps one worker whatever is asked.
+    {"workerCount", &Settings::workerCount, 1, 1},
     {"showShapes", &Settings::showShapes, 0, 1},
     {"showJoints", &Settings::showJoints, 0, 1},
     {"showBoxes", &Settings::showBoxes, 0, 1},

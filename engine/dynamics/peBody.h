@@ -2,6 +2,7 @@
 #define PE_BODY_H
 
 #include "engine/collision/peShape.h"
+#include "engine/common/peListView.h"
 #include "engine/common/peMath.h"
 
 class peContact;
@@ -310,6 +311,12 @@ public:
     void SetFixedRotation(bool flag);
     bool IsFixedRotation() const { return (m_flags & e_fixedRotationFlag) == e_fixedRotationFlag; }
 
+    /// The body's fixtures, newest first, for range-for: `for (peFixture* f : body->GetFixtures())`.
+    peListView<peFixture> GetFixtures() { return peListView<peFixture>(m_fixtureList); }
+    peListView<const peFixture> GetFixtures() const
+    {
+        return peListView<const peFixture>(m_fixtureList);
+    }
     peFixture* GetFixtureList() { return m_fixtureList; }
     const peFixture* GetFixtureList() const { return m_fixtureList; }
     peJointLink* GetJointList() { return m_jointList; }
@@ -323,6 +330,9 @@ public:
     const peBody* GetNext() const { return m_next; }
 
     void* GetUserData() const { return m_userData; }
+    /// A number no other body, fixture or joint of this process was given: tells this
+    /// object from one created later at its recycled address.
+    uint64_t GetStamp() const { return m_stamp; }
     void SetUserData(void* data) { m_userData = data; }
 
     peWorld* GetWorld() { return m_world; }
@@ -423,6 +433,7 @@ private:
     float32 m_sleepTime;
 
     void* m_userData;
+    uint64_t m_stamp;
 };
 
 #endif

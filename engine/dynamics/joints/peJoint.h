@@ -42,6 +42,13 @@ struct peJointLink
     peJointLink* next; ///< next link in the owning body's joint list
 };
 
+/// The joint class a definition makes: peJointFor<peRevoluteJointDef>::Type is
+/// peRevoluteJoint. Each joint's header names its own pair; peJointDef itself has none, so
+/// the typed peWorld::CreateJoint applies to concrete definitions only.
+template <typename Definition> struct peJointFor
+{
+};
+
 /// What every joint definition holds. Concrete definitions set their own kind.
 struct peJointDef
 {
@@ -122,6 +129,9 @@ public:
     peJoint* GetNext() { return m_next; }
     const peJoint* GetNext() const { return m_next; }
     void* GetUserData() const { return m_userData; }
+    /// A number no other body, fixture or joint of this process was given: tells this
+    /// object from one created later at its recycled address.
+    uint64_t GetStamp() const { return m_stamp; }
     void SetUserData(void* data) { m_userData = data; }
     /// Whether the two bodies may collide with each other.
     bool GetCollideConnected() const { return m_collideConnected; }
@@ -149,6 +159,7 @@ protected:
     bool m_islandFlag;
     bool m_collideConnected;
     void* m_userData;
+    uint64_t m_stamp;
 
     explicit peJoint(const peJointDef* def);
 

@@ -88,4 +88,9 @@ private:
     float32 m_mass;
 };
 
+template <> struct peJointFor<pePulleyJointDef>
+{
+    using Type = pePulleyJoint;
+};
+
 #endif

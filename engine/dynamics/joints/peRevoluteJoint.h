@@ -112,4 +112,9 @@ private:
     peLimitMode m_limitState;
 };
 
+template <> struct peJointFor<peRevoluteJointDef>
+{
+    using Type = peRevoluteJoint;
+};
+
 #endif
