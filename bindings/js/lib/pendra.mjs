@@ -762,9 +762,15 @@ const finalizer = typeof FinalizationRegistry === 'function'
 
 /** Receives the module's callbacks for one world and hands them to the user's objects. */
 class Dispatcher {
+  // The module holds the dispatcher for as long as the engine world lives; a strong reference
+  // back would keep a dropped World from ever being collected (and freed by the finalizer).
+  // Callbacks only come during the World's own calls, so the reference is alive then.
   constructor(world) {
-    this.world = world;
+    this.worldRef = new WeakRef(world);
     this.queries = [];
+  }
+  get world() {
+    return this.worldRef.deref();
   }
   // A user's function never throws into the engine: the first error is kept and thrown when
   // the engine call that made the callback returns.
