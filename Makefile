@@ -4,8 +4,8 @@
 JOBS ?= $(shell nproc)
 TESTBED = build/release/app/pendra-testbed
 
-.PHONY: all build-deps deps build run test test-release test-sanitize test-fuzz fuzz fuzz-build \
-	fuzz-regression fuzz-long bench bench-build bench-deps bench-peers bench-report contact-sheet \
+.PHONY: all build-deps deps build run test test-release test-sanitize test-tsan test-fuzz fuzz fuzz-build \
+	fuzz-regression fuzz-long bench bench-build bench-deps bench-peers bench-report bench-workers contact-sheet \
 	clean deps-web web serve-web test-web js test-js bench-js
 
 all: build
@@ -44,39 +44,58 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --preset sanitize -j $(JOBS)
 
-test: test-release test-sanitize test-fuzz test-web test-js
+# The threaded parts of the engine under ThreadSanitizer: the pool, worlds on several workers
+# (every scene and the large worlds against one worker) and worlds stepped from several
+# threads at once. A subset, so that a two-core machine finishes it in minutes.
+TSAN_TESTS = ThreadPool|WorldWorkers|WorldsOnHostThreads|EverySceneOnWorkers|LargeWorldGoldenOnWorkers
+test-tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS) --target pendra_tests_common pendra_tests_dynamics pendra_tests_app
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --preset tsan -j $(JOBS) -R '$(TSAN_TESTS)'
 
-# The JSON reader under libFuzzer with AddressSanitizer (leaks included) and
-# UndefinedBehaviorSanitizer, engine assertions on. test-fuzz first replays every
-# reproducer in tests/fuzz/regression, then fuzzes for FUZZ_TIME seconds; fuzz-long
-# fuzzes for SECONDS seconds on FUZZ_WORKERS cores. New inputs go to build/fuzz/corpus,
-# a crash, hang or leak to build/fuzz/ and fails (docs/json.md: turning a finding into
-# a regression case).
+test: test-release test-sanitize test-tsan test-fuzz test-web test-js
+
+# Two libFuzzer targets with AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer,
+# engine assertions on: the JSON reader (pendra_fuzz_json) and the engine's own API read as
+# sequences of calls with meddling listeners (pendra_fuzz_world). test-fuzz first replays every
+# reproducer in tests/fuzz/regression and tests/fuzz/world-regression, then fuzzes each for its
+# time (FUZZ_TIME, WORLD_FUZZ_TIME seconds); fuzz-long fuzzes each for SECONDS seconds on
+# FUZZ_WORKERS cores. New inputs go to build/fuzz/corpus and build/fuzz/world-corpus, a crash,
+# hang or leak to build/fuzz/ and fails (docs/json.md, docs/engine.md: turning a finding into a
+# regression case).
 FUZZ_TIME ?= 120
+WORLD_FUZZ_TIME ?= 60
 SECONDS ?= 1800
 FUZZ_WORKERS ?= 6
 FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 FUZZ_BIN = build/fuzz/tests/fuzz/pendra_fuzz_json
+WORLD_FUZZ_BIN = build/fuzz/tests/fuzz/pendra_fuzz_world
 FUZZ_ENV = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 FUZZ_OPTIONS = -timeout=10 -rss_limit_mb=2048 -dict=tests/fuzz/json.dict -artifact_prefix=build/fuzz/
+WORLD_FUZZ_OPTIONS = -timeout=10 -rss_limit_mb=2048 -max_len=1024 -artifact_prefix=build/fuzz/world-
 fuzz-build: deps
 	cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DPENDRA_FUZZ=ON \
 	  -DPENDRA_BUILD_TESTS=OFF -DPENDRA_BUILD_BENCH=OFF -DPENDRA_BUILD_APP=OFF
-	cmake --build build/fuzz --target pendra_fuzz_json -j $(JOBS)
-	mkdir -p build/fuzz/corpus
+	cmake --build build/fuzz --target pendra_fuzz_json pendra_fuzz_world -j $(JOBS)
+	mkdir -p build/fuzz/corpus build/fuzz/world-corpus
 
 # Each reproducer runs once, whole (a corpus directory would cut long ones short).
 fuzz-regression: fuzz-build
 	$(FUZZ_ENV) $(FUZZ_BIN) $(FUZZ_OPTIONS) tests/fuzz/regression/*
+	$(FUZZ_ENV) $(WORLD_FUZZ_BIN) $(WORLD_FUZZ_OPTIONS) tests/fuzz/world-regression/*
 
 test-fuzz: fuzz-regression
 	$(FUZZ_ENV) $(FUZZ_BIN) $(FUZZ_OPTIONS) -max_total_time=$(FUZZ_TIME) -print_final_stats=1 \
 	  build/fuzz/corpus tests/fuzz/corpus
+	$(FUZZ_ENV) $(WORLD_FUZZ_BIN) $(WORLD_FUZZ_OPTIONS) -max_total_time=$(WORLD_FUZZ_TIME) \
+	  -print_final_stats=1 build/fuzz/world-corpus tests/fuzz/world-corpus
 
 fuzz-long: fuzz-regression
 	$(FUZZ_ENV) $(FUZZ_BIN) $(FUZZ_OPTIONS) -fork=$(FUZZ_WORKERS) -max_total_time=$(SECONDS) \
 	  -print_final_stats=1 build/fuzz/corpus tests/fuzz/corpus
+	$(FUZZ_ENV) $(WORLD_FUZZ_BIN) $(WORLD_FUZZ_OPTIONS) -fork=$(FUZZ_WORKERS) \
+	  -max_total_time=$(SECONDS) -print_final_stats=1 build/fuzz/world-corpus tests/fuzz/world-corpus
 
 fuzz: test-fuzz
 
@@ -110,6 +129,10 @@ bench-peers: bench-build bench-deps
 
 bench-report: bench-build bench-deps
 	bench/report.py
+
+# Only the large worlds on 1, 2, 4 and 8 workers: their table and plot in docs/performance.md.
+bench-workers: bench-build bench-deps
+	bench/report.py --workers
 
 # The test application as a web page (docs/web.md): WebAssembly from emscripten into build/web.
 WEB_SITE = build/web
@@ -148,7 +171,7 @@ test-js: js build-deps $(JS_TESTS)/node_modules/.package-lock.json
 	cmake --preset release
 	cmake --build --preset release --target pendra-run -j $(JOBS)
 	cd $(JS_TESTS) && PENDRA_JS_PACKAGE=$(CURDIR)/$(JS_PACKAGE) PENDRA_RUN=$(CURDIR)/build/release/tools/pendra-run \
-	  node --test api.test.mjs safety.test.mjs scenes.test.mjs package.test.mjs
+	  node --test api.test.mjs safety.test.mjs random.test.mjs scenes.test.mjs package.test.mjs
 	PENDRA_JS_PACKAGE=$(CURDIR)/$(JS_PACKAGE) node $(JS_TESTS)/browser.mjs
 	$(JS_TESTS)/node_modules/.bin/tsc -p $(JS_TESTS)/tsconfig.json
 	cd examples/js && npm install --no-audit --no-fund --offline --loglevel=error && node falling-stack.mjs && \

@@ -98,6 +98,9 @@ public:
     /// The tree's summed node perimeters over the root's; lower is better.
     float32 GetTreeQuality() const { return m_tree.GetAreaRatio(); }
 
+    /// Checks the tree's structure and boxes (slow: for tests and fuzzers).
+    bool Validate() const { return m_tree.Validate(); }
+
     /// Pairs the pair buffer holds before it next grows.
     int32 GetPairCapacity() const { return m_pairCapacity; }
 

@@ -129,6 +129,12 @@ peTaskSystem* peWorld::GetParallelTasks() const
     return m_userTaskSystem != nullptr ? m_userTaskSystem : m_threadPool;
 }
 
+uint64_t peWorld::NewStamp()
+{
+    static std::atomic<uint64_t> stamps(0);
+    return stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void peWorld::SetDestructionListener(peDestructionListener* listener)
 {
     m_destructionListener = listener;
@@ -254,6 +260,7 @@ peJoint* peWorld::CreateJoint(const peJointDef* def)
         return nullptr;
     }
 
+    joint->m_stamp = NewStamp();
     peListPushFront(m_jointList, joint);
     ++m_jointCount;
 

@@ -227,6 +227,13 @@ public:
     /// Milliseconds of each phase of the last step.
     const peProfile& GetProfile() const { return m_profile; }
 
+    /// The first of the world's invariants found broken, null when all hold: unlocked
+    /// between calls, broad-phase tree sound, every fixture's proxies in it, the contact
+    /// table holding exactly the contact list, links between bodies, contacts and joints
+    /// consistent, every body's state finite, no island flag left on a contact. Walks the
+    /// whole world: for tests and fuzzers, not for every frame.
+    const char* FindBrokenInvariant() const;
+
     /// Prints source text that recreates the world through peLog.
     void Dump();
     /// The same text, given piece by piece to function instead of peLog (for this call and
@@ -254,6 +261,9 @@ private:
     private:
         const peWorld* m_world;
     };
+
+    /// The next object stamp (peBody::GetStamp); unique in the process, thread-safe.
+    static uint64_t NewStamp();
 
     /// Unlinks and frees a joint; the lock is the caller's to check.
     void RemoveJoint(peJoint* joint);

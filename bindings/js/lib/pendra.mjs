@@ -760,15 +760,17 @@ const finalizer = typeof FinalizationRegistry === 'function'
   ? new FinalizationRegistry((native) => { if (!native.isDeleted()) native.delete(); })
   : null;
 
-const FNV_PRIME = 1099511628211n;
-const FNV_OFFSET = 14695981039346656037n;
-const MASK64 = (1n << 64n) - 1n;
-
 /** Receives the module's callbacks for one world and hands them to the user's objects. */
 class Dispatcher {
+  // The module holds the dispatcher for as long as the engine world lives; a strong reference
+  // back would keep a dropped World from ever being collected (and freed by the finalizer).
+  // Callbacks only come during the World's own calls, so the reference is alive then.
   constructor(world) {
-    this.world = world;
+    this.worldRef = new WeakRef(world);
     this.queries = [];
+  }
+  get world() {
+    return this.worldRef.deref();
   }
   // A user's function never throws into the engine: the first error is kept and thrown when
   // the engine call that made the callback returns.
@@ -838,6 +840,32 @@ class Dispatcher {
   drawTransform() { this.draw('drawTransform', (s) => [{ p: { x: s[0], y: s[1] }, q: { c: s[2], s: s[3] } }]); }
 }
 
+// pendra-run's limit on a document's size, and far more nesting than a world document has.
+const DOCUMENT_LIMIT = 64 * 1024 * 1024;
+const NESTING_LIMIT = 256;
+
+/** The deepest nesting of arrays and objects, outside strings and comments. */
+function nestingDepth(text) {
+  let depth = 0;
+  let deepest = 0;
+  for (let i = 0; i < text.length; i++) {
+    const ch = text.charCodeAt(i);
+    if (ch === 0x22) { // a string: skip to its closing quote
+      for (i++; i < text.length && text.charCodeAt(i) !== 0x22; i++) if (text.charCodeAt(i) === 0x5c) i++;
+    } else if (ch === 0x2f && text.charCodeAt(i + 1) === 0x2f) { // a line comment
+      while (i < text.length && text.charCodeAt(i) !== 0x0a) i++;
+    } else if (ch === 0x2f && text.charCodeAt(i + 1) === 0x2a) { // a block comment
+      const end = text.indexOf('*/', i + 2);
+      i = end < 0 ? text.length : end + 1;
+    } else if (ch === 0x5b || ch === 0x7b) {
+      deepest = Math.max(deepest, ++depth);
+    } else if (ch === 0x5d || ch === 0x7d) {
+      depth--;
+    }
+  }
+  return deepest;
+}
+
 function color(s) {
   return { r: s[0], g: s[1], b: s[2] };
 }
@@ -879,6 +907,10 @@ export class World {
       if (text !== null && typeof text === 'object') text = JSON.stringify(text);
       else throw new TypeError(`fromJSON takes a JSON document as a string, not ${describe(text)}`);
     }
+    if (text.length > DOCUMENT_LIMIT) throw new RangeError(`fromJSON: the document is larger than ${DOCUMENT_LIMIT} characters`);
+    // The JSON library reports nesting beyond its limit by throwing, and a module built
+    // without exception handling cannot catch that: such text is refused here.
+    if (nestingDepth(text) > NESTING_LIMIT) throw new RangeError(`fromJSON: the document nests deeper than ${NESTING_LIMIT} levels`);
     let parsed = null;
     try {
       parsed = JSON.parse(text);
@@ -1234,11 +1266,17 @@ export class World {
   /** The 64-bit FNV-1a hash pendra-run prints as its checksum, as 16 hexadecimal digits. */
   checksum() {
     const bytes = new Uint8Array(this.getBodyStates().buffer);
-    let hash = FNV_OFFSET;
+    // The hash in two 32-bit halves: times the prime 2^40 + 0x1b3 is times 0x1b3 plus the
+    // low half moved up by 40 bits, every partial product exact in a double.
+    let lo = 0x84222325;
+    let hi = 0xcbf29ce4;
     for (let i = 0; i < bytes.length; i++) {
-      hash = ((hash ^ BigInt(bytes[i])) * FNV_PRIME) & MASK64;
+      lo = (lo ^ bytes[i]) >>> 0;
+      const low = lo * 0x1b3;
+      hi = (hi * 0x1b3 + Math.floor(low / 4294967296) + (lo << 8)) >>> 0;
+      lo = low >>> 0;
     }
-    return hash.toString(16).padStart(16, '0');
+    return hi.toString(16).padStart(8, '0') + lo.toString(16).padStart(8, '0');
   }
 }
 
@@ -1335,6 +1373,239 @@ export class CanvasDebugDraw {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Queries on bare shapes, as the engine's collision functions make them.
+
+/** A transform {position, angle}; absent parts are zero. */
+function checkTransform(transform, name) {
+  if (transform === undefined) return { x: 0, y: 0, angle: 0 };
+  const t = checkDefinition(transform, name, { position: (v, n) => vec(v, n), angle: (v, n) => num(v, n) });
+  return { x: t.position?.x ?? 0, y: t.position?.y ?? 0, angle: t.angle ?? 0 };
+}
+
+/** The checked shape and the checked index of one of its children. */
+function shapeChild(shape, name, index = 0) {
+  const s = checkShape(shape, name);
+  const children = s.kind === 3 ? (s.loop ? s.vertices.length : s.vertices.length - 1) : 1;
+  int(index, `${name} child index`, 0, children - 1);
+  return s;
+}
+
+const SWEEP = {
+  localCenter: (v, n) => vec(v, n), c0: (v, n) => vec(v, n), c: (v, n) => vec(v, n),
+  a0: (v, n) => num(v, n), a: (v, n) => num(v, n),
+  alpha0: (v, n) => { num(v, n); if (v < 0 || v >= 1) throw new RangeError(`${n} must be in [0, 1)`); return v; },
+};
+
+function checkSweep(sweep, name) {
+  const s = checkDefinition(sweep, name, SWEEP);
+  if (!s.c0 || !s.c) throw new TypeError(`${name} needs c0 and c (the centre at the start and the end)`);
+  return s;
+}
+
+const TOI_STATES = [null, 'failed', 'overlapped', 'touching', 'separated'];
+
+export const Collision = Object.freeze({
+  /** Whether two shape children, skin included, overlap or touch under their transforms. */
+  testOverlap(shapeA, transformA, shapeB, transformB, childA = 0, childB = 0) {
+    requireCore();
+    const a = shapeChild(shapeA, 'shapeA', childA);
+    const b = shapeChild(shapeB, 'shapeB', childB);
+    const ta = checkTransform(transformA, 'transformA');
+    const tb = checkTransform(transformB, 'transformB');
+    const result = core.testOverlap(a, childA, ta.x, ta.y, ta.angle, b, childB, tb.x, tb.y, tb.angle);
+    if (!result && out()[0] !== 0) throw refusal('testOverlap');
+    return result;
+  },
+  /** The closest points of two shape children: {pointA, pointB, distance, iterations}. */
+  distance(shapeA, transformA, shapeB, transformB, options = {}) {
+    requireCore();
+    const o = checkDefinition(options, 'options', { childA: (v, n) => int(v, n, 0, 2 ** 31 - 1), childB: (v, n) => int(v, n, 0, 2 ** 31 - 1), useRadii: bool });
+    const a = shapeChild(shapeA, 'shapeA', o.childA ?? 0);
+    const b = shapeChild(shapeB, 'shapeB', o.childB ?? 0);
+    const ta = checkTransform(transformA, 'transformA');
+    const tb = checkTransform(transformB, 'transformB');
+    if (!core.distance(a, o.childA ?? 0, ta.x, ta.y, ta.angle, b, o.childB ?? 0, tb.x, tb.y, tb.angle, o.useRadii ?? true)) throw refusal('distance');
+    const s = out();
+    return { pointA: { x: s[0], y: s[1] }, pointB: { x: s[2], y: s[3] }, distance: s[4], iterations: s[5] };
+  },
+  /** When two children moving along sweeps first touch: {state, t}, state one of failed, overlapped, touching, separated. */
+  timeOfImpact(shapeA, sweepA, shapeB, sweepB, tMax = 1, options = {}) {
+    requireCore();
+    const o = checkDefinition(options, 'options', { childA: (v, n) => int(v, n, 0, 2 ** 31 - 1), childB: (v, n) => int(v, n, 0, 2 ** 31 - 1) });
+    const a = shapeChild(shapeA, 'shapeA', o.childA ?? 0);
+    const b = shapeChild(shapeB, 'shapeB', o.childB ?? 0);
+    num(tMax, 'tMax');
+    if (tMax < 0 || tMax > 1) throw new RangeError(`tMax must be in [0, 1], not ${tMax}`);
+    if (!core.timeOfImpact(a, o.childA ?? 0, checkSweep(sweepA, 'sweepA'), b, o.childB ?? 0, checkSweep(sweepB, 'sweepB'), tMax)) throw refusal('timeOfImpact');
+    const s = out();
+    return { state: TOI_STATES[s[0]], t: s[1] };
+  },
+  /** The contact manifold of two polygons (or boxes): {pointCount, normal, points}, world coordinates. */
+  collidePolygons(polygonA, transformA, polygonB, transformB) {
+    requireCore();
+    const a = checkShape(polygonA, 'polygonA');
+    const b = checkShape(polygonB, 'polygonB');
+    for (const [s, n] of [[a, 'polygonA'], [b, 'polygonB']]) {
+      if (s.kind !== 2 && s.kind !== 4) throw new TypeError(`${n} must be a polygon or a box`);
+    }
+    const ta = checkTransform(transformA, 'transformA');
+    const tb = checkTransform(transformB, 'transformB');
+    if (!core.collidePolygons(a, ta.x, ta.y, ta.angle, b, tb.x, tb.y, tb.angle)) throw refusal('collidePolygons');
+    const s = out();
+    const count = s[0];
+    const points = [];
+    for (let i = 0; i < count; i++) points.push({ x: s[3 + 2 * i], y: s[4 + 2 * i] });
+    return { pointCount: count, normal: { x: s[1], y: s[2] }, points };
+  },
+  /** The box of one child of the shape under the transform. */
+  computeAABB(shape, transform, childIndex = 0) {
+    requireCore();
+    const s = shapeChild(shape, 'shape', childIndex);
+    const t = checkTransform(transform, 'transform');
+    if (!core.shapeAABB(s, childIndex, t.x, t.y, t.angle)) throw refusal('computeAABB');
+    const o = out();
+    return { lowerBound: { x: o[0], y: o[1] }, upperBound: { x: o[2], y: o[3] } };
+  },
+  /** Mass, centre and inertia about the shape's origin at a density (kg/m²). */
+  computeMass(shape, density) {
+    requireCore();
+    const s = checkShape(shape, 'shape');
+    nonNegative(density, 'density');
+    if (!core.shapeMass(s, density)) throw refusal('computeMass');
+    const o = out();
+    return { mass: o[0], center: { x: o[1], y: o[2] }, I: o[3] };
+  },
+  /** Whether a world point lies inside the shape under the transform (never, for edges and chains). */
+  testPoint(shape, transform, point) {
+    requireCore();
+    const s = checkShape(shape, 'shape');
+    const t = checkTransform(transform, 'transform');
+    const p = vec(point, 'point');
+    const inside = core.shapeTestPoint(s, t.x, t.y, t.angle, p.x, p.y);
+    if (inside < 0) throw refusal('testPoint');
+    return inside === 1;
+  },
+});
+
+// ---------------------------------------------------------------------------------------------
+// The broad-phase's tree on its own: boxes by id, grown by the fat margin, queried and cast.
+
+function checkBox(aabb, name) {
+  plainObject(aabb, name);
+  const lower = vec(aabb.lowerBound, `${name}.lowerBound`);
+  const upper = vec(aabb.upperBound, `${name}.upperBound`);
+  if (lower.x > upper.x || lower.y > upper.y) throw new RangeError(`${name}: lowerBound must not be above upperBound`);
+  return { lower, upper };
+}
+
+/** A bounding-volume tree of boxes (the engine's broad-phase structure), for your own queries. */
+export class DynamicTree {
+  constructor() {
+    this._native = new (requireCore().DynamicTree)();
+    this._proxies = new Map();
+    this._walking = false;
+    this._pendingError = null;
+    if (finalizer) finalizer.register(this, this._native, this);
+  }
+  _live(what) {
+    if (!this._native) throw new Error('DynamicTree was destroyed; its handle can no longer be used');
+    if (what && this._walking) throw new Error(`${what}: the tree is being queried (called from a query or ray-cast callback)`);
+    return this._native;
+  }
+  _proxy(id) {
+    if (!this._proxies.has(id)) throw new Error(`no proxy ${describe(id)} in this tree (destroyed, or never made)`);
+    return id;
+  }
+  _walk(fn) {
+    this._walking = true;
+    this._pendingError = null;
+    try {
+      fn();
+    } finally {
+      this._walking = false;
+    }
+    const error = this._pendingError;
+    this._pendingError = null;
+    if (error !== null) throw error;
+  }
+  _run(fn, fallback) {
+    try {
+      return fn();
+    } catch (error) {
+      if (this._pendingError === null) this._pendingError = error;
+      return fallback;
+    }
+  }
+  /** A new proxy for the box (grown by the fat margin); returns its id. */
+  createProxy(aabb, userData) {
+    const native = this._live('createProxy');
+    const { lower, upper } = checkBox(aabb, 'aabb');
+    const id = native.createProxy(lower.x, lower.y, upper.x, upper.y);
+    this._proxies.set(id, userData);
+    return id;
+  }
+  destroyProxy(id) {
+    this._live('destroyProxy').destroyProxy(this._proxy(id));
+    this._proxies.delete(id);
+  }
+  /** Moves a proxy to a new box, predicted along displacement; true when it was re-inserted. */
+  moveProxy(id, aabb, displacement = { x: 0, y: 0 }) {
+    const native = this._live('moveProxy');
+    this._proxy(id);
+    const { lower, upper } = checkBox(aabb, 'aabb');
+    const d = vec(displacement, 'displacement');
+    return native.moveProxy(id, lower.x, lower.y, upper.x, upper.y, d.x, d.y);
+  }
+  getUserData(id) { this._live(); return this._proxies.get(this._proxy(id)); }
+  getFatAABB(id) {
+    this._live().proxyBox(this._proxy(id));
+    const s = out();
+    return { lowerBound: { x: s[0], y: s[1] }, upperBound: { x: s[2], y: s[3] } };
+  }
+  /** Calls callback(id) for each proxy whose fat box overlaps the box; false stops. */
+  query(aabb, callback) {
+    const native = this._live();
+    const { lower, upper } = checkBox(aabb, 'aabb');
+    if (typeof callback !== 'function') throw new TypeError('query needs a callback function');
+    const target = { queryReport: (id) => this._run(() => callback(id) !== false, false) };
+    this._walk(() => native.query(lower.x, lower.y, upper.x, upper.y, target));
+  }
+  /** Calls callback({p1, p2, maxFraction}, id) for each proxy the ray may hit; its number clips the ray (0 stops, negative ignores). */
+  rayCast(input, callback) {
+    const native = this._live();
+    const i = checkDefinition(input, 'ray', { p1: (v, n) => vec(v, n), p2: (v, n) => vec(v, n), maxFraction: (v, n) => nonNegative(v, n) });
+    if (!i.p1 || !i.p2) throw new TypeError('ray needs p1 and p2');
+    if (typeof callback !== 'function') throw new TypeError('rayCast needs a callback function');
+    if (i.p1.x === i.p2.x && i.p1.y === i.p2.y) return;
+    const target = {
+      rayReport: (id) => this._run(() => {
+        const s = out();
+        const r = callback({ p1: { x: s[0], y: s[1] }, p2: { x: s[2], y: s[3] }, maxFraction: s[4] }, id);
+        if (typeof r !== 'number' || Number.isNaN(r)) throw new TypeError('a ray-cast callback must return a number');
+        return r;
+      }, 0),
+    };
+    this._walk(() => native.rayCast(i.p1.x, i.p1.y, i.p2.x, i.p2.y, i.maxFraction ?? 1, target));
+  }
+  getHeight() { return this._live().height(); }
+  getMaxBalance() { return this._live().maxBalance(); }
+  getAreaRatio() { return this._live().areaRatio(); }
+  getNodeCount() { return this._live().nodeCount(); }
+  /** Checks the tree's invariants. */
+  validate() { return this._live().validate(); }
+  /** Rebuilds the tree bottom-up (cubic in the proxies: for small trees). */
+  rebuildBottomUp() { this._live('rebuildBottomUp').rebuild(); }
+  destroy() {
+    if (!this._native) return;
+    this._live('destroy');
+    if (finalizer) finalizer.unregister(this);
+    this._native.delete();
+    this._native = null;
+    this._proxies.clear();
+  }
+}
+
 /** What the module's allocator holds: the heap's size and the bytes in live allocations. */
 export function heapStats() {
   const c = requireCore();
@@ -1343,7 +1614,7 @@ export function heapStats() {
 
 const api = {
   version, init, World, Body, Fixture, Contact, Joint, RevoluteJoint, PrismaticJoint, DistanceJoint,
-  PulleyJoint, MouseJoint, GearJoint, WheelJoint, WeldJoint, FrictionJoint, RopeJoint, Shapes,
+  PulleyJoint, MouseJoint, GearJoint, WheelJoint, WeldJoint, FrictionJoint, RopeJoint, Shapes, Collision, DynamicTree,
   BodyType, JointType, DrawFlags, CanvasDebugDraw, heapStats,
 };
 

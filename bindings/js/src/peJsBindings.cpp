@@ -281,4 +281,6 @@ EMSCRIPTEN_BINDINGS(pendra)
     function("heapInUse", &HeapInUse);
     peJsBindObjects();
     peJsBindJoints();
+    peJsBindCollision();
+    peJsBindTree();
 }
