@@ -7,6 +7,8 @@
 #include "engine/common/peMath.h"
 #include "engine/common/peSettings.h"
 #include "engine/common/peStackAllocator.h"
+#include "engine/common/peTaskSystem.h"
+#include "engine/common/peThreadPool.h"
 #include "engine/common/peTimer.h"
 #include "engine/common/peTrig.h"
 

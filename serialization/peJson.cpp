@@ -3,6 +3,8 @@
 
 #include "serialization/peJson.h"
 
+#include <json/json.h>
+
 #include "serialization/peJsonEncoding.h"
 
 namespace

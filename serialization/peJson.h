@@ -5,9 +5,15 @@
 #include <string>
 #include <vector>
 
-#include <json/json.h>
-
 #include "engine/common/peMath.h"
+
+// The document tree is jsoncpp's; only the calls that take or give a tree name it, so a
+// user of the string and file calls compiles without jsoncpp's headers. Callers of those
+// include <json/json.h> themselves.
+namespace Json
+{
+class Value;
+}
 
 class peBody;
 class peFixture;
@@ -62,6 +68,13 @@ public:
     int getJointsByName(std::string name, std::vector<peJoint*>& joints);
 
     // Writing.
+
+    /// strict true: documents are written without the body-type comments (`//dynamic`), so
+    /// that any JSON reader accepts them (Python's json, JSON.parse, jq). False, the default,
+    /// writes the document format with its comments, which this reader and jsoncpp accept.
+    void setStrictJson(bool strict) { m_strictJson = strict; }
+    /// Whether documents are written without comments.
+    bool getStrictJson() const { return m_strictJson; }
 
     /// The world's document in styled form; the empty string for a null world.
     std::string writeToString(peWorld* world);
@@ -132,6 +145,7 @@ private:
     peJoint* readJoint(peWorld* world, const Json::Value& value, int element);
 
     bool m_decimalFloats;
+    bool m_strictJson = false;
     std::map<peBody*, int> m_bodyIndexMap;
     std::map<peJoint*, int> m_jointIndexMap;
     std::vector<peBody*> m_readBodies;

@@ -5,6 +5,8 @@
 
 #include "serialization/peJson.h"
 
+#include <json/json.h>
+
 #include <fstream>
 
 #include "engine/collision/peChainShape.h"

@@ -3,6 +3,8 @@
 
 #include "serialization/peJson.h"
 
+#include <json/json.h>
+
 #include <fstream>
 
 #include "engine/collision/peChainShape.h"
@@ -144,8 +146,11 @@ Json::Value peJson::pej(peBody* body)
     }
 
     bodyValue["type"] = int(body->GetType());
-    bodyValue["type"].setComment(std::string(BodyTypeComment(body->GetType())),
-                                 Json::commentAfterOnSameLine);
+    if (!m_strictJson)
+    {
+        bodyValue["type"].setComment(std::string(BodyTypeComment(body->GetType())),
+                                     Json::commentAfterOnSameLine);
+    }
 
     vecToJson("position", body->GetPosition(), bodyValue);
     floatToJson("angle", body->GetAngle(), bodyValue);

@@ -16,6 +16,7 @@ test_packages=(
   xvfb xauth x11-utils xdotool imagemagick
   clang libclang-rt-14-dev
   doxygen
+  python3
 )
 
 # The web page and its browser test (make web, serve-web, test-web) need these; only those

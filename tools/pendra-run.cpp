@@ -13,6 +13,8 @@
 
 #if defined(PENDRA_HAVE_JSON)
 #include "serialization/peJson.h"
+
+#include <json/json.h>
 #endif
 
 #include <fcntl.h>
@@ -39,7 +41,7 @@ const char* const s_usage =
     "       pendra-run --world FILE.json --steps N [options]\n"
     "options: --hz F (5..200, default 60)  --vel-iters N (1..500, default 8)\n"
     "         --pos-iters N (0..100, default 3)  --warm-starting 0|1  --toi 0|1\n"
-    "         --sub-stepping 0|1  --json-out FILE  --dump\n";
+    "         --sub-stepping 0|1  --json-out FILE [--strict-json]  --dump\n";
 
 // The largest --world document read; its value tree takes many times the text.
 const long s_worldByteLimit = 64L * 1024 * 1024;
@@ -74,6 +76,7 @@ struct Options
     const char* scene = nullptr;
     const char* world = nullptr;
     const char* jsonOut = nullptr;
+    bool strictJson = false;
     bool dump = false;
     int32 steps = -1;
     TextMode text = TextMode::last;
@@ -191,6 +194,11 @@ int ParseArguments(int argc, char** argv, Options* options)
             options->dump = true;
             continue;
         }
+        if (strcmp(name, "--strict-json") == 0)
+        {
+            options->strictJson = true;
+            continue;
+        }
 
         if (i + 1 >= argc)
         {
@@ -295,6 +303,10 @@ int ParseArguments(int argc, char** argv, Options* options)
     {
         return UsageError("%s", "--steps N is required");
     }
+    if (options->strictJson && options->jsonOut == nullptr)
+    {
+        return UsageError("%s", "--strict-json needs --json-out FILE");
+    }
     if (options->world != nullptr && (!options->keys.empty() || options->textGiven))
     {
         return UsageError("%s", "--keys and --text apply to scenes only");
@@ -388,6 +400,7 @@ int WriteOutputs(peWorld* world, const Options& options)
         fclose(file);
         // The serializer says on standard output why the write failed.
         peJson json(false);
+        json.setStrictJson(options.strictJson);
         if (!json.writeToFile(world, options.jsonOut))
         {
             fprintf(stderr, "pendra-run: cannot write '%s'\n", options.jsonOut);

@@ -1,9 +1,10 @@
 #ifndef PE_SETTINGS_H
 #define PE_SETTINGS_H
 
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
+
+#include "engine/common/peHooks.h"
 
 // Sized scalar names. They are global because the world dump prints source
 // text that uses them (`uint16(65535)`, `int16(-1)`).
@@ -16,8 +17,17 @@ typedef unsigned int uint32;
 typedef float float32;
 typedef double float64;
 
-/// Caller errors are checked in debug builds only; the engine never throws.
-#define peAssert(condition, message) assert((condition) && (message))
+/// Caller errors are checked in debug builds only; the engine never throws. A failed check
+/// goes to the host's assert function (peSetAssertFunction), by default the C library's
+/// assertion message and abort.
+#if defined(NDEBUG)
+#define peAssert(condition, message) ((void)0)
+#else
+#define peAssert(condition, message)                                                           \
+    ((condition) ? (void)0                                                                     \
+                 : peReportAssert("(" #condition ") && (" #message ")", message, __FILE__,     \
+                                  __LINE__, __func__))
+#endif
 
 #define peNotUsed(x) ((void)(x))
 
@@ -95,15 +105,23 @@ constexpr float32 pe_sleepAngularTolerance = 0.034906588f;
 
 // Memory
 
-/// Obtains memory from the C heap; the result is not checked.
+/// Obtains memory from the C heap (or the host's allocation function, peSetAllocFunctions);
+/// the result is not checked.
 void* peAlloc(int32 size);
-/// Returns memory to the C heap.
+/// Returns memory to the C heap (or the host's free function).
 void peFree(void* memory);
 /// How many times peAlloc has been called since the program started; lets
 /// tests show that a steady step touches no heap.
 int32 peGetAllocationCount();
-/// printf to standard output; adds no newline and does not flush.
+/// printf to standard output (or to the host's log function, peSetLogFunction); adds no
+/// newline and does not flush.
 void peLog(const char* format, ...);
+
+/// The engine's version at compile time, for `#if` tests in user code. The build reads its
+/// project version from these lines.
+#define PENDRA_VERSION_MAJOR 2
+#define PENDRA_VERSION_MINOR 2
+#define PENDRA_VERSION_PATCH 2
 
 /// Engine version.
 struct peVersionRecord
@@ -113,7 +131,8 @@ struct peVersionRecord
     int32 revision;
 };
 
-/// The engine's version: 2.2.2.
-extern peVersionRecord pe_version;
+/// The version of the library linked, which may differ from the headers' macros when a
+/// shared library was replaced: 2.2.2. Read-only.
+extern const peVersionRecord pe_version;
 
 #endif

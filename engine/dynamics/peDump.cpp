@@ -43,6 +43,12 @@ void DumpJoints(peJoint* list, bool gears)
 
 } // namespace
 
+void peWorld::Dump(peLogFunction function, void* context)
+{
+    peLogRedirect redirect(function, context);
+    Dump();
+}
+
 void peWorld::Dump()
 {
     if ((m_flags & e_locked) == e_locked)

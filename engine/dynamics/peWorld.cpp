@@ -2,6 +2,7 @@
 
 #include "engine/collision/peDistance.h"
 #include "engine/collision/peTimeOfImpact.h"
+#include "engine/common/peThreadPool.h"
 #include "engine/common/peTimer.h"
 #include "engine/dynamics/contacts/peContact.h"
 #include "engine/dynamics/joints/peJoint.h"
@@ -41,10 +42,20 @@ peWorld::peWorld(const peVec2& gravity)
     m_contactManager.m_allocator = &m_blockAllocator;
 
     m_profile = peProfile();
+
+    m_threadPool = nullptr;
+    m_userTaskSystem = nullptr;
+    m_workerCount = 1;
 }
 
 peWorld::~peWorld()
 {
+    if (m_threadPool != nullptr)
+    {
+        m_threadPool->~peThreadPool();
+        peFree(m_threadPool);
+    }
+
     // Shapes own heap memory (chain vertices); everything else goes with the allocators.
     for (peBody* b = m_bodyList; b != nullptr; b = b->m_next)
     {
@@ -54,6 +65,64 @@ peWorld::~peWorld()
             f->Destroy(&m_blockAllocator);
         }
     }
+}
+
+void peWorld::SetWorkerCount(int32 count)
+{
+    peAssert(count >= 1 && count <= pe_maxWorkers, "the worker count must lie in [1, pe_maxWorkers]");
+    if (IsLocked())
+    {
+        return;
+    }
+    count = peClamp(count, 1, pe_maxWorkers);
+    if (!peThreadPool::ThreadsAvailable())
+    {
+        count = 1;
+    }
+    if (count == m_workerCount)
+    {
+        return;
+    }
+
+    if (m_threadPool != nullptr)
+    {
+        m_threadPool->~peThreadPool();
+        peFree(m_threadPool);
+        m_threadPool = nullptr;
+    }
+    m_workerCount = count;
+    if (count > 1)
+    {
+        void* memory = peAlloc(int32(sizeof(peThreadPool)));
+        m_threadPool = new (memory) peThreadPool(count);
+    }
+}
+
+int32 peWorld::GetWorkerCount() const
+{
+    if (m_userTaskSystem != nullptr)
+    {
+        return peClamp(m_userTaskSystem->GetWorkerCount(), 1, pe_maxWorkers);
+    }
+    return m_workerCount;
+}
+
+void peWorld::SetTaskSystem(peTaskSystem* taskSystem)
+{
+    if (IsLocked())
+    {
+        return;
+    }
+    m_userTaskSystem = taskSystem;
+}
+
+peTaskSystem* peWorld::GetParallelTasks() const
+{
+    if (GetWorkerCount() <= 1)
+    {
+        return nullptr;
+    }
+    return m_userTaskSystem != nullptr ? m_userTaskSystem : m_threadPool;
 }
 
 void peWorld::SetDestructionListener(peDestructionListener* listener)

@@ -23,6 +23,8 @@ class peJoint;
 struct peImpactCandidates;
 class peQueryCallback;
 class peRayCastCallback;
+class peTaskSystem;
+class peThreadPool;
 
 /// The simulation container and the only factory of bodies and joints. It owns
 /// everything it creates and frees it all when destroyed, telling no listener.
@@ -64,6 +66,24 @@ public:
 
     /// Destroys a joint and wakes both its bodies; ignored while locked.
     void DestroyJoint(peJoint* joint);
+
+    /// How many threads run the step's independent work (the contact update, the pair search,
+    /// separate islands), the calling thread included. 1, the default, steps on the calling
+    /// thread alone and starts no thread; more starts count - 1 threads of the world's own
+    /// pool, which sleep while the world is idle and end with the world. Clamped to
+    /// [1, pe_maxWorkers] (out of range asserts in debug builds); 1 in a build without
+    /// threads. Every count gives the same results, bit for bit, and the same callbacks in
+    /// the same order. Ignored while locked.
+    void SetWorkerCount(int32 count);
+    /// The count the step cuts its work for: the task system's, when one is set.
+    int32 GetWorkerCount() const;
+
+    /// Runs the step's parallel work on the program's own job system instead of the world's
+    /// pool; null returns to the pool. The system must outlive the world or be unset first.
+    /// Ignored while locked.
+    void SetTaskSystem(peTaskSystem* taskSystem);
+    /// The program's task system; null while the world's own pool is used.
+    peTaskSystem* GetTaskSystem() const { return m_userTaskSystem; }
 
     /// Advances the world by timeStep seconds with the given solver iterations.
     void Step(float32 timeStep, int32 velocityIterations, int32 positionIterations);
@@ -155,6 +175,9 @@ public:
 
     /// Prints source text that recreates the world through peLog.
     void Dump();
+    /// The same text, given piece by piece to function instead of peLog (for this call and
+    /// this thread only), e.g. to write it to a file or keep it in a string.
+    void Dump(peLogFunction function, void* context);
 
 private:
     friend class peBody;
@@ -189,6 +212,9 @@ private:
     /// or a cached impact time.
     static bool MayNeedImpact(const peContact* contact);
 
+    /// Where the step's parallel work runs; null when it runs serially (one worker).
+    peTaskSystem* GetParallelTasks() const;
+
     void DrawJoint(peJoint* joint);
     void DrawShape(peFixture* fixture, const peTransform& xf, const peColor& color);
 
@@ -222,6 +248,12 @@ private:
     bool m_stepComplete;
 
     peProfile m_profile;
+
+    /// The world's own pool; null with one worker.
+    peThreadPool* m_threadPool;
+    /// The program's task system, used instead of the pool when set.
+    peTaskSystem* m_userTaskSystem;
+    int32 m_workerCount;
 };
 
 #endif

@@ -126,3 +126,28 @@ if(TARGET pendra_json)
                   MATCH "Skipped fixture 0 of body 0: \"polygon.vertices\" enclose no area\n"
                         "\nbodies: 2\n" "\njoints: 1\n")
 endif()
+
+# Strict JSON for readers that refuse comments: Python's json module reads the file.
+if(TARGET pendra_json)
+  set(strict_json ${CMAKE_CURRENT_BINARY_DIR}/strict.json)
+  pendra_run_test(StrictJson_WritesNoComments SETUP strict_json
+                  ARGS --scene "Dump Shell" --steps 10 --json-out ${strict_json} --strict-json
+                  MATCH "\nbodies: 4\n")
+  pendra_run_test(StrictJson_NeedsJsonOut EXIT 2 MATCH "--strict-json needs --json-out"
+                  ARGS --scene Pyramid --steps 0 --strict-json)
+  find_program(PENDRA_PYTHON python3)
+  if(PENDRA_PYTHON)
+    add_test(NAME pendra_run.StrictJson_IsReadByPythonsJson
+             COMMAND ${PENDRA_PYTHON} -c
+                     "import json, sys; d = json.load(open(sys.argv[1])); assert len(d['body']) == 4, d.keys()"
+                     ${strict_json})
+    set_tests_properties(pendra_run.StrictJson_IsReadByPythonsJson PROPERTIES
+                         FIXTURES_REQUIRED strict_json)
+    # The default form is not plain JSON; this shows the difference is the comments.
+    add_test(NAME pendra_run.DefaultJson_IsRefusedByPythonsJson
+             COMMAND ${PENDRA_PYTHON} -c
+                     "import json, sys; json.load(open(sys.argv[1]))" ${dump_shell_json})
+    set_tests_properties(pendra_run.DefaultJson_IsRefusedByPythonsJson PROPERTIES
+                         FIXTURES_REQUIRED dump_shell_json WILL_FAIL TRUE)
+  endif()
+endif()

@@ -1,15 +1,94 @@
 #!/usr/bin/env bash
-# Installs Pendra into a temporary prefix and builds the examples against it, with CMake and
-# with pkg-config, then runs them.
-#   package-test.sh static SOURCE_DIR BUILD_DIR WORK_DIR   installs the already built BUILD_DIR
-#   package-test.sh shared SOURCE_DIR -         WORK_DIR   builds the shared libraries first
+# Pendra as its users meet it. Each mode builds small programs against the library by one
+# route and runs them:
+#   package-test.sh static     SOURCE_DIR BUILD_DIR WORK_DIR  installs the already built BUILD_DIR;
+#                                       find_package with and without components, pkg-config --static
+#   package-test.sh shared     SOURCE_DIR -         WORK_DIR  builds shared libraries first;
+#                                       find_package, pkg-config with the rpath docs/install.md gives
+#   package-test.sh subproject SOURCE_DIR -         WORK_DIR  add_subdirectory and FetchContent
+#   package-test.sh headers    SOURCE_DIR BUILD_DIR WORK_DIR  each installed header compiles alone
+#                                       under the users' warning flags, gcc and clang
 set -euo pipefail
 kind=$1 source_dir=$2 build_dir=$3 work=$4
 rm -rf "$work"; mkdir -p "$work"
 prefix=$work/prefix
 jobs=$(nproc)
+[ "$jobs" -gt 6 ] && jobs=6
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+check_output() { # program expected-regex
+  local out
+  out=$("$1") || fail "$1 exited with $?: $out"
+  grep -Eq "$2" <<<"$out" || fail "$1 printed '$out', expected /$2/"
+}
+
+# consumer NAME ARGS...: configures, builds and runs the consumer project of this folder.
+consumer() {
+  local name=$1; shift
+  local dir=$work/consumer-$name
+  cmake -S "$source_dir/tests/package/consumer" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
+    -DPENDRA_SOURCE="$source_dir" "$@" >"$dir.log" 2>&1 \
+    || fail "configuring the $name consumer: see $dir.log"
+  cmake --build "$dir" -j "$jobs" >>"$dir.log" 2>&1 || fail "building the $name consumer: see $dir.log"
+  local program
+  for program in "$dir"/falling-box-*; do check_output "$program" 'asleep'; done
+  for program in "$dir"/json-round-trip-*; do
+    [ -x "$program" ] && check_output "$program" 'checksums agree'
+  done
+  return 0
+}
+
+install_build() {
+  cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log"
+}
+
+if [ "$kind" = subproject ]; then
+  # The serializer on request, and the install of the parent holds only its own files.
+  consumer subdirectory -DROUTE=subdirectory -DJSON=ON -DJSON_FOR_PENDRA=ON
+  cmake --install "$work/consumer-subdirectory" --prefix "$work/parent-prefix" >/dev/null
+  extra=$(cd "$work/parent-prefix" && find . -type f ! -path ./bin/falling-box-Pendra)
+  [ -z "$extra" ] || fail "a subproject added install rules to its parent: $extra"
+  # By default a subproject is the engine alone.
+  consumer fetchcontent -DROUTE=fetchcontent -DJSON=OFF
+  echo "package test (subproject) passed"
+  exit 0
+fi
+
+if [ "$kind" = headers ]; then
+  install_build
+  include=$prefix/include/pendra
+  warnings=(-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wfloat-equal -Werror)
+  compilers=(g++)
+  command -v clang++ >/dev/null && compilers+=(clang++)
+  [ ${#compilers[@]} -eq 2 ] || echo "note: clang++ is missing; headers checked with g++ only"
+  count=0
+  while IFS= read -r header; do
+    relative=${header#"$include"/}
+    printf '#include "%s"\n#include "%s"\n' "$relative" "$relative" >"$work/one.cpp"
+    for compiler in "${compilers[@]}"; do
+      extra=()
+      [ "$compiler" = clang++ ] && extra=(-Wdouble-promotion)
+      # No jsoncpp include path: the serializer's header must not need it.
+      "$compiler" -std=c++17 -fsyntax-only "${warnings[@]}" "${extra[@]}" -I"$include" \
+        "$work/one.cpp" >"$work/one.log" 2>&1 \
+        || fail "$relative does not compile alone under $compiler ${warnings[*]} ${extra[*]}: $(head -20 "$work/one.log")"
+    done
+    count=$((count + 1))
+  done < <(find "$include" -name '*.h' | sort)
+  [ "$count" -gt 20 ] || fail "only $count headers are installed"
+  # pendra.h is the user's interface: no allocators, broad-phase or contact bookkeeping.
+  printf '#include "engine/pendra.h"\n' >"$work/umbrella.cpp"
+  g++ -std=c++17 -E -I"$include" "$work/umbrella.cpp" -o "$work/umbrella.i"
+  for internal in peBlockAllocator.h peStackAllocator.h peBroadPhase.h peContactManager.h \
+                  peContactTable.h peCollidePolygon.h peCollideCircle.h peCollideEdge.h \
+                  peGrowableStack.h peTimeStep.h; do
+    ! grep -q "/$internal\"" "$work/umbrella.i" || fail "engine/pendra.h reaches $internal"
+  done
+  ! grep -rq 'json/json.h' "$include/serialization" || fail "peJson.h includes jsoncpp"
+  echo "package test (headers: $count, ${compilers[*]}) passed"
+  exit 0
+fi
 
 if [ "$kind" = shared ]; then
   build_dir=$work/build
@@ -17,7 +96,7 @@ if [ "$kind" = shared ]; then
     -DPENDRA_BUILD_TESTS=OFF -DPENDRA_BUILD_APP=OFF -DPENDRA_BUILD_BENCH=OFF >"$work/configure.log"
   cmake --build "$build_dir" -j "$jobs" >"$work/build.log"
 fi
-cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log"
+install_build
 
 for f in include/pendra/engine/pendra.h include/pendra/serialization/peJson.h \
          lib/cmake/Pendra/PendraConfig.cmake lib/cmake/Pendra/PendraConfigVersion.cmake \
@@ -33,19 +112,12 @@ fi
 # Solver internals stay out of the installed headers.
 [ ! -e "$prefix/include/pendra/engine/dynamics/peIsland.h" ] || fail "an internal header is installed"
 
-export LD_LIBRARY_PATH=$prefix/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
-check_output() { # program expected-regex
-  local out
-  out=$("$1") || fail "$1 exited with $?: $out"
-  grep -Eq "$2" <<<"$out" || fail "$1 printed '$out', expected /$2/"
-}
-
 for example in falling-box json-round-trip; do
   case $example in
     falling-box) expect='asleep'; pc=pendra ;;
     json-round-trip) expect='checksums agree'; pc=pendra-json ;;
   esac
-  # The package must be found by its version and refuse an incompatible one.
+  # The examples as they stand, found by their version.
   cmake -S "$source_dir/examples/$example" -B "$work/cmake-$example" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release >"$work/cmake-$example.log" \
     || fail "configuring $example against the package: see $work/cmake-$example.log"
@@ -53,27 +125,43 @@ for example in falling-box json-round-trip; do
     || fail "building $example with CMake: see $work/cmake-$example.log"
   check_output "$work/cmake-$example/$example" "$expect"
 
-  static=()
-  [ "$kind" = static ] && static=(--static)
-  flags=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config "${static[@]}" --cflags --libs "$pc") \
-    || fail "pkg-config does not know $pc"
+  # pkg-config exactly as docs/install.md writes it: static with --static, shared with the
+  # rpath, and no LD_LIBRARY_PATH.
+  export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+  if [ "$kind" = static ]; then
+    flags=$(pkg-config --static --cflags --libs "$pc") || fail "pkg-config does not know $pc"
+  else
+    flags="$(pkg-config --cflags --libs "$pc") -Wl,-rpath,$(pkg-config --variable=libdir "$pc")" \
+      || fail "pkg-config does not know $pc"
+  fi
   # shellcheck disable=SC2086
   c++ -std=c++17 -O1 "$source_dir/examples/$example/main.cpp" -o "$work/pc-$example" $flags \
     || fail "building $example with pkg-config flags: $flags"
   check_output "$work/pc-$example" "$expect"
+  unset PKG_CONFIG_PATH
 done
 
-mkdir -p "$work/wrong-version"
-cat >"$work/wrong-version/CMakeLists.txt" <<'CMAKE'
+# find_package with each set of components, both spellings of the targets.
+consumer package-all -DROUTE=package -DCMAKE_PREFIX_PATH="$prefix" -DJSON=ON
+consumer package-engine -DROUTE=package -DCMAKE_PREFIX_PATH="$prefix" -DCOMPONENTS=engine
+consumer package-json -DROUTE=package -DCMAKE_PREFIX_PATH="$prefix" -DCOMPONENTS=json -DJSON=ON
+consumer package-both -DROUTE=package -DCMAKE_PREFIX_PATH="$prefix" "-DCOMPONENTS=engine;json" -DJSON=ON
+
+mkdir -p "$work/refusals"
+cat >"$work/refusals/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.21)
-project(wrong_version LANGUAGES CXX)
+project(refusals LANGUAGES CXX)
 find_package(Pendra 3.0 CONFIG QUIET)
 if(Pendra_FOUND)
   message(FATAL_ERROR "a 3.0 request accepted the package")
 endif()
+find_package(Pendra CONFIG QUIET COMPONENTS engine physics)
+if(Pendra_FOUND)
+  message(FATAL_ERROR "a request for an unknown component accepted the package")
+endif()
 CMAKE
-cmake -S "$work/wrong-version" -B "$work/wrong-version/build" -DCMAKE_PREFIX_PATH="$prefix" \
-  >"$work/wrong-version.log" || fail "another major version was accepted"
+cmake -S "$work/refusals" -B "$work/refusals/build" -DCMAKE_PREFIX_PATH="$prefix" \
+  >"$work/refusals.log" 2>&1 || fail "another major version or an unknown component was accepted"
 
 if [ "$kind" = shared ]; then
   # Every exported name is the library's own, and no solver internal is among them.

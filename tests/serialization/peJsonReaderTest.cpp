@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include "serialization/peJson.h"
 #include "tests/support/peSampleWorld.h"
@@ -50,6 +51,39 @@ TEST(JsonReader, DocumentWithOnlyGravityTurnsEverySwitchOffAndSaysSo)
               "Recreated behaviour may differ from original.\n",
               read.printed);
     EXPECT_EQ(0, read.world->GetBodyCount());
+}
+
+void AppendLog(const char* text, void* context)
+{
+    static_cast<std::string*>(context)->append(text);
+}
+
+TEST(JsonReader, NotesAndFailuresGoToTheHostsLogFunctionInsteadOfStandardOutput)
+{
+    struct Case
+    {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"gravity": {"x": 0, "y": 0}})",
+         "Note: world is not set to auto clear forces.\n"
+         "Recreated behaviour may differ from original.\n"},
+        {R"({"autoClearForces": true, "body": 3})", "Skipped \"body\": it is not an array\n"},
+        {"{ not json", "Failed to parse string\n"},
+    };
+    for (const Case& c : cases)
+    {
+        peJson json(true);
+        std::string logged;
+        peSetLogFunction(AppendLog, &logged);
+        testing::internal::CaptureStdout();
+        std::unique_ptr<peWorld> world(json.readFromString(c.text));
+        const std::string printed = testing::internal::GetCapturedStdout();
+        peSetLogFunction(nullptr);
+        EXPECT_EQ("", printed) << c.text;
+        EXPECT_EQ(0u, logged.find(c.expected)) << c.text << " logged: " << logged;
+    }
 }
 
 TEST(JsonReader, PrintsOneNotePerSettingThatMayChangeBehaviour)

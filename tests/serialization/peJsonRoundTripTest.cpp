@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include "serialization/peJson.h"
 #include "tests/support/peSampleWorld.h"

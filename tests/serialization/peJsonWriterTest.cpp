@@ -1,10 +1,13 @@
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include "serialization/peJson.h"
 #include "tests/support/peSampleWorld.h"
@@ -282,6 +285,44 @@ TEST(JsonNames, AreWrittenWhenNotEmptyAndFoundByExactName)
     }
     EXPECT_EQ(2, named);
     EXPECT_EQ(Json::Value("pin"), json.pej(sample.hinge)["name"]);
+}
+
+TEST(JsonWriter, StrictDocumentsHaveNoCommentsAndReadBackToTheSameWorld)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    peSample::BuildSample(&world, true);
+    for (bool decimalFloats : {false, true})
+    {
+        peJson defaultForm(decimalFloats);
+        const std::string withComments = defaultForm.writeToString(&world);
+        EXPECT_NE(std::string::npos, withComments.find("//dynamic")) << "the default keeps them";
+
+        peJson strict(decimalFloats);
+        strict.setStrictJson(true);
+        const std::string text = strict.writeToString(&world);
+        EXPECT_EQ(std::string::npos, text.find("//")) << text.substr(0, 400);
+
+        // The same document but for the comments (Python's json reads it: the pendra-run
+        // tests).
+        std::string stripped = withComments;
+        for (const char* comment : {" //static", " //kinematic", " //dynamic"})
+        {
+            for (size_t at = stripped.find(comment); at != std::string::npos;
+                 at = stripped.find(comment))
+            {
+                stripped.erase(at, std::strlen(comment));
+            }
+        }
+        EXPECT_EQ(stripped, text);
+
+        peJson reader(decimalFloats);
+        testing::internal::CaptureStdout();
+        std::unique_ptr<peWorld> read(reader.readFromString(text));
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(nullptr, read);
+        EXPECT_EQ(world.GetBodyCount(), read->GetBodyCount());
+        EXPECT_EQ(world.GetJointCount(), read->GetJointCount());
+    }
 }
 
 TEST(JsonWriter, FileHoldsTheStyledDocument)

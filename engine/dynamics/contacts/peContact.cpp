@@ -77,11 +77,14 @@ void peContact::InitializeRegisters()
 peContact* peContact::Create(peFixture* fixtureA, int32 indexA, peFixture* fixtureB, int32 indexB,
                              peBlockAllocator* allocator)
 {
-    if (s_initialized == false)
-    {
+    // Filled once, under the guard of a local static: worlds stepped on several threads may
+    // make their first contacts at the same time.
+    static const bool registered = [] {
         InitializeRegisters();
         s_initialized = true;
-    }
+        return true;
+    }();
+    peNotUsed(registered);
 
     peShape::Type typeA = fixtureA->GetType();
     peShape::Type typeB = fixtureB->GetType();
