@@ -10,6 +10,7 @@
 #include "engine/common/peSettings.h"
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peWorld.h"
+#include "engine/dynamics/snapshot/peSnapshot.h"
 
 #if defined(PENDRA_HAVE_JSON)
 #include "serialization/peJson.h"
@@ -39,9 +40,11 @@ const char* const s_usage =
     "       pendra-run --scene TITLE_OR_INDEX --steps N [options] [--keys \"S:k S:-k ...\"]\n"
     "                  [--text last|all|none]\n"
     "       pendra-run --world FILE.json --steps N [options]\n"
+    "       pendra-run --snapshot-in FILE --steps N [options]\n"
     "options: --hz F (5..200, default 60)  --vel-iters N (1..500, default 8)\n"
     "         --pos-iters N (0..100, default 3)  --warm-starting 0|1  --toi 0|1\n"
-    "         --sub-stepping 0|1  --json-out FILE [--strict-json]  --dump\n";
+    "         --sub-stepping 0|1  --json-out FILE [--strict-json]  --dump\n"
+    "         --snapshot-out FILE (the final world's exact state)\n";
 
 // The largest --world document read; its value tree takes many times the text.
 const long s_worldByteLimit = 64L * 1024 * 1024;
@@ -76,6 +79,12 @@ struct Options
     const char* scene = nullptr;
     const char* world = nullptr;
     const char* jsonOut = nullptr;
+    const char* snapshotIn = nullptr;
+    const char* snapshotOut = nullptr;
+    /// Which world switches the command line set; a snapshot keeps its own otherwise.
+    bool warmStartingGiven = false;
+    bool toiGiven = false;
+    bool subSteppingGiven = false;
     bool strictJson = false;
     bool dump = false;
     int32 steps = -1;
@@ -219,6 +228,14 @@ int ParseArguments(int argc, char** argv, Options* options)
         {
             options->jsonOut = value;
         }
+        else if (strcmp(name, "--snapshot-in") == 0)
+        {
+            options->snapshotIn = value;
+        }
+        else if (strcmp(name, "--snapshot-out") == 0)
+        {
+            options->snapshotOut = value;
+        }
         else if (strcmp(name, "--steps") == 0)
         {
             valid = ParseInteger(value, 0, 1000000000L, &options->steps);
@@ -238,14 +255,17 @@ int ParseArguments(int argc, char** argv, Options* options)
         else if (strcmp(name, "--warm-starting") == 0)
         {
             valid = ParseSwitch(value, &settings.warmStarting);
+            options->warmStartingGiven = true;
         }
         else if (strcmp(name, "--toi") == 0)
         {
             valid = ParseSwitch(value, &settings.timeOfImpact);
+            options->toiGiven = true;
         }
         else if (strcmp(name, "--sub-stepping") == 0)
         {
             valid = ParseSwitch(value, &settings.subStepping);
+            options->subSteppingGiven = true;
         }
         else if (strcmp(name, "--keys") == 0)
         {
@@ -295,9 +315,11 @@ int ParseArguments(int argc, char** argv, Options* options)
         }
         return e_success;
     }
-    if ((options->scene == nullptr) == (options->world == nullptr))
+    int32 sources = (options->scene != nullptr ? 1 : 0) + (options->world != nullptr ? 1 : 0) +
+                    (options->snapshotIn != nullptr ? 1 : 0);
+    if (sources != 1)
     {
-        return UsageError("%s", "give exactly one of --list, --scene and --world");
+        return UsageError("%s", "give exactly one of --list, --scene, --world and --snapshot-in");
     }
     if (options->steps < 0)
     {
@@ -307,7 +329,7 @@ int ParseArguments(int argc, char** argv, Options* options)
     {
         return UsageError("%s", "--strict-json needs --json-out FILE");
     }
-    if (options->world != nullptr && (!options->keys.empty() || options->textGiven))
+    if (options->scene == nullptr && (!options->keys.empty() || options->textGiven))
     {
         return UsageError("%s", "--keys and --text apply to scenes only");
     }
@@ -408,6 +430,19 @@ int WriteOutputs(peWorld* world, const Options& options)
         }
 #endif
     }
+    if (options.snapshotOut != nullptr)
+    {
+        std::vector<uint8> bytes;
+        peSaveSnapshot(world, &bytes);
+        FILE* file = fopen(options.snapshotOut, "wb");
+        bool written = file != nullptr && fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        if (file == nullptr || fclose(file) != 0 || !written)
+        {
+            fprintf(stderr, "pendra-run: cannot write '%s': %s\n", options.snapshotOut,
+                    strerror(errno));
+            return e_fileError;
+        }
+    }
     if (options.dump)
     {
         world->Dump();
@@ -415,7 +450,6 @@ int WriteOutputs(peWorld* world, const Options& options)
     return e_success;
 }
 
-#if defined(PENDRA_HAVE_JSON)
 // Reads a --world file: a regular file or a pipe of at most s_worldByteLimit bytes.
 // Anything else (a device that never ends, a directory) is refused with a message.
 bool ReadWorldText(const char* path, std::string* text)
@@ -469,6 +503,7 @@ bool ReadWorldText(const char* path, std::string* text)
     return true;
 }
 
+#if defined(PENDRA_HAVE_JSON)
 // True when the text is one JSON object with nothing but comments and white space
 // after it; problem says what is wrong otherwise. Parse errors are left to the
 // serializer, which reports them with the library's messages.
@@ -507,6 +542,25 @@ bool IsWholeObject(const std::string& text, std::string* problem)
     return true;
 }
 #endif
+
+// Steps a world as --world and --snapshot-in do: the options' step length and iterations, and
+// the world switches the options name.
+int StepAndReport(peWorld* world, const Options& options)
+{
+    const Settings& settings = options.settings;
+    float32 timeStep = 1.0f / settings.stepHertz;
+    peProfile peak;
+    peProfile sum;
+    memset(&peak, 0, sizeof(peak));
+    memset(&sum, 0, sizeof(sum));
+    for (int32 i = 0; i < options.steps; ++i)
+    {
+        world->Step(timeStep, settings.velocityIters, settings.positionIters);
+        AccumulateProfile(world->GetProfile(), &peak, &sum);
+    }
+    PrintSummary(world, options.steps, peak, sum);
+    return WriteOutputs(world, options);
+}
 
 int RunScene(const Options& options)
 {
@@ -591,27 +645,46 @@ int RunWorld(const Options& options)
     }
 
     const Settings& settings = options.settings;
-    float32 timeStep = 1.0f / settings.stepHertz;
     world->SetWarmStarting(settings.warmStarting > 0);
     world->SetContinuousPhysics(settings.timeOfImpact > 0);
     world->SetSubStepping(settings.subStepping > 0);
-    peProfile peak;
-    peProfile sum;
-    memset(&peak, 0, sizeof(peak));
-    memset(&sum, 0, sizeof(sum));
-    for (int32 i = 0; i < options.steps; ++i)
-    {
-        world->Step(timeStep, settings.velocityIters, settings.positionIters);
-        AccumulateProfile(world->GetProfile(), &peak, &sum);
-    }
-
-    PrintSummary(world, options.steps, peak, sum);
-    int status = WriteOutputs(world, options);
+    int status = StepAndReport(world, options);
     delete world;
     return status;
 #else
     return UsageError("%s: this build has no JSON support", options.world);
 #endif
+}
+
+int RunSnapshot(const Options& options)
+{
+    std::string text;
+    if (!ReadWorldText(options.snapshotIn, &text))
+    {
+        return e_fileError;
+    }
+    peWorld world(peVec2(0.0f, 0.0f));
+    std::string message;
+    if (!peRestoreSnapshot(&world, text.data(), text.size(), nullptr, &message))
+    {
+        fprintf(stderr, "pendra-run: '%s' is not a snapshot this build reads: %s\n",
+                options.snapshotIn, message.c_str());
+        return e_fileError;
+    }
+    const Settings& settings = options.settings;
+    if (options.warmStartingGiven)
+    {
+        world.SetWarmStarting(settings.warmStarting > 0);
+    }
+    if (options.toiGiven)
+    {
+        world.SetContinuousPhysics(settings.timeOfImpact > 0);
+    }
+    if (options.subSteppingGiven)
+    {
+        world.SetSubStepping(settings.subStepping > 0);
+    }
+    return StepAndReport(&world, options);
 }
 
 // Every byte of standard output is part of the result: a full or closed output is
@@ -662,6 +735,10 @@ int Run(int argc, char** argv)
         return e_success;
     }
 
+    if (options.snapshotIn != nullptr)
+    {
+        return RunSnapshot(options);
+    }
     return options.scene != nullptr ? RunScene(options) : RunWorld(options);
 }
 } // namespace

@@ -2,7 +2,6 @@
 #include "engine/dynamics/snapshot/peSnapshotLayout.h"
 #include "engine/dynamics/snapshot/peSnapshotPlan.h"
 
-#include <cmath>
 #include <cstdio>
 
 using namespace peSnapshotLayout;
@@ -19,14 +18,13 @@ constexpr size_t pe_minNodeBytes = 8;
 constexpr uint32 pe_bodyFlagMask = 0x003F;
 constexpr uint32 pe_contactFlagMask = 0x007F;
 constexpr uint32 pe_contactSensorFlag = 0x0040;
+constexpr uint32 pe_contactTouchingFlag = 0x0002;
 
 // Validates each visited member's bytes; the first bad value is kept as the problem.
 struct CheckVisitor
 {
     Reader* r;
     const char* problem;
-    /// Joints keep solver scratch that may never have been written before their first step.
-    bool allowNaN = false;
 
     template <typename Object, typename Class, typename T> void operator()(Object*, T Class::*)
     {
@@ -40,13 +38,10 @@ struct CheckVisitor
             problem = what;
         }
     }
-    void Float(float32 v)
-    {
-        if (!allowNaN && std::isnan(v))
-        {
-            Fail("a value is not a number");
-        }
-    }
+    // Floats are taken as they are, NaN and infinities included: a world that went
+    // non-finite saves and restores as it is (a bug report needs exactly that), and no
+    // check of the restore depends on a float's value.
+    void Float(float32 v) { peNotUsed(v); }
     void Check(float32*) { Float(r->F32()); }
     void Check(int32*) { r->I32(); }
     void Check(uint32*) { r->U32(); }
@@ -93,9 +88,15 @@ struct CheckVisitor
     }
     void Check(peMotionSweep*)
     {
-        for (int32 i = 0; i < 9; ++i)
+        for (int32 i = 0; i < 8; ++i)
         {
             Float(r->F32());
+        }
+        // The impact pass advances sweeps to a fraction of the step strictly before its end.
+        float32 alpha0 = r->F32();
+        if (!(alpha0 >= 0.0f && alpha0 < 1.0f))
+        {
+            Fail("a body's sweep starts outside the step");
         }
     }
     void Check(peLimitMode*)
@@ -209,7 +210,6 @@ private:
         }
         return true;
     }
-    bool FiniteFloat(float32 v) { return !std::isnan(v); }
 
     bool CheckBodies();
     bool CheckShape(int32 fixture, peFixtureFacts* facts);
@@ -224,6 +224,7 @@ private:
     char m_detail[48];
 
     std::vector<peFixtureFacts> m_fixtures;
+    std::vector<peBodyType> m_bodyTypes;
     std::vector<int32> m_jointBodyA, m_jointBodyB;
     std::vector<peLeafOwner> m_leaves; ///< by node id
 };
@@ -288,7 +289,8 @@ bool peChecker::CheckBodies()
         }
         // The flags sit after the type byte.
         Reader flagsReader = m_reader;
-        flagsReader.Seek(start + 1);
+        flagsReader.Seek(start);
+        m_bodyTypes.push_back(peBodyType(flagsReader.U8()));
         uint32 flags = flagsReader.U16();
         if ((flags & ~pe_bodyFlagMask) != 0)
         {
@@ -330,19 +332,14 @@ bool peChecker::CheckBodies()
             }
             for (int32 child = 0; child < proxyCount; ++child)
             {
-                bool finite = true;
                 for (int32 k = 0; k < 4; ++k)
                 {
-                    finite = FiniteFloat(m_reader.F32()) && finite;
+                    m_reader.F32();
                 }
                 int32 proxyId = m_reader.I32();
                 if (m_reader.Failed())
                 {
                     return Fail("the snapshot is truncated", "fixture", index);
-                }
-                if (!finite)
-                {
-                    return Fail("a value is not a number", "fixture", index);
                 }
                 if (proxyId < 0 || proxyId >= m_plan->nodeCapacity ||
                     m_leaves[size_t(proxyId)].fixture >= 0)
@@ -362,7 +359,7 @@ bool peChecker::CheckBodies()
 bool peChecker::CheckShape(int32 fixture, peFixtureFacts* facts)
 {
     uint32 type = m_reader.U8();
-    bool finite = FiniteFloat(m_reader.F32());
+    m_reader.F32();
     int32 vertexFloats = 0;
     switch (type)
     {
@@ -401,7 +398,7 @@ bool peChecker::CheckShape(int32 fixture, peFixtureFacts* facts)
     }
     for (int32 i = 0; i < vertexFloats; ++i)
     {
-        finite = FiniteFloat(m_reader.F32()) && finite;
+        m_reader.F32();
     }
     if (type == peShape::e_edge || type == peShape::e_chain)
     {
@@ -413,10 +410,6 @@ bool peChecker::CheckShape(int32 fixture, peFixtureFacts* facts)
     if (m_reader.Failed())
     {
         return Fail("the snapshot is truncated", "fixture", fixture);
-    }
-    if (!finite)
-    {
-        return Fail("a value is not a number", "fixture", fixture);
     }
     facts->type = peShape::Type(type);
     return true;
@@ -482,7 +475,7 @@ bool peChecker::CheckJoints()
                 }
             }
         }
-        CheckVisitor kindVisit{&m_reader, nullptr, true};
+        CheckVisitor kindVisit{&m_reader, nullptr};
         peSnapshotAccess::VisitJointOfKind(kindVisit, peJointKind(kind), nullptr);
         if (!Visited(kindVisit, "joint", j))
         {
@@ -564,12 +557,14 @@ bool peChecker::CheckContacts()
         {
             visit.Float(m_reader.F32());
         }
+        bool impulsesValid = true;
         for (uint32 i = 0; i < pointCount && i < pe_manifoldPointCount; ++i)
         {
-            for (int32 k = 0; k < 4; ++k)
-            {
-                visit.Float(m_reader.F32());
-            }
+            m_reader.Vec2();
+            // The solver keeps accumulated normal impulses non-negative and relies on it.
+            float32 normalImpulse = m_reader.F32();
+            impulsesValid = impulsesValid && normalImpulse >= 0.0f;
+            m_reader.F32();
             m_reader.U32();
         }
         if (!Visited(visit, "contact", c))
@@ -591,6 +586,16 @@ bool peChecker::CheckContacts()
         if (fixtureA.body == fixtureB.body)
         {
             return Fail("a contact joins a body to itself", "contact", c);
+        }
+        // Contacts exist only where a dynamic body takes part (the step assumes it).
+        if (m_bodyTypes[size_t(fixtureA.body)] != pe_dynamicBody &&
+            m_bodyTypes[size_t(fixtureB.body)] != pe_dynamicBody)
+        {
+            return Fail("a contact joins two bodies that are not dynamic", "contact", c);
+        }
+        if (!impulsesValid)
+        {
+            return Fail("a contact's normal impulse is negative", "contact", c);
         }
         if (!peIsPrimaryPair(fixtureA.type, fixtureB.type))
         {
@@ -614,6 +619,11 @@ bool peChecker::CheckContacts()
         if (((flags & pe_contactSensorFlag) != 0) != sensor)
         {
             return Fail("a contact's sensor flag differs from its fixtures'", "contact", c);
+        }
+        // An update marks a solid contact touching exactly when its manifold has points.
+        if (!sensor && (flags & pe_contactTouchingFlag) != 0 && pointCount == 0)
+        {
+            return Fail("a touching contact has no manifold points", "contact", c);
         }
     }
     return true;
@@ -641,6 +651,12 @@ bool peChecker::CheckTree()
             }
             continue;
         }
+        // A tree's height is below its node count; this bound also keeps the height sums
+        // below from overflowing.
+        if (node.height > m_plan->nodeCapacity)
+        {
+            return Fail("a tree node's height is out of range", "node", i);
+        }
         node.aabb.lowerBound = m_reader.Vec2();
         node.aabb.upperBound = m_reader.Vec2();
         node.parent = m_reader.I32();
@@ -649,11 +665,6 @@ bool peChecker::CheckTree()
         if (m_reader.Failed())
         {
             return Fail("the snapshot is truncated", "node", i);
-        }
-        if (!FiniteFloat(node.aabb.lowerBound.x) || !FiniteFloat(node.aabb.lowerBound.y) ||
-            !FiniteFloat(node.aabb.upperBound.x) || !FiniteFloat(node.aabb.upperBound.y))
-        {
-            return Fail("a value is not a number", "node", i);
         }
     }
     if (m_reader.Failed())

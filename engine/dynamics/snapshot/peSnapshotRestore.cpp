@@ -412,11 +412,6 @@ void peSnapshotAccess::Restorer::ReadJoints()
 
 void peSnapshotAccess::Restorer::ReadContacts()
 {
-    if (!peContact::s_initialized)
-    {
-        peContact::InitializeRegisters();
-        peContact::s_initialized = true;
-    }
     peContactManager& contacts = *m_contacts;
     const peBroadPhase& broadPhase = contacts.m_broadPhase;
     ReadVisitor visit{&m_reader};
@@ -428,10 +423,10 @@ void peSnapshotAccess::Restorer::ReadContacts()
             static_cast<const peChildProxy*>(broadPhase.GetProxyData(m_reader.I32()));
         peFixture* fixtureA = proxyA->fixture;
         peFixture* fixtureB = proxyB->fixture;
-        peContactCreateFcn* create =
-            peContact::s_registers[fixtureA->GetType()][fixtureB->GetType()].createFcn;
-        peContact* contact =
-            create(fixtureA, proxyA->childIndex, fixtureB, proxyB->childIndex, m_allocator);
+        // The check pass admitted only pairs the registry makes in this order, so Create
+        // keeps A and B.
+        peContact* contact = peContact::Create(fixtureA, proxyA->childIndex, fixtureB,
+                                               proxyB->childIndex, m_allocator);
 
         peSnapshotAccess::VisitContact(visit, contact);
         peManifold& manifold = contact->m_manifold;
