@@ -5,8 +5,8 @@ JOBS ?= $(shell nproc)
 TESTBED = build/release/app/pendra-testbed
 
 .PHONY: all build-deps deps build run test test-release test-sanitize test-fuzz fuzz fuzz-build \
-	fuzz-regression fuzz-long fuzz-long-snapshot bench bench-build bench-deps bench-peers bench-report contact-sheet \
-	clean deps-web web serve-web test-web
+	fuzz-regression fuzz-long fuzz-long-snapshot bench bench-build bench-deps bench-peers \
+	bench-report contact-sheet clean deps-web web serve-web test-web js test-js bench-js
 
 all: build
 
@@ -44,7 +44,7 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --preset sanitize -j $(JOBS)
 
-test: test-release test-sanitize test-fuzz test-web
+test: test-release test-sanitize test-fuzz test-web test-js
 
 # The JSON reader and the snapshot restore under libFuzzer with AddressSanitizer (leaks
 # included) and UndefinedBehaviorSanitizer, engine assertions on. test-fuzz first replays every
@@ -143,6 +143,41 @@ web: deps-web
 serve-web: web
 	@echo "Serving the page at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops)"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_SITE)
+
+# The npm package (docs/js.md) into build/js/pendra, from the web build's configuration.
+JS_PACKAGE = build/js/pendra
+js: deps-web
+	$(EMSCRIPTEN_ENV) tools/web/fetch-jsoncpp.sh build/web-deps/jsoncpp
+	$(EMSCRIPTEN_ENV) PKG_CONFIG_LIBDIR=$(WEB_JSONCPP)/lib/pkgconfig emcmake cmake -S . -B build/web-cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DPENDRA_BUILD_WEB=ON -DCMAKE_FIND_ROOT_PATH=$(WEB_JSONCPP) \
+	  -DPENDRA_WEB_SITE_DIR=$(CURDIR)/$(WEB_SITE) -DPENDRA_JS_PACKAGE_DIR=$(CURDIR)/$(JS_PACKAGE)
+	$(EMSCRIPTEN_ENV) cmake --build build/web-cmake --target pendra-js -j $(JOBS)
+
+# The package's tests (docs/js.md): the API under Node's test runner, the 47 scenes' checksums
+# against pendra-run, the packed package installed and loaded both ways, the package in headless
+# Chromium, and the types with the examples under the TypeScript compiler.
+JS_TESTS = tests/bindings/js
+test-js: js build-deps $(JS_TESTS)/node_modules/.package-lock.json
+	cmake --preset release
+	cmake --build --preset release --target pendra-run -j $(JOBS)
+	cd $(JS_TESTS) && PENDRA_JS_PACKAGE=$(CURDIR)/$(JS_PACKAGE) PENDRA_RUN=$(CURDIR)/build/release/tools/pendra-run \
+	  node --test api.test.mjs safety.test.mjs scenes.test.mjs package.test.mjs
+	PENDRA_JS_PACKAGE=$(CURDIR)/$(JS_PACKAGE) node $(JS_TESTS)/browser.mjs
+	$(JS_TESTS)/node_modules/.bin/tsc -p $(JS_TESTS)/tsconfig.json
+	cd examples/js && npm install --no-audit --no-fund --offline --loglevel=error && node falling-stack.mjs && \
+	  node lockstep.mjs $(CURDIR)/build/release/tools/pendra-run
+
+$(JS_TESTS)/node_modules/.package-lock.json: $(JS_TESTS)/package-lock.json $(JS_TESTS)/package.json | deps-web
+	cd $(JS_TESTS) && npm ci --no-audit --no-fund --loglevel=error
+
+# The large worlds through the package in Node beside matter-js, paired in one run, and the
+# package's JavaScript-driven stepping against stepping inside the module (docs/performance.md).
+# matter-js is installed for this comparison only, from bench/js/package-lock.json.
+bench-js: js bench/js/node_modules/.package-lock.json
+	PENDRA_JS_PACKAGE=$(CURDIR)/$(JS_PACKAGE) node bench/js/run.mjs $(BENCH_JS_ARGS)
+
+bench/js/node_modules/.package-lock.json: bench/js/package-lock.json bench/js/package.json | deps-web
+	cd bench/js && npm ci --no-audit --no-fund --loglevel=error
 
 # The page in headless Chromium, and its checksums against pendra-run of the optimised gcc,
 # clang and sanitizer builds.

@@ -1,38 +1,32 @@
 #ifndef PENDRA_H
 #define PENDRA_H
 
-// The engine's whole public interface.
+/// @file
+/// The engine's interface for a program that uses it: worlds and bodies, shapes, joints,
+/// queries and callbacks, the host hooks and the version. The allocators, the broad-phase,
+/// the contact bookkeeping and the narrow-phase routines are the engine's own business; the
+/// few users of the low-level geometry queries include engine/collision/peDistance.h or
+/// peTimeOfImpact.h themselves.
 
-#include "engine/common/peBlockAllocator.h"
+#include "engine/common/peHooks.h"
 #include "engine/common/peMath.h"
 #include "engine/common/peSettings.h"
-#include "engine/common/peStackAllocator.h"
 #include "engine/common/peTaskSystem.h"
 #include "engine/common/peThreadPool.h"
 #include "engine/common/peTimer.h"
-#include "engine/common/peTrig.h"
 
 #include "engine/collision/peAABB.h"
-#include "engine/collision/peBroadPhase.h"
 #include "engine/collision/peChainShape.h"
 #include "engine/collision/peCircleShape.h"
-#include "engine/collision/peCollideCircle.h"
-#include "engine/collision/peCollideEdge.h"
-#include "engine/collision/peCollidePolygon.h"
-#include "engine/collision/peDistance.h"
-#include "engine/collision/peDynamicTree.h"
 #include "engine/collision/peEdgeShape.h"
 #include "engine/collision/peManifold.h"
 #include "engine/collision/pePolygonShape.h"
 #include "engine/collision/peRayCast.h"
 #include "engine/collision/peShape.h"
-#include "engine/collision/peShapeOverlap.h"
-#include "engine/collision/peTimeOfImpact.h"
 
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peDraw.h"
 #include "engine/dynamics/peFixture.h"
-#include "engine/dynamics/peTimeStep.h"
 #include "engine/dynamics/peWorld.h"
 #include "engine/dynamics/peWorldCallbacks.h"
 

@@ -491,8 +491,10 @@ peBody* peJson::readBody(peWorld* world, const Json::Value& value, int element)
     const std::string name = member.Name();
 
     // The engine takes a non-positive mass as 1 and subtracts mass × |centre|² from
-    // the inertia about the origin; what is left must be positive to be inverted,
-    // and both inverses must be finite.
+    // the inertia about the origin. Nothing left, or less than nothing by rounding (a
+    // small shape far from the origin loses its inertia so), makes a body that does
+    // not turn, as the engine gives it; clearly less than nothing is no body's mass
+    // data, and what is left must have a finite inverse.
     const float32 mass = massData.mass > 0.0f ? massData.mass : 1.0f;
     if (member.Ok() && def.type == pe_dynamicBody && !peIsValid(1.0f / mass))
     {
@@ -502,11 +504,11 @@ peBody* peJson::readBody(peWorld* world, const Json::Value& value, int element)
     {
         const float32 centralInertia =
             massData.I - mass * peDot(massData.center, massData.center);
-        if (!(centralInertia > 0.0f))
+        if (centralInertia < -pe_jsonInertiaRounding * massData.I)
         {
             member.Reject("massData-I", "leaves no positive inertia about the centre of mass");
         }
-        else if (!peIsValid(1.0f / centralInertia))
+        else if (centralInertia > 0.0f && !peIsValid(1.0f / centralInertia))
         {
             member.Reject("massData-I",
                           "is too small: the inverse of the inertia about the centre of mass is "

@@ -29,6 +29,10 @@ class peShape;
 const float32 pe_jsonLengthLimit = 1.0e6f;
 /// Every other magnitude (masses, forces, torques, speeds, frequencies, angles).
 const float32 pe_jsonValueLimit = 1.0e10f;
+/// How far below zero, as a share of the stored inertia about the body origin, the
+/// inertia about the centre of mass may come by rounding alone; the body then does
+/// not turn.
+const float32 pe_jsonInertiaRounding = 1.0e-4f;
 
 /// Reads the members of one document object. The first problem found is kept and
 /// every later read returns its default, so a caller checks once at the end.

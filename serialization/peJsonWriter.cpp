@@ -6,6 +6,7 @@
 #include <json/json.h>
 
 #include <fstream>
+#include <map>
 
 #include "engine/collision/peChainShape.h"
 #include "engine/collision/peCircleShape.h"
@@ -48,6 +49,13 @@ const char* BodyTypeComment(peBodyType type)
     default:
         return "//dynamic";
     }
+}
+
+// Whether both joints the gear couples are still there and already written.
+bool CouplesWrittenJoints(peGearJoint* gear, const std::map<peJoint*, int>& written)
+{
+    return gear->GetJoint1() != nullptr && gear->GetJoint2() != nullptr &&
+           written.count(gear->GetJoint1()) != 0 && written.count(gear->GetJoint2()) != 0;
 }
 
 } // namespace
@@ -124,6 +132,12 @@ Json::Value peJson::pej(peWorld* world)
         for (peJoint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
         {
             if ((joint->GetType() == peJointKind::gear) != gears)
+            {
+                continue;
+            }
+            // A gear whose coupled joint was destroyed couples nothing: written, its
+            // missing reference would read back as a coupling of other joints.
+            if (gears && !CouplesWrittenJoints(static_cast<peGearJoint*>(joint), m_jointIndexMap))
             {
                 continue;
             }
@@ -365,8 +379,7 @@ Json::Value peJson::pej(peJoint* joint)
         jointValue["type"] = "revolute";
         vecToJson("anchorA", LocalPoint(bodyA, revolute->GetAnchorA()), jointValue);
         vecToJson("anchorB", LocalPoint(bodyB, revolute->GetAnchorB()), jointValue);
-        floatToJson("refAngle", bodyB->GetAngle() - bodyA->GetAngle() - revolute->GetJointAngle(),
-                    jointValue);
+        floatToJson("refAngle", revolute->GetReferenceAngle(), jointValue);
         floatToJson("jointSpeed", revolute->GetJointSpeed(), jointValue);
         jointValue["enableLimit"] = revolute->IsLimitEnabled();
         floatToJson("lowerLimit", revolute->GetLowerLimit(), jointValue);

@@ -267,7 +267,7 @@ inline void peDynamicTree::RayCast(T* callback, const peRayCastInput& input) con
         float32 value = callback->RayCastProxy(subInput, proxyId);
 
         // 0 ends the cast; a positive value clips the ray; a negative one ignores the leaf.
-        if (value == 0.0f)
+        if (peIsExactly(value, 0.0f))
         {
             return false;
         }

@@ -8,17 +8,25 @@ namespace
 {
 const float32 k_inv3 = 1.0f / 3.0f;
 
-// Area-weighted centroid of the fan from the local origin; false when the
-// vertices enclose no area, where the centroid would divide by zero.
+// Area-weighted centroid of the fan from the vertex mean; false when the
+// vertices enclose no area, where the centroid would divide by zero. A fan from
+// the local origin loses a small polygon far from it to cancellation.
 bool ComputeCentroid(const peVec2* vs, int32 count, peVec2* centroid)
 {
+    peVec2 s(0.0f, 0.0f);
+    for (int32 i = 0; i < count; ++i)
+    {
+        s += vs[i];
+    }
+    s *= 1.0f / float32(count);
+
     peVec2 c(0.0f, 0.0f);
     float32 area = 0.0f;
 
     for (int32 i = 0; i < count; ++i)
     {
-        peVec2 p1 = vs[i];
-        peVec2 p2 = i + 1 < count ? vs[i + 1] : vs[0];
+        peVec2 p1 = vs[i] - s;
+        peVec2 p2 = (i + 1 < count ? vs[i + 1] : vs[0]) - s;
 
         float32 triangleArea = 0.5f * peCross(p1, p2);
         area += triangleArea;
@@ -31,6 +39,7 @@ bool ComputeCentroid(const peVec2* vs, int32 count, peVec2* centroid)
     }
 
     c *= 1.0f / area;
+    c += s;
     if (!c.IsValid())
     {
         return false;

@@ -58,7 +58,7 @@ public:
 
 private:
     T* m_stack;
-    T m_array[N];
+    T m_array[size_t(N)];
     int32 m_count;
     int32 m_capacity;
 };

@@ -6,6 +6,21 @@
 
 #include <cmath>
 
+/// Exact comparison, for the places that mean it (a zero determinant, a value that stands for
+/// "stop"). In one place so that code built with -Wfloat-equal stays quiet; the comparison
+/// itself is the plain == it always was.
+inline bool peIsExactly(float32 value, float32 expected)
+{
+#if defined(__GNUC__) || defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfloat-equal"
+#endif
+    return value == expected;
+#if defined(__GNUC__) || defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+}
+
 /// True for a finite float (neither NaN nor infinite).
 inline bool peIsValid(float32 x)
 {
@@ -165,7 +180,7 @@ struct peMatrix22
     {
         float32 a = ex.x, b = ey.x, c = ex.y, d = ey.y;
         float32 det = a * d - b * c;
-        if (det != 0.0f)
+        if (!peIsExactly(det, 0.0f))
         {
             det = 1.0f / det;
         }
@@ -177,7 +192,7 @@ struct peMatrix22
     {
         float32 a11 = ex.x, a12 = ey.x, a21 = ex.y, a22 = ey.y;
         float32 det = a11 * a22 - a12 * a21;
-        if (det != 0.0f)
+        if (!peIsExactly(det, 0.0f))
         {
             det = 1.0f / det;
         }
@@ -331,12 +346,12 @@ inline peVec2 operator*(float32 s, const peVec2& a)
 
 inline bool operator==(const peVec2& a, const peVec2& b)
 {
-    return a.x == b.x && a.y == b.y;
+    return peIsExactly(a.x, b.x) && peIsExactly(a.y, b.y);
 }
 
 inline bool operator!=(const peVec2& a, const peVec2& b)
 {
-    return a.x != b.x || a.y != b.y;
+    return !peIsExactly(a.x, b.x) || !peIsExactly(a.y, b.y);
 }
 
 inline float32 peDistanceBetween(const peVec2& a, const peVec2& b)

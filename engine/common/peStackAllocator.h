@@ -56,6 +56,12 @@ public:
     /// Allocations outstanding now.
     int32 GetEntryCount() const { return m_entryCount; }
 
+    /// Whether p is the latest outstanding allocation, the only one Free may take.
+    bool IsNewest(const void* p) const
+    {
+        return m_entryCount > 0 && m_entries[m_entryCount - 1].data == p;
+    }
+
 private:
     // Replaces the arena by a heap block of the largest demand seen; only while empty.
     void GrowArena();

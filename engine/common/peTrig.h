@@ -68,7 +68,7 @@ inline double CosPolynomial(double r)
 
 inline void peSinCos(float32 angle, float32* sine, float32* cosine)
 {
-    double x = angle;
+    double x = static_cast<double>(angle);
     // NaN fails both comparisons and takes the wide path.
     if (x > -peTrigDetail::quarterPiInside && x < peTrigDetail::quarterPiInside)
     {

@@ -101,6 +101,9 @@ void peBody::SetType(peBodyType type)
         return;
     }
 
+    // Dropping the contacts below reports their ends.
+    peWorld::ReportScope lock(m_world);
+
     m_type = type;
     ResetMassData();
 
@@ -199,6 +202,9 @@ void peBody::DestroyFixture(peFixture* fixture)
         return;
     }
     *node = fixture->m_next;
+
+    // The contact listener hears of the ends of this fixture's contacts.
+    peWorld::ReportScope lock(m_world);
 
     peContactLink* link = m_contactList;
     while (link != nullptr)
@@ -332,8 +338,11 @@ void peBody::SetMassData(const peMassData* massData)
 
     if (massData->I > 0.0f && (m_flags & e_fixedRotationFlag) == 0)
     {
+        // Nothing left about the centre (a body's own mass data when rounding took
+        // its inertia) makes a body that does not turn, as ResetMassData does.
         m_I = massData->I - m_mass * peDot(massData->center, massData->center);
-        peAssert(m_I > 0.0f, "inertia about the centre must be positive");
+        peAssert(m_I >= -1e-4f * massData->I,
+                 "inertia about the origin is below the centre of mass's share");
         if (m_I > 0.0f)
         {
             m_invI = 1.0f / m_I;
@@ -381,6 +390,9 @@ void peBody::SetTransform(const peVec2& position, float32 angle)
     m_sweep.c0 = m_sweep.c;
     m_sweep.a0 = angle;
 
+    // The contact filter runs in the search for new pairs.
+    peWorld::ReportScope lock(m_world);
+
     peBroadPhase* broadPhase = &m_world->m_contactManager.m_broadPhase;
     for (peFixture* f = m_fixtureList; f != nullptr; f = f->m_next)
     {
@@ -415,6 +427,9 @@ void peBody::SetActive(bool flag)
     {
         return;
     }
+
+    // Dropping the contacts reports their ends.
+    peWorld::ReportScope lock(m_world);
 
     peBroadPhase* broadPhase = &m_world->m_contactManager.m_broadPhase;
 

@@ -261,7 +261,7 @@ public:
         }
         else
         {
-            m_flags &= ~e_bulletFlag;
+            m_flags &= uint16(~e_bulletFlag);
         }
     }
     bool IsBullet() const { return (m_flags & e_bulletFlag) == e_bulletFlag; }
@@ -275,7 +275,7 @@ public:
         }
         else
         {
-            m_flags &= ~e_autoSleepFlag;
+            m_flags &= uint16(~e_autoSleepFlag);
             SetAwake(true);
         }
     }
@@ -294,7 +294,7 @@ public:
         }
         else
         {
-            m_flags &= ~e_awakeFlag;
+            m_flags &= uint16(~e_awakeFlag);
             m_sleepTime = 0.0f;
             m_linearVelocity.SetZero();
             m_angularVelocity = 0.0f;

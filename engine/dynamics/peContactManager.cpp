@@ -5,6 +5,7 @@
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peFixture.h"
 #include "engine/dynamics/peLinkList.h"
+#include "engine/dynamics/peWorld.h"
 #include "engine/dynamics/peWorldCallbacks.h"
 
 namespace
@@ -25,7 +26,8 @@ peContact* peSkipContacts(peContact* contact, int32 count)
 
 peContactManager::peContactManager()
     : m_contactList(nullptr), m_contactCount(0), m_contactFilter(&pe_defaultFilter),
-      m_contactListener(&pe_defaultListener), m_allocator(nullptr)
+      m_contactListener(&pe_defaultListener), m_allocator(nullptr),
+      m_walkedContact(nullptr)
 {
 }
 
@@ -58,6 +60,8 @@ void peContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
         return;
     }
 
+    // A filter that destroyed a fixture would free the proxies the pair search walks.
+    peAssert(bodyA->GetWorld()->IsLocked(), "the contact filter runs with the world locked");
     if (m_contactFilter != nullptr && !m_contactFilter->ShouldCollide(fixtureA, fixtureB))
     {
         return;
@@ -109,6 +113,11 @@ void peContactManager::Destroy(peContact* contact)
     peFixture* fixtureB = contact->GetFixtureB();
     peBody* bodyA = fixtureA->GetBody();
     peBody* bodyB = fixtureB->GetBody();
+
+    // A listener that could destroy would free contacts the caller still walks.
+    peAssert(bodyA->GetWorld()->IsLocked(), "contact ends are reported with the world locked");
+    peAssert(m_walkedContact == nullptr || m_walkedContact == contact,
+             "only the current contact may be destroyed while the contact list is walked");
 
     if (m_contactListener != nullptr && contact->IsTouching())
     {
@@ -169,6 +178,7 @@ void peContactManager::Collide()
 
         // Read before the contact may be destroyed.
         peContact* next = contact->GetNext();
+        m_walkedContact = contact;
 
         if ((contact->m_flags & peContact::e_filterFlag) != 0)
         {
@@ -211,4 +221,5 @@ void peContactManager::Collide()
         contact->Update(m_contactListener);
         contact = next;
     }
+    m_walkedContact = nullptr;
 }

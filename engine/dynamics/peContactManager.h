@@ -44,6 +44,8 @@ public:
     peContactListener* m_contactListener;
     /// The world's block allocator.
     peBlockAllocator* m_allocator;
+    /// The contact Collide is at, null outside it: the only one its walk may lose.
+    peContact* m_walkedContact;
 };
 
 #endif

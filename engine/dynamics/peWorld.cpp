@@ -1,7 +1,6 @@
 #include "engine/dynamics/peWorld.h"
 
 #include "engine/collision/peDistance.h"
-#include "engine/collision/peTimeOfImpact.h"
 #include "engine/common/peThreadPool.h"
 #include "engine/common/peTimer.h"
 #include "engine/dynamics/contacts/peContact.h"
@@ -12,7 +11,6 @@
 #include "engine/dynamics/peLinkList.h"
 #include "engine/dynamics/peWorldCallbacks.h"
 
-#include <algorithm>
 #include <new>
 
 peWorld::peWorld(const peVec2& gravity)
@@ -36,6 +34,7 @@ peWorld::peWorld(const peVec2& gravity)
     m_gravity = gravity;
 
     m_flags = e_clearForces;
+    m_reportDepth = 0;
 
     m_inv_dt0 = 0.0f;
 
@@ -172,6 +171,10 @@ void peWorld::DestroyBody(peBody* body)
         return;
     }
 
+    // The destruction and contact listeners hear of what goes; they must not free
+    // the joints, contacts and fixtures being walked here.
+    ReportScope lock(this);
+
     peJointLink* jointLink = body->m_jointList;
     while (jointLink != nullptr)
     {
@@ -182,7 +185,7 @@ void peWorld::DestroyBody(peBody* body)
             m_destructionListener->SayGoodbye(jointLink->joint);
         }
 
-        DestroyJoint(jointLink->joint);
+        RemoveJoint(jointLink->joint);
 
         jointLink = next;
     }
@@ -273,7 +276,11 @@ void peWorld::DestroyJoint(peJoint* joint)
     {
         return;
     }
+    RemoveJoint(joint);
+}
 
+void peWorld::RemoveJoint(peJoint* joint)
+{
     bool collideConnected = joint->m_collideConnected;
 
     peListRemove(m_jointList, joint);
@@ -322,7 +329,16 @@ void peWorld::SetAllowSleeping(bool flag)
 
 void peWorld::Step(float32 dt, int32 velocityIterations, int32 positionIterations)
 {
+    // A step from inside a callback would free what the reporting call is walking.
+    if (IsLocked())
+    {
+        return;
+    }
+
     peTimer stepTimer;
+
+    // Locked from here: the contact filter runs in the new pairs' search.
+    m_flags |= e_locked;
 
     // Fixtures added since the last step get their contacts before the update.
     if ((m_flags & e_newFixture) != 0)
@@ -330,8 +346,6 @@ void peWorld::Step(float32 dt, int32 velocityIterations, int32 positionIteration
         m_contactManager.FindNewContacts();
         m_flags &= ~e_newFixture;
     }
-
-    m_flags |= e_locked;
 
     peTimeStep step;
     step.dt = dt;
@@ -402,6 +416,13 @@ void peWorld::Solve(const peTimeStep& step)
         b->m_flags &= ~peBody::e_islandFlag;
     }
     // Contacts carry no island flag between solves: each island clears its own below.
+#ifndef NDEBUG
+    for (peContact* c = m_contactManager.m_contactList; c != nullptr; c = c->m_next)
+    {
+        peAssert((c->m_flags & peContact::e_islandFlag) == 0,
+                 "an island left its flag on a contact");
+    }
+#endif
     for (peJoint* j = m_jointList; j != nullptr; j = j->m_next)
     {
         j->m_islandFlag = false;
@@ -561,381 +582,4 @@ void peWorld::UpdateBroadPhase()
 
     m_contactManager.FindNewContacts();
     m_profile.broadphase = timer.GetMilliseconds();
-}
-
-// Impact times at or above this count as the end of the step.
-static constexpr float32 pe_toiEndOfStep = 1.0f - 10.0f * pe_floatEpsilon;
-
-// The contacts the impact pass may pick during one SolveTOI: those with a bullet or a
-// non-dynamic body (two ordinary dynamic bodies are left to the discrete solver) and those
-// holding a cached impact time. Kept in reverse list order, so that the contacts the contact
-// manager pushes on the front of its list are appended; walked backwards, in list order.
-struct peImpactCandidates
-{
-    peContact** contacts;
-    int32 count;
-    int32 capacity;
-    peContact* listHead; ///< the front of the contact list when last brought up to date
-};
-
-bool peWorld::MayNeedImpact(const peContact* c)
-{
-    if ((c->m_flags & peContact::e_toiFlag) != 0)
-    {
-        return true;
-    }
-    const peBody* bA = c->m_fixtureA->GetBody();
-    const peBody* bB = c->m_fixtureB->GetBody();
-    return bA->IsBullet() || bA->GetType() != pe_dynamicBody || bB->IsBullet() ||
-           bB->GetType() != pe_dynamicBody;
-}
-
-// Impact times are cached in the contacts until one of their bodies moves; on
-// equal times the contact first in the list wins.
-peContact* peWorld::FindFirstImpact(peImpactCandidates* candidates, float32* bestAlpha)
-{
-    // Appends the candidates among the contacts from first up to (not including) end, taken
-    // in reverse list order; false when they do not fit.
-    auto append = [candidates](peContact* first, peContact* end)
-    {
-        int32 added = 0;
-        for (peContact* c = first; c != end; c = c->m_next)
-        {
-            added += MayNeedImpact(c) ? 1 : 0;
-        }
-        if (candidates->count + added > candidates->capacity)
-        {
-            return false;
-        }
-        int32 index = candidates->count + added;
-        for (peContact* c = first; c != end; c = c->m_next)
-        {
-            if (MayNeedImpact(c))
-            {
-                candidates->contacts[--index] = c;
-            }
-        }
-        candidates->count += added;
-        return true;
-    };
-
-    peContact* head = m_contactManager.m_contactList;
-    if (head != candidates->listHead)
-    {
-        // New contacts came in at the front since the last call.
-        if (!append(head, candidates->listHead))
-        {
-            // Too many for the array: gather again into a larger one. It is the newest stack
-            // block, the solver's arrays being freed by now.
-            m_stackAllocator.Free(candidates->contacts);
-            candidates->capacity = 2 * m_contactManager.m_contactCount;
-            candidates->contacts = static_cast<peContact**>(
-                m_stackAllocator.Allocate(candidates->capacity * int32(sizeof(peContact*))));
-            candidates->count = 0;
-            append(head, nullptr);
-        }
-        candidates->listHead = head;
-    }
-
-    peContact* best = nullptr;
-    *bestAlpha = 1.0f;
-
-    for (int32 i = candidates->count - 1; i >= 0; --i)
-    {
-        peContact* c = candidates->contacts[i];
-        if (!c->IsEnabled())
-        {
-            continue;
-        }
-
-        // A contact stuck in repeated events would stall the step.
-        if (c->m_toiCount > pe_subStepLimit)
-        {
-            continue;
-        }
-
-        float32 alpha = 1.0f;
-        if ((c->m_flags & peContact::e_toiFlag) != 0)
-        {
-            alpha = c->m_toi;
-        }
-        else
-        {
-            peFixture* fA = c->GetFixtureA();
-            peFixture* fB = c->GetFixtureB();
-
-            if (c->HasSensor())
-            {
-                continue;
-            }
-
-            peBody* bA = fA->GetBody();
-            peBody* bB = fB->GetBody();
-
-            peBodyType typeA = bA->GetType();
-            peBodyType typeB = bB->GetType();
-            peAssert(typeA == pe_dynamicBody || typeB == pe_dynamicBody,
-                     "a contact needs a dynamic body");
-
-            bool activeA = bA->IsAwake() && typeA != pe_staticBody;
-            bool activeB = bB->IsAwake() && typeB != pe_staticBody;
-            if (!activeA && !activeB)
-            {
-                continue;
-            }
-
-            // Two ordinary dynamic bodies are left to the discrete solver.
-            bool collideA = bA->IsBullet() || typeA != pe_dynamicBody;
-            bool collideB = bB->IsBullet() || typeB != pe_dynamicBody;
-            if (!collideA && !collideB)
-            {
-                continue;
-            }
-
-            // Both sweeps must start at the same time.
-            float32 alpha0 = bA->m_sweep.alpha0;
-            if (bA->m_sweep.alpha0 < bB->m_sweep.alpha0)
-            {
-                alpha0 = bB->m_sweep.alpha0;
-                bA->m_sweep.Advance(alpha0);
-            }
-            else if (bB->m_sweep.alpha0 < bA->m_sweep.alpha0)
-            {
-                alpha0 = bA->m_sweep.alpha0;
-                bB->m_sweep.Advance(alpha0);
-            }
-            peAssert(alpha0 < 1.0f, "the sweep start passed the end of the step");
-
-            peTOIInput input;
-            input.proxyA.Set(fA->GetShape(), c->GetChildIndexA());
-            input.proxyB.Set(fB->GetShape(), c->GetChildIndexB());
-            input.sweepA = bA->m_sweep;
-            input.sweepB = bB->m_sweep;
-            input.tMax = 1.0f;
-
-            peTOIOutput output;
-            peTimeOfImpact(&output, &input);
-
-            float32 beta = output.t;
-            if (output.state == peTOIOutput::e_touching)
-            {
-                alpha = peMin(alpha0 + (1.0f - alpha0) * beta, 1.0f);
-            }
-            else
-            {
-                alpha = 1.0f;
-            }
-
-            c->m_toi = alpha;
-            c->m_flags |= peContact::e_toiFlag;
-        }
-
-        if (alpha < *bestAlpha)
-        {
-            best = c;
-            *bestAlpha = alpha;
-        }
-    }
-
-    return best;
-}
-
-void peWorld::SolveTOI(const peTimeStep& step)
-{
-    peIsland island(2 * pe_toiContactLimit, pe_toiContactLimit, 0, &m_stackAllocator,
-                    m_contactManager.m_contactListener);
-
-    // Sized for every contact there is now; grows if the pass finds many new ones.
-    peImpactCandidates candidates;
-    candidates.capacity = m_contactManager.m_contactCount + 16;
-    candidates.contacts = static_cast<peContact**>(
-        m_stackAllocator.Allocate(candidates.capacity * int32(sizeof(peContact*))));
-    candidates.count = 0;
-    candidates.listHead = nullptr;
-
-    if (m_stepComplete)
-    {
-        for (peBody* b = m_bodyList; b != nullptr; b = b->m_next)
-        {
-            b->m_flags &= ~peBody::e_islandFlag;
-            b->m_sweep.alpha0 = 0.0f;
-        }
-
-        // One walk over the contacts both resets them and gathers the candidates, in list
-        // order; they are kept reversed.
-        for (peContact* c = m_contactManager.m_contactList; c != nullptr; c = c->m_next)
-        {
-            c->m_flags &= ~(peContact::e_toiFlag | peContact::e_islandFlag);
-            c->m_toiCount = 0;
-            c->m_toi = 1.0f;
-            if (MayNeedImpact(c))
-            {
-                candidates.contacts[candidates.count++] = c;
-            }
-        }
-        std::reverse(candidates.contacts, candidates.contacts + candidates.count);
-        candidates.listHead = m_contactManager.m_contactList;
-    }
-
-    for (;;)
-    {
-        float32 minAlpha = 1.0f;
-        peContact* minContact = FindFirstImpact(&candidates, &minAlpha);
-
-        if (minContact == nullptr || minAlpha > pe_toiEndOfStep)
-        {
-            m_stepComplete = true;
-            break;
-        }
-
-        peBody* bA = minContact->GetFixtureA()->GetBody();
-        peBody* bB = minContact->GetFixtureB()->GetBody();
-
-        peMotionSweep backupA = bA->m_sweep;
-        peMotionSweep backupB = bB->m_sweep;
-
-        bA->Advance(minAlpha);
-        bB->Advance(minAlpha);
-
-        // The manifold at the time of impact.
-        minContact->Update(m_contactManager.m_contactListener);
-        minContact->m_flags &= ~peContact::e_toiFlag;
-        ++minContact->m_toiCount;
-
-        // Not touching there (or disabled by the listener): leave this contact out
-        // for the rest of the solve and put the bodies back.
-        if (!minContact->IsEnabled() || !minContact->IsTouching())
-        {
-            minContact->SetEnabled(false);
-            bA->m_sweep = backupA;
-            bB->m_sweep = backupB;
-            bA->SynchronizeTransform();
-            bB->SynchronizeTransform();
-            continue;
-        }
-
-        bA->SetAwake(true);
-        bB->SetAwake(true);
-
-        island.Clear();
-        island.Add(bA);
-        island.Add(bB);
-        island.Add(minContact);
-
-        bA->m_flags |= peBody::e_islandFlag;
-        bB->m_flags |= peBody::e_islandFlag;
-        minContact->m_flags |= peContact::e_islandFlag;
-
-        // Gather the contacts of the two bodies that touch at the impact time.
-        peBody* impactBodies[2] = {bA, bB};
-        for (int32 i = 0; i < 2; ++i)
-        {
-            peBody* body = impactBodies[i];
-            if (body->GetType() != pe_dynamicBody)
-            {
-                continue;
-            }
-
-            for (peContactLink* link = body->m_contactList; link != nullptr; link = link->next)
-            {
-                if (island.m_bodyCount == island.m_bodyCapacity)
-                {
-                    break;
-                }
-                if (island.m_contactCount == island.m_contactCapacity)
-                {
-                    break;
-                }
-
-                peContact* contact = link->contact;
-
-                if ((contact->m_flags & peContact::e_islandFlag) != 0)
-                {
-                    continue;
-                }
-
-                peBody* other = link->other;
-                if (other->GetType() == pe_dynamicBody && !body->IsBullet() && !other->IsBullet())
-                {
-                    continue;
-                }
-
-                if (contact->HasSensor())
-                {
-                    continue;
-                }
-
-                peMotionSweep backup = other->m_sweep;
-                if ((other->m_flags & peBody::e_islandFlag) == 0)
-                {
-                    other->Advance(minAlpha);
-                }
-
-                contact->Update(m_contactManager.m_contactListener);
-
-                if (!contact->IsEnabled() || !contact->IsTouching())
-                {
-                    other->m_sweep = backup;
-                    other->SynchronizeTransform();
-                    continue;
-                }
-
-                contact->m_flags |= peContact::e_islandFlag;
-                island.Add(contact);
-
-                if ((other->m_flags & peBody::e_islandFlag) != 0)
-                {
-                    continue;
-                }
-
-                other->m_flags |= peBody::e_islandFlag;
-
-                if (other->GetType() != pe_staticBody)
-                {
-                    other->SetAwake(true);
-                }
-
-                island.Add(other);
-            }
-        }
-
-        peTimeStep subStep;
-        subStep.dt = (1.0f - minAlpha) * step.dt;
-        subStep.inv_dt = 1.0f / subStep.dt;
-        subStep.dtRatio = 1.0f;
-        subStep.positionIterations = 20;
-        subStep.velocityIterations = step.velocityIterations;
-        subStep.warmStarting = false;
-        island.SolveTOI(subStep, bA->m_islandIndex, bB->m_islandIndex);
-
-        // The moved bodies invalidate the cached times of all their contacts.
-        for (int32 i = 0; i < island.m_bodyCount; ++i)
-        {
-            peBody* body = island.m_bodies[i];
-            body->m_flags &= ~peBody::e_islandFlag;
-
-            if (body->GetType() != pe_dynamicBody)
-            {
-                continue;
-            }
-
-            body->SynchronizeFixtures();
-
-            for (peContactLink* link = body->m_contactList; link != nullptr; link = link->next)
-            {
-                link->contact->m_flags &= ~(peContact::e_toiFlag | peContact::e_islandFlag);
-            }
-        }
-
-        // Moved proxies may have new pairs.
-        m_contactManager.FindNewContacts();
-
-        if (m_subStepping)
-        {
-            m_stepComplete = false;
-            break;
-        }
-    }
-
-    m_stackAllocator.Free(candidates.contacts);
 }

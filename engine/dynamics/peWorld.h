@@ -7,6 +7,8 @@
 #include "engine/dynamics/peContactManager.h"
 #include "engine/dynamics/peTimeStep.h"
 
+#include <atomic>
+
 struct peAABB;
 struct peBodyDef;
 struct peColor;
@@ -151,8 +153,14 @@ public:
     void SetGravity(const peVec2& gravity) { m_gravity = gravity; }
     peVec2 GetGravity() const { return m_gravity; }
 
-    /// True inside Step.
-    bool IsLocked() const { return (m_flags & e_locked) == e_locked; }
+    /// True inside Step and while any other call reports to a listener or callback
+    /// (DestroyBody, DestroyFixture, SetActive, SetType, SetTransform, QueryAABB,
+    /// RayCast): creating, destroying, retyping, moving and stepping are then refused.
+    bool IsLocked() const
+    {
+        return (m_flags & e_locked) == e_locked ||
+               m_reportDepth.load(std::memory_order_relaxed) > 0;
+    }
 
     /// Whether forces and torques are zeroed at the end of every step.
     void SetAutoClearForces(bool flag)
@@ -184,6 +192,26 @@ private:
     friend class peFixture;
     friend class peContactManager;
 
+    /// Locks the world while a call outside Step reports to listeners or callbacks, so
+    /// that they cannot free what the call is walking; nests.
+    class ReportScope
+    {
+    public:
+        explicit ReportScope(const peWorld* world) : m_world(world)
+        {
+            m_world->m_reportDepth.fetch_add(1, std::memory_order_relaxed);
+        }
+        ~ReportScope() { m_world->m_reportDepth.fetch_sub(1, std::memory_order_relaxed); }
+        ReportScope(const ReportScope&) = delete;
+        ReportScope& operator=(const ReportScope&) = delete;
+
+    private:
+        const peWorld* m_world;
+    };
+
+    /// Unlinks and frees a joint; the lock is the caller's to check.
+    void RemoveJoint(peJoint* joint);
+
     /// Bits of m_flags.
     enum
     {
@@ -202,12 +230,32 @@ private:
     void BuildIsland(peBody* seed, peIsland* island, peBody** stack, int32 stackSize);
     /// Moves the fixtures of the bodies the solve moved and finds their new contacts.
     void UpdateBroadPhase();
-    /// Resolves impacts of fast bodies over the rest of the step.
+    /// Resolves impacts of fast bodies over the rest of the step (peWorldImpact.cpp): per
+    /// event FindFirstImpact, AdvanceToImpact, GatherImpactIsland, SolveImpactIsland.
     void SolveTOI(const peTimeStep& step);
+    /// At the start of a whole step: every sweep starts at the step's start and every
+    /// contact forgets its impact state; gathers the candidates.
+    void ResetImpactState(peImpactCandidates* candidates);
     /// The contact with the earliest impact in the step and its time (a fraction of
     /// the step); null when none needs continuous collision. Only the candidates are
     /// looked at: it brings them up to date with the contact list first.
     peContact* FindFirstImpact(peImpactCandidates* candidates, float32* alpha);
+    /// Adds the candidates among the contacts pushed on the list's front since last time.
+    void UpdateImpactCandidates(peImpactCandidates* candidates);
+    /// The contact's impact time as a fraction of the step, cached in it; false when the
+    /// contact is not to be considered (disabled, a sensor, at rest, stuck, or two
+    /// ordinary dynamic bodies).
+    bool ImpactTime(peContact* contact, float32* alpha);
+    /// Moves the contact's bodies to the impact time and updates the contact there; false,
+    /// with the bodies put back and the contact disabled for the pass, when it does not touch.
+    bool AdvanceToImpact(peContact* contact, float32 alpha);
+    /// Fills island with the impact's bodies and contact and the other contacts of its
+    /// dynamic bodies that touch at the impact time, marking each.
+    void GatherImpactIsland(peContact* contact, float32 alpha, peIsland* island);
+    /// Solves island over the rest of the step and drops the cached impact times of its
+    /// bodies' contacts.
+    void SolveImpactIsland(peIsland* island, peContact* contact, float32 alpha,
+                           const peTimeStep& step);
     /// Whether the impact pass may pick this contact: it has a bullet or a non-dynamic body,
     /// or a cached impact time.
     static bool MayNeedImpact(const peContact* contact);
@@ -222,6 +270,9 @@ private:
     peStackAllocator m_stackAllocator;
 
     int32 m_flags;
+    /// Calls outside Step reporting to listeners right now (ReportScope); atomic, as
+    /// queries may run on several threads at once.
+    mutable std::atomic<int32> m_reportDepth;
 
     peContactManager m_contactManager;
 

@@ -51,6 +51,8 @@ struct peWorldRayCastWrapper
 
 void peWorld::QueryAABB(peQueryCallback* callback, const peAABB& box) const
 {
+    // Destroying a fixture from the callback would free tree nodes the query still holds.
+    ReportScope lock(this);
     peWorldQueryWrapper wrapper;
     wrapper.broadPhase = &m_contactManager.m_broadPhase;
     wrapper.callback = callback;
@@ -59,6 +61,7 @@ void peWorld::QueryAABB(peQueryCallback* callback, const peAABB& box) const
 
 void peWorld::RayCast(peRayCastCallback* callback, const peVec2& point1, const peVec2& point2) const
 {
+    ReportScope lock(this);
     peWorldRayCastWrapper wrapper;
     wrapper.broadPhase = &m_contactManager.m_broadPhase;
     wrapper.callback = callback;

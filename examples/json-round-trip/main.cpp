@@ -67,7 +67,9 @@ int main()
     BuildPendulum(&original);
 
     // Hexadecimal floats keep every bit of the state. The document holds no solver state
-    // (warm-starting impulses, contacts), so it is taken before the first step.
+    // (warm-starting impulses, contacts), so it is taken before the first step. Nor does it
+    // keep the order of the world's lists: once bodies touch, a copy's results drift from the
+    // original's. A document describes a scene; an exact snapshot continues a run.
     peJson writer(false);
     std::string document = writer.writeToString(&original);
     peJson reader(false);

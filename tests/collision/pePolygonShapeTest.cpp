@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <random>
+#include <string>
 
 namespace
 {
@@ -377,4 +379,52 @@ TEST(PolygonShapeRayCast, MissesFromInsideParallelOutsideOrOutOfReach)
         {"passes beside a corner", {-3.0f, 0.0f}, {0.0f, 3.0f}, 1.0f},
     };
     ExpectRayMisses(box, xf, cases);
+}
+
+// Small squares given by their corners far from the local origin: the hull keeps the
+// corners and the centroid is the square's centre, however far out it lies.
+TEST(PolygonSet, SmallSquaresFarFromTheOriginKeepTheirCornersAndCentroid)
+{
+    const float32 halfSizes[] = {0.05f, 0.1f, 0.25f};
+    const float32 distances[] = {0.0f, 100.0f, 300.0f, 1000.0f, 3000.0f};
+    const peVec2 directions[] = {{1.0f, 0.0f}, {0.6f, 0.8f}, {-0.8f, 0.6f}, {-0.6f, -0.8f}};
+    for (float32 h : halfSizes)
+    {
+        for (float32 distance : distances)
+        {
+            for (const peVec2& direction : directions)
+            {
+                peVec2 center = distance * direction;
+                peVec2 corners[4] = {center + peVec2(-h, -h), center + peVec2(h, -h),
+                                     center + peVec2(h, h), center + peVec2(-h, h)};
+                pePolygonShape polygon;
+                polygon.Set(corners, 4);
+                std::string what = "square of half size " + std::to_string(h) + " at (" +
+                                   std::to_string(center.x) + ", " + std::to_string(center.y) + ")";
+
+                ASSERT_EQ(polygon.m_count, 4) << what;
+                for (const peVec2& corner : corners)
+                {
+                    bool kept = false;
+                    for (int32 i = 0; i < 4; ++i)
+                    {
+                        kept = kept || polygon.m_vertices[i] == corner;
+                    }
+                    EXPECT_TRUE(kept) << what << ": corner (" << corner.x << ", " << corner.y
+                                      << ") is not a vertex";
+                }
+                // Inside the square, and within a few float steps of the corners'
+                // coordinates from its centre.
+                peVec2 low = corners[0];
+                peVec2 high = corners[2];
+                EXPECT_TRUE(low.x < polygon.m_centroid.x && polygon.m_centroid.x < high.x &&
+                            low.y < polygon.m_centroid.y && polygon.m_centroid.y < high.y)
+                    << what << ": centroid (" << polygon.m_centroid.x << ", "
+                    << polygon.m_centroid.y << ") lies outside";
+                float32 tolerance = 4.0f * FLT_EPSILON * (distance + 1.0f);
+                EXPECT_NEAR(polygon.m_centroid.x, 0.5f * (low.x + high.x), tolerance) << what;
+                EXPECT_NEAR(polygon.m_centroid.y, 0.5f * (low.y + high.y), tolerance) << what;
+            }
+        }
+    }
 }

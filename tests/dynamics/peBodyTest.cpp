@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace peWorldTest;
 
@@ -154,6 +155,79 @@ TEST(BodyMass, ResetMassData_InertiaLostToRoundingLeavesTheBodyUnturnable)
     }
     EXPECT_TRUE(body->GetPosition().IsValid());
     EXPECT_TRUE(std::isfinite(body->GetAngle()));
+}
+
+// Boxes given by their corners far from their body's origin, with the body placed
+// so that they fall from a metre onto the ground: every one must come to rest on it.
+TEST(BodyShapesFarFromOrigin, SmallBoxesSetFromTheirCornersLandOnTheGround)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    AddGroundEdge(&world, 40.0f);
+
+    const float32 halfSizes[] = {0.05f, 0.1f, 0.25f};
+    const float32 distances[] = {100.0f, 300.0f, 1000.0f, 3000.0f};
+    const peVec2 directions[] = {{1.0f, 0.0f}, {0.6f, 0.8f}, {-0.6f, -0.8f}};
+    struct Dropped
+    {
+        peBody* body;
+        float32 halfSize;
+        peVec2 offset;
+    };
+    std::vector<Dropped> dropped;
+    float32 x = -35.0f;
+    for (float32 h : halfSizes)
+    {
+        for (float32 distance : distances)
+        {
+            for (const peVec2& direction : directions)
+            {
+                peVec2 offset = distance * direction;
+                peBodyDef bd;
+                bd.type = pe_dynamicBody;
+                bd.position = peVec2(x, 1.0f) - offset;
+                peBody* body = world.CreateBody(&bd);
+                peVec2 corners[4] = {offset + peVec2(-h, -h), offset + peVec2(h, -h),
+                                     offset + peVec2(h, h), offset + peVec2(-h, h)};
+                pePolygonShape box;
+                box.Set(corners, 4);
+                body->CreateFixture(&box, 1.0f);
+                dropped.push_back({body, h, offset});
+                x += 2.0f;
+            }
+        }
+    }
+
+    StepWorld(&world, 180);
+
+    for (const Dropped& d : dropped)
+    {
+        peVec2 center = d.body->GetWorldCenter();
+        EXPECT_TRUE(center.y > 0.0f && center.y < 1.0f)
+            << "box of half size " << d.halfSize << " set " << d.offset.x << ", " << d.offset.y
+            << " from its body origin ended with its centre at height " << center.y;
+    }
+}
+
+// A small disc far from its body origin has no inertia left about its centre; its own
+// mass data handed back must keep it from turning, not trip an assertion.
+TEST(BodyMass, SetMassData_OwnMassDataOfABodyThatDoesNotTurnKeepsItFromTurning)
+{
+    peWorld world(peVec2(0.0f, 0.0f));
+    peBody* body = AddBareBody(&world);
+    peCircleShape disc;
+    disc.m_radius = 0.05f;
+    disc.m_p.Set(300.0f, 0.0f);
+    body->CreateFixture(&disc, 1.0f);
+    ASSERT_EQ(0.0f, peBodyTestAccess::CentreInertia(body));
+
+    peMassData massData;
+    body->GetMassData(&massData);
+    body->SetMassData(&massData);
+    EXPECT_EQ(0.0f, peBodyTestAccess::CentreInertia(body));
+    EXPECT_EQ(0.0f, peBodyTestAccess::InvInertia(body));
+    body->ApplyTorque(1.0f);
+    world.Step(1.0f / 60.0f, 8, 3);
+    EXPECT_EQ(0.0f, body->GetAngularVelocity());
 }
 
 TEST(BodyMass, SetMassData_NonPositiveMassBecomesOne)

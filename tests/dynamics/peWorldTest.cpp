@@ -440,3 +440,190 @@ TEST(WorldForeignObjectsDeathTest, DestroyBodyAndJoint_OfAnotherWorldChangeNothi
     EXPECT_EQ(here.bob->GetPosition(), there.bob->GetPosition())
         << "both pendulums should still swing alike";
 }
+
+namespace
+{
+
+// Tries to destroy every body it hears of, and a bystander, from inside the report;
+// records whether the world was locked each time.
+class DestroyingListener : public peContactListener,
+                           public peContactFilter,
+                           public peDestructionListener,
+                           public peQueryCallback,
+                           public peRayCastCallback
+{
+public:
+    void EndContact(peContact* contact) override { TryToDestroy(contact->GetFixtureA()->GetBody(), contact->GetFixtureB()->GetBody()); }
+    bool ShouldCollide(peFixture* fixtureA, peFixture* fixtureB) override
+    {
+        TryToDestroy(fixtureA->GetBody(), fixtureB->GetBody());
+        return peContactFilter::ShouldCollide(fixtureA, fixtureB);
+    }
+    void SayGoodbye(peJoint* joint) override { TryToDestroy(joint->GetBodyA(), joint->GetBodyB()); }
+    void SayGoodbye(peFixture* fixture) override { TryToDestroy(fixture->GetBody(), nullptr); }
+    bool ReportFixture(peFixture* fixture) override
+    {
+        TryToDestroy(fixture->GetBody(), nullptr);
+        return true;
+    }
+    float32 ReportFixture(peFixture* fixture, const peVec2&, const peVec2&, float32) override
+    {
+        TryToDestroy(fixture->GetBody(), nullptr);
+        return 1.0f;
+    }
+
+    peBody* bystander = nullptr;
+    int32 reports = 0;
+    int32 unlockedReports = 0;
+
+private:
+    void TryToDestroy(peBody* a, peBody* b)
+    {
+        peWorld* world = a->GetWorld();
+        ++reports;
+        unlockedReports += world->IsLocked() ? 0 : 1;
+        peFixture* fixture = a->GetFixtureList();
+        if (fixture != nullptr)
+        {
+            a->DestroyFixture(fixture);
+        }
+        world->DestroyBody(a);
+        if (b != nullptr)
+        {
+            world->DestroyBody(b);
+        }
+        world->DestroyBody(bystander);
+        world->Step(timeStep, 8, 3);
+    }
+};
+
+struct ReportingPath
+{
+    const char* name;
+    void (*call)(peWorld* world, peBody* ball, DestroyingListener* listener);
+    int32 bodiesLeft; ///< of the ground, the ball, its jointed partner and the bystander
+};
+
+const ReportingPath reportingPaths[] = {
+    {"DestroyBody", [](peWorld* world, peBody* ball, DestroyingListener*) { world->DestroyBody(ball); }, 3},
+    {"DestroyFixture", [](peWorld*, peBody* ball, DestroyingListener*)
+     { ball->DestroyFixture(ball->GetFixtureList()); }, 4},
+    {"SetActive", [](peWorld*, peBody* ball, DestroyingListener*) { ball->SetActive(false); }, 4},
+    {"SetType", [](peWorld*, peBody* ball, DestroyingListener*) { ball->SetType(pe_staticBody); }, 4},
+    {"SetTransform", [](peWorld*, peBody* ball, DestroyingListener*)
+     { ball->SetTransform(peVec2(-2.2f, 0.4f), 0.0f); }, 4},
+    {"QueryAABB",
+     [](peWorld* world, peBody* ball, DestroyingListener* listener)
+     {
+         peAABB box;
+         box.lowerBound = ball->GetPosition() - peVec2(1.0f, 1.0f);
+         box.upperBound = ball->GetPosition() + peVec2(1.0f, 1.0f);
+         world->QueryAABB(listener, box);
+     },
+     4},
+    {"RayCast", [](peWorld* world, peBody*, DestroyingListener* listener)
+     { world->RayCast(listener, peVec2(-5.0f, 0.4f), peVec2(5.0f, 0.4f)); }, 4},
+};
+
+} // namespace
+
+// Every call that reports contact ends, filters pairs, says goodbye or hands out query
+// results keeps the world locked meanwhile: what a listener tries to create, destroy or
+// step is refused as inside Step, and nothing it would have freed is used afterwards.
+TEST(WorldLock, EveryReportingCallRefusesDestructionFromItsListeners)
+{
+    for (const ReportingPath& path : reportingPaths)
+    {
+        peWorld world(peVec2(0.0f, -10.0f));
+        AddGroundEdge(&world);
+        peBody* ball = AddBall(&world, peVec2(0.0f, 0.4f), 0.5f);
+        peBody* partner = AddBall(&world, peVec2(1.5f, 0.4f), 0.5f);
+        peBody* bystander = AddBall(&world, peVec2(-3.0f, 0.4f), 0.5f);
+        peRevoluteJointDef jd;
+        jd.Initialize(ball, partner, peVec2(0.75f, 0.4f));
+        jd.collideConnected = true;
+        world.CreateJoint(&jd);
+        StepWorld(&world, 2);
+        ASSERT_GE(world.GetContactCount(), 3) << path.name << ": the balls should touch the ground";
+
+        DestroyingListener listener;
+        listener.bystander = bystander;
+        world.SetContactListener(&listener);
+        world.SetContactFilter(&listener);
+        world.SetDestructionListener(&listener);
+
+        path.call(&world, ball, &listener);
+
+        EXPECT_GT(listener.reports, 0) << path.name << ": the call should report something";
+        EXPECT_EQ(listener.unlockedReports, 0) << path.name << ": reported with the world unlocked";
+        EXPECT_FALSE(world.IsLocked()) << path.name << ": the lock must end with the call";
+        EXPECT_EQ(world.GetBodyCount(), path.bodiesLeft) << path.name;
+        EXPECT_NE(bystander->GetFixtureList(), nullptr) << path.name;
+
+        // The world goes on whole once the listeners are gone.
+        world.SetContactListener(nullptr);
+        world.SetContactFilter(nullptr);
+        world.SetDestructionListener(nullptr);
+        StepWorld(&world, 10);
+        EXPECT_TRUE(bystander->GetPosition().IsValid()) << path.name;
+    }
+}
+
+// A paused frame (a step of length zero) must leave the previous step length alone:
+// the next step warm starts with the ratio of the last real steps, so a stack that has
+// settled goes on exactly as its twin that never paused.
+TEST(WorldStep, Step_ZeroLengthLeavesTheStackWarmStartingAsBefore)
+{
+    peWorld paused(peVec2(0.0f, -10.0f));
+    peWorld running(peVec2(0.0f, -10.0f));
+    peBody* topPaused = nullptr;
+    peBody* topRunning = nullptr;
+    for (peWorld* world : {&paused, &running})
+    {
+        AddGroundEdge(world);
+        peBody* top = nullptr;
+        for (int32 i = 0; i < 12; ++i)
+        {
+            top = AddBox(world, peVec2(0.0f, 0.5f + 1.0f * float32(i)), 0.5f, 0.5f);
+        }
+        (world == &paused ? topPaused : topRunning) = top;
+    }
+    StepWorld(&paused, 120);
+    StepWorld(&running, 120);
+    const peVec2 before = topPaused->GetPosition();
+
+    paused.Step(0.0f, 8, 3);
+    StepWorld(&paused, 1);
+    StepWorld(&running, 1);
+
+    EXPECT_LT((topPaused->GetPosition() - before).Length(), 5e-4f)
+        << "the settled stack's top jumped in the step after the pause";
+    ExpectSameState(topPaused, topRunning, "the step after a pause must match the unpaused run");
+}
+
+// Destroying a joint wakes both its bodies: a sleeping body held only by the joint
+// must fall once the joint goes.
+TEST(WorldJoints, DestroyJoint_WakesBothBodies)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    peBodyDef bd;
+    peBody* ground = world.CreateBody(&bd);
+    peBody* upper = AddBall(&world, peVec2(0.0f, 10.0f), 0.25f);
+    peBody* lower = AddBall(&world, peVec2(0.0f, 9.0f), 0.25f);
+    peRevoluteJointDef hold;
+    hold.Initialize(ground, upper, upper->GetPosition());
+    world.CreateJoint(&hold);
+    peRevoluteJointDef hang;
+    hang.Initialize(upper, lower, lower->GetPosition());
+    peJoint* joint = world.CreateJoint(&hang);
+    // Held at their centres, the balls do not move and fall asleep.
+    StepWorld(&world, 120);
+    ASSERT_FALSE(upper->IsAwake());
+    ASSERT_FALSE(lower->IsAwake());
+
+    world.DestroyJoint(joint);
+    EXPECT_TRUE(upper->IsAwake()) << "body A of the destroyed joint should wake";
+    EXPECT_TRUE(lower->IsAwake()) << "body B of the destroyed joint should wake";
+    StepWorld(&world, 30);
+    EXPECT_LT(lower->GetPosition().y, 8.5f) << "the ball held by the joint should fall";
+}

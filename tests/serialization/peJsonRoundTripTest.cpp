@@ -275,6 +275,117 @@ TEST_P(JsonRoundTrip, SpinningOffCentreBodiesComeBackWithTheirExactMotion)
     EXPECT_TRUE(expectedWelds == actualWelds) << "every weld must come back as soft as it was";
 }
 
+// Reads a document back quietly: a skipped element shows as a missing one.
+std::unique_ptr<peWorld> ReadQuietly(bool decimal, const std::string& text)
+{
+    peJson reader(decimal);
+    testing::internal::CaptureStdout();
+    std::unique_ptr<peWorld> copy(reader.readFromString(text));
+    testing::internal::GetCapturedStdout();
+    return copy;
+}
+
+// Small boxes placed far from their body origin, and a small disc whose inertia about
+// its centre rounds to zero: the copy holds every fixture, and the disc still does not turn.
+TEST_P(JsonRoundTrip, SmallShapesFarFromTheirBodyOriginComeBack)
+{
+    peWorld world(peVec2(0.0f, 0.0f));
+    int32 boxes = 0;
+    const float32 halfSizes[] = {0.05f, 0.1f, 0.25f};
+    const float32 distances[] = {300.0f, 1000.0f, 3000.0f, 1e4f};
+    for (float32 h : halfSizes)
+    {
+        for (float32 distance : distances)
+        {
+            peBodyDef def;
+            def.type = pe_dynamicBody;
+            peBody* body = world.CreateBody(&def);
+            pePolygonShape box;
+            box.SetAsBox(h, h, peVec2(distance, -0.5f * distance), 0.0f);
+            body->CreateFixture(&box, 1.0f);
+            ++boxes;
+        }
+    }
+    peBodyDef def;
+    def.type = pe_dynamicBody;
+    peBody* spinner = world.CreateBody(&def);
+    peCircleShape disc;
+    disc.m_radius = 0.05f;
+    disc.m_p.Set(300.0f, 0.0f);
+    spinner->CreateFixture(&disc, 1.0f);
+
+    peJson writer(false);
+    std::unique_ptr<peWorld> copy = ReadQuietly(GetParam(), writer.writeToString(&world));
+    ASSERT_NE(nullptr, copy);
+    ASSERT_EQ(boxes + 1, copy->GetBodyCount()) << "a body was skipped";
+    for (peBody* body : peSample::Bodies(*copy))
+    {
+        EXPECT_NE(nullptr, body->GetFixtureList()) << "a fixture was skipped";
+    }
+    // The copy lists its bodies reversed: the disc's body is the last.
+    peBody* copied = peSample::Bodies(*copy).back();
+    ASSERT_EQ(peShape::e_circle, copied->GetFixtureList()->GetType());
+    copied->ApplyTorque(1.0f);
+    copy->Step(1.0f / 60.0f, 8, 3);
+    EXPECT_EQ(0.0f, copied->GetAngularVelocity()) << "the copied disc turns";
+    spinner->ApplyTorque(1.0f);
+    world.Step(1.0f / 60.0f, 8, 3);
+    EXPECT_EQ(0.0f, spinner->GetAngularVelocity()) << "the engine gives the disc no inertia";
+}
+
+// A gear whose revolute joint was destroyed couples nothing: the copy must not
+// couple two other joints in its place.
+TEST_P(JsonRoundTrip, GearWhoseJointWasDestroyedIsNotWritten)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    peSample::Sample sample = peSample::BuildSample(&world, false);
+    const std::vector<peJoint*> joints = peSample::Joints(world);
+    const int32 gears = int32(std::count_if(joints.begin(), joints.end(), [](peJoint* joint)
+                                            { return joint->GetType() == peJointKind::gear; }));
+    ASSERT_EQ(1, gears);
+    world.DestroyJoint(sample.hinge);
+
+    peJson writer(GetParam());
+    const Json::Value document = writer.pej(&world);
+    for (const Json::Value& joint : document["joint"])
+    {
+        EXPECT_NE(Json::Value("gear"), joint["type"]) << "an inert gear was written";
+    }
+    std::unique_ptr<peWorld> copy = ReadQuietly(GetParam(), writer.writeToString(&world));
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(world.GetJointCount() - 1, copy->GetJointCount());
+    for (peJoint* joint : peSample::Joints(*copy))
+    {
+        EXPECT_NE(peJointKind::gear, joint->GetType()) << "the copy couples other joints";
+    }
+}
+
+// The reference angle is the joint's own, not one recomputed from the body angles,
+// which lose its low bits once a body has turned far.
+TEST_P(JsonRoundTrip, RevoluteKeepsItsReferenceAngleOnAFarTurnedWheel)
+{
+    peWorld world(peVec2(0.0f, 0.0f));
+    peBodyDef def;
+    peBody* ground = world.CreateBody(&def);
+    def.type = pe_dynamicBody;
+    def.angle = 1e5f;
+    peBody* wheel = world.CreateBody(&def);
+    peCircleShape circle;
+    circle.m_radius = 0.5f;
+    wheel->CreateFixture(&circle, 1.0f);
+    peRevoluteJointDef hinge;
+    hinge.Initialize(ground, wheel, peVec2(0.0f, 0.0f));
+    hinge.referenceAngle = 0.3f;
+    world.CreateJoint(&hinge);
+
+    peJson writer(false);
+    std::unique_ptr<peWorld> copy = ReadQuietly(GetParam(), writer.writeToString(&world));
+    ASSERT_NE(nullptr, copy);
+    ASSERT_NE(nullptr, copy->GetJointList());
+    const auto* copied = static_cast<const peRevoluteJoint*>(copy->GetJointList());
+    EXPECT_EQ(0.3f, copied->GetReferenceAngle());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFloatEncodings, JsonRoundTrip, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info)
                          { return info.param ? "Decimal" : "Compact"; });
