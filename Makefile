@@ -141,8 +141,7 @@ web: deps-web
 	$(EMSCRIPTEN_ENV) cmake --build build/web-cmake -j $(JOBS)
 
 serve-web: web
-	@echo "Serving the page at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops)"
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_SITE)
+	python3 tools/web/serve.py --port $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_SITE)
 
 # The npm package (docs/js.md) into build/js/pendra, from the web build's configuration.
 JS_PACKAGE = build/js/pendra
@@ -190,7 +189,8 @@ test-web: web deps tests/web/node_modules/.package-lock.json
 	cmake --preset sanitize
 	cmake --build --preset sanitize --target pendra-run -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  node tests/web/run.mjs --site $(WEB_SITE) --runner build/release/tools/pendra-run \
+	  node tests/web/run.mjs --site $(WEB_SITE) --server tools/web/serve.py \
+	  --runner build/release/tools/pendra-run \
 	  --runner build/clang/tools/pendra-run --runner build/sanitize/tools/pendra-run
 
 # The browser driver for test-web, exactly as locked; npm fetches no browser with it.

@@ -116,6 +116,11 @@ public:
     /// The world the named file describes; null for a null name, a file that cannot
     /// be opened or text that does not parse.
     peWorld* readFromFile(const char* filename);
+    /// The world of a document held to its form: one JSON object with nothing but white
+    /// space and comments after it. Null when the text is not such a document; problem
+    /// then says why, or is empty when the reader's lines on standard output say it.
+    /// The string readers skip a leading UTF-8 byte-order mark; none of them throws.
+    peWorld* readDocument(const std::string& text, std::string* problem);
 
     /// Builds a world from a parsed document.
     peWorld* j2peWorld(Json::Value value);
@@ -137,6 +142,9 @@ public:
                             peVec2 defaultValue = peVec2(0.0f, 0.0f));
 
 private:
+    // Parses text (its mark already skipped) and builds its world; source names it in
+    // the parse failure's line.
+    peWorld* readParsed(const std::string& text, const char* source);
     peBody* readBody(peWorld* world, const Json::Value& value, int element);
     // totals: the body's fixture mass totals, updated by a made fixture. deferMass:
     // the body's mass is not recomputed; the caller sets it once all fixtures are made.

@@ -8,6 +8,8 @@
 #include <json/json.h>
 
 #include <fstream>
+#include <iterator>
+#include <memory>
 
 #include "engine/collision/peChainShape.h"
 #include "engine/collision/peCircleShape.h"
@@ -42,12 +44,11 @@ void ReportSkipped(const std::string& label, const std::string& problem)
     peLog("Skipped %s: %s\n", label.c_str(), problem.c_str());
 }
 
-// Parses a string or a stream with the library's comment-accepting reader. It is
+// Parses the text with the library's comment-accepting reader. It is
 // deprecated in the library, but it is the reader the document's text form is
 // defined by. Nesting beyond the library's stack limit makes it throw; that is a
 // parse failure like any other.
-template <typename Source>
-bool ParseDocument(Source& source, Json::Value* root, std::string* errors)
+bool ParseDocument(const std::string& source, Json::Value* root, std::string* errors)
 {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -64,6 +65,55 @@ bool ParseDocument(Source& source, Json::Value* root, std::string* errors)
         return false;
     }
 #pragma GCC diagnostic pop
+}
+
+// Editors on some systems start UTF-8 files with a byte-order mark; the library's
+// reader takes it for garbage.
+void SkipByteOrderMark(std::string* text)
+{
+    static const char mark[] = "\xEF\xBB\xBF";
+    if (text->compare(0, sizeof(mark) - 1, mark) == 0)
+    {
+        text->erase(0, sizeof(mark) - 1);
+    }
+}
+
+// True when the text is one JSON object with nothing but comments and white space
+// after it; problem says what is wrong otherwise. Parse errors are left to the
+// comment-accepting reader, which reports them with the library's messages.
+bool IsWholeObject(const std::string& text, std::string* problem)
+{
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    builder["failIfExtra"] = true;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    bool parsed = false;
+    try
+    {
+        parsed = reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    }
+    catch (const std::exception&)
+    {
+        return true;
+    }
+    if (!parsed)
+    {
+        // Only text after a complete value is this check's to report.
+        if (errors.find("Extra non-whitespace after JSON value") != std::string::npos)
+        {
+            *problem = "text follows the root value";
+            return false;
+        }
+        return true;
+    }
+    if (!root.isObject())
+    {
+        *problem = "the root is not an object";
+        return false;
+    }
+    return true;
 }
 
 // One definition of each kind; the element's "type" picks the one that is filled.
@@ -282,15 +332,8 @@ peJointDef* ReadJointDef(const std::string& type, peJsonMemberReader& member,
 
 peWorld* peJson::readFromString(std::string text)
 {
-    Json::Value root;
-    std::string errors;
-    if (!ParseDocument(text, &root, &errors))
-    {
-        peLog("Failed to parse string\n");
-        peLog("%s", errors.c_str());
-        return nullptr;
-    }
-    return j2peWorld(root);
+    SkipByteOrderMark(&text);
+    return readParsed(text, "string");
 }
 
 peWorld* peJson::readFromFile(const char* filename)
@@ -299,19 +342,36 @@ peWorld* peJson::readFromFile(const char* filename)
     {
         return nullptr;
     }
-    std::ifstream file(filename);
+    std::ifstream file(filename, std::ios::binary);
     if (!file)
     {
         peLog("Could not open file %s for reading\n", filename);
         return nullptr;
     }
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    SkipByteOrderMark(&text);
+    return readParsed(text, filename);
+}
+
+peWorld* peJson::readDocument(const std::string& text, std::string* problem)
+{
+    problem->clear();
+    std::string body = text;
+    SkipByteOrderMark(&body);
+    if (!IsWholeObject(body, problem))
+    {
+        return nullptr;
+    }
+    return readParsed(body, "string");
+}
+
+peWorld* peJson::readParsed(const std::string& text, const char* source)
+{
     Json::Value root;
     std::string errors;
-    const bool parsed = ParseDocument(file, &root, &errors);
-    file.close();
-    if (!parsed)
+    if (!ParseDocument(text, &root, &errors))
     {
-        peLog("Failed to parse %s\n", filename);
+        peLog("Failed to parse %s\n", source);
         peLog("%s", errors.c_str());
         return nullptr;
     }

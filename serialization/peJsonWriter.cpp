@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "engine/collision/peChainShape.h"
 #include "engine/collision/peCircleShape.h"
@@ -67,12 +68,15 @@ std::string peJson::writeToString(peWorld* world)
         return std::string();
     }
     // The styled writers are deprecated in the library, but their text is the
-    // document's form.
+    // document's form. Strings and files get the same layout, so that a document saved
+    // by one program and written to a file by another compare line by line.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    Json::StyledWriter writer;
-    return writer.write(pej(world));
+    std::ostringstream text;
+    Json::StyledStreamWriter writer("   ");
+    writer.write(text, pej(world));
 #pragma GCC diagnostic pop
+    return text.str();
 }
 
 bool peJson::writeToFile(peWorld* world, const char* filename)
@@ -87,11 +91,7 @@ bool peJson::writeToFile(peWorld* world, const char* filename)
         peLog("Could not open file %s for writing\n", filename);
         return false;
     }
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    Json::StyledStreamWriter writer("   ");
-    writer.write(file, pej(world));
-#pragma GCC diagnostic pop
+    file << writeToString(world);
     // A full disk shows only when the buffered text is flushed.
     file.close();
     if (file.fail())

@@ -14,8 +14,6 @@
 
 #if defined(PENDRA_HAVE_JSON)
 #include "serialization/peJson.h"
-
-#include <json/json.h>
 #endif
 
 #include <fcntl.h>
@@ -43,8 +41,8 @@ const char* const s_usage =
     "       pendra-run --snapshot-in FILE --steps N [options]\n"
     "options: --hz F (5..200, default 60)  --vel-iters N (1..500, default 8)\n"
     "         --pos-iters N (0..100, default 3)  --warm-starting 0|1  --toi 0|1\n"
-    "         --sub-stepping 0|1  --json-out FILE [--strict-json]  --dump\n"
-    "         --snapshot-out FILE (the final world's exact state)\n";
+    "         --sub-stepping 0|1  --json-out FILE [--json-numbers hex|decimal] [--strict-json]\n"
+    "         --dump  --snapshot-out FILE (the final world's exact state)\n";
 
 // The largest --world document read; its value tree takes many times the text.
 const long s_worldByteLimit = 64L * 1024 * 1024;
@@ -85,6 +83,7 @@ struct Options
     bool warmStartingGiven = false;
     bool toiGiven = false;
     bool subSteppingGiven = false;
+    const char* jsonNumbers = nullptr; // --json-out's numbers: "hex" (exact) or "decimal"
     bool strictJson = false;
     bool dump = false;
     int32 steps = -1;
@@ -236,6 +235,11 @@ int ParseArguments(int argc, char** argv, Options* options)
         {
             options->snapshotOut = value;
         }
+        else if (strcmp(name, "--json-numbers") == 0)
+        {
+            valid = strcmp(value, "hex") == 0 || strcmp(value, "decimal") == 0;
+            options->jsonNumbers = value;
+        }
         else if (strcmp(name, "--steps") == 0)
         {
             valid = ParseInteger(value, 0, 1000000000L, &options->steps);
@@ -329,6 +333,10 @@ int ParseArguments(int argc, char** argv, Options* options)
     {
         return UsageError("%s", "--strict-json needs --json-out FILE");
     }
+    if (options->jsonNumbers != nullptr && options->jsonOut == nullptr)
+    {
+        return UsageError("%s", "--json-numbers needs --json-out FILE");
+    }
     if (options->scene == nullptr && (!options->keys.empty() || options->textGiven))
     {
         return UsageError("%s", "--keys and --text apply to scenes only");
@@ -421,7 +429,7 @@ int WriteOutputs(peWorld* world, const Options& options)
         }
         fclose(file);
         // The serializer says on standard output why the write failed.
-        peJson json(false);
+        peJson json(options.jsonNumbers != nullptr && strcmp(options.jsonNumbers, "decimal") == 0);
         json.setStrictJson(options.strictJson);
         if (!json.writeToFile(world, options.jsonOut))
         {
@@ -502,46 +510,6 @@ bool ReadWorldText(const char* path, std::string* text)
     }
     return true;
 }
-
-#if defined(PENDRA_HAVE_JSON)
-// True when the text is one JSON object with nothing but comments and white space
-// after it; problem says what is wrong otherwise. Parse errors are left to the
-// serializer, which reports them with the library's messages.
-bool IsWholeObject(const std::string& text, std::string* problem)
-{
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["failIfExtra"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    bool parsed = false;
-    try
-    {
-        parsed = reader->parse(text.data(), text.data() + text.size(), &root, &errors);
-    }
-    catch (const std::exception&)
-    {
-        return true;
-    }
-    if (!parsed)
-    {
-        // Only text after a complete value is this check's to report.
-        if (errors.find("Extra non-whitespace after JSON value") != std::string::npos)
-        {
-            *problem = "text follows the root value";
-            return false;
-        }
-        return true;
-    }
-    if (!root.isObject())
-    {
-        *problem = "the root is not an object";
-        return false;
-    }
-    return true;
-}
-#endif
 
 // Steps a world as --world and --snapshot-in do: the options' step length and iterations, and
 // the world switches the options name.
@@ -629,18 +597,12 @@ int RunWorld(const Options& options)
     // The serializer reads what it can of any text that parses; the runner holds the
     // document to what docs/pendra-run.md promises.
     std::string problem;
-    if (!IsWholeObject(text, &problem))
-    {
-        fprintf(stderr, "pendra-run: '%s' is not a valid JSON world document: %s\n",
-                options.world, problem.c_str());
-        return e_fileError;
-    }
-
     peJson json(false);
-    peWorld* world = json.readFromString(text);
+    peWorld* world = json.readDocument(text, &problem);
     if (world == nullptr)
     {
-        fprintf(stderr, "pendra-run: '%s' is not a valid JSON world document\n", options.world);
+        fprintf(stderr, "pendra-run: '%s' is not a valid JSON world document%s%s\n",
+                options.world, problem.empty() ? "" : ": ", problem.c_str());
         return e_fileError;
     }
 

@@ -1,5 +1,7 @@
 #include "app/framework/Shell.h"
 
+#include <cmath>
+
 #include "app/framework/Panel.h"
 #include "app/framework/SceneKit.h"
 #include "app/framework/Test.h"
@@ -312,6 +314,20 @@ void Shell::MouseWheel(int32 direction)
     {
         m_viewZoom *= 1.1f;
     }
+    UpdateProjection();
+}
+
+void Shell::ZoomAt(float32 factor, int32 x, int32 y)
+{
+    if (!(factor > 0.0f) || !std::isfinite(factor))
+    {
+        return;
+    }
+    peVec2 before = ConvertScreenToWorld(x, y);
+    // Far beyond what a scene needs, short of what single precision can show.
+    m_viewZoom = peClamp(m_viewZoom * factor, 1e-4f, 1e4f);
+    peVec2 after = ConvertScreenToWorld(x, y);
+    m_settings.cameraCentre += before - after;
     UpdateProjection();
 }
 

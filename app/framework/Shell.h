@@ -108,6 +108,9 @@ public:
     void MouseMotion(int32 x, int32 y);
     /// A wheel click; direction > 0 zooms in.
     void MouseWheel(int32 direction);
+    /// Multiplies the zoom by factor (< 1 zooms in), keeping the world point under window
+    /// pixel (x, y) where it is: a trackpad's or a pinch's zoom, by any amount.
+    void ZoomAt(float32 factor, int32 x, int32 y);
 
     /// The panel's buttons.
     void Pause();

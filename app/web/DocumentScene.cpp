@@ -13,15 +13,15 @@ bool s_hasDocument = false;
 peWorld* s_readWorld = nullptr;
 } // namespace
 
-bool DocumentScene::SetDocument(const std::string& text)
+bool DocumentScene::SetDocument(const std::string& text, std::string* problem)
 {
     if (text.size() > e_maxDocumentSize)
     {
-        peLog("The document is larger than %u bytes\n", unsigned(e_maxDocumentSize));
+        *problem = "larger than the limit of " + std::to_string(e_maxDocumentSize) + " bytes";
         return false;
     }
     peJson json(false);
-    peWorld* world = json.readFromString(text);
+    peWorld* world = json.readDocument(text, problem);
     if (world == nullptr)
     {
         return false;

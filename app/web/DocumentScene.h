@@ -11,13 +11,14 @@
 class DocumentScene : public Test
 {
 public:
-    /// Largest document accepted, in bytes.
-    static constexpr size_t e_maxDocumentSize = 16u << 20;
+    /// Largest document accepted, in bytes: pendra-run's limit for --world.
+    static constexpr size_t e_maxDocumentSize = 64u << 20;
 
-    /// Reads text as the document that Create builds scenes from. Returns false and keeps the
-    /// previous document when the text is too long or no world can be read from it; the
-    /// reader's notes and errors go to standard output either way.
-    static bool SetDocument(const std::string& text);
+    /// Reads text as the document that Create builds scenes from, held to the same form as
+    /// pendra-run --world holds it. Returns false and keeps the previous document when the
+    /// text is too long or is no world document; problem then says why (empty when the
+    /// reader's lines say it). The reader's notes and errors go to standard output.
+    static bool SetDocument(const std::string& text, std::string* problem);
     static bool HasDocument();
 
     /// A scene of the current document (an empty world if there is none).

@@ -61,3 +61,28 @@ double BenchStepTime(BenchWorld kind, int32 steps)
     }
     return Milliseconds(std::chrono::steady_clock::now() - start) / steps;
 }
+
+double BenchSceneTime(const char* title, int32 leadIn, int32 frames)
+{
+    int32 index = FindTestEntry(title);
+    if (index < 0)
+    {
+        return 0.0;
+    }
+    frames = peMax(frames, 1);
+    HeadlessShellHost host;
+    Shell shell(g_testEntries + index, &host);
+    HeadlessDebugDraw* renderer = static_cast<HeadlessDebugDraw*>(shell.GetTest()->GetRenderer());
+    for (int32 i = 0; i < leadIn; ++i)
+    {
+        renderer->BeginFrame();
+        shell.StepFrame();
+    }
+    auto start = std::chrono::steady_clock::now();
+    for (int32 i = 0; i < frames; ++i)
+    {
+        renderer->BeginFrame();
+        shell.StepFrame();
+    }
+    return Milliseconds(std::chrono::steady_clock::now() - start) / frames;
+}

@@ -14,4 +14,9 @@ enum BenchWorld
 /// in the browser and natively so that the two figures compare.
 double BenchStepTime(BenchWorld world, int32 steps);
 
+/// Mean wall time of one frame of the scene titled title through the headless shell, over
+/// frames frames after leadIn untimed ones, milliseconds (as bench/ times scenes); 0 when
+/// there is no such scene.
+double BenchSceneTime(const char* title, int32 leadIn, int32 frames);
+
 #endif

@@ -2,6 +2,7 @@
 
 #include <GLES3/gl3.h>
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <cmath>
 
@@ -146,8 +147,23 @@ void WebDebugDraw::EndFrame(int32 width, int32 height, float32 left, float32 rig
         }
     }
 
+    // The page sizes the canvas in device pixels and the view in CSS pixels: the world
+    // fills the whole drawing buffer, points keep their CSS size.
+    int drawingWidth = width;
+    int drawingHeight = height;
+    emscripten_webgl_get_drawing_buffer_size(emscripten_webgl_get_current_context(),
+                                             &drawingWidth, &drawingHeight);
+    float32 pixelRatio = width > 0 ? float32(drawingWidth) / float32(width) : 1.0f;
+    if (pixelRatio != 1.0f)
+    {
+        for (Vertex& point : m_points)
+        {
+            point.size *= pixelRatio;
+        }
+    }
+
     Pipeline& pipeline = GetPipeline();
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, drawingWidth, drawingHeight);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 

@@ -18,6 +18,7 @@
 #include <emscripten/html5.h>
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -304,6 +305,15 @@ EMSCRIPTEN_KEEPALIVE void web_select_scene(int index)
     }
 }
 
+/// Goes back to the opened document's row, if a document was opened.
+EMSCRIPTEN_KEEPALIVE void web_select_document()
+{
+    if (s_shell != nullptr && DocumentScene::HasDocument())
+    {
+        s_shell->SelectTest(s_sceneCount);
+    }
+}
+
 /// A setting by name; the Hertz spinner's rate is "hz". Unknown names read 0.
 EMSCRIPTEN_KEEPALIVE double web_get_setting(const char* name)
 {
@@ -375,15 +385,27 @@ EMSCRIPTEN_KEEPALIVE const char* web_run_checksum(int index, int steps)
 }
 
 /// Reads a JSON world document of length bytes and runs it in place of the current scene.
-/// Returns false when no world could be read; the reader's messages go to standard output.
+/// Returns false when it is not one; web_result then gives the same sentence pendra-run
+/// --world prints. The reader's notes and errors go to standard output.
 EMSCRIPTEN_KEEPALIVE int web_open_document(const char* text, int length, const char* title)
 {
+    s_result.clear();
     if (s_shell == nullptr || length < 0)
     {
         return 0;
     }
-    if (!DocumentScene::SetDocument(std::string(text, size_t(length))))
+    std::string problem;
+    if (!DocumentScene::SetDocument(std::string(text, size_t(length)), &problem))
     {
+        s_result = std::string("'") + title + "' is not a valid JSON world document";
+        if (problem.find("larger than") == 0)
+        {
+            s_result = std::string("cannot read '") + title + "': " + problem;
+        }
+        else if (!problem.empty())
+        {
+            s_result += ": " + problem;
+        }
         return 0;
     }
     // The row keeps pointing at the same string; only its contents change.
@@ -401,17 +423,65 @@ EMSCRIPTEN_KEEPALIVE int web_open_document(const char* text, int length, const c
     return 1;
 }
 
-/// The running world as a JSON world document.
-EMSCRIPTEN_KEEPALIVE const char* web_save_document()
+/// The text of the last call that leaves one (a refused document's reason).
+EMSCRIPTEN_KEEPALIVE const char* web_result()
+{
+    return s_result.c_str();
+}
+
+/// The running world as a JSON world document, written as pendra-run --json-out writes
+/// it: floats as exact hex bit patterns, or as decimal numbers.
+EMSCRIPTEN_KEEPALIVE const char* web_save_document(int decimal)
 {
     peWorld* world = RunningWorld();
     if (world == nullptr)
     {
         return "";
     }
-    peJson json(false);
+    peJson json(decimal != 0);
     s_result = json.writeToString(world);
     return s_result.c_str();
+}
+
+/// The camera: axis 0 and 1 the world point at the view's centre, 2 the zoom.
+EMSCRIPTEN_KEEPALIVE double web_camera(int axis)
+{
+    if (s_shell == nullptr)
+    {
+        return 0.0;
+    }
+    peVec2 centre = s_shell->GetSettings().cameraCentre;
+    return axis == 0 ? centre.x : axis == 1 ? centre.y : s_shell->GetViewZoom();
+}
+
+/// Moves the camera to the centre (x, y) at the zoom; values that are not finite and
+/// positive (the zoom) are left alone.
+EMSCRIPTEN_KEEPALIVE void web_set_camera(double x, double y, double zoom)
+{
+    if (s_shell == nullptr || !std::isfinite(x) || !std::isfinite(y))
+    {
+        return;
+    }
+    s_shell->GetSettings().cameraCentre = peVec2(float32(x), float32(y));
+    s_shell->ZoomAt(float32(zoom / s_shell->GetViewZoom()), s_host.m_width / 2,
+                    s_host.m_height / 2);
+    s_shell->UpdateProjection();
+}
+
+/// Zooms by factor (< 1 zooms in) about view pixel (x, y): the wheel by its delta, a pinch.
+EMSCRIPTEN_KEEPALIVE void web_zoom_at(double factor, int x, int y)
+{
+    if (s_shell != nullptr)
+    {
+        s_shell->ZoomAt(float32(factor), x, y);
+    }
+}
+
+/// The last step's time as the engine measured it, milliseconds.
+EMSCRIPTEN_KEEPALIVE double web_step_time()
+{
+    peWorld* world = RunningWorld();
+    return world != nullptr ? world->GetProfile().step : 0.0;
 }
 
 /// What the page's tests look at: steps taken, the drag, and bodies in body-list order.
@@ -462,6 +532,15 @@ EMSCRIPTEN_KEEPALIVE double web_body_position(int index, int axis)
         return (p.x - left) / (right - left) * s_host.m_width;
     }
     return (top - p.y) / (top - bottom) * s_host.m_height;
+}
+
+/// Milliseconds per frame of a scene (BenchSceneTime), run headless.
+EMSCRIPTEN_KEEPALIVE double web_bench_scene(const char* title, int leadIn, int frames)
+{
+    Test::SetRendererFactory(nullptr);
+    double time = BenchSceneTime(title, leadIn, frames);
+    Test::SetRendererFactory(s_shell != nullptr ? WebDebugDraw::Create : nullptr);
+    return time;
 }
 
 /// Milliseconds per step of a benchmark world (BenchWorld), run headless.

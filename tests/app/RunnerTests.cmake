@@ -121,6 +121,12 @@ if(TARGET pendra_json)
   pendra_run_test(World_TextAfterTheRootIsAFileError EXIT 1
                   MATCH "is not a valid JSON world document: text follows the root value"
                   NO_MATCH "steps:" ARGS --world ${regression}/trailing-garbage.json --steps 1)
+  pendra_run_test(World_LeadingByteOrderMarkIsSkipped
+                  ARGS --world ${CMAKE_CURRENT_SOURCE_DIR}/byte-order-mark.json --steps 1
+                  MATCH "steps: 1\nbodies: 2\n")
+  pendra_run_test(World_UnparsableNestingIsAFileError EXIT 1
+                  MATCH "is not a valid JSON world document\n" "Exceeded stackLimit"
+                  NO_MATCH "steps:" ARGS --world ${CMAKE_CURRENT_SOURCE_DIR}/nesting-bomb.json --steps 1)
   pendra_run_test(World_SkippedElementsAreReportedAndTheRestRuns
                   ARGS --world ${regression}/degenerate-polygon-and-soft-weld.json --steps 1
                   MATCH "Skipped fixture 0 of body 0: \"polygon.vertices\" enclose no area\n"
@@ -133,6 +139,18 @@ if(TARGET pendra_json)
   pendra_run_test(StrictJson_WritesNoComments SETUP strict_json
                   ARGS --scene "Dump Shell" --steps 10 --json-out ${strict_json} --strict-json
                   MATCH "\nbodies: 4\n")
+  pendra_run_test(JsonNumbers_NeedJsonOutAndAKnownForm EXIT 2 MATCH "--json-numbers needs --json-out"
+                  ARGS --scene Pyramid --steps 0 --json-numbers decimal)
+  pendra_run_test(JsonNumbers_UnknownFormIsRefused EXIT 2 MATCH "--json-numbers: bad value 'octal'"
+                  ARGS --scene Pyramid --steps 0 --json-numbers octal --json-out x.json)
+  set(dump_shell_decimal ${CMAKE_CURRENT_BINARY_DIR}/dump-shell-decimal.json)
+  pendra_run_test(JsonNumbers_DecimalWritesNumbers SETUP dump_shell_decimal
+                  ARGS --scene "Dump Shell" --steps 10 --json-out ${dump_shell_decimal} --json-numbers decimal
+                  MATCH "\nbodies: 4\n")
+  pendra_run_test(JsonNumbers_DecimalReadsBackAsTheHexDocumentsWorld
+                  ARGS --world ${dump_shell_json} --steps 0 SAME_CHECKSUM --world ${dump_shell_decimal} --steps 0)
+  set_tests_properties(pendra_run.JsonNumbers_DecimalReadsBackAsTheHexDocumentsWorld
+                       PROPERTIES FIXTURES_REQUIRED "dump_shell_json;dump_shell_decimal")
   pendra_run_test(StrictJson_NeedsJsonOut EXIT 2 MATCH "--strict-json needs --json-out"
                   ARGS --scene Pyramid --steps 0 --strict-json)
   find_program(PENDRA_PYTHON python3)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -449,6 +450,33 @@ TEST_F(ShellWithThreeScenes, RightDrag_PansSoThatTheGrabbedPointStaysUnderThePoi
     peVec2 centre = shell.GetSettings().cameraCentre;
     shell.MouseMotion(10, 10);
     EXPECT_EQ(shell.GetSettings().cameraCentre, centre) << "released: motion no longer pans";
+}
+
+TEST_F(ShellWithThreeScenes, ZoomAt_ScalesTheViewAndKeepsThePointUnderThePixel)
+{
+    const struct
+    {
+        float32 factor;
+        int32 x, y;
+    } cases[] = {{0.5f, 100, 100}, {3.0f, 10, 400}, {0.9f, 220, 240}, {1.0f, 0, 0}};
+    for (const auto& c : cases)
+    {
+        float32 zoom = shell.GetViewZoom();
+        peVec2 before = shell.ConvertScreenToWorld(c.x, c.y);
+        shell.ZoomAt(c.factor, c.x, c.y);
+        peVec2 after = shell.ConvertScreenToWorld(c.x, c.y);
+        EXPECT_FLOAT_EQ(shell.GetViewZoom(), zoom * c.factor);
+        EXPECT_NEAR(after.x, before.x, 1e-3f) << "factor " << c.factor;
+        EXPECT_NEAR(after.y, before.y, 1e-3f) << "factor " << c.factor;
+    }
+    float32 zoom = shell.GetViewZoom();
+    for (float32 bad : {0.0f, -2.0f, std::numeric_limits<float32>::infinity(),
+                        std::numeric_limits<float32>::quiet_NaN()})
+    {
+        shell.ZoomAt(bad, 50, 50);
+        EXPECT_EQ(shell.GetViewZoom(), zoom) << "factor " << bad << " changes nothing";
+    }
+    EXPECT_TRUE(s_log.events.empty()) << "zooming must not reach the scene";
 }
 
 TEST_F(ShellWithThreeScenes, Panel_HoldsTheControlsInOrderWithTheirBindingsAndLimits)

@@ -614,6 +614,72 @@ TEST(JsonReader, DocumentThatIsNotAnObjectReadsAsTheEmptyDocument)
               read.printed);
 }
 
+TEST(JsonReader, DocumentsHeldToTheirFormAreRefusedWithWhy)
+{
+    // problem "" means the library's parse message on standard output says why.
+    const struct
+    {
+        std::string text;
+        const char* problem;
+    } refused[] = {
+        {"[1, 2, 3]", "the root is not an object"},
+        {"42", "the root is not an object"},
+        {"null", "the root is not an object"},
+        {"\"world\"", "the root is not an object"},
+        {"{\"body\": []} {\"body\": []}", "text follows the root value"},
+        {"{} garbage", "text follows the root value"},
+        {"{\"body\": [", ""},
+        {std::string(1001, '[') + std::string(1001, ']'), ""},
+        {"{\"a\": " + std::string(1001, '[') + std::string(1001, ']') + "}", ""},
+        {"", ""},
+    };
+    peJson json(false);
+    for (const auto& entry : refused)
+    {
+        std::string problem = "stale";
+        testing::internal::CaptureStdout();
+        peWorld* world = json.readDocument(entry.text, &problem);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        delete world;
+        EXPECT_EQ(nullptr, world) << entry.text.substr(0, 40);
+        EXPECT_EQ(entry.problem, problem) << entry.text.substr(0, 40);
+        if (problem.empty())
+        {
+            EXPECT_EQ(0u, printed.find("Failed to parse string\n")) << printed;
+        }
+    }
+}
+
+TEST(JsonReader, LeadingByteOrderMarkIsSkippedByEveryReader)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string text = bom + Quiet(R"("body": [{"type": 2}, {"type": 0}])");
+    peJson json(false);
+    Read read = ReadText(json, text);
+    ASSERT_NE(nullptr, read.world);
+    EXPECT_EQ(2, read.world->GetBodyCount());
+    EXPECT_EQ("", read.printed);
+
+    std::string problem;
+    std::unique_ptr<peWorld> document(json.readDocument(text, &problem));
+    ASSERT_NE(nullptr, document) << problem;
+    EXPECT_EQ(2, document->GetBodyCount());
+
+    const char* path = "pe_json_reader_bom.json";
+    std::ofstream(path, std::ios::binary) << text;
+    std::unique_ptr<peWorld> file(json.readFromFile(path));
+    std::remove(path);
+    ASSERT_NE(nullptr, file);
+    EXPECT_EQ(2, file->GetBodyCount());
+
+    // Only one mark, and only at the start: a second one is text the parser refuses.
+    testing::internal::CaptureStdout();
+    peWorld* twice = json.readDocument(bom + text, &problem);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(nullptr, twice);
+    delete twice;
+}
+
 TEST(JsonReader, EachReadStartsAfreshButNamesAccumulate)
 {
     peJson json(false);

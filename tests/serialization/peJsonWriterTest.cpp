@@ -342,6 +342,23 @@ TEST(JsonWriter, FileHoldsTheStyledDocument)
     std::remove(path);
 }
 
+TEST(JsonWriter, StringAndFileHoldTheSameText)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    peSample::BuildSample(&world, true);
+    for (bool decimal : {false, true})
+    {
+        peJson json(decimal);
+        const char* path = "pe_json_writer_same_text.json";
+        ASSERT_TRUE(json.writeToFile(&world, path));
+        std::ifstream file(path);
+        std::stringstream text;
+        text << file.rdbuf();
+        std::remove(path);
+        EXPECT_EQ(text.str(), json.writeToString(&world)) << "decimal " << decimal;
+    }
+}
+
 TEST(JsonWriter, UnopenableFileIsReported)
 {
     peWorld world(peVec2(0.0f, 0.0f));

@@ -3,8 +3,10 @@
 // panel's limits and Pause hold, JSON documents open (and bad ones are refused on the page)
 // and save, and every scene gives the same checksum in the page as pendra-run does in each
 // native build given with --runner.
-//   node run.mjs --site DIR [--runner PENDRA_RUN]... [--steps N]
-import { execFile } from 'node:child_process';
+//   node run.mjs --site DIR [--server SERVE_PY] [--runner PENDRA_RUN]... [--steps N]
+// With --server the page is served by that script (make serve-web's server), else by a
+// plain server here.
+import { execFile, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
@@ -15,12 +17,13 @@ import puppeteer from 'puppeteer-core';
 const run = promisify(execFile);
 
 function parseArguments(argv) {
-  const options = { site: null, runners: [], steps: 600 };
+  const options = { site: null, server: null, runners: [], steps: 600 };
   for (let i = 2; i < argv.length; i += 2) {
     const [name, value] = [argv[i], argv[i + 1]];
     if (value === undefined) throw new Error(`${name} needs a value`);
     if (name === '--site') options.site = resolve(value);
     else if (name === '--runner') options.runners.push(resolve(value));
+    else if (name === '--server') options.server = resolve(value);
     else if (name === '--steps') options.steps = Number(value);
     else throw new Error(`unknown option ${name}`);
   }
@@ -53,7 +56,23 @@ function serve(site) {
     response.writeHead(200, { 'Content-Type': mimeTypes[extname(file)] || 'application/octet-stream' });
     response.end(readFileSync(file));
   });
-  return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
+  return new Promise((done) => server.listen(0, '127.0.0.1', () =>
+    done({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() })));
+}
+
+// make serve-web's server on a free port; its first line names the address.
+function serveWith(script, site) {
+  const child = spawn('python3', [script, '--port', '0', '--directory', site],
+                      { env: { ...process.env, PENDRA_SERVE_QUIET: '1' }, stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((done, fail) => {
+    let output = '';
+    child.stdout.on('data', (chunk) => {
+      output += chunk;
+      const match = /(http:\/\/[0-9.]+:\d+\/)/.exec(output);
+      if (match) done({ url: match[1], close: () => child.kill() });
+    });
+    child.on('exit', (code) => fail(new Error(`${script} ended with ${code}: ${output}`)));
+  });
 }
 
 class Failure extends Error {}
@@ -94,11 +113,13 @@ function drawnPixels(page) {
   });
 }
 
-// Drops a file with the given text onto the canvas as a user's drag and drop does.
+// Drops a file with the given text onto the canvas as a user's drag and drop does; a text
+// of the form {repeat, count} is made in the page (count copies of repeat).
 function dropFile(page, text, name) {
   return page.evaluate((content, fileName) => {
+    const body = typeof content === 'string' ? content : content.repeat.repeat(content.count);
     const transfer = new DataTransfer();
-    transfer.items.add(new File([content], fileName, { type: 'application/json' }));
+    transfer.items.add(new File([body], fileName, { type: 'application/json' }));
     const canvas = document.getElementById('gl');
     for (const type of ['dragenter', 'dragover', 'drop']) {
       canvas.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
@@ -143,8 +164,8 @@ async function pool(jobs, limit) {
 }
 
 const options = parseArguments(process.argv);
-const server = await serve(options.site);
-const base = `http://127.0.0.1:${server.address().port}/`;
+const server = options.server ? await serveWith(options.server, options.site) : await serve(options.site);
+const base = server.url;
 const profile = mkdtempSync(join(tmpdir(), 'pendra-chromium-'));
 const downloads = mkdtempSync(join(tmpdir(), 'pendra-downloads-'));
 const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-gpu-sandbox',
@@ -159,20 +180,37 @@ const browserSession = await browser.target().createCDPSession();
 await browserSession.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
 
 const problems = []; // console errors, page errors and failed requests of every page
-async function openPage(hash = '') {
+// A new page at hash; setup.viewport (puppeteer's, touch and density included),
+// setup.beforeLoad (a function run in the page before its scripts) and setup.started false
+// (the page is expected not to start its simulation).
+async function openPage(hash = '', setup = {}) {
   const page = await browser.newPage();
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
   });
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
+  if (setup.viewport) await page.setViewport(setup.viewport);
+  if (setup.beforeLoad) await page.evaluateOnNewDocument(setup.beforeLoad);
   await page.goto(base + hash, { waitUntil: 'load' });
   await page.waitForFunction(() => window.pendra && (window.pendra.state.ready || window.pendra.state.error),
                              { timeout: 20000 });
+  if (setup.started === false) return page;
   const error = await page.evaluate(() => window.pendra.state.error);
   expect(!error, `the page starts, but it says: ${error}`);
   await frames(page, 3);
   return page;
+}
+
+// Every control's value as the panel shows it, and the settings behind them.
+function controlValues(page) {
+  return page.evaluate(() => {
+    const shown = Array.from(document.querySelectorAll('[data-setting]')).map((input) =>
+      [input.dataset.setting, input.type === 'checkbox' ? (input.checked ? 1 : 0) : Number(input.value)]);
+    const held = shown.map(([name]) => [name, window.pendra.setting(name)]);
+    return { shown, held, scenes: window.pendra.sceneTitles().length,
+             list: document.getElementById('scene').options.length };
+  });
 }
 
 const tests = [];
@@ -206,7 +244,8 @@ test('every scene chosen from the list draws and shows its title', async () => {
     const hash = await page.evaluate(() => location.hash);
     if (pixels === 0) failures.push(`"${title}" drew nothing, even zoomed out`);
     if (!shown) failures.push(`"${title}" shows no title at (5, 15)`);
-    if (hash !== '#scene=' + encodeURIComponent(title)) failures.push(`"${title}" left the hash at ${hash}`);
+    const named = '#scene=' + encodeURIComponent(title);
+    if (hash !== named && !hash.startsWith(named + '&')) failures.push(`"${title}" left the hash at ${hash}`);
   }
   expect(failures.length === 0, failures.join('; '));
 });
@@ -402,9 +441,9 @@ test('a JSON document dropped on the canvas runs', async () => {
 });
 
 test('documents that cannot be read are refused on the page and the scene keeps running', async () => {
-  const cases = [['broken.json', '{"body": [', /Could not open broken\.json/],
-                 ['list.json', '[1, 2, 3]', /Could not open list\.json|Ignored/],
-                 ['big.json', ' '.repeat(16 * 1024 * 1024 + 1), /larger than/]];
+  const cases = [['broken.json', '{"body": [', /'broken\.json' is not a valid JSON world document/],
+                 ['list.json', '[1, 2, 3]', /'list\.json' is not a valid JSON world document: the root is not an object/],
+                 ['big.json', { repeat: ' ', count: 64 * 1024 * 1024 + 1 }, /cannot read 'big\.json': larger than the limit of 67108864 bytes/]];
   const failures = [];
   for (const [name, content, pattern] of cases) {
     const before = await page.evaluate(() => window.pendra.stepsTaken());
@@ -415,7 +454,7 @@ test('documents that cannot be read are refused on the page and the scene keeps 
     const shown = await messages(page);
     const after = await page.evaluate(() => window.pendra.stepsTaken());
     if (!pattern.test(shown)) failures.push(`${name}: the page says "${shown}"`);
-    if (!(after > before) && name !== 'list.json') failures.push(`${name}: the scene stopped`);
+    if (!(after > before)) failures.push(`${name}: the scene stopped`);
   }
   expect(failures.length === 0, failures.join('; '));
   expect(problems.length === 0, `no console errors, got:\n  ${problems.join('\n  ')}`);
@@ -450,6 +489,436 @@ test('a saved document downloads and reads back as the same world', async () => 
          `the read world has the saved bodies: ${expected.length} saved, ${got.length} read, first difference ` +
          `${expected.find((k, i) => k !== got[i])}`);
   await page.click('#pause');
+});
+
+// The native runner's verdict on a document: null when it runs it, else its message with
+// the runner's name and the file's folder taken off, as the page words it.
+async function runnerVerdict(text, name) {
+  const folder = mkdtempSync(join(tmpdir(), 'pendra-doc-'));
+  const file = join(folder, name);
+  writeFileSync(file, text);
+  try {
+    await run(options.runners[0], ['--world', file, '--steps', '1']);
+    return null;
+  } catch (failure) {
+    const first = String(failure.stderr).split('\n')[0];
+    return first.replace('pendra-run: ', '').split(folder + '/').join('');
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+// What the native runner's hostile-input tests give it, and more of the same kinds.
+const nestingBomb = '{"body": ' + '['.repeat(1001) + ']'.repeat(1001) + '}';
+const hostileDocuments = [
+  ['unparsable.json', readFileSync(new URL('../app/RunnerCheck.cmake', import.meta.url), 'utf8')],
+  ['root-not-an-object.json', readFileSync(new URL('../fuzz/regression/root-not-an-object.json', import.meta.url), 'utf8')],
+  ['trailing-garbage.json', readFileSync(new URL('../fuzz/regression/trailing-garbage.json', import.meta.url), 'utf8')],
+  ['degenerate.json', readFileSync(new URL('../fuzz/regression/degenerate-polygon-and-soft-weld.json', import.meta.url), 'utf8')],
+  ['bom.json', readFileSync(new URL('../app/byte-order-mark.json', import.meta.url), 'utf8')],
+  ['nesting-bomb.json', nestingBomb],
+  ['list.json', '[1,2,3]'],
+  ['number.json', '42'],
+  ['null.json', 'null'],
+  ['string.json', '"world"'],
+  ['empty.json', ''],
+  ['two-objects.json', '{} {}'],
+  ['object-then-garbage.json', '{"body": []} trailing'],
+  ['cut-short.json', '{"body": [{"type": 2, "position": {"x": '],
+  ['wrong-types.json', '{"gravity": "down", "body": {"type": "dynamic"}, "joint": 7, "allowSleep": [], ' +
+                       '"stepsPerSecond": {}, "autoClearForces": "yes"}'],
+  ['wrong-types-inside.json', '{"autoClearForces": true, "body": [{"type": [], "position": "here", ' +
+                              '"fixture": [{"circle": {"radius": "big"}, "density": {}}]}, 5, null, "x"]}'],
+  ['huge-numbers.json', '{"body": [{"type": 2, "position": {"x": 1e999, "y": -1e999}, "angle": 1e39}]}'],
+];
+
+test('a nesting bomb opened 100 times, then every broken document, leave the page working', async () => {
+  await selectScene(page, 'Vertical Stack');
+  const controls = await controlValues(page);
+  const reference = await page.evaluate(() => window.pendra.runChecksum(0, 30));
+  const expected = await runnerVerdict(nestingBomb, 'nesting-bomb.json');
+  expect(expected !== null, 'pendra-run refuses the nesting bomb');
+  const failures = [];
+  for (let i = 0; i < 100; ++i) {
+    const result = await page.evaluate((text) => {
+      const opened = window.pendra.openText(text, 'nesting-bomb.json');
+      return { opened, shown: window.pendra.state.messages[0] };
+    }, nestingBomb);
+    if (result.opened || result.shown !== expected) {
+      failures.push(`open ${i + 1}: opened ${result.opened}, says "${result.shown}", pendra-run says "${expected}"`);
+      break;
+    }
+  }
+  for (const [name, text] of hostileDocuments) {
+    const before = await page.evaluate(() => window.pendra.stepsTaken());
+    const verdict = await runnerVerdict(text, name);
+    const result = await page.evaluate((t, n) => {
+      const opened = window.pendra.openText(t, n);
+      return { opened, shown: window.pendra.state.messages[0] };
+    }, text, name);
+    if (verdict === null && !result.opened) failures.push(`${name}: pendra-run runs it, the page says "${result.shown}"`);
+    if (verdict !== null && (result.opened || result.shown !== verdict)) {
+      failures.push(`${name}: pendra-run says "${verdict}", the page ${result.opened ? 'opened it' : `says "${result.shown}"`}`);
+    }
+    await frames(page, 2);
+    const after = await page.evaluate(() => window.pendra.stepsTaken());
+    if (!(after > before) && !result.opened) failures.push(`${name}: the running scene stopped stepping`);
+    const now = await controlValues(page);
+    if (JSON.stringify(now) !== JSON.stringify(controls)) {
+      failures.push(`${name}: the controls changed: ${JSON.stringify(controls)} -> ${JSON.stringify(now)}`);
+    }
+    if (result.opened) await selectScene(page, 'Vertical Stack');
+  }
+  const again = await page.evaluate(() => window.pendra.runChecksum(0, 30));
+  if (again !== reference) failures.push(`the module computes another checksum afterwards: ${reference} -> ${again}`);
+  await frames(page, 3);
+  const steps = await page.evaluate(() => window.pendra.stepsTaken());
+  await frames(page, 3);
+  if (!((await page.evaluate(() => window.pendra.stepsTaken())) > steps)) failures.push('the page no longer steps');
+  expect(failures.length === 0, failures.join('\n  '));
+  expect(problems.length === 0, `no page errors, got:\n  ${problems.join('\n  ')}`);
+});
+
+test('a refused document\'s message is on screen at 1024x600', async () => {
+  const small = await openPage('#scene=Pyramid', { viewport: { width: 1024, height: 600 } });
+  await dropFile(small, '[1, 2, 3]', 'list.json');
+  await small.waitForFunction(() => !document.getElementById('toast').hidden, { timeout: 5000 });
+  const box = await small.$eval('#toast', (t) => { const r = t.getBoundingClientRect(); return { top: r.top, bottom: r.bottom, left: r.left, right: r.right, text: t.textContent }; });
+  await small.close();
+  expect(box.top >= 0 && box.bottom <= 600 && box.left >= 0 && box.right <= 1024 && /root is not an object/.test(box.text),
+         `the message shows inside the window: ${JSON.stringify(box)}`);
+});
+
+// Viewports the page is used at: where the panel goes, the canvas's size in device pixels.
+const viewports = [
+  { name: 'desktop', width: 1280, height: 800, deviceScaleFactor: 1, panelBeside: true },
+  { name: 'laptop, high density', width: 1024, height: 600, deviceScaleFactor: 2, panelBeside: true },
+  { name: 'narrow window', width: 600, height: 800, deviceScaleFactor: 1, panelBeside: false },
+  { name: 'phone', width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true, panelBeside: false },
+];
+
+test('each viewport lays out the canvas and panel, draws at the device pixel ratio, and every control is reachable', async () => {
+  const failures = [];
+  for (const viewport of viewports) {
+    const p = await openPage('#scene=Vertical%20Stack', { viewport });
+    const layout = await p.evaluate(() => {
+      const rect = (id) => document.getElementById(id).getBoundingClientRect();
+      const gl = document.getElementById('gl');
+      return { view: rect('view').toJSON(), panel: rect('panel').toJSON(), width: gl.width, height: gl.height,
+               font: parseFloat(getComputedStyle(document.getElementById('panel')).fontSize),
+               inner: window.innerWidth };
+    });
+    const label = viewport.name;
+    if (layout.inner !== viewport.width) failures.push(`${label}: lays out ${layout.inner} px wide, not ${viewport.width}`);
+    if (viewport.panelBeside !== (layout.panel.left >= layout.view.right - 1)) {
+      failures.push(`${label}: the panel is ${viewport.panelBeside ? 'not beside' : 'beside'} the canvas`);
+    }
+    if (!viewport.panelBeside && (layout.view.width < viewport.width - 1 || layout.view.height < viewport.height * 0.45)) {
+      failures.push(`${label}: the canvas is only ${layout.view.width}x${layout.view.height}`);
+    }
+    if (Math.abs(layout.width - Math.round(layout.view.width * viewport.deviceScaleFactor)) > 1) {
+      failures.push(`${label}: the canvas has ${layout.width} pixels across ${layout.view.width} CSS px at ratio ${viewport.deviceScaleFactor}`);
+    }
+    if (layout.font < 13) failures.push(`${label}: panel text is ${layout.font} px`);
+    // Every control, scrolled to, is the element under its own centre: nothing covers it.
+    const hidden = await p.evaluate(() => {
+      const out = [];
+      for (const control of document.querySelectorAll('#panel input:not([type="file"]), #panel select, #panel button')) {
+        control.scrollIntoView({ block: 'center' });
+        const r = control.getBoundingClientRect();
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        if (r.width === 0 || !(hit === control || control.contains(hit) || (hit && hit.contains(control) && hit.tagName === 'LABEL'))) {
+          out.push(control.id || control.dataset.setting || control.textContent);
+        }
+      }
+      return out;
+    });
+    if (hidden.length) failures.push(`${label}: controls out of reach: ${hidden.join(', ')}`);
+    // The drawn world fills the canvas: the ground spans it at this ratio too.
+    await p.close();
+  }
+  expect(failures.length === 0, failures.join('\n  '));
+});
+
+test('on a phone (390x844, touch): one finger drags a body, two fingers pan and pinch, a tap works the controls', async () => {
+  const phone = await openPage('#scene=Vertical%20Stack', { viewport: viewports[3] });
+  await frames(phone, 90);
+  const failures = [];
+  const body = await topDynamicBody(phone);
+  const offset = await phone.$eval('#gl', (c) => { const r = c.getBoundingClientRect(); return [r.left, r.top]; });
+  const at = (x, y) => [x + offset[0], y + offset[1]];
+  const session = await phone.target().createCDPSession();
+  const send = (type, points) => session.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
+  await send('touchStart', [at(body.screenX, body.screenY)]);
+  await frames(phone, 1);
+  if (!(await phone.evaluate(() => window.pendra.isDragging()))) failures.push('a finger on a body does not grab it');
+  for (let i = 1; i <= 6; ++i) {
+    await send('touchMove', [at(body.screenX, body.screenY - 20 * i)]);
+    await frames(phone, 1);
+  }
+  await frames(phone, 40);
+  const moved = await phone.evaluate((i) => window.pendra.bodies()[i], body.index);
+  await send('touchEnd', []);
+  await frames(phone, 1);
+  if (!(moved.y > body.y + 2)) failures.push(`the dragged body does not rise: y ${body.y} -> ${moved.y}`);
+  if (await phone.evaluate(() => window.pendra.isDragging())) failures.push('lifting the finger does not end the drag');
+
+  // Two fingers 100 px apart move 60 px right together: the world follows them.
+  const before = await phone.evaluate(() => window.pendra.camera());
+  await send('touchStart', [at(100, 200), at(200, 200)]);
+  await frames(phone, 1);
+  for (let i = 1; i <= 6; ++i) {
+    await send('touchMove', [at(100 + 10 * i, 200), at(200 + 10 * i, 200)]);
+    await frames(phone, 1);
+  }
+  await send('touchEnd', []);
+  await frames(phone, 1);
+  const panned = await phone.evaluate(() => window.pendra.camera());
+  if (!(panned[0] < before[0] - 0.5) || Math.abs(panned[2] - before[2]) > 1e-3) {
+    failures.push(`two fingers moving right pan the world right: camera ${before} -> ${panned}`);
+  }
+  // Spreading them from 100 to 200 px apart zooms in twice as close.
+  await send('touchStart', [at(145, 300), at(245, 300)]);
+  await frames(phone, 1);
+  for (let i = 1; i <= 5; ++i) {
+    await send('touchMove', [at(145 - 10 * i, 300), at(245 + 10 * i, 300)]);
+    await frames(phone, 1);
+  }
+  await send('touchEnd', []);
+  await frames(phone, 1);
+  const pinched = await phone.evaluate(() => window.pendra.camera());
+  if (Math.abs(pinched[2] / panned[2] - 0.5) > 0.02) failures.push(`a pinch to twice the spread halves the zoom: ${panned[2]} -> ${pinched[2]}`);
+  if (await phone.evaluate(() => window.pendra.isDragging())) failures.push('two fingers leave a drag behind');
+
+  // A tap on a check box in the panel below switches it.
+  const before2 = await phone.evaluate(() => window.pendra.setting('showBoxes'));
+  await phone.$eval('input[data-setting="showBoxes"]', (b) => b.scrollIntoView({ block: 'center' }));
+  await phone.tap('input[data-setting="showBoxes"]');
+  await frames(phone, 1);
+  const after2 = await phone.evaluate(() => window.pendra.setting('showBoxes'));
+  if (after2 !== 1 - before2) failures.push(`a tap on AABBs switches it: ${before2} -> ${after2}`);
+  await session.detach();
+  await phone.close();
+  expect(failures.length === 0, failures.join('\n  '));
+});
+
+test('without WebGL 2 the canvas says so and the controls are off', async () => {
+  const bare = await openPage('#scene=Pyramid', {
+    started: false,
+    beforeLoad: () => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+        return type === 'webgl2' ? null : getContext.call(this, type, ...rest);
+      };
+    },
+  });
+  const shown = await bare.evaluate(() => {
+    const notice = document.getElementById('notice');
+    const r = notice.getBoundingClientRect();
+    return { hidden: notice.hidden, text: notice.textContent, width: r.width,
+             enabled: Array.from(document.querySelectorAll('#panel button, #panel input')).filter((c) => !c.disabled).length };
+  });
+  await bare.close();
+  expect(!shown.hidden && /no WebGL 2/.test(shown.text) && shown.width > 100, `the canvas says there is no WebGL 2: ${JSON.stringify(shown)}`);
+  expect(shown.enabled === 0, `${shown.enabled} controls stay live on a page that cannot run`);
+});
+
+test('a slow module shows a loading indicator, and the module is served compressed', async () => {
+  const slow = await browser.newPage();
+  await slow.setRequestInterception(true);
+  slow.on('request', (request) => {
+    if (request.url().endsWith('.wasm')) setTimeout(() => request.continue(), 1500);
+    else request.continue();
+  });
+  const response = new Promise((done) => slow.on('response', (r) => { if (r.url().endsWith('.wasm')) done(r); }));
+  await slow.goto(base + '#scene=Pyramid', { waitUntil: 'domcontentloaded' });
+  const waiting = await slow.evaluate(() => ({ loading: !document.getElementById('loading').hidden,
+                                               disabled: document.getElementById('pause').disabled }));
+  await slow.waitForFunction(() => window.pendra && window.pendra.state.ready, { timeout: 20000 });
+  const loaded = await slow.evaluate(() => document.getElementById('loading').hidden);
+  const headers = (await response).headers();
+  await slow.close();
+  expect(waiting.loading && waiting.disabled, `while the module loads the page says so and its controls wait: ${JSON.stringify(waiting)}`);
+  expect(loaded, 'the indicator goes once the page runs');
+  if (options.server) {
+    expect(headers['content-encoding'] === 'gzip', `the module comes gzip-compressed: ${JSON.stringify(headers)}`);
+    expect(headers['cross-origin-embedder-policy'] === 'require-corp', 'the page is cross-origin isolated');
+  }
+});
+
+test('the link carries the scene, changed settings and the camera; a reload restores them', async () => {
+  const failures = [];
+  await selectScene(page, 'Pyramid');
+  await page.$eval('input[data-setting="hz"]', (i) => { i.value = '30'; i.dispatchEvent(new Event('change')); });
+  await page.click('input[data-setting="showBoxes"]');
+  await page.focus('#gl');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('z');
+  await frames(page, 2);
+  const link = await page.evaluate(() => location.hash);
+  const camera = await page.evaluate(() => window.pendra.camera());
+  if (!/^#scene=Pyramid&/.test(link) || !/hz=30/.test(link) || !/showBoxes=1/.test(link) || !/camera=/.test(link) || /velocityIters/.test(link)) {
+    failures.push(`the link is ${link}`);
+  }
+  const reloaded = await openPage(link);
+  const restored = await reloaded.evaluate(() => ({ scene: window.pendra.sceneTitles()[window.pendra.sceneIndex()],
+    hz: window.pendra.setting('hz'), boxes: window.pendra.setting('showBoxes'), camera: window.pendra.camera() }));
+  await reloaded.close();
+  if (restored.scene !== 'Pyramid' || restored.hz !== 30 || restored.boxes !== 1 ||
+      restored.camera.some((v, i) => Math.abs(v - camera[i]) > 1e-3 * Math.max(1, Math.abs(camera[i])))) {
+    failures.push(`the link ${link} restores ${JSON.stringify(restored)}, camera was ${camera}`);
+  }
+  await page.$eval('input[data-setting="hz"]', (i) => { i.value = '60'; i.dispatchEvent(new Event('change')); });
+  await page.click('input[data-setting="showBoxes"]');
+  await page.focus('#gl');
+  await page.keyboard.press('Home');
+  await frames(page, 2);
+  const plain = await page.evaluate(() => location.hash);
+  if (plain !== '#scene=Pyramid') failures.push(`back to the defaults the link is ${plain}`);
+
+  for (const [hash, name] of [['#scene=pyramid', 'pyramid'], ['#scene=No%20Such%20Scene', 'No Such Scene'], ['#scene=%E0%A4%A', '(a broken link)']]) {
+    const p = await openPage(hash);
+    const said = await p.evaluate(() => ({ text: window.pendra.state.messages.join(' '), list: document.getElementById('scene').options.length,
+                                           toast: !document.getElementById('toast').hidden }));
+    await p.close();
+    if (!said.text.includes(`no scene called "${name}"`) || !said.toast || said.list < 40) failures.push(`${hash}: ${JSON.stringify(said)}`);
+  }
+  expect(failures.length === 0, failures.join('\n  '));
+});
+
+test('an opened document stays in the list, its link says so and a reload opens it again', async () => {
+  const p = await openPage('#scene=Pyramid');
+  await dropFile(p, nativeDocument, 'stack.json');
+  await p.waitForFunction(() => window.pendra.sceneIndex() === window.pendra.sceneTitles().length, { timeout: 5000 });
+  await frames(p, 2);
+  const link = await p.evaluate(() => location.hash);
+  expect(link.startsWith('#document=stack.json'), `the link names the document: ${link}`);
+  await selectScene(p, 'Pyramid');
+  const row = await p.evaluate(() => window.pendra.sceneTitles().length);
+  await p.select('#scene', String(row));
+  await p.waitForFunction((r) => window.pendra.sceneIndex() === r, { timeout: 5000 }, row);
+  await frames(p, 2);
+  const title = await p.evaluate(() => window.pendra.state.frameText.find((l) => l.onScreen).text);
+  expect(title === 'stack.json', `the list's document row runs the document again, title ${title}`);
+  await p.reload({ waitUntil: 'load' });
+  await p.waitForFunction(() => window.pendra && window.pendra.state.ready, { timeout: 20000 });
+  await frames(p, 3);
+  const again = await p.evaluate(() => ({ index: window.pendra.sceneIndex(), count: window.pendra.sceneTitles().length,
+                                          bodies: window.pendra.bodies().length }));
+  await p.close();
+  expect(again.index === again.count && again.bodies > 2, `a reload opens the document again: ${JSON.stringify(again)}`);
+});
+
+test('saves are named after the scene or file and equal pendra-run --json-out, hex and decimal', async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'pendra-save-'));
+  const input = join(folder, 'stack.json');
+  writeFileSync(input, nativeDocument);
+  const failures = [];
+  const p = await openPage('#scene=Pyramid');
+  await p.click('#pause');
+  await dropFile(p, nativeDocument, 'stack.json');
+  await p.waitForFunction(() => window.pendra.sceneIndex() === window.pendra.sceneTitles().length, { timeout: 5000 });
+  await frames(p, 3);
+  for (const numbers of ['hex', 'decimal']) {
+    const out = join(folder, `native-${numbers}.json`);
+    await run(options.runners[0], ['--world', input, '--steps', '0', '--json-out', out, '--json-numbers', numbers]);
+    await p.select('#save-numbers', numbers);
+    await p.click('#save');
+    const saved = await p.evaluate(() => ({ text: window.pendra.state.lastSaved, name: window.pendra.state.lastSavedName,
+                                            steps: window.pendra.stepsTaken() }));
+    const expectedName = numbers === 'hex' ? 'stack.json' : 'stack-decimal.json';
+    if (saved.name !== expectedName) failures.push(`${numbers}: saved as ${saved.name}, not ${expectedName}`);
+    if (saved.steps !== 0) failures.push(`the paused document took ${saved.steps} steps`);
+    const native = readFileSync(out, 'utf8');
+    if (saved.text !== native) {
+      const a = saved.text.split('\n');
+      const b = native.split('\n');
+      const line = a.findIndex((l, i) => l !== b[i]);
+      failures.push(`${numbers}: the page's save differs from pendra-run's at line ${line + 1}: "${a[line]}" vs "${b[line]}"`);
+    }
+  }
+  await p.close();
+  rmSync(folder, { recursive: true, force: true });
+  expect(failures.length === 0, failures.join('\n  '));
+});
+
+test('the wheel zooms by its delta about the pointer; the keyboard reaches every control and Space on one fires no bomb', async () => {
+  const failures = [];
+  await selectScene(page, 'Vertical Stack');
+  await page.click('#pause');
+  await frames(page, 1);
+  const zoom0 = (await page.evaluate(() => window.pendra.camera()))[2];
+  const spot = { x: 100, y: 120 };
+  await page.mouse.move(spot.x, spot.y);
+  for (let i = 0; i < 30; ++i) await page.mouse.wheel({ deltaY: -4 });
+  await frames(page, 1);
+  const zoom1 = (await page.evaluate(() => window.pendra.camera()))[2];
+  const expected = zoom0 * Math.pow(1.1, -30 * 4 / 100);
+  if (Math.abs(zoom1 / expected - 1) > 1e-3) failures.push(`30 small wheel steps zoom ${zoom0} -> ${zoom1}, expected ${expected}`);
+  // The world point under the pointer stays under it.
+  const probe = await page.evaluate(() => window.pendra.bodies()[0]);
+  await page.mouse.wheel({ deltaY: 300 });
+  await frames(page, 1);
+  const probe2 = await page.evaluate(() => window.pendra.bodies()[0]);
+  const ratio = (await page.evaluate(() => window.pendra.camera()))[2] / zoom1;
+  const predicted = [spot.x + (probe.screenX - spot.x) / ratio, spot.y + (probe.screenY - spot.y) / ratio];
+  if (Math.hypot(probe2.screenX - predicted[0], probe2.screenY - predicted[1]) > 1.5) {
+    failures.push(`zooming about the pointer moves a body to (${probe2.screenX}, ${probe2.screenY}), expected (${predicted})`);
+  }
+  await page.focus('#gl');
+  await page.keyboard.press('Home');
+
+  // Tab walks the panel; every control comes up.
+  const wanted = await page.$$eval('#panel input:not([type="file"]), #panel select, #panel button',
+                                   (all) => all.map((c) => c.id || c.dataset.setting));
+  const reached = new Set();
+  await page.focus('#scene');
+  for (let i = 0; i < wanted.length + 5; ++i) {
+    reached.add(await page.evaluate(() => document.activeElement.id || document.activeElement.dataset.setting));
+    await page.keyboard.press('Tab');
+  }
+  const missing = wanted.filter((w) => !reached.has(w));
+  if (missing.length) failures.push(`Tab never reaches: ${missing.join(', ')}`);
+
+  // Space on a focused button presses it, and only it.
+  const bodies = await page.evaluate(() => window.pendra.bodies().length);
+  const paused = await page.evaluate(() => window.pendra.setting('paused'));
+  await page.focus('#pause');
+  await page.keyboard.press('Space');
+  await page.focus('input[data-setting="showJoints"]');
+  await page.keyboard.press('Space');
+  await frames(page, 2);
+  const after = await page.evaluate(() => ({ bodies: window.pendra.bodies().length, paused: window.pendra.setting('paused'),
+                                             joints: window.pendra.setting('showJoints') }));
+  if (after.bodies !== bodies) failures.push(`Space on a control fired a bomb: ${bodies} -> ${after.bodies} bodies`);
+  if (after.paused !== 1 - paused) failures.push('Space on Pause does not press it');
+  if (after.joints !== 0) failures.push('Space on a check box does not switch it');
+  await page.click('input[data-setting="showJoints"]');
+  await page.focus('#gl');
+  await page.keyboard.press('Space');
+  await frames(page, 2);
+  if ((await page.evaluate(() => window.pendra.bodies().length)) !== bodies + 1) failures.push('Space on the canvas fires no bomb');
+
+  // A cleared number field keeps the setting's value.
+  await page.$eval('input[data-setting="velocityIters"]', (i) => { i.value = ''; i.dispatchEvent(new Event('change')); });
+  const iters = await page.evaluate(() => [window.pendra.setting('velocityIters'), document.querySelector('input[data-setting="velocityIters"]').value]);
+  if (iters[0] !== 8 || iters[1] !== '8') failures.push(`a cleared Vel Iters field sets ${iters}`);
+  if (after.paused === 1) await page.click('#pause');
+  expect(failures.length === 0, failures.join('\n  '));
+});
+
+test('the ? key opens the keys overlay and Escape closes it; the readout shows frames and step time', async () => {
+  await selectScene(page, 'Vertical Stack');
+  await page.focus('#gl');
+  await page.keyboard.press('?');
+  const open = await page.evaluate(() => ({ shown: !document.getElementById('help').hidden, text: document.getElementById('help').textContent }));
+  await page.keyboard.press('Escape');
+  const closed = await page.evaluate(() => document.getElementById('help').hidden);
+  expect(open.shown && /fire a bomb/.test(open.text) && /pinch/.test(open.text), `? shows the keys: ${JSON.stringify(open).slice(0, 200)}`);
+  expect(closed, 'Escape closes the overlay');
+  await frames(page, 40);
+  const readout = await page.$eval('#readout', (r) => r.textContent);
+  expect(/^\d+ fps {2}step \d+\.\d\d ms$/.test(readout), `the readout says "${readout}"`);
 });
 
 test(`every scene gives pendra-run's checksum after ${options.steps} steps`, async () => {

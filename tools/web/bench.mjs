@@ -11,3 +11,9 @@ const createPendra = createRequire(import.meta.url)(join(site, 'pendra.js'));
 const M = await createPendra({ wasmBinary: readFileSync(join(site, 'pendra.wasm')), print: () => {} });
 console.log(`Pyramid scene: ${M._web_bench(0, steps).toFixed(3)} ms per step`);
 console.log(`100-row pyramid: ${M._web_bench(1, steps).toFixed(3)} ms per step`);
+// bench/peSceneBench.cpp's runs of these scenes, as tools/web/bench-native.cpp runs them.
+for (const [title, phase, leadIn, frames] of [['Pyramid', 'first 300 steps', 0, 300], ['Tumbler', 'full', 800, 200],
+                                              ['Add Pair Stress Test', 'first 120 steps', 0, 120]]) {
+  const time = M.ccall('web_bench_scene', 'number', ['string', 'number', 'number'], [title, leadIn, frames]);
+  console.log(`${title}, ${phase}: ${time.toFixed(3)} ms per frame`);
+}
