@@ -4,6 +4,7 @@
 #include "app/framework/DebugDraw.h"
 #include "app/framework/HeadlessShellHost.h"
 #include "app/framework/LargeWorlds.h"
+#include "app/framework/SessionRecording.h"
 #include "app/framework/Settings.h"
 #include "app/framework/Test.h"
 #include "app/framework/WorldChecksum.h"
@@ -39,6 +40,7 @@ const char* const s_usage =
     "                  [--text last|all|none]\n"
     "       pendra-run --world FILE.json --steps N [options]\n"
     "       pendra-run --snapshot-in FILE --steps N [options]\n"
+    "       pendra-run --replay FILE [--text last|all|none] [--snapshot-out FILE]\n"
     "options: --hz F (5..200, default 60)  --vel-iters N (1..500, default 8)\n"
     "         --pos-iters N (0..100, default 3)  --warm-starting 0|1  --toi 0|1\n"
     "         --sub-stepping 0|1  --json-out FILE [--json-numbers hex|decimal] [--strict-json]\n"
@@ -79,6 +81,7 @@ struct Options
     const char* jsonOut = nullptr;
     const char* snapshotIn = nullptr;
     const char* snapshotOut = nullptr;
+    const char* replay = nullptr;
     /// Which world switches the command line set; a snapshot keeps its own otherwise.
     bool warmStartingGiven = false;
     bool toiGiven = false;
@@ -235,6 +238,10 @@ int ParseArguments(int argc, char** argv, Options* options)
         {
             options->snapshotOut = value;
         }
+        else if (strcmp(name, "--replay") == 0)
+        {
+            options->replay = value;
+        }
         else if (strcmp(name, "--json-numbers") == 0)
         {
             valid = strcmp(value, "hex") == 0 || strcmp(value, "decimal") == 0;
@@ -320,10 +327,20 @@ int ParseArguments(int argc, char** argv, Options* options)
         return e_success;
     }
     int32 sources = (options->scene != nullptr ? 1 : 0) + (options->world != nullptr ? 1 : 0) +
-                    (options->snapshotIn != nullptr ? 1 : 0);
+                    (options->snapshotIn != nullptr ? 1 : 0) + (options->replay != nullptr ? 1 : 0);
     if (sources != 1)
     {
-        return UsageError("%s", "give exactly one of --list, --scene, --world and --snapshot-in");
+        return UsageError("%s", "give exactly one of --list, --scene, --world, --snapshot-in "
+                                "and --replay");
+    }
+    if (options->replay != nullptr)
+    {
+        // The recording holds its scene, its settings and its inputs.
+        if (options->steps >= 0 || !options->keys.empty())
+        {
+            return UsageError("%s", "--replay takes its frames and input from the recording");
+        }
+        return e_success;
     }
     if (options->steps < 0)
     {
@@ -618,6 +635,50 @@ int RunWorld(const Options& options)
 #endif
 }
 
+// Plays a session recorded in the test application and says whether it ends on the recorded
+// bits.
+int RunReplay(const Options& options)
+{
+    SessionRecording recording;
+    std::string message;
+    if (!recording.ReadFile(options.replay, &message))
+    {
+        fprintf(stderr, "pendra-run: %s\n", message.c_str());
+        return e_fileError;
+    }
+    Test::SetRendererFactory(nullptr);
+    HeadlessShellHost host;
+    Shell shell(g_testEntries, &host);
+    if (!shell.StartReplay(recording, &message))
+    {
+        fprintf(stderr, "pendra-run: '%s' cannot be replayed: %s\n", options.replay,
+                message.c_str());
+        return e_fileError;
+    }
+    Test* test = shell.GetTest();
+    HeadlessDebugDraw* renderer = static_cast<HeadlessDebugDraw*>(test->GetRenderer());
+    for (int32 frame = 0; frame < recording.frames; ++frame)
+    {
+        renderer->BeginFrame();
+        shell.StepFrame();
+        if (options.text == TextMode::all ||
+            (options.text == TextMode::last && frame == recording.frames - 1))
+        {
+            PrintText(*renderer);
+        }
+    }
+    PrintSummary(test->GetWorld(), recording.frames, test->GetPeakProfile(), test->GetSumProfile());
+    printf("recorded checksum: %016llx\n", static_cast<unsigned long long>(recording.checksum));
+    int status = WriteOutputs(test->GetWorld(), options);
+    if (WorldChecksum(test->GetWorld()) != recording.checksum)
+    {
+        fprintf(stderr, "pendra-run: the replay of '%s' ends on other bits than the recording\n",
+                options.replay);
+        return e_fileError;
+    }
+    return status;
+}
+
 int RunSnapshot(const Options& options)
 {
     std::string text;
@@ -700,6 +761,10 @@ int Run(int argc, char** argv)
     if (options.snapshotIn != nullptr)
     {
         return RunSnapshot(options);
+    }
+    if (options.replay != nullptr)
+    {
+        return RunReplay(options);
     }
     return options.scene != nullptr ? RunScene(options) : RunWorld(options);
 }

@@ -21,3 +21,7 @@ pendra_run_test(SnapshotIn_IsAnotherSource EXIT 2 MATCH "give exactly one of"
                 ARGS --snapshot-in ${pyramid_snapshot} --scene Pyramid --steps 1)
 pendra_run_test(SnapshotOut_FullDeviceIsAFileError EXIT 1 MATCH "cannot write '/dev/full'"
                 ARGS --scene Pyramid --steps 0 --snapshot-out /dev/full)
+pendra_run_test(Replay_RefusesASnapshot EXIT 1 MATCH "not a session recording"
+                ARGS --replay ${pyramid_snapshot} REQUIRES pyramid_snapshot)
+pendra_run_test(Replay_TakesNoSteps EXIT 2 MATCH "--replay takes its frames and input from the recording"
+                ARGS --replay ${pyramid_snapshot} --steps 3)

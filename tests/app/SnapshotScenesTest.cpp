@@ -178,14 +178,7 @@ TEST_P(SnapshotScene, ContinuesBitForBitAfterRestoreAndRollback)
 // One case per scene, so that the suite runs them side by side.
 INSTANTIATE_TEST_SUITE_P(Snapshot, SnapshotScene, ::testing::Range(0, CountTestEntries()),
                          [](const ::testing::TestParamInfo<int32>& info)
-                         {
-                             std::string name;
-                             for (const char* p = g_testEntries[info.param].title; *p != '\0'; ++p)
-                             {
-                                 name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             }
-                             return name;
-                         });
+                         { return TestNameOf(g_testEntries[info.param].title); });
 
 struct LargeCase
 {
@@ -231,13 +224,6 @@ const LargeCase largeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Snapshot, SnapshotLargeWorld, ::testing::ValuesIn(largeCases),
                          [](const ::testing::TestParamInfo<LargeCase>& info)
-                         {
-                             std::string name;
-                             for (const char* p = info.param.world; *p != '\0'; ++p)
-                             {
-                                 name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             }
-                             return name;
-                         });
+                         { return TestNameOf(info.param.world); });
 
 } // namespace
