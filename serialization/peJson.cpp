@@ -5,6 +5,7 @@
 
 #include <json/json.h>
 
+#include "engine/dynamics/peWorld.h"
 #include "serialization/peJsonEncoding.h"
 
 namespace
@@ -180,4 +181,14 @@ peVec2 peJson::jsonToVec(const char* name, Json::Value& source, int index, peVec
         }
     }
     return value;
+}
+
+std::unique_ptr<peWorld> peJson::readWorldFromString(const std::string& text)
+{
+    return std::unique_ptr<peWorld>(readFromString(text));
+}
+
+std::unique_ptr<peWorld> peJson::readWorldFromFile(const char* filename)
+{
+    return std::unique_ptr<peWorld>(readFromFile(filename));
 }

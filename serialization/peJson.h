@@ -2,6 +2,7 @@
 #define PE_JSON_H
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,11 @@ public:
     /// then says why, or is empty when the reader's lines on standard output say it.
     /// The string readers skip a leading UTF-8 byte-order mark; none of them throws.
     peWorld* readDocument(const std::string& text, std::string* problem);
+
+    /// readFromString with the world in a pointer that owns it (empty where that gives null).
+    std::unique_ptr<peWorld> readWorldFromString(const std::string& text);
+    /// readFromFile with the world in a pointer that owns it (empty where that gives null).
+    std::unique_ptr<peWorld> readWorldFromFile(const char* filename);
 
     /// Builds a world from a parsed document.
     peWorld* j2peWorld(Json::Value value);

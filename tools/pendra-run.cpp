@@ -9,6 +9,7 @@
 #include "app/framework/Test.h"
 #include "app/framework/WorldChecksum.h"
 #include "engine/common/peSettings.h"
+#include "engine/common/peThreadPool.h"
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peWorld.h"
 #include "engine/dynamics/snapshot/peSnapshot.h"
@@ -43,7 +44,8 @@ const char* const s_usage =
     "       pendra-run --replay FILE [--text last|all|none] [--snapshot-out FILE]\n"
     "options: --hz F (5..200, default 60)  --vel-iters N (1..500, default 8)\n"
     "         --pos-iters N (0..100, default 3)  --warm-starting 0|1  --toi 0|1\n"
-    "         --sub-stepping 0|1  --json-out FILE [--json-numbers hex|decimal] [--strict-json]\n"
+    "         --sub-stepping 0|1  --workers N (1..256, default 1)\n"
+    "         --json-out FILE [--json-numbers hex|decimal] [--strict-json]\n"
     "         --dump  --snapshot-out FILE (the final world's exact state)\n";
 
 // The largest --world document read; its value tree takes many times the text.
@@ -277,6 +279,16 @@ int ParseArguments(int argc, char** argv, Options* options)
         {
             valid = ParseSwitch(value, &settings.subStepping);
             options->subSteppingGiven = true;
+        }
+        else if (strcmp(name, "--workers") == 0)
+        {
+            valid = ParseInteger(value, 1, pe_maxWorkers, &settings.workerCount);
+            if (!valid)
+            {
+                std::string message = std::string("--workers: bad value '") + value +
+                                      "' (a whole number of threads from 1 to 256)";
+                return UsageError("%s", message.c_str());
+            }
         }
         else if (strcmp(name, "--keys") == 0)
         {
@@ -534,6 +546,8 @@ int StepAndReport(peWorld* world, const Options& options)
 {
     const Settings& settings = options.settings;
     float32 timeStep = 1.0f / settings.stepHertz;
+    // Not part of the result: every worker count gives the same bits.
+    world->SetWorkerCount(settings.workerCount);
     peProfile peak;
     peProfile sum;
     memset(&peak, 0, sizeof(peak));

@@ -26,6 +26,7 @@ struct Settings
     int32 warmStarting = 1;
     int32 timeOfImpact = 1;
     int32 subStepping = 0;
+    int32 workerCount = 1; ///< threads that step the world, the caller's included (1..256)
     int32 paused = 0;   ///< while set, frames run zero-length steps
     int32 stepOnce = 0; ///< runs one real step while paused; cleared by that step
 };

@@ -148,6 +148,7 @@ void Test::Step(Settings* settings)
     m_world->SetWarmStarting(settings->warmStarting > 0);
     m_world->SetContinuousPhysics(settings->timeOfImpact > 0);
     m_world->SetSubStepping(settings->subStepping > 0);
+    m_world->SetWorkerCount(settings->workerCount);
 
     m_contactCount = 0;
 
@@ -167,6 +168,7 @@ void Test::Step(Settings* settings)
         DrawTextLine("proxies/height/balance/quality = %d/%d/%d/%g", m_world->GetProxyCount(),
                      m_world->GetTreeHeight(), m_world->GetTreeBalance(),
                      double(m_world->GetTreeQuality()));
+        DrawTextLine("workers = %d", m_world->GetWorkerCount());
     }
 
     // Peaks and sums follow every frame, paused or not.

@@ -1,5 +1,8 @@
 #include "engine/collision/peBroadPhase.h"
 
+#include "engine/common/peTaskSystem.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -30,10 +33,18 @@ peBroadPhase::peBroadPhase()
     m_moveBuffer = static_cast<int32*>(peAlloc(m_moveCapacity * int32(sizeof(int32))));
 
     m_queryProxyId = e_nullProxy;
+
+    m_blocks = nullptr;
+    m_blockCapacity = 0;
 }
 
 peBroadPhase::~peBroadPhase()
 {
+    for (int32 i = 0; i < m_blockCapacity; ++i)
+    {
+        peFree(m_blocks[i].pairs);
+    }
+    peFree(m_blocks);
     peFree(m_moveBuffer);
     peFree(m_pairBuffer);
 }
@@ -110,4 +121,129 @@ void peBroadPhase::UnBufferMove(int32 proxyId)
 void peBroadPhase::GrowPairBuffer()
 {
     GrowBuffer(&m_pairBuffer, &m_pairCapacity, m_pairCount);
+}
+
+void peBroadPhase::FindPairs(peTaskSystem* tasks, int32 threshold)
+{
+    m_pairCount = 0;
+
+    if (tasks != nullptr && m_moveCount >= threshold && m_moveCount > 1)
+    {
+        FindPairsParallel(tasks);
+    }
+    else
+    {
+        for (int32 i = 0; i < m_moveCount; ++i)
+        {
+            m_queryProxyId = m_moveBuffer[i];
+            if (m_queryProxyId == e_nullProxy)
+            {
+                continue;
+            }
+
+            // The fat box, so that pairs that may touch soon are found now.
+            const peAABB& fatBox = m_tree.GetProxyBox(m_queryProxyId);
+            m_tree.Query(this, fatBox);
+        }
+    }
+
+    m_moveCount = 0;
+
+    // A function object rather than a function pointer, so the comparison is inlined. Equal
+    // pairs are equal in every field, so the sorted buffer does not depend on the order
+    // the queries filled it in.
+    std::sort(m_pairBuffer, m_pairBuffer + m_pairCount,
+              [](const pePair& pair1, const pePair& pair2) { return pePairLessThan(pair1, pair2); });
+}
+
+inline bool peBroadPhase::PairBlock::QueryCallback(int32 proxyId)
+{
+    if (proxyId == queryProxyId)
+    {
+        return true;
+    }
+    if (count == capacity)
+    {
+        GrowBuffer(&pairs, &capacity, count);
+    }
+    pairs[count].proxyIdA = peMin(proxyId, queryProxyId);
+    pairs[count].proxyIdB = peMax(proxyId, queryProxyId);
+    ++count;
+    return true;
+}
+
+void peBroadPhase::QueryBlocks(int32 startIndex, int32 endIndex, void* context)
+{
+    peBroadPhase* broadPhase = static_cast<peBroadPhase*>(context);
+    for (int32 b = startIndex; b < endIndex; ++b)
+    {
+        PairBlock* block = broadPhase->m_blocks + b;
+        block->count = 0;
+        for (int32 i = block->firstMove; i < block->endMove; ++i)
+        {
+            block->queryProxyId = broadPhase->m_moveBuffer[i];
+            if (block->queryProxyId == e_nullProxy)
+            {
+                continue;
+            }
+            const peAABB& fatBox = block->tree->GetProxyBox(block->queryProxyId);
+            block->tree->Query(block, fatBox);
+        }
+    }
+}
+
+void peBroadPhase::FindPairsParallel(peTaskSystem* tasks)
+{
+    // A few blocks per worker even out their uneven queries; each keeps its pair buffer
+    // from step to step, so steady steps allocate nothing.
+    int32 blockCount = peMin(4 * tasks->GetWorkerCount(), m_moveCount);
+    if (blockCount > m_blockCapacity)
+    {
+        PairBlock* blocks = static_cast<PairBlock*>(peAlloc(blockCount * int32(sizeof(PairBlock))));
+        for (int32 i = 0; i < blockCount; ++i)
+        {
+            if (i < m_blockCapacity)
+            {
+                blocks[i] = m_blocks[i];
+            }
+            else
+            {
+                blocks[i].capacity = k_initialBufferCapacity;
+                blocks[i].pairs = static_cast<pePair*>(peAlloc(k_initialBufferCapacity * int32(sizeof(pePair))));
+            }
+        }
+        peFree(m_blocks);
+        m_blocks = blocks;
+        m_blockCapacity = blockCount;
+    }
+    for (int32 b = 0; b < blockCount; ++b)
+    {
+        PairBlock* block = m_blocks + b;
+        block->firstMove = int32(int64_t(m_moveCount) * b / blockCount);
+        block->endMove = int32(int64_t(m_moveCount) * (b + 1) / blockCount);
+        block->tree = &m_tree;
+        block->count = 0;
+    }
+
+    peRunTask(tasks, QueryBlocks, blockCount, 1, this);
+
+    int32 total = 0;
+    for (int32 b = 0; b < blockCount; ++b)
+    {
+        total += m_blocks[b].count;
+    }
+    if (total > m_pairCapacity)
+    {
+        peFree(m_pairBuffer);
+        while (m_pairCapacity < total)
+        {
+            m_pairCapacity *= 2;
+        }
+        m_pairBuffer = static_cast<pePair*>(peAlloc(m_pairCapacity * int32(sizeof(pePair))));
+    }
+    for (int32 b = 0; b < blockCount; ++b)
+    {
+        memcpy(m_pairBuffer + m_pairCount, m_blocks[b].pairs, size_t(m_blocks[b].count) * sizeof(pePair));
+        m_pairCount += m_blocks[b].count;
+    }
 }

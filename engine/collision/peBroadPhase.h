@@ -3,6 +3,8 @@
 
 #include "engine/collision/peDynamicTree.h"
 
+class peTaskSystem;
+
 #include <algorithm>
 
 /// Two proxies whose fat boxes overlap; proxyIdA < proxyIdB.
@@ -71,8 +73,11 @@ public:
     int32 GetProxyCount() const { return m_proxyCount; }
 
     /// Reports every new pair once, in ascending order, through
-    /// callback->AddPair(userDataA, userDataB), and empties the move buffer.
-    template <typename T> void UpdatePairs(T* callback);
+    /// callback->AddPair(userDataA, userDataB), and empties the move buffer. With tasks
+    /// (may be null) and at least threshold moved proxies, the tree queries run on its
+    /// workers; the pairs and their order are the same.
+    template <typename T>
+    void UpdatePairs(T* callback, peTaskSystem* tasks = nullptr, int32 threshold = 1);
 
     /// Forwards to the tree's box query.
     template <typename T> void Query(T* callback, const peAABB& box) const
@@ -92,6 +97,9 @@ public:
     int32 GetTreeBalance() const { return m_tree.GetMaxBalance(); }
     /// The tree's summed node perimeters over the root's; lower is better.
     float32 GetTreeQuality() const { return m_tree.GetAreaRatio(); }
+
+    /// Checks the tree's structure and boxes (slow: for tests and fuzzers).
+    bool Validate() const { return m_tree.Validate(); }
 
     /// Pairs the pair buffer holds before it next grows.
     int32 GetPairCapacity() const { return m_pairCapacity; }
@@ -113,6 +121,26 @@ public:
     bool QueryCallback(int32 proxyId);
 
 private:
+    /// A share of the moved proxies' queries and the pairs they found.
+    struct PairBlock
+    {
+        pePair* pairs;
+        int32 count;
+        int32 capacity;
+        int32 queryProxyId;
+        int32 firstMove; ///< the block queries moves [firstMove, endMove)
+        int32 endMove;
+        const peDynamicTree* tree;
+
+        bool QueryCallback(int32 proxyId);
+    };
+
+    /// Fills the pair buffer with the moved proxies' pairs, sorted, and empties the move
+    /// buffer.
+    void FindPairs(peTaskSystem* tasks, int32 threshold);
+    void FindPairsParallel(peTaskSystem* tasks);
+    static void QueryBlocks(int32 startIndex, int32 endIndex, void* context);
+
     void GrowPairBuffer();
     void BufferMove(int32 proxyId);
     void UnBufferMove(int32 proxyId);
@@ -130,6 +158,9 @@ private:
     int32 m_pairCount;
 
     int32 m_queryProxyId;
+
+    PairBlock* m_blocks;
+    int32 m_blockCapacity;
 };
 
 // Inline: the tree query calls it for every overlap it finds.
@@ -153,30 +184,10 @@ inline bool peBroadPhase::QueryCallback(int32 proxyId)
     return true;
 }
 
-template <typename T> inline void peBroadPhase::UpdatePairs(T* callback)
+template <typename T>
+inline void peBroadPhase::UpdatePairs(T* callback, peTaskSystem* tasks, int32 threshold)
 {
-    m_pairCount = 0;
-
-    // The move count is read afresh each time round: nothing here appends, but the
-    // loop stays correct if a query ever did.
-    for (int32 i = 0; i < m_moveCount; ++i)
-    {
-        m_queryProxyId = m_moveBuffer[i];
-        if (m_queryProxyId == e_nullProxy)
-        {
-            continue;
-        }
-
-        // The fat box, so that pairs that may touch soon are found now.
-        const peAABB& fatBox = m_tree.GetProxyBox(m_queryProxyId);
-        m_tree.Query(this, fatBox);
-    }
-
-    m_moveCount = 0;
-
-    // A function object rather than a function pointer, so the comparison is inlined.
-    std::sort(m_pairBuffer, m_pairBuffer + m_pairCount,
-              [](const pePair& pair1, const pePair& pair2) { return pePairLessThan(pair1, pair2); });
+    FindPairs(tasks, threshold);
 
     // A pair of two moved proxies is found twice; report each run once.
     int32 i = 0;

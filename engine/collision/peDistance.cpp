@@ -447,12 +447,13 @@ void peDistance(peDistanceOutput* output, peSimplexCache* cache, const peDistanc
     }
 
     // Counted once per call, so a full total never leaves the pair half-counted.
-    if (peTotalHasRoom(pe_gjkCalls, 1) && peTotalHasRoom(pe_gjkIters, iterations))
+    if (peTotalHasRoom(peLoadCount(&pe_gjkCalls), 1) &&
+        peTotalHasRoom(peLoadCount(&pe_gjkIters), iterations))
     {
-        ++pe_gjkCalls;
-        pe_gjkIters += iterations;
+        peAddCount(&pe_gjkCalls, 1);
+        peAddCount(&pe_gjkIters, iterations);
     }
-    pe_gjkMaxIters = peMax(pe_gjkMaxIters, iterations);
+    peRaiseCount(&pe_gjkMaxIters, iterations);
 
     peWitnessPoints(simplex, &output->pointA, &output->pointB);
     output->distance = peDistanceBetween(output->pointA, output->pointB);

@@ -106,6 +106,33 @@ inline bool peTotalHasRoom(int32 total, int32 amount)
     return total <= 2147483647 - amount;
 }
 
+// The statistics are shared by every world, and worlds may step on several threads at once:
+// the engine changes them only through these relaxed atomic operations, which keep their
+// plain int32 type for the programs that read and reset them between steps.
+
+/// Reads a statistics counter.
+inline int32 peLoadCount(const int32* counter)
+{
+    return __atomic_load_n(counter, __ATOMIC_RELAXED);
+}
+
+/// Adds amount to a statistics total.
+inline void peAddCount(int32* total, int32 amount)
+{
+    __atomic_fetch_add(total, amount, __ATOMIC_RELAXED);
+}
+
+/// Raises a statistics maximum to value.
+inline void peRaiseCount(int32* maximum, int32 value)
+{
+    int32 seen = peLoadCount(maximum);
+    while (value > seen &&
+           !__atomic_compare_exchange_n(maximum, &seen, value, true, __ATOMIC_RELAXED,
+                                        __ATOMIC_RELAXED))
+    {
+    }
+}
+
 /// Most support searches in one distance query.
 constexpr int32 pe_gjkIterationLimit = 20;
 

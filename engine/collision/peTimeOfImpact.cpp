@@ -302,7 +302,7 @@ void peTimeOfImpact(peTOIOutput* output, const peTOIInput* input)
                 }
             }
 
-            pe_toiMaxRootIters = peMax(pe_toiMaxRootIters, rootIterations);
+            peRaiseCount(&pe_toiMaxRootIters, rootIterations);
 
             ++pushBackIterations;
             if (pushBackIterations == pe_polygonVertexLimit)
@@ -329,12 +329,13 @@ void peTimeOfImpact(peTOIOutput* output, const peTOIInput* input)
     // The three totals are counted together once per call and stop together when
     // one would pass the int32 range, so the averages printed from them stay
     // averages over the same calls.
-    if (peTotalHasRoom(pe_toiCalls, 1) && peTotalHasRoom(pe_toiIters, iterations) &&
-        peTotalHasRoom(pe_toiRootIters, rootIterationsOfCall))
+    if (peTotalHasRoom(peLoadCount(&pe_toiCalls), 1) &&
+        peTotalHasRoom(peLoadCount(&pe_toiIters), iterations) &&
+        peTotalHasRoom(peLoadCount(&pe_toiRootIters), rootIterationsOfCall))
     {
-        ++pe_toiCalls;
-        pe_toiIters += iterations;
-        pe_toiRootIters += rootIterationsOfCall;
+        peAddCount(&pe_toiCalls, 1);
+        peAddCount(&pe_toiIters, iterations);
+        peAddCount(&pe_toiRootIters, rootIterationsOfCall);
     }
-    pe_toiMaxIters = peMax(pe_toiMaxIters, iterations);
+    peRaiseCount(&pe_toiMaxIters, iterations);
 }

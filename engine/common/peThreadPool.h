@@ -6,6 +6,10 @@
 /// Most workers a pool or a world accepts; larger counts are clamped.
 constexpr int32 pe_maxWorkers = 256;
 
+/// Items a phase of a world's step needs by default before it is shared out among the
+/// workers (peWorld::SetParallelThreshold): below it, waking them costs more than it saves.
+constexpr int32 pe_parallelThreshold = 256;
+
 /// The task system a world uses when the program gives none: workerCount - 1 threads,
 /// with the caller of Wait as the last worker. A pool of one worker creates no thread
 /// and runs every task inside Wait. Idle threads sleep on a condition variable (after a

@@ -58,8 +58,10 @@ peBody::peBody(const peBodyDef* def, peWorld* world)
     m_prev = nullptr;
     m_next = nullptr;
 
-    m_linearVelocity = def->linearVelocity;
-    m_angularVelocity = def->angularVelocity;
+    // A static body never moves: a velocity in its definition would carry it along
+    // whenever an island solves it with a dynamic body.
+    m_linearVelocity = def->type == pe_staticBody ? peVec2_zero : def->linearVelocity;
+    m_angularVelocity = def->type == pe_staticBody ? 0.0f : def->angularVelocity;
 
     m_linearDamping = def->linearDamping;
     m_angularDamping = def->angularDamping;
@@ -236,6 +238,16 @@ void peBody::DestroyFixture(peFixture* fixture)
     ResetMassData();
 }
 
+// The inertia about the centre of mass from the inertia about the body origin. What is
+// left after the centre's share is taken is only rounding when it is below a few float
+// steps of the origin inertia (a small shape far from its body origin): its inverse
+// would be noise of any size, so the body does not turn instead. 0 for nothing left.
+static float32 peCentralInertia(float32 originInertia, float32 mass, const peVec2& center)
+{
+    float32 central = originInertia - mass * peDot(center, center);
+    return central > 16.0f * pe_floatEpsilon * originInertia ? central : 0.0f;
+}
+
 // Moves the centre of mass to localCenter while keeping the origin in place; the
 // velocity of the new centre follows from the rotation about the old one.
 static void peMoveCenter(peMotionSweep* sweep, const peTransform& xf, const peVec2& localCenter,
@@ -298,12 +310,8 @@ void peBody::ResetMassData()
         // Inertia about the centre of mass. A small shape far from the body
         // origin can lose all of it to rounding; the body then does not turn
         // rather than getting a negative or infinite inverse.
-        m_I -= m_mass * peDot(localCenter, localCenter);
+        m_I = peCentralInertia(m_I, m_mass, localCenter);
         m_invI = m_I > 0.0f ? 1.0f / m_I : 0.0f;
-        if (m_I <= 0.0f)
-        {
-            m_I = 0.0f;
-        }
     }
     else
     {
@@ -340,17 +348,11 @@ void peBody::SetMassData(const peMassData* massData)
     {
         // Nothing left about the centre (a body's own mass data when rounding took
         // its inertia) makes a body that does not turn, as ResetMassData does.
-        m_I = massData->I - m_mass * peDot(massData->center, massData->center);
-        peAssert(m_I >= -1e-4f * massData->I,
+        peAssert(massData->I - m_mass * peDot(massData->center, massData->center) >=
+                     -1e-4f * massData->I,
                  "inertia about the origin is below the centre of mass's share");
-        if (m_I > 0.0f)
-        {
-            m_invI = 1.0f / m_I;
-        }
-        else
-        {
-            m_I = 0.0f;
-        }
+        m_I = peCentralInertia(massData->I, m_mass, massData->center);
+        m_invI = m_I > 0.0f ? 1.0f / m_I : 0.0f;
     }
 
     peMoveCenter(&m_sweep, m_xf, massData->center, m_angularVelocity, &m_linearVelocity);

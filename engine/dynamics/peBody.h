@@ -2,6 +2,7 @@
 #define PE_BODY_H
 
 #include "engine/collision/peShape.h"
+#include "engine/common/peListView.h"
 #include "engine/common/peMath.h"
 
 class peContact;
@@ -313,6 +314,12 @@ public:
     void SetFixedRotation(bool flag);
     bool IsFixedRotation() const { return (m_flags & e_fixedRotationFlag) == e_fixedRotationFlag; }
 
+    /// The body's fixtures, newest first, for range-for: `for (peFixture* f : body->GetFixtures())`.
+    peListView<peFixture> GetFixtures() { return peListView<peFixture>(m_fixtureList); }
+    peListView<const peFixture> GetFixtures() const
+    {
+        return peListView<const peFixture>(m_fixtureList);
+    }
     peFixture* GetFixtureList() { return m_fixtureList; }
     const peFixture* GetFixtureList() const { return m_fixtureList; }
     peJointLink* GetJointList() { return m_jointList; }

@@ -1,6 +1,7 @@
 #include "engine/dynamics/peContactManager.h"
 
 #include "engine/common/pePrefetch.h"
+#include "engine/common/peTaskSystem.h"
 #include "engine/dynamics/contacts/peContact.h"
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peFixture.h"
@@ -26,9 +27,17 @@ peContact* peSkipContacts(peContact* contact, int32 count)
 
 peContactManager::peContactManager()
     : m_contactList(nullptr), m_contactCount(0), m_contactFilter(&pe_defaultFilter),
-      m_contactListener(&pe_defaultListener), m_allocator(nullptr),
-      m_walkedContact(nullptr)
+      m_contactListener(&pe_defaultListener), m_allocator(nullptr), m_updateContacts(nullptr),
+      m_updateActions(nullptr), m_updateRecords(nullptr), m_updateCapacity(0),
+      m_recordCapacity(0), m_walkedContact(nullptr)
 {
+}
+
+peContactManager::~peContactManager()
+{
+    peFree(m_updateContacts);
+    peFree(m_updateActions);
+    peFree(m_updateRecords);
 }
 
 void peContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
@@ -102,9 +111,9 @@ void peContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
     ++m_contactCount;
 }
 
-void peContactManager::FindNewContacts()
+void peContactManager::FindNewContacts(peTaskSystem* tasks, int32 threshold)
 {
-    m_broadPhase.UpdatePairs(this);
+    m_broadPhase.UpdatePairs(this, tasks, threshold);
 }
 
 void peContactManager::Destroy(peContact* contact)
@@ -145,7 +154,256 @@ void peContactManager::Destroy(peContact* contact)
     --m_contactCount;
 }
 
-void peContactManager::Collide()
+namespace
+{
+// Contacts one worker takes at a time.
+constexpr int32 pe_contactRange = 32;
+
+// What the serial pass must still do for a contact the workers looked at.
+enum peUpdateAction : uint8
+{
+    pe_updateDone,    ///< updated in place, the touching state kept
+    pe_updateWake,    ///< updated in place; the touching state changed, so wake both bodies
+    pe_updateApart,   ///< the fat boxes parted: destroy it
+    pe_updateResting, ///< both bodies were resting: update it only if one has been woken since
+    pe_updateFilter   ///< flagged for filtering: the serial pass does all of it
+};
+
+struct peCollideTask
+{
+    peContactManager* manager;
+    peContact** contacts;
+    uint8* actions;
+    peContactManager::UpdateRecord* records;
+};
+
+bool peIsResting(const peBody* body)
+{
+    return !body->IsAwake() || body->GetType() == pe_staticBody;
+}
+} // namespace
+
+void peContactManager::Collide(peTaskSystem* tasks, int32 threshold)
+{
+    if (tasks == nullptr || m_contactCount < threshold || m_contactCount == 0)
+    {
+        CollideSerial();
+        return;
+    }
+    CollideParallel(tasks);
+}
+
+void peContactManager::CollideOne(peContact* contact)
+{
+    peFixture* fixtureA = contact->GetFixtureA();
+    peFixture* fixtureB = contact->GetFixtureB();
+    peBody* bodyA = fixtureA->GetBody();
+    peBody* bodyB = fixtureB->GetBody();
+
+    if ((contact->m_flags & peContact::e_filterFlag) != 0)
+    {
+        if (!bodyB->ShouldCollide(bodyA))
+        {
+            Destroy(contact);
+            return;
+        }
+
+        if (m_contactFilter != nullptr && !m_contactFilter->ShouldCollide(fixtureA, fixtureB))
+        {
+            Destroy(contact);
+            return;
+        }
+
+        contact->m_flags &= ~peContact::e_filterFlag;
+    }
+
+    // Resting pairs keep their contact and manifold untouched.
+    if (peIsResting(bodyA) && peIsResting(bodyB))
+    {
+        return;
+    }
+
+    int32 proxyIdA = fixtureA->m_proxies[contact->GetChildIndexA()].proxyId;
+    int32 proxyIdB = fixtureB->m_proxies[contact->GetChildIndexB()].proxyId;
+    if (!m_broadPhase.TestOverlap(proxyIdA, proxyIdB))
+    {
+        Destroy(contact);
+        return;
+    }
+
+    contact->Update(m_contactListener);
+}
+
+void peContactManager::CollideOne(peContact* contact, const UpdateRecord& record)
+{
+    // A listener called earlier in the walk may have changed what the workers assumed: a
+    // body put to sleep, a fixture made a sensor or flagged for filtering. Any of these
+    // sends the contact down the serial path; the transforms and the fat boxes cannot
+    // change while the world is locked.
+    peBody* bodyA = contact->GetFixtureA()->GetBody();
+    peBody* bodyB = contact->GetFixtureB()->GetBody();
+    if (!record.computed || (contact->m_flags & peContact::e_filterFlag) != 0 ||
+        (peIsResting(bodyA) && peIsResting(bodyB)) || record.sensor != contact->HasSensor())
+    {
+        CollideOne(contact);
+        return;
+    }
+    contact->ApplyManifold(record.manifold, record.touching, m_contactListener);
+}
+
+void peContactManager::ReserveUpdates(int32 count, bool records)
+{
+    if (count > m_updateCapacity)
+    {
+        int32 capacity = peMax(count, 2 * m_updateCapacity);
+        peFree(m_updateContacts);
+        peFree(m_updateActions);
+        m_updateContacts = static_cast<peContact**>(peAlloc(capacity * int32(sizeof(peContact*))));
+        m_updateActions = static_cast<uint8*>(peAlloc(capacity));
+        m_updateCapacity = capacity;
+    }
+    if (records && count > m_recordCapacity)
+    {
+        int32 capacity = peMax(count, 2 * m_recordCapacity);
+        peFree(m_updateRecords);
+        m_updateRecords = static_cast<UpdateRecord*>(peAlloc(capacity * int32(sizeof(UpdateRecord))));
+        m_recordCapacity = capacity;
+    }
+}
+
+void peContactManager::ComputeUpdates(int32 startIndex, int32 endIndex, void* context)
+{
+    peCollideTask* task = static_cast<peCollideTask*>(context);
+    const peBroadPhase& broadPhase = task->manager->m_broadPhase;
+    for (int32 i = startIndex; i < endIndex; ++i)
+    {
+        peContact* contact = task->contacts[i];
+        if (i + pe_fixtureFetchDistance < endIndex)
+        {
+            peContact* ahead = task->contacts[i + pe_fixtureFetchDistance];
+            pePrefetch(ahead->GetFixtureA());
+            pePrefetch(ahead->GetFixtureB());
+        }
+        if ((contact->m_flags & peContact::e_filterFlag) != 0)
+        {
+            task->actions[i] = pe_updateFilter;
+            continue;
+        }
+        peFixture* fixtureA = contact->GetFixtureA();
+        peFixture* fixtureB = contact->GetFixtureB();
+        if (peIsResting(fixtureA->GetBody()) && peIsResting(fixtureB->GetBody()))
+        {
+            task->actions[i] = pe_updateResting;
+            continue;
+        }
+        int32 proxyIdA = fixtureA->m_proxies[contact->GetChildIndexA()].proxyId;
+        int32 proxyIdB = fixtureB->m_proxies[contact->GetChildIndexB()].proxyId;
+        if (!broadPhase.TestOverlap(proxyIdA, proxyIdB))
+        {
+            task->actions[i] = pe_updateApart;
+            continue;
+        }
+        task->actions[i] = contact->UpdateManifold() ? pe_updateWake : pe_updateDone;
+    }
+}
+
+void peContactManager::ComputeRecords(int32 startIndex, int32 endIndex, void* context)
+{
+    peCollideTask* task = static_cast<peCollideTask*>(context);
+    const peBroadPhase& broadPhase = task->manager->m_broadPhase;
+    for (int32 i = startIndex; i < endIndex; ++i)
+    {
+        peContact* contact = task->contacts[i];
+        UpdateRecord* record = task->records + i;
+        peFixture* fixtureA = contact->GetFixtureA();
+        peFixture* fixtureB = contact->GetFixtureB();
+        record->computed = false;
+        if (peIsResting(fixtureA->GetBody()) && peIsResting(fixtureB->GetBody()))
+        {
+            continue;
+        }
+        int32 proxyIdA = fixtureA->m_proxies[contact->GetChildIndexA()].proxyId;
+        int32 proxyIdB = fixtureB->m_proxies[contact->GetChildIndexB()].proxyId;
+        if (!broadPhase.TestOverlap(proxyIdA, proxyIdB))
+        {
+            continue;
+        }
+        record->sensor = contact->HasSensor();
+        record->manifold = contact->m_manifold;
+        record->touching = contact->ComputeManifold(&record->manifold, contact->m_manifold);
+        record->computed = true;
+    }
+}
+
+void peContactManager::CollideParallel(peTaskSystem* tasks)
+{
+    // With a listener of the program's, every event must reach it in list order, and what
+    // it does may change the later contacts: the workers only compute manifolds aside and
+    // the walk below applies them. Without one, the workers update the contacts in place
+    // and leave the walk the wake-ups and destructions, in list order.
+    bool reports = m_contactListener != nullptr && m_contactListener != &pe_defaultListener;
+
+    ReserveUpdates(m_contactCount, reports);
+    int32 count = 0;
+    for (peContact* contact = m_contactList; contact != nullptr; contact = contact->GetNext())
+    {
+        m_updateContacts[count++] = contact;
+    }
+
+    peCollideTask task = {this, m_updateContacts, m_updateActions, m_updateRecords};
+    if (reports)
+    {
+        peRunTask(tasks, ComputeRecords, count, pe_contactRange, &task);
+        // Only the current contact is destroyed in the walk, so the rest stay valid.
+        for (int32 i = 0; i < count; ++i)
+        {
+            m_walkedContact = m_updateContacts[i];
+            CollideOne(m_updateContacts[i], m_updateRecords[i]);
+        }
+        m_walkedContact = nullptr;
+        return;
+    }
+
+    peRunTask(tasks, ComputeUpdates, count, pe_contactRange, &task);
+
+    // A resting pair counts as updated in the serial walk once an earlier contact has woken
+    // one of its bodies; until the first wake-up no resting pair needs looking at again.
+    bool woken = false;
+    for (int32 i = 0; i < count; ++i)
+    {
+        peContact* contact = m_updateContacts[i];
+        m_walkedContact = contact;
+        switch (m_updateActions[i])
+        {
+        case pe_updateDone:
+            break;
+        case pe_updateWake:
+            contact->GetFixtureA()->GetBody()->SetAwake(true);
+            contact->GetFixtureB()->GetBody()->SetAwake(true);
+            woken = true;
+            break;
+        case pe_updateApart:
+            // Destroying a contact with points wakes its bodies.
+            Destroy(contact);
+            woken = true;
+            break;
+        case pe_updateResting:
+            if (woken)
+            {
+                CollideOne(contact);
+            }
+            break;
+        default:
+            CollideOne(contact);
+            woken = true;
+            break;
+        }
+    }
+    m_walkedContact = nullptr;
+}
+
+void peContactManager::CollideSerial()
+
 {
     // The list runs through contacts scattered over the heap, one cache miss per link and more
     // for the fixtures. Contacts a few links ahead are fetched, then the fixtures of nearer
@@ -169,56 +427,10 @@ void peContactManager::Collide()
             fixturesAhead = fixturesAhead->GetNext();
         }
 
-        peFixture* fixtureA = contact->GetFixtureA();
-        peFixture* fixtureB = contact->GetFixtureB();
-        int32 indexA = contact->GetChildIndexA();
-        int32 indexB = contact->GetChildIndexB();
-        peBody* bodyA = fixtureA->GetBody();
-        peBody* bodyB = fixtureB->GetBody();
-
         // Read before the contact may be destroyed.
         peContact* next = contact->GetNext();
         m_walkedContact = contact;
-
-        if ((contact->m_flags & peContact::e_filterFlag) != 0)
-        {
-            if (!bodyB->ShouldCollide(bodyA))
-            {
-                Destroy(contact);
-                contact = next;
-                continue;
-            }
-
-            if (m_contactFilter != nullptr && !m_contactFilter->ShouldCollide(fixtureA, fixtureB))
-            {
-                Destroy(contact);
-                contact = next;
-                continue;
-            }
-
-            contact->m_flags &= ~peContact::e_filterFlag;
-        }
-
-        bool activeA = bodyA->IsAwake() && bodyA->m_type != pe_staticBody;
-        bool activeB = bodyB->IsAwake() && bodyB->m_type != pe_staticBody;
-
-        // Resting pairs keep their contact and manifold untouched.
-        if (!activeA && !activeB)
-        {
-            contact = next;
-            continue;
-        }
-
-        int32 proxyIdA = fixtureA->m_proxies[indexA].proxyId;
-        int32 proxyIdB = fixtureB->m_proxies[indexB].proxyId;
-        if (!m_broadPhase.TestOverlap(proxyIdA, proxyIdB))
-        {
-            Destroy(contact);
-            contact = next;
-            continue;
-        }
-
-        contact->Update(m_contactListener);
+        CollideOne(contact);
         contact = next;
     }
     m_walkedContact = nullptr;

@@ -4,7 +4,10 @@
 #include "engine/collision/peBroadPhase.h"
 #include "engine/dynamics/peContactTable.h"
 
+#include "engine/collision/peManifold.h"
+
 class peBlockAllocator;
+class peTaskSystem;
 class peContact;
 class peContactFilter;
 class peContactListener;
@@ -16,6 +19,7 @@ class peContactManager
 {
 public:
     peContactManager();
+    ~peContactManager();
 
     peContactManager(const peContactManager&) = delete;
     peContactManager& operator=(const peContactManager&) = delete;
@@ -23,15 +27,19 @@ public:
     /// The broad-phase pair callback: both arguments are peChildProxy records.
     void AddPair(void* proxyUserDataA, void* proxyUserDataB);
 
-    /// Turns the broad-phase's new pairs into contacts.
-    void FindNewContacts();
+    /// Turns the broad-phase's new pairs into contacts; with tasks (may be null) the pairs are
+    /// searched for on its workers when at least threshold proxies moved.
+    void FindNewContacts(peTaskSystem* tasks = nullptr, int32 threshold = 1);
 
     /// Reports the end of touching to the listener, unlinks and frees the contact.
     void Destroy(peContact* contact);
 
     /// Filters again where flagged, drops contacts whose fat boxes parted and
-    /// updates the rest where a body is awake.
-    void Collide();
+    /// updates the rest where a body is awake. With tasks (may be null) the manifolds are
+    /// computed on its workers; the rest, and every call to the filter and the listener,
+    /// follows on this thread in list order, with the same results as the serial walk.
+    /// Fewer than threshold contacts are updated serially.
+    void Collide(peTaskSystem* tasks = nullptr, int32 threshold = 1);
 
     peBroadPhase m_broadPhase;
     peContact* m_contactList;
@@ -44,6 +52,34 @@ public:
     peContactListener* m_contactListener;
     /// The world's block allocator.
     peBlockAllocator* m_allocator;
+
+    /// What the parallel contact update found for one contact, kept for the serial pass.
+    struct UpdateRecord
+    {
+        peManifold manifold; ///< the new manifold, when computed
+        bool touching;
+        bool sensor;   ///< whether the contact was a sensor when it was computed
+        bool computed; ///< false: the serial pass updates the contact itself
+    };
+
+private:
+    /// Everything the serial walk does for one contact; may destroy it.
+    void CollideOne(peContact* contact);
+    /// CollideOne using a manifold computed ahead where it is still valid.
+    void CollideOne(peContact* contact, const UpdateRecord& record);
+    void CollideSerial();
+    void CollideParallel(peTaskSystem* tasks);
+    /// Makes room for count contacts in the update arrays; they only grow.
+    void ReserveUpdates(int32 count, bool records);
+    static void ComputeUpdates(int32 startIndex, int32 endIndex, void* context);
+    static void ComputeRecords(int32 startIndex, int32 endIndex, void* context);
+
+    // The parallel update's arrays, indexed by place in the contact list.
+    peContact** m_updateContacts;
+    uint8* m_updateActions;
+    UpdateRecord* m_updateRecords;
+    int32 m_updateCapacity;
+    int32 m_recordCapacity;
     /// The contact Collide is at, null outside it: the only one its walk may lose.
     peContact* m_walkedContact;
 };

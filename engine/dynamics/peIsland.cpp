@@ -100,6 +100,17 @@ void peIsland::Add(peBody* body)
     ++m_bodyCount;
 }
 
+void peIsland::ReadStaticBody(const peBody* body)
+{
+    // As the serial solve reads it: a static body keeps whatever velocity it has.
+    int32 slot = body->m_islandIndex;
+    peAssert(slot < m_firstBody, "a static body outside the shared slots");
+    m_positions[slot].c = body->m_sweep.c;
+    m_positions[slot].a = body->m_sweep.a;
+    m_velocities[slot].v = body->m_linearVelocity;
+    m_velocities[slot].w = body->m_angularVelocity;
+}
+
 void peIsland::Add(peContact* contact)
 {
     peAssert(m_contactCount < m_contactCapacity, "island contact capacity exceeded");
@@ -114,7 +125,7 @@ void peIsland::Add(peJoint* joint)
     ++m_jointCount;
 }
 
-void peIsland::Solve(peProfile* profile, const peTimeStep& step, const peVec2& gravity,
+bool peIsland::Solve(peProfile* profile, const peTimeStep& step, const peVec2& gravity,
                      bool allowSleep)
 {
     peTimer timer;
@@ -122,7 +133,7 @@ void peIsland::Solve(peProfile* profile, const peTimeStep& step, const peVec2& g
     float32 h = step.dt;
 
     // Integrate velocities.
-    for (int32 i = 0; i < m_bodyCount; ++i)
+    for (int32 i = m_firstBody; i < m_bodyCount; ++i)
     {
         pePrefetchAhead(m_bodies, i + pe_prefetchDistance, m_bodyCount);
         peBody* b = m_bodies[i];
@@ -204,7 +215,7 @@ void peIsland::Solve(peProfile* profile, const peTimeStep& step, const peVec2& g
     profile->solveVelocity = timer.GetMilliseconds();
 
     // Integrate positions.
-    for (int32 i = 0; i < m_bodyCount; ++i)
+    for (int32 i = m_firstBody; i < m_bodyCount; ++i)
     {
         peIntegratePosition(h, m_positions + i, m_velocities + i);
     }
@@ -232,7 +243,7 @@ void peIsland::Solve(peProfile* profile, const peTimeStep& step, const peVec2& g
     }
 
     // Write back.
-    for (int32 i = 0; i < m_bodyCount; ++i)
+    for (int32 i = m_firstBody; i < m_bodyCount; ++i)
     {
         pePrefetchAhead(m_bodies, i + pe_prefetchDistance, m_bodyCount);
         WriteBack(m_bodies[i], m_positions[i], m_velocities[i]);
@@ -249,7 +260,7 @@ void peIsland::Solve(peProfile* profile, const peTimeStep& step, const peVec2& g
         const float32 linearToleranceSquared = pe_sleepLinearTolerance * pe_sleepLinearTolerance;
         const float32 angularToleranceSquared = pe_sleepAngularTolerance * pe_sleepAngularTolerance;
 
-        for (int32 i = 0; i < m_bodyCount; ++i)
+        for (int32 i = m_firstBody; i < m_bodyCount; ++i)
         {
             peBody* b = m_bodies[i];
             if (b->GetType() == pe_staticBody)
@@ -276,12 +287,18 @@ void peIsland::Solve(peProfile* profile, const peTimeStep& step, const peVec2& g
         // however slowly it moves.
         if (minSleepTime >= pe_sleepDelay && positionSolved)
         {
+            if (m_shared)
+            {
+                return true;
+            }
             for (int32 i = 0; i < m_bodyCount; ++i)
             {
                 m_bodies[i]->SetAwake(false);
             }
+            return true;
         }
     }
+    return false;
 }
 
 void peIsland::SolveTOI(const peTimeStep& subStep, int32 toiIndexA, int32 toiIndexB)

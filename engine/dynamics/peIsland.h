@@ -28,7 +28,7 @@ public:
     /// Empties the island; the arrays stay.
     void Clear()
     {
-        m_bodyCount = 0;
+        m_bodyCount = m_firstBody;
         m_contactCount = 0;
         m_jointCount = 0;
     }
@@ -42,7 +42,22 @@ public:
     /// and joints, integrates positions within the per-step limits, corrects
     /// positions, writes back, reports impulses and puts resting islands to
     /// sleep. Fills the profile's solve-init, velocity and position times (ms).
-    void Solve(peProfile* profile, const peTimeStep& step, const peVec2& gravity, bool allowSleep);
+    /// Returns whether the island came to rest (it is then asleep, unless shared).
+    bool Solve(peProfile* profile, const peTimeStep& step, const peVec2& gravity, bool allowSleep);
+
+    /// Makes the island one of several solved at once, which share the world's static
+    /// bodies: entries [0, staticSlots) belong to them, in the world's numbering, and are
+    /// only read (the caller fills the positions and velocities of those this island
+    /// touches). The island's own bodies follow, and it is left awake when it comes to rest:
+    /// the caller puts it to sleep in the serial order.
+    void ShareStaticBodies(int32 staticSlots)
+    {
+        m_firstBody = staticSlots;
+        m_bodyCount = staticSlots;
+        m_shared = true;
+    }
+    /// Reads a static body of a shared island into its slot, for this island's solve.
+    void ReadStaticBody(const peBody* body);
 
     /// Resolves one time-of-impact event over the rest of the step. Only the
     /// bodies at island indices toiIndexA and toiIndexB are moved by the
@@ -69,6 +84,10 @@ public:
     int32 m_bodyCapacity;
     int32 m_contactCapacity;
     int32 m_jointCapacity;
+    /// Where the island's own bodies start: 0, or the static slots of a shared island.
+    int32 m_firstBody = 0;
+    /// Solved beside other islands: see ShareStaticBodies.
+    bool m_shared = false;
 
 private:
     /// Puts a body at the end of its sweep with the solved position and velocity.

@@ -45,10 +45,14 @@ peWorld::peWorld(const peVec2& gravity)
     m_threadPool = nullptr;
     m_userTaskSystem = nullptr;
     m_workerCount = 1;
+    m_parallelThreshold = pe_parallelThreshold;
+    m_islandArenas = nullptr;
+    m_islandArenaCount = 0;
 }
 
 peWorld::~peWorld()
 {
+    ReserveIslandArenas(0);
     if (m_threadPool != nullptr)
     {
         m_threadPool->~peThreadPool();
@@ -343,7 +347,7 @@ void peWorld::Step(float32 dt, int32 velocityIterations, int32 positionIteration
     // Fixtures added since the last step get their contacts before the update.
     if ((m_flags & e_newFixture) != 0)
     {
-        m_contactManager.FindNewContacts();
+        m_contactManager.FindNewContacts(GetParallelTasks(), m_parallelThreshold);
         m_flags &= ~e_newFixture;
     }
 
@@ -357,7 +361,7 @@ void peWorld::Step(float32 dt, int32 velocityIterations, int32 positionIteration
 
     {
         peTimer timer;
-        m_contactManager.Collide();
+        m_contactManager.Collide(GetParallelTasks(), m_parallelThreshold);
         m_profile.collide = timer.GetMilliseconds();
     }
 
@@ -407,10 +411,6 @@ void peWorld::Solve(const peTimeStep& step)
     m_profile.solvePosition = 0.0f;
     m_profile.buildIslands = 0.0f;
 
-    // One island sized for the worst case serves every seed.
-    peIsland island(m_bodyCount, m_contactManager.m_contactCount, m_jointCount, &m_stackAllocator,
-                    m_contactManager.m_contactListener);
-
     for (peBody* b = m_bodyList; b != nullptr; b = b->m_next)
     {
         b->m_flags &= ~peBody::e_islandFlag;
@@ -428,21 +428,28 @@ void peWorld::Solve(const peTimeStep& step)
         j->m_islandFlag = false;
     }
 
+    // A listener's post-solve may change any body, so with one the islands are solved one
+    // after another, each reported before the next is solved, as the serial step does.
+    peTaskSystem* tasks = GetParallelTasks();
+    peContactListener* listener = m_contactManager.m_contactListener;
+    bool reports = listener != nullptr && listener != &pe_defaultListener;
+    if (tasks != nullptr && !reports && m_bodyCount >= m_parallelThreshold)
+    {
+        SolveIslandsInParallel(step, tasks);
+        return;
+    }
+
+    // One island sized for the worst case serves every seed.
+    peIsland island(m_bodyCount, m_contactManager.m_contactCount, m_jointCount, &m_stackAllocator,
+                    listener);
+
     int32 stackSize = m_bodyCount;
     peBody** stack =
         static_cast<peBody**>(m_stackAllocator.Allocate(stackSize * int32(sizeof(peBody*))));
 
     for (peBody* seed = m_bodyList; seed != nullptr; seed = seed->m_next)
     {
-        if ((seed->m_flags & peBody::e_islandFlag) != 0)
-        {
-            continue;
-        }
-        if (!seed->IsAwake() || !seed->IsActive())
-        {
-            continue;
-        }
-        if (seed->GetType() == pe_staticBody)
+        if (!IsIslandSeed(seed))
         {
             continue;
         }
@@ -457,25 +464,36 @@ void peWorld::Solve(const peTimeStep& step)
         m_profile.solveVelocity += profile.solveVelocity;
         m_profile.solvePosition += profile.solvePosition;
 
-        // A static body may touch several islands.
-        for (int32 i = 0; i < island.m_bodyCount; ++i)
-        {
-            peBody* b = island.m_bodies[i];
-            if (b->GetType() == pe_staticBody)
-            {
-                b->m_flags &= ~peBody::e_islandFlag;
-            }
-        }
-
-        // Both bodies of each of these contacts are in this island, so no later island can
-        // reach them.
-        for (int32 i = 0; i < island.m_contactCount; ++i)
-        {
-            island.m_contacts[i]->m_flags &= ~peContact::e_islandFlag;
-        }
+        ReleaseIsland(island);
     }
 
     m_stackAllocator.Free(stack);
+}
+
+bool peWorld::IsIslandSeed(const peBody* body)
+{
+    return (body->m_flags & peBody::e_islandFlag) == 0 && body->IsAwake() && body->IsActive() &&
+           body->GetType() != pe_staticBody;
+}
+
+void peWorld::ReleaseIsland(const peIsland& island)
+{
+    // A static body may touch several islands.
+    for (int32 i = island.m_firstBody; i < island.m_bodyCount; ++i)
+    {
+        peBody* b = island.m_bodies[i];
+        if (b->GetType() == pe_staticBody)
+        {
+            b->m_flags &= ~peBody::e_islandFlag;
+        }
+    }
+
+    // Both bodies of each of these contacts are in this island, so no later island can
+    // reach them.
+    for (int32 i = 0; i < island.m_contactCount; ++i)
+    {
+        island.m_contacts[i]->m_flags &= ~peContact::e_islandFlag;
+    }
 }
 
 void peWorld::BuildIsland(peBody* seed, peIsland* island, peBody** stack, int32 stackSize)
@@ -580,6 +598,6 @@ void peWorld::UpdateBroadPhase()
         b->SynchronizeFixtures();
     }
 
-    m_contactManager.FindNewContacts();
+    m_contactManager.FindNewContacts(GetParallelTasks(), m_parallelThreshold);
     m_profile.broadphase = timer.GetMilliseconds();
 }

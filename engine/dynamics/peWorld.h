@@ -2,10 +2,12 @@
 #define PE_WORLD_H
 
 #include "engine/common/peBlockAllocator.h"
+#include "engine/common/peListView.h"
 #include "engine/common/peMath.h"
 #include "engine/common/peStackAllocator.h"
 #include "engine/dynamics/peContactManager.h"
 #include "engine/dynamics/peTimeStep.h"
+#include "engine/dynamics/joints/peJoint.h"
 
 #include <atomic>
 
@@ -25,6 +27,7 @@ class peJoint;
 struct peImpactCandidates;
 class peQueryCallback;
 class peRayCastCallback;
+struct peRayCastHit;
 class peTaskSystem;
 class peThreadPool;
 
@@ -66,6 +69,14 @@ public:
     /// A new joint made from def; null while locked or when the factory refuses it.
     peJoint* CreateJoint(const peJointDef* def);
 
+    /// The same for a concrete definition, returning the concrete joint: a
+    /// peRevoluteJointDef gives a peRevoluteJoint*, with no cast at the call.
+    template <typename Definition, typename Joint = typename peJointFor<Definition>::Type>
+    Joint* CreateJoint(const Definition* def)
+    {
+        return static_cast<Joint*>(CreateJoint(static_cast<const peJointDef*>(def)));
+    }
+
     /// Destroys a joint and wakes both its bodies; ignored while locked.
     void DestroyJoint(peJoint* joint);
 
@@ -79,6 +90,13 @@ public:
     void SetWorkerCount(int32 count);
     /// The count the step cuts its work for: the task system's, when one is set.
     int32 GetWorkerCount() const;
+
+    /// Items (contacts, moved proxies, bodies) a phase of the step needs before it is shared
+    /// out among the workers; a smaller phase runs on the stepping thread, where waking the
+    /// workers would cost more than it saves. 1 shares out every phase, which tests use to
+    /// run the parallel paths on small worlds. Results never depend on it.
+    void SetParallelThreshold(int32 items) { m_parallelThreshold = peMax(items, 1); }
+    int32 GetParallelThreshold() const { return m_parallelThreshold; }
 
     /// Runs the step's parallel work on the program's own job system instead of the world's
     /// pool; null returns to the pool. The system must outlive the world or be unset first.
@@ -101,6 +119,28 @@ public:
 
     /// Reports every fixture the segment point1 → point2 hits, as the callback clips it.
     void RayCast(peRayCastCallback* callback, const peVec2& point1, const peVec2& point2) const;
+
+    /// The hit closest to point1 on the segment point1 → point2 (world, metres), among the
+    /// fixtures that are not sensors and whose category bits meet maskBits. False, and hit
+    /// untouched, when the segment hits none of them.
+    bool RayCastClosest(const peVec2& point1, const peVec2& point2, peRayCastHit* hit,
+                        uint16 maskBits = 0xFFFF) const;
+
+    /// Every body, newest first, for range-for: `for (peBody* body : world.GetBodies())`.
+    peListView<peBody> GetBodies() { return peListView<peBody>(m_bodyList); }
+    peListView<const peBody> GetBodies() const { return peListView<const peBody>(m_bodyList); }
+    /// Every joint, newest first.
+    peListView<peJoint> GetJoints() { return peListView<peJoint>(m_jointList); }
+    peListView<const peJoint> GetJoints() const { return peListView<const peJoint>(m_jointList); }
+    /// Every contact (touching or not), newest first.
+    peListView<peContact> GetContacts()
+    {
+        return peListView<peContact>(m_contactManager.m_contactList);
+    }
+    peListView<const peContact> GetContacts() const
+    {
+        return peListView<const peContact>(m_contactManager.m_contactList);
+    }
 
     /// Newest first.
     peBody* GetBodyList() { return m_bodyList; }
@@ -181,6 +221,13 @@ public:
     /// Milliseconds of each phase of the last step.
     const peProfile& GetProfile() const { return m_profile; }
 
+    /// The first of the world's invariants found broken, null when all hold: unlocked
+    /// between calls, broad-phase tree sound, every fixture's proxies in it, the contact
+    /// table holding exactly the contact list, links between bodies, contacts and joints
+    /// consistent, every body's state finite, no island flag left on a contact. Walks the
+    /// whole world: for tests and fuzzers, not for every frame.
+    const char* FindBrokenInvariant() const;
+
     /// Prints source text that recreates the world through peLog.
     void Dump();
     /// The same text, given piece by piece to function instead of peLog (for this call and
@@ -225,6 +272,17 @@ private:
 
     /// Builds the islands of awake bodies and solves each.
     void Solve(const peTimeStep& step);
+    /// Solve for worlds of several islands on several workers: builds every island first,
+    /// solves them at once and then puts them to sleep in the serial order.
+    void SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks);
+    /// Whether an island grows from body: awake, active, not static and in no island yet.
+    static bool IsIslandSeed(const peBody* body);
+    /// Clears the marks that would keep later islands from the island's static bodies, and
+    /// the island marks of its contacts.
+    static void ReleaseIsland(const peIsland& island);
+    /// Makes room for count island arenas, one per share of the islands solved at once.
+    void ReserveIslandArenas(int32 count);
+
     /// Gathers into island the bodies, contacts and joints connected to seed, marking each;
     /// stack holds stackSize bodies.
     void BuildIsland(peBody* seed, peIsland* island, peBody** stack, int32 stackSize);
@@ -305,6 +363,10 @@ private:
     /// The program's task system, used instead of the pool when set.
     peTaskSystem* m_userTaskSystem;
     int32 m_workerCount;
+    int32 m_parallelThreshold;
+    /// Scratch memory of the islands solved at once: one arena per share, kept between steps.
+    peStackAllocator* m_islandArenas;
+    int32 m_islandArenaCount;
 };
 
 #endif

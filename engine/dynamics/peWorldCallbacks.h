@@ -81,6 +81,15 @@ public:
 };
 
 /// Receives the fixtures hit by peWorld::RayCast, in no particular order.
+/// The hit a closest-hit ray cast found (peWorld::RayCastClosest).
+struct peRayCastHit
+{
+    peFixture* fixture = nullptr; ///< the fixture hit
+    peVec2 point;                 ///< where, in world coordinates (metres)
+    peVec2 normal;                ///< the surface's unit normal there, facing the ray's start
+    float32 fraction = 0.0f;      ///< where along the segment, 0 at its start and 1 at its end
+};
+
 class peRayCastCallback
 {
 public:

@@ -47,6 +47,35 @@ struct peWorldRayCastWrapper
     peRayCastCallback* callback;
 };
 
+// Keeps the nearest hit so far and clips the ray there, so that farther leaves are skipped.
+class peClosestHitCallback : public peRayCastCallback
+{
+public:
+    peClosestHitCallback(uint16 maskBits, peRayCastHit* hit) : m_maskBits(maskBits), m_hit(hit) {}
+
+    float32 ReportFixture(peFixture* fixture, const peVec2& point, const peVec2& normal,
+                          float32 fraction) override
+    {
+        if (fixture->IsSensor() || (fixture->GetFilterData().categoryBits & m_maskBits) == 0)
+        {
+            return -1.0f;
+        }
+        m_hit->fixture = fixture;
+        m_hit->point = point;
+        m_hit->normal = normal;
+        m_hit->fraction = fraction;
+        m_found = true;
+        return fraction;
+    }
+
+    bool Found() const { return m_found; }
+
+private:
+    uint16 m_maskBits;
+    peRayCastHit* m_hit;
+    bool m_found = false;
+};
+
 } // namespace
 
 void peWorld::QueryAABB(peQueryCallback* callback, const peAABB& box) const
@@ -71,4 +100,17 @@ void peWorld::RayCast(peRayCastCallback* callback, const peVec2& point1, const p
     input.p1 = point1;
     input.p2 = point2;
     m_contactManager.m_broadPhase.RayCast(&wrapper, input);
+}
+
+bool peWorld::RayCastClosest(const peVec2& point1, const peVec2& point2, peRayCastHit* hit,
+                             uint16 maskBits) const
+{
+    peRayCastHit closest;
+    peClosestHitCallback callback(maskBits, &closest);
+    RayCast(&callback, point1, point2);
+    if (callback.Found())
+    {
+        *hit = closest;
+    }
+    return callback.Found();
 }

@@ -1,4 +1,5 @@
-// Drops a box on the ground and prints its height once a second until it falls asleep.
+// Drops a box on the ground and prints its height once a second until it falls asleep, then
+// finds the box's top by casting a ray down onto it.
 #include "engine/pendra.h"
 
 #include <cstdio>
@@ -31,5 +32,23 @@ int main()
                    box->IsAwake() ? "" : " (asleep)");
         }
     }
-    return box->IsAwake() ? 1 : 0;
+    if (box->IsAwake())
+    {
+        return 1;
+    }
+
+    // The first thing below a point above the box: its top face, half a metre above its centre.
+    peRayCastHit hit;
+    if (world.RayCastClosest(peVec2(0.0f, 5.0f), peVec2(0.0f, -1.0f), &hit))
+    {
+        printf("ray from (0, 5) down hits the %s at height %.3f m\n",
+               hit.fixture->GetBody() == box ? "box" : "ground", hit.point.y);
+    }
+    int32 dynamicBodies = 0;
+    for (const peBody* body : world.GetBodies())
+    {
+        dynamicBodies += body->GetType() == pe_dynamicBody ? 1 : 0;
+    }
+    printf("%d dynamic body, %d bodies in all\n", dynamicBodies, world.GetBodyCount());
+    return 0;
 }

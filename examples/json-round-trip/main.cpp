@@ -25,10 +25,10 @@ uint64_t Mix(uint64_t hash, float32 value)
 
 // Every body's position, angle and velocities, bit for bit. Reading a document creates the
 // bodies in another order than the original's list, so the bodies' hashes are summed.
-uint64_t Checksum(peWorld* world)
+uint64_t Checksum(const peWorld* world)
 {
     uint64_t sum = 0;
-    for (peBody* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    for (const peBody* body : world->GetBodies())
     {
         uint64_t hash = 14695981039346656037ull;
         hash = Mix(hash, body->GetPosition().x);
@@ -57,7 +57,9 @@ void BuildPendulum(peWorld* world)
 
     peRevoluteJointDef hinge;
     hinge.Initialize(ground, bob, peVec2(0.0f, 10.0f));
-    world->CreateJoint(&hinge);
+    // The typed call gives the revolute joint itself, with no cast.
+    peRevoluteJoint* joint = world->CreateJoint(&hinge);
+    printf("hinge at angle %.3f rad\n", joint->GetJointAngle());
 }
 } // namespace
 
@@ -73,7 +75,7 @@ int main()
     peJson writer(false);
     std::string document = writer.writeToString(&original);
     peJson reader(false);
-    std::unique_ptr<peWorld> copy(reader.readFromString(document));
+    std::unique_ptr<peWorld> copy = reader.readWorldFromString(document);
     if (!copy)
     {
         printf("the document did not read back\n");

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -98,6 +99,51 @@ INSTANTIATE_TEST_SUITE_P(LargeWorlds, LargeWorldGolden, ::testing::ValuesIn(gold
                              return TestName(info.param.world) +
                                     (info.param.sleeping ? "_SleepingOn_" : "_SleepingOff_") +
                                     std::to_string(info.param.steps) + "Steps";
+                         });
+
+// Several workers must give the very same bits: each golden case again on 2, 4 and 8.
+struct WorkerGoldenCase
+{
+    GoldenCase golden;
+    int32 workers;
+};
+
+class LargeWorldGoldenOnWorkers : public ::testing::TestWithParam<WorkerGoldenCase>
+{
+};
+
+TEST_P(LargeWorldGoldenOnWorkers, StateAfterSteps_MatchesTheOneWorkerChecksum)
+{
+    const GoldenCase& golden = GetParam().golden;
+    std::unique_ptr<peWorld> world = BuildLargeWorld(golden.world, golden.sleeping);
+    ASSERT_NE(world, nullptr);
+    world->SetWorkerCount(GetParam().workers);
+    StepNamed(golden.world, world.get(), 0, golden.steps);
+    EXPECT_EQ(Hex(WorldChecksum(world.get())), golden.checksum)
+        << "'" << golden.world << "' on " << GetParam().workers << " workers";
+}
+
+std::vector<WorkerGoldenCase> WorkerGoldenCases()
+{
+    std::vector<WorkerGoldenCase> cases;
+    for (const GoldenCase& golden : goldenCases)
+    {
+        for (int32 workers : {2, 4, 8})
+        {
+            cases.push_back({golden, workers});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(LargeWorlds, LargeWorldGoldenOnWorkers,
+                         ::testing::ValuesIn(WorkerGoldenCases()),
+                         [](const ::testing::TestParamInfo<WorkerGoldenCase>& info)
+                         {
+                             const GoldenCase& golden = info.param.golden;
+                             return TestName(golden.world) +
+                                    (golden.sleeping ? "_SleepingOn_" : "_SleepingOff_") +
+                                    std::to_string(info.param.workers) + "Workers";
                          });
 
 // Once a world's contacts exist, stepping it must not touch the heap: the step's scratch

@@ -179,17 +179,18 @@ TEST(SceneText, LinesStartAtRow30AndAdvanceBy15)
     scene.DrawTitle(5, 15, "Title");
 
     const std::vector<HeadlessDebugDraw::TextLine>& lines = Renderer(scene).GetLines();
-    ASSERT_EQ(lines.size(), 12u) << "paused, two statistics, eight profile lines and the title";
+    ASSERT_EQ(lines.size(), 13u) << "paused, three statistics, eight profile lines and the title";
     EXPECT_EQ(lines[0].text, "****PAUSED****");
     EXPECT_EQ(lines[1].text, "bodies/contacts/joints = 2/0/0");
     EXPECT_EQ(lines[2].text, "proxies/height/balance/quality = 1/0/0/1");
+    EXPECT_EQ(lines[3].text, "workers = 1");
     // Current and peak are timings; no step taken yet makes every average exactly 0.
     const char* const profileLabels[] = {"step",       "collide",        "solve",
                                          "solve init", "solve velocity", "solve position",
                                          "solveTOI",   "broad-phase"};
     for (int32 i = 0; i < 8; ++i)
     {
-        const std::string& text = lines[3 + i].text;
+        const std::string& text = lines[4 + i].text;
         std::string pattern = std::string("^") + profileLabels[i] +
                               " \\[ave\\] \\(max\\) = [ 0-9]{2,}\\.[0-9]{2} "
                               "\\[  0\\.00\\] \\([ 0-9]{3,}\\.[0-9]{2}\\)$";
@@ -203,7 +204,7 @@ TEST(SceneText, LinesStartAtRow30AndAdvanceBy15)
     }
     EXPECT_EQ(lines.back().text, "Title");
     EXPECT_EQ(lines.back().y, 15);
-    EXPECT_EQ(scene.m_textRow, 30 + 15 * 11);
+    EXPECT_EQ(scene.m_textRow, 30 + 15 * 12);
 }
 
 // A static, a kinematic and a dynamic box side by side, and a joint observer.

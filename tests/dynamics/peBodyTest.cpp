@@ -1,5 +1,6 @@
 #include "engine/dynamics/peBody.h"
 
+#include "engine/dynamics/joints/peRevoluteJoint.h"
 #include "tests/dynamics/peWorldTestKit.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +229,30 @@ TEST(BodyMass, SetMassData_OwnMassDataOfABodyThatDoesNotTurnKeepsItFromTurning)
     body->ApplyTorque(1.0f);
     world.Step(1.0f / 60.0f, 8, 3);
     EXPECT_EQ(0.0f, body->GetAngularVelocity());
+}
+
+// A static body given a velocity in its definition must still never move, even when an
+// island solves it together with a dynamic body hanging from it.
+TEST(BodyType, StaticBodyIgnoresTheVelocityOfItsDefinition)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    peBodyDef def;
+    def.type = pe_staticBody;
+    def.position.Set(1.0f, 5.0f);
+    def.linearVelocity.Set(-30.0f, 20.0f);
+    def.angularVelocity = 4.0f;
+    peBody* anchor = world.CreateBody(&def);
+    peBody* bob = AddBall(&world, peVec2(3.0f, 5.0f), 0.25f);
+    peRevoluteJointDef hinge;
+    hinge.Initialize(anchor, bob, peVec2(1.0f, 5.0f));
+    world.CreateJoint(&hinge);
+
+    StepWorld(&world, 30);
+
+    EXPECT_EQ(anchor->GetPosition(), peVec2(1.0f, 5.0f)) << "the static body moved";
+    EXPECT_EQ(anchor->GetAngle(), 0.0f) << "the static body turned";
+    EXPECT_EQ(anchor->GetLinearVelocity(), peVec2(0.0f, 0.0f));
+    EXPECT_EQ(anchor->GetAngularVelocity(), 0.0f);
 }
 
 TEST(BodyMass, SetMassData_NonPositiveMassBecomesOne)

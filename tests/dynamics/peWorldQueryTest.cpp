@@ -187,3 +187,54 @@ TEST_F(WorldQueryTest, RayCast_OnlyFixturesAlongTheSegmentAreHit)
     world.RayCast(&upToFive, peVec2(0.0f, 0.0f), peVec2(5.0f, 0.0f));
     EXPECT_EQ(upToFive.hits.size(), 2u) << "the segment ends inside the ball at 5";
 }
+
+TEST_F(WorldQueryTest, RayCastClosest_GivesTheNearestHitSkippingSensorsAndMaskedFixtures)
+{
+    // A sensor at 1 and a fixture of category 2 at 3 stand in front of the balls.
+    peFixtureDef sensor;
+    sensor.isSensor = true;
+    peFixture* sensorFixture =
+        AddBallWith(&world, peVec2(1.0f, 0.0f), 0.25f, sensor)->GetFixtureList();
+    peFixtureDef other;
+    other.filter.categoryBits = 0x0002;
+    peFixture* category2 = AddBallWith(&world, peVec2(3.0f, 0.0f), 0.25f, other)->GetFixtureList();
+
+    struct Case
+    {
+        const char* what;
+        peVec2 from, to;
+        uint16 mask;
+        peFixture* expected;
+        float32 hitX;
+    };
+    const Case cases[] = {
+        {"every category: the category-2 ball beats the ball at 5", peVec2(2.6f, 0.0f),
+         peVec2(10.0f, 0.0f), 0xFFFF, category2, 2.75f},
+        {"the sensor in front is passed over", peVec2(0.0f, 0.0f), peVec2(10.0f, 0.0f), 0xFFFF,
+         FixtureAt(2.0f), 1.5f},
+        {"category 2 masked out: the ball at 5", peVec2(2.6f, 0.0f), peVec2(10.0f, 0.0f), 0x0001,
+         FixtureAt(5.0f), 4.5f},
+        {"cast from the far side: the ball at 8", peVec2(10.0f, 0.0f), peVec2(0.0f, 0.0f), 0xFFFF,
+         FixtureAt(8.0f), 8.5f},
+    };
+    for (const Case& c : cases)
+    {
+        peRayCastHit hit;
+        ASSERT_TRUE(world.RayCastClosest(c.from, c.to, &hit, c.mask)) << c.what;
+        EXPECT_EQ(c.expected, hit.fixture) << c.what;
+        EXPECT_NE(sensorFixture, hit.fixture) << c.what;
+        EXPECT_NEAR(c.hitX, hit.point.x, 1e-5f) << c.what;
+        EXPECT_NEAR((c.hitX - c.from.x) / (c.to.x - c.from.x), hit.fraction, 1e-5f) << c.what;
+        EXPECT_NEAR(c.from.x < c.to.x ? -1.0f : 1.0f, hit.normal.x, 1e-5f)
+            << c.what << ": the normal faces the ray's start";
+    }
+}
+
+TEST_F(WorldQueryTest, RayCastClosest_MissLeavesTheHitAsItWas)
+{
+    peRayCastHit hit;
+    hit.fraction = 0.5f;
+    EXPECT_FALSE(world.RayCastClosest(peVec2(0.0f, 5.0f), peVec2(10.0f, 5.0f), &hit));
+    EXPECT_EQ(nullptr, hit.fixture);
+    EXPECT_EQ(0.5f, hit.fraction);
+}

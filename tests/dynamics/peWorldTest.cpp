@@ -559,6 +559,8 @@ TEST(WorldLock, EveryReportingCallRefusesDestructionFromItsListeners)
         EXPECT_FALSE(world.IsLocked()) << path.name << ": the lock must end with the call";
         EXPECT_EQ(world.GetBodyCount(), path.bodiesLeft) << path.name;
         EXPECT_NE(bystander->GetFixtureList(), nullptr) << path.name;
+        const char* broken = world.FindBrokenInvariant();
+        EXPECT_EQ(broken, nullptr) << path.name << ": " << broken;
 
         // The world goes on whole once the listeners are gone.
         world.SetContactListener(nullptr);

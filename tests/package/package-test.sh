@@ -108,6 +108,18 @@ if [ "$kind" = static ]; then
   done
   "$prefix/bin/pendra-run" --list | grep -q 'Pyramid' || fail "the installed pendra-run does not list its scenes"
 fi
+if command -v doxygen >/dev/null; then
+  # The reference is installed, grouped by module, without the engine's internals.
+  api=$prefix/share/doc/pendra/api
+  [ -f "$api/index.html" ] || fail "the API reference is not installed under share/doc/pendra/api"
+  for group in world shapes joints queries json hooks; do
+    [ -f "$api/group__$group.html" ] || fail "the API reference has no module '$group'"
+  done
+  for internal in classpeBroadPhase classpeContactManager classpeBlockAllocator classpeIsland; do
+    [ ! -e "$api/$internal.html" ] || fail "the API reference documents the internal $internal"
+  done
+fi
+[ -f "$prefix/share/doc/pendra/LICENSE" ] || fail "the licence is not installed"
 # Solver internals stay out of the installed headers.
 [ ! -e "$prefix/include/pendra/engine/dynamics/peIsland.h" ] || fail "an internal header is installed"
 

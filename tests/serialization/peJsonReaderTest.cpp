@@ -347,6 +347,31 @@ TEST(JsonReader, FilesThatCannotBeReadGiveNullWithTheirMessage)
     std::remove(path);
 }
 
+TEST(JsonReader, OwningReadsGiveTheWorldInAUniquePointerOrAnEmptyOne)
+{
+    peWorld original(peVec2(0.0f, -10.0f));
+    peSample::BuildSample(&original, false);
+    peJson writer(false);
+    const char* path = "pe_json_reader_owned.json";
+    ASSERT_TRUE(writer.writeToFile(&original, path));
+
+    peJson json(false);
+    testing::internal::CaptureStdout();
+    std::unique_ptr<peWorld> fromFile = json.readWorldFromFile(path);
+    std::unique_ptr<peWorld> fromString = json.readWorldFromString(writer.writeToString(&original));
+    std::unique_ptr<peWorld> missing = json.readWorldFromFile("/nonexistent-directory/world.json");
+    std::unique_ptr<peWorld> broken = json.readWorldFromString("{\"body\": [");
+    testing::internal::GetCapturedStdout();
+    std::remove(path);
+
+    ASSERT_NE(nullptr, fromFile);
+    ASSERT_NE(nullptr, fromString);
+    EXPECT_EQ(original.GetBodyCount(), fromFile->GetBodyCount());
+    EXPECT_EQ(original.GetJointCount(), fromString->GetJointCount());
+    EXPECT_EQ(nullptr, missing);
+    EXPECT_EQ(nullptr, broken);
+}
+
 // A document element the engine cannot be built from is skipped with one line; the
 // rest of the document is still read. Each case also holds a good body "kept".
 struct SkipCase

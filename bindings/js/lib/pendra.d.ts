@@ -501,6 +501,25 @@ export declare class CanvasDebugDraw implements DebugDraw {
   drawTransform(xf: Transform): void;
 }
 
+/** A placement for the shape queries: absent parts are zero. */
+export interface ShapeTransform { position?: Vec2Like; angle?: number }
+/** The motion of a centre of mass over a step: from c0, a0 at alpha0 to c, a at 1. */
+export interface Sweep { localCenter?: Vec2Like; c0: Vec2Like; c: Vec2Like; a0?: number; a?: number; alpha0?: number }
+
+/** The engine's collision queries on bare shapes. */
+export declare const Collision: {
+  testOverlap(shapeA: ShapeDef, transformA: ShapeTransform | undefined, shapeB: ShapeDef, transformB: ShapeTransform | undefined, childA?: number, childB?: number): boolean;
+  distance(shapeA: ShapeDef, transformA: ShapeTransform | undefined, shapeB: ShapeDef, transformB: ShapeTransform | undefined,
+    options?: { childA?: number; childB?: number; useRadii?: boolean }): { pointA: Vec2; pointB: Vec2; distance: number; iterations: number };
+  timeOfImpact(shapeA: ShapeDef, sweepA: Sweep, shapeB: ShapeDef, sweepB: Sweep, tMax?: number,
+    options?: { childA?: number; childB?: number }): { state: 'failed' | 'overlapped' | 'touching' | 'separated'; t: number };
+  collidePolygons(polygonA: PolygonShape | BoxShape, transformA: ShapeTransform | undefined, polygonB: PolygonShape | BoxShape,
+    transformB: ShapeTransform | undefined): { pointCount: number; normal: Vec2; points: Vec2[] };
+  computeAABB(shape: ShapeDef, transform?: ShapeTransform, childIndex?: number): { lowerBound: Vec2; upperBound: Vec2 };
+  computeMass(shape: ShapeDef, density: number): MassData;
+  testPoint(shape: ShapeDef, transform: ShapeTransform | undefined, point: Vec2Like): boolean;
+};
+
 export interface PendraModule {
   version: string;
   init: typeof init;
@@ -520,6 +539,7 @@ export interface PendraModule {
   FrictionJoint: typeof FrictionJoint;
   RopeJoint: typeof RopeJoint;
   Shapes: typeof Shapes;
+  Collision: typeof Collision;
   BodyType: typeof BodyType;
   JointType: typeof JointType;
   DrawFlags: typeof DrawFlags;

@@ -838,6 +838,32 @@ class Dispatcher {
   drawTransform() { this.draw('drawTransform', (s) => [{ p: { x: s[0], y: s[1] }, q: { c: s[2], s: s[3] } }]); }
 }
 
+// pendra-run's limit on a document's size, and far more nesting than a world document has.
+const DOCUMENT_LIMIT = 64 * 1024 * 1024;
+const NESTING_LIMIT = 256;
+
+/** The deepest nesting of arrays and objects, outside strings and comments. */
+function nestingDepth(text) {
+  let depth = 0;
+  let deepest = 0;
+  for (let i = 0; i < text.length; i++) {
+    const ch = text.charCodeAt(i);
+    if (ch === 0x22) { // a string: skip to its closing quote
+      for (i++; i < text.length && text.charCodeAt(i) !== 0x22; i++) if (text.charCodeAt(i) === 0x5c) i++;
+    } else if (ch === 0x2f && text.charCodeAt(i + 1) === 0x2f) { // a line comment
+      while (i < text.length && text.charCodeAt(i) !== 0x0a) i++;
+    } else if (ch === 0x2f && text.charCodeAt(i + 1) === 0x2a) { // a block comment
+      const end = text.indexOf('*/', i + 2);
+      i = end < 0 ? text.length : end + 1;
+    } else if (ch === 0x5b || ch === 0x7b) {
+      deepest = Math.max(deepest, ++depth);
+    } else if (ch === 0x5d || ch === 0x7d) {
+      depth--;
+    }
+  }
+  return deepest;
+}
+
 function color(s) {
   return { r: s[0], g: s[1], b: s[2] };
 }
@@ -879,6 +905,10 @@ export class World {
       if (text !== null && typeof text === 'object') text = JSON.stringify(text);
       else throw new TypeError(`fromJSON takes a JSON document as a string, not ${describe(text)}`);
     }
+    if (text.length > DOCUMENT_LIMIT) throw new RangeError(`fromJSON: the document is larger than ${DOCUMENT_LIMIT} characters`);
+    // The JSON library reports nesting beyond its limit by throwing, and a module built
+    // without exception handling cannot catch that: such text is refused here.
+    if (nestingDepth(text) > NESTING_LIMIT) throw new RangeError(`fromJSON: the document nests deeper than ${NESTING_LIMIT} levels`);
     let parsed = null;
     try {
       parsed = JSON.parse(text);
@@ -1335,6 +1365,121 @@ export class CanvasDebugDraw {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Queries on bare shapes, as the engine's collision functions make them.
+
+/** A transform {position, angle}; absent parts are zero. */
+function checkTransform(transform, name) {
+  if (transform === undefined) return { x: 0, y: 0, angle: 0 };
+  const t = checkDefinition(transform, name, { position: (v, n) => vec(v, n), angle: (v, n) => num(v, n) });
+  return { x: t.position?.x ?? 0, y: t.position?.y ?? 0, angle: t.angle ?? 0 };
+}
+
+/** The checked shape and the checked index of one of its children. */
+function shapeChild(shape, name, index = 0) {
+  const s = checkShape(shape, name);
+  const children = s.kind === 3 ? (s.loop ? s.vertices.length : s.vertices.length - 1) : 1;
+  int(index, `${name} child index`, 0, children - 1);
+  return s;
+}
+
+const SWEEP = {
+  localCenter: (v, n) => vec(v, n), c0: (v, n) => vec(v, n), c: (v, n) => vec(v, n),
+  a0: (v, n) => num(v, n), a: (v, n) => num(v, n),
+  alpha0: (v, n) => { num(v, n); if (v < 0 || v >= 1) throw new RangeError(`${n} must be in [0, 1)`); return v; },
+};
+
+function checkSweep(sweep, name) {
+  const s = checkDefinition(sweep, name, SWEEP);
+  if (!s.c0 || !s.c) throw new TypeError(`${name} needs c0 and c (the centre at the start and the end)`);
+  return s;
+}
+
+const TOI_STATES = [null, 'failed', 'overlapped', 'touching', 'separated'];
+
+export const Collision = Object.freeze({
+  /** Whether two shape children, skin included, overlap or touch under their transforms. */
+  testOverlap(shapeA, transformA, shapeB, transformB, childA = 0, childB = 0) {
+    requireCore();
+    const a = shapeChild(shapeA, 'shapeA', childA);
+    const b = shapeChild(shapeB, 'shapeB', childB);
+    const ta = checkTransform(transformA, 'transformA');
+    const tb = checkTransform(transformB, 'transformB');
+    const result = core.testOverlap(a, childA, ta.x, ta.y, ta.angle, b, childB, tb.x, tb.y, tb.angle);
+    if (!result && out()[0] !== 0) throw refusal('testOverlap');
+    return result;
+  },
+  /** The closest points of two shape children: {pointA, pointB, distance, iterations}. */
+  distance(shapeA, transformA, shapeB, transformB, options = {}) {
+    requireCore();
+    const o = checkDefinition(options, 'options', { childA: (v, n) => int(v, n, 0, 2 ** 31 - 1), childB: (v, n) => int(v, n, 0, 2 ** 31 - 1), useRadii: bool });
+    const a = shapeChild(shapeA, 'shapeA', o.childA ?? 0);
+    const b = shapeChild(shapeB, 'shapeB', o.childB ?? 0);
+    const ta = checkTransform(transformA, 'transformA');
+    const tb = checkTransform(transformB, 'transformB');
+    if (!core.distance(a, o.childA ?? 0, ta.x, ta.y, ta.angle, b, o.childB ?? 0, tb.x, tb.y, tb.angle, o.useRadii ?? true)) throw refusal('distance');
+    const s = out();
+    return { pointA: { x: s[0], y: s[1] }, pointB: { x: s[2], y: s[3] }, distance: s[4], iterations: s[5] };
+  },
+  /** When two children moving along sweeps first touch: {state, t}, state one of failed, overlapped, touching, separated. */
+  timeOfImpact(shapeA, sweepA, shapeB, sweepB, tMax = 1, options = {}) {
+    requireCore();
+    const o = checkDefinition(options, 'options', { childA: (v, n) => int(v, n, 0, 2 ** 31 - 1), childB: (v, n) => int(v, n, 0, 2 ** 31 - 1) });
+    const a = shapeChild(shapeA, 'shapeA', o.childA ?? 0);
+    const b = shapeChild(shapeB, 'shapeB', o.childB ?? 0);
+    num(tMax, 'tMax');
+    if (tMax < 0 || tMax > 1) throw new RangeError(`tMax must be in [0, 1], not ${tMax}`);
+    if (!core.timeOfImpact(a, o.childA ?? 0, checkSweep(sweepA, 'sweepA'), b, o.childB ?? 0, checkSweep(sweepB, 'sweepB'), tMax)) throw refusal('timeOfImpact');
+    const s = out();
+    return { state: TOI_STATES[s[0]], t: s[1] };
+  },
+  /** The contact manifold of two polygons (or boxes): {pointCount, normal, points}, world coordinates. */
+  collidePolygons(polygonA, transformA, polygonB, transformB) {
+    requireCore();
+    const a = checkShape(polygonA, 'polygonA');
+    const b = checkShape(polygonB, 'polygonB');
+    for (const [s, n] of [[a, 'polygonA'], [b, 'polygonB']]) {
+      if (s.kind !== 2 && s.kind !== 4) throw new TypeError(`${n} must be a polygon or a box`);
+    }
+    const ta = checkTransform(transformA, 'transformA');
+    const tb = checkTransform(transformB, 'transformB');
+    if (!core.collidePolygons(a, ta.x, ta.y, ta.angle, b, tb.x, tb.y, tb.angle)) throw refusal('collidePolygons');
+    const s = out();
+    const count = s[0];
+    const points = [];
+    for (let i = 0; i < count; i++) points.push({ x: s[3 + 2 * i], y: s[4 + 2 * i] });
+    return { pointCount: count, normal: { x: s[1], y: s[2] }, points };
+  },
+  /** The box of one child of the shape under the transform. */
+  computeAABB(shape, transform, childIndex = 0) {
+    requireCore();
+    const s = shapeChild(shape, 'shape', childIndex);
+    const t = checkTransform(transform, 'transform');
+    if (!core.shapeAABB(s, childIndex, t.x, t.y, t.angle)) throw refusal('computeAABB');
+    const o = out();
+    return { lowerBound: { x: o[0], y: o[1] }, upperBound: { x: o[2], y: o[3] } };
+  },
+  /** Mass, centre and inertia about the shape's origin at a density (kg/m²). */
+  computeMass(shape, density) {
+    requireCore();
+    const s = checkShape(shape, 'shape');
+    nonNegative(density, 'density');
+    if (!core.shapeMass(s, density)) throw refusal('computeMass');
+    const o = out();
+    return { mass: o[0], center: { x: o[1], y: o[2] }, I: o[3] };
+  },
+  /** Whether a world point lies inside the shape under the transform (never, for edges and chains). */
+  testPoint(shape, transform, point) {
+    requireCore();
+    const s = checkShape(shape, 'shape');
+    const t = checkTransform(transform, 'transform');
+    const p = vec(point, 'point');
+    const inside = core.shapeTestPoint(s, t.x, t.y, t.angle, p.x, p.y);
+    if (inside < 0) throw refusal('testPoint');
+    return inside === 1;
+  },
+});
+
 /** What the module's allocator holds: the heap's size and the bytes in live allocations. */
 export function heapStats() {
   const c = requireCore();
@@ -1343,7 +1488,7 @@ export function heapStats() {
 
 const api = {
   version, init, World, Body, Fixture, Contact, Joint, RevoluteJoint, PrismaticJoint, DistanceJoint,
-  PulleyJoint, MouseJoint, GearJoint, WheelJoint, WeldJoint, FrictionJoint, RopeJoint, Shapes,
+  PulleyJoint, MouseJoint, GearJoint, WheelJoint, WeldJoint, FrictionJoint, RopeJoint, Shapes, Collision,
   BodyType, JointType, DrawFlags, CanvasDebugDraw, heapStats,
 };
 

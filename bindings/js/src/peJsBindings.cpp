@@ -281,4 +281,5 @@ EMSCRIPTEN_BINDINGS(pendra)
     function("heapInUse", &HeapInUse);
     peJsBindObjects();
     peJsBindJoints();
+    peJsBindCollision();
 }

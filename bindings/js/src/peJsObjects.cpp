@@ -158,10 +158,9 @@ val BodyContacts(peJsAddress address)
 
 // Fixtures.
 
-/// The shape from the package's shape object ("kind" 0 circle, 1 edge, 2 polygon, 3 chain,
-/// 4 box); false with a refusal when the engine could not collide it.
-bool MakeShape(const val& shape, peCircleShape* circle, peEdgeShape* edge,
-               pePolygonShape* polygon, peChainShape* chain, const peShape** made)
+// The shape of the kind the object names, in the room given for it.
+bool MakeShapeOf(const val& shape, peCircleShape* circle, peEdgeShape* edge,
+                 pePolygonShape* polygon, peChainShape* chain, const peShape** made)
 {
     const int32 kind = shape["kind"].as<int32>();
     const float32 tolerance = pe_linearTolerance * pe_linearTolerance;
@@ -248,15 +247,13 @@ peJsAddress BodyCreateFixture(peJsAddress address, val def)
         Refuse(pe_jsRefusedLocked);
         return 0;
     }
-    peCircleShape circle;
-    peEdgeShape edge;
-    pePolygonShape polygon;
-    peChainShape chain;
+    peJsShape shape;
     peFixtureDef fd;
-    if (!MakeShape(def["shape"], &circle, &edge, &polygon, &chain, &fd.shape))
+    if (!peJsMakeShape(def["shape"], &shape))
     {
         return 0;
     }
+    fd.shape = shape.made;
     peJsRead(def, "friction", &fd.friction);
     peJsRead(def, "restitution", &fd.restitution);
     peJsRead(def, "density", &fd.density);
@@ -510,6 +507,11 @@ bool DefaultShouldCollide(peJsAddress fixtureA, peJsAddress fixtureB)
 }
 
 } // namespace
+
+bool peJsMakeShape(const val& shape, peJsShape* out)
+{
+    return MakeShapeOf(shape, &out->circle, &out->edge, &out->polygon, &out->chain, &out->made);
+}
 
 peBody* peJsCreateBody(peWorld* world, val def)
 {

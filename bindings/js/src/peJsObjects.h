@@ -1,6 +1,11 @@
 #ifndef PE_JS_OBJECTS_H
 #define PE_JS_OBJECTS_H
 
+#include "engine/collision/peChainShape.h"
+#include "engine/collision/peCircleShape.h"
+#include "engine/collision/peEdgeShape.h"
+#include "engine/collision/pePolygonShape.h"
+
 #include <emscripten/val.h>
 
 class peBody;
@@ -18,6 +23,21 @@ enum peJsRefusal
     pe_jsRefusedDefinition = 5 ///< the engine's joint factory refused the definition
 };
 
+/// Room for a shape of any kind, and the one made.
+struct peJsShape
+{
+    peCircleShape circle;
+    peEdgeShape edge;
+    pePolygonShape polygon;
+    peChainShape chain;
+    const peShape* made = nullptr;
+};
+
+/// The shape from the package's shape object ("kind" 0 circle, 1 edge, 2 polygon, 3 chain,
+/// 4 box), checked by the package's JavaScript; false with a refusal when the engine could not
+/// collide it.
+bool peJsMakeShape(const emscripten::val& shape, peJsShape* out);
+
 /// A body from a definition object whose members were checked by the package's JavaScript;
 /// absent members keep the engine's defaults. Null (and a refusal) when the world is locked.
 peBody* peJsCreateBody(peWorld* world, emscripten::val def);
@@ -33,5 +53,8 @@ void peJsBindObjects();
 
 /// Registers the joint calls.
 void peJsBindJoints();
+
+/// Registers the shape queries: overlap, distance, time of impact, polygon manifolds.
+void peJsBindCollision();
 
 #endif

@@ -204,66 +204,54 @@ void peContact::ResetRestitution()
     m_restitution = peMixRestitution(m_fixtureA->GetRestitution(), m_fixtureB->GetRestitution());
 }
 
-void peContact::Update(peContactListener* listener)
+bool peContact::ComputeManifold(peManifold* manifold, const peManifold& oldManifold)
 {
-    peManifold oldManifold = m_manifold;
-
-    // What a listener set in the last pre-solve holds for one step only.
-    m_tangentSpeed = 0.0f;
-    m_flags |= e_enabledFlag;
-
-    bool touching = false;
-    bool wasTouching = (m_flags & e_touchingFlag) == e_touchingFlag;
-
-    bool sensor = HasSensor();
-
     peBody* bodyA = m_fixtureA->GetBody();
     peBody* bodyB = m_fixtureB->GetBody();
     const peTransform& xfA = bodyA->GetTransform();
     const peTransform& xfB = bodyB->GetTransform();
 
-    if (sensor)
+    if (HasSensor())
     {
+        // Sensors only detect overlap; they never get points to solve.
+        manifold->pointCount = 0;
         const peShape* shapeA = m_fixtureA->GetShape();
         const peShape* shapeB = m_fixtureB->GetShape();
-        touching = peTestOverlap(shapeA, m_indexA, shapeB, m_indexB, xfA, xfB);
-
-        // Sensors only detect overlap; they never get points to solve.
-        m_manifold.pointCount = 0;
+        return peTestOverlap(shapeA, m_indexA, shapeB, m_indexB, xfA, xfB);
     }
-    else
+
+    Evaluate(manifold, xfA, xfB);
+
+    // Points that persist keep their impulses, so warm starting resumes
+    // where the last step ended.
+    for (int32 i = 0; i < manifold->pointCount; ++i)
     {
-        Evaluate(&m_manifold, xfA, xfB);
-        touching = m_manifold.pointCount > 0;
+        peManifoldEntry* newPoint = manifold->points + i;
+        newPoint->normalImpulse = 0.0f;
+        newPoint->tangentImpulse = 0.0f;
+        uint32 newKey = newPoint->id.key;
 
-        // Points that persist keep their impulses, so warm starting resumes
-        // where the last step ended.
-        for (int32 i = 0; i < m_manifold.pointCount; ++i)
+        for (int32 j = 0; j < oldManifold.pointCount; ++j)
         {
-            peManifoldEntry* newPoint = m_manifold.points + i;
-            newPoint->normalImpulse = 0.0f;
-            newPoint->tangentImpulse = 0.0f;
-            uint32 newKey = newPoint->id.key;
-
-            for (int32 j = 0; j < oldManifold.pointCount; ++j)
+            const peManifoldEntry* oldPoint = oldManifold.points + j;
+            if (oldPoint->id.key == newKey)
             {
-                const peManifoldEntry* oldPoint = oldManifold.points + j;
-                if (oldPoint->id.key == newKey)
-                {
-                    newPoint->normalImpulse = oldPoint->normalImpulse;
-                    newPoint->tangentImpulse = oldPoint->tangentImpulse;
-                    break;
-                }
+                newPoint->normalImpulse = oldPoint->normalImpulse;
+                newPoint->tangentImpulse = oldPoint->tangentImpulse;
+                break;
             }
         }
-
-        if (touching != wasTouching)
-        {
-            bodyA->SetAwake(true);
-            bodyB->SetAwake(true);
-        }
     }
+    return manifold->pointCount > 0;
+}
 
+bool peContact::SetUpdated(bool touching)
+{
+    // What a listener set in the last pre-solve holds for one step only.
+    m_tangentSpeed = 0.0f;
+    m_flags |= e_enabledFlag;
+
+    bool wasTouching = (m_flags & e_touchingFlag) == e_touchingFlag;
     if (touching)
     {
         m_flags |= e_touchingFlag;
@@ -271,6 +259,41 @@ void peContact::Update(peContactListener* listener)
     else
     {
         m_flags &= ~e_touchingFlag;
+    }
+    return wasTouching;
+}
+
+bool peContact::UpdateManifold()
+{
+    peManifold oldManifold = m_manifold;
+    bool touching = ComputeManifold(&m_manifold, oldManifold);
+    bool wasTouching = SetUpdated(touching);
+    return touching != wasTouching && !HasSensor();
+}
+
+void peContact::Update(peContactListener* listener)
+{
+    peManifold oldManifold = m_manifold;
+    bool touching = ComputeManifold(&m_manifold, oldManifold);
+    Finish(touching, &oldManifold, listener);
+}
+
+void peContact::ApplyManifold(const peManifold& manifold, bool touching,
+                              peContactListener* listener)
+{
+    peManifold oldManifold = m_manifold;
+    m_manifold = manifold;
+    Finish(touching, &oldManifold, listener);
+}
+
+void peContact::Finish(bool touching, const peManifold* oldManifold, peContactListener* listener)
+{
+    bool wasTouching = SetUpdated(touching);
+    bool sensor = HasSensor();
+    if (touching != wasTouching && !sensor)
+    {
+        m_fixtureA->GetBody()->SetAwake(true);
+        m_fixtureB->GetBody()->SetAwake(true);
     }
 
     if (listener == nullptr)
@@ -290,6 +313,6 @@ void peContact::Update(peContactListener* listener)
 
     if (sensor == false && touching)
     {
-        listener->PreSolve(this, &oldManifold);
+        listener->PreSolve(this, oldManifold);
     }
 }

@@ -157,6 +157,25 @@ protected:
     /// reports begin, end and pre-solve events to a non-null listener.
     void Update(peContactListener* listener);
 
+    // Update in parts, for the parallel contact update: the first two touch only this
+    // contact (its manifold and flags) and may run on any thread; the last two wake bodies
+    // and call the listener, so they run on the stepping thread in list order.
+
+    /// The pair's manifold at the bodies' transforms into manifold, with the impulses of
+    /// the points oldManifold shares; whether the shapes touch. Writes nothing else. What
+    /// the shape functions leave unwritten keeps manifold's content, so manifold must hold
+    /// a copy of the old one, as the contact's own does.
+    bool ComputeManifold(peManifold* manifold, const peManifold& oldManifold);
+    /// Update without the wake-ups and the listener: whether the bodies must be woken
+    /// (the touching state changed on a contact that is not a sensor).
+    bool UpdateManifold();
+    /// The rest of Update for a manifold ComputeManifold found on another thread.
+    void ApplyManifold(const peManifold& manifold, bool touching, peContactListener* listener);
+    /// Resets the one-step settings and sets the touching state; the state before.
+    bool SetUpdated(bool touching);
+    /// Sets the touching state, wakes the bodies on a change and reports to listener.
+    void Finish(bool touching, const peManifold* oldManifold, peContactListener* listener);
+
     static peContactRegister s_registers[peShape::e_typeCount][peShape::e_typeCount];
     static bool s_initialized;
 

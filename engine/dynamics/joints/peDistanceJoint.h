@@ -75,4 +75,9 @@ private:
     float32 m_mass;
 };
 
+template <> struct peJointFor<peDistanceJointDef>
+{
+    using Type = peDistanceJoint;
+};
+
 #endif

@@ -67,4 +67,9 @@ private:
     float32 m_angularMass;
 };
 
+template <> struct peJointFor<peFrictionJointDef>
+{
+    using Type = peFrictionJoint;
+};
+
 #endif

@@ -92,4 +92,9 @@ private:
     bool m_solvable; // decided by the last velocity initialisation
 };
 
+template <> struct peJointFor<peGearJointDef>
+{
+    using Type = peGearJoint;
+};
+
 #endif

@@ -42,6 +42,13 @@ struct peJointLink
     peJointLink* next; ///< next link in the owning body's joint list
 };
 
+/// The joint class a definition makes: peJointFor<peRevoluteJointDef>::Type is
+/// peRevoluteJoint. Each joint's header names its own pair; peJointDef itself has none, so
+/// the typed peWorld::CreateJoint applies to concrete definitions only.
+template <typename Definition> struct peJointFor
+{
+};
+
 /// What every joint definition holds. Concrete definitions set their own kind.
 struct peJointDef
 {

@@ -79,4 +79,9 @@ private:
     peVec2 m_C; // beta times the position error
 };
 
+template <> struct peJointFor<peMouseJointDef>
+{
+    using Type = peMouseJoint;
+};
+
 #endif

@@ -124,4 +124,9 @@ private:
     float32 m_motorMass;
 };
 
+template <> struct peJointFor<pePrismaticJointDef>
+{
+    using Type = pePrismaticJoint;
+};
+
 #endif

@@ -91,4 +91,9 @@ private:
     float32 m_mass;
 };
 
+template <> struct peJointFor<pePulleyJointDef>
+{
+    using Type = pePulleyJoint;
+};
+
 #endif

@@ -115,4 +115,9 @@ private:
     peLimitMode m_limitState;
 };
 
+template <> struct peJointFor<peRevoluteJointDef>
+{
+    using Type = peRevoluteJoint;
+};
+
 #endif

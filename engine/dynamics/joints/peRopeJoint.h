@@ -59,4 +59,9 @@ private:
     peLimitMode m_state;
 };
 
+template <> struct peJointFor<peRopeJointDef>
+{
+    using Type = peRopeJoint;
+};
+
 #endif

@@ -72,4 +72,9 @@ private:
     peMat33 m_mass; // the inverted constraint matrix of the current step
 };
 
+template <> struct peJointFor<peWeldJointDef>
+{
+    using Type = peWeldJoint;
+};
+
 #endif

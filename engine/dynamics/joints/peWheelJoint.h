@@ -114,4 +114,9 @@ private:
     float32 m_gamma;
 };
 
+template <> struct peJointFor<peWheelJointDef>
+{
+    using Type = peWheelJoint;
+};
+
 #endif

@@ -5,7 +5,7 @@ import { describe, test } from 'node:test';
 
 import pendra, { groundWorld, steps } from './support.mjs';
 
-const { World, Shapes, DrawFlags } = pendra;
+const { World, Shapes, DrawFlags, Collision } = pendra;
 
 describe('shapes', () => {
   // Each kind on a dynamic body dropped from 3 m: it must come to rest on the ground with its
@@ -349,6 +349,61 @@ describe('queries and drawing', () => {
     // The first box's first vertex (−0.5, 0) sits at the canvas centre shifted by −5 px.
     assert.ok(moves.some(([, x, y]) => Math.abs(x - 195) < 0.01 && Math.abs(y - 150) < 0.01));
     world.destroy();
+  });
+});
+
+describe('shape queries', () => {
+  const box = Shapes.box(0.5, 0.5);
+  const at = (x, y = 0, angle = 0) => ({ position: [x, y], angle });
+  const near = (a, b, tolerance = 1e-4) => Math.abs(a - b) <= tolerance;
+
+  test('testOverlap tells touching shapes from apart ones, for every kind', () => {
+    const cases = [
+      [box, at(0), box, at(0.95), true],
+      [box, at(0), box, at(1.2), false],
+      [Shapes.circle(0.5), at(0), Shapes.edge([-1, 0.45], [1, 0.45]), at(0), true],
+      [Shapes.circle(0.5), at(0), Shapes.edge([-1, 0.7], [1, 0.7]), at(0), false],
+      [Shapes.polygon([[0, 0], [1, 0], [0, 1]]), at(0), Shapes.circle(0.2), at(0.8, 0.8), false],
+      [Shapes.chain([[-2, 0], [0, 0], [2, 1]]), at(0), box, at(1, 0.5, 0.3), true],
+    ];
+    for (const [a, ta, b, tb, expected] of cases) {
+      const child = a.type === 'chain' ? 1 : 0;
+      assert.equal(Collision.testOverlap(a, ta, b, tb, child, 0), expected, `${a.type} against ${b.type} at ${JSON.stringify(tb)}`);
+    }
+  });
+
+  test('distance gives the closest points and the gap', () => {
+    const d = Collision.distance(Shapes.circle(0.5), at(0), Shapes.circle(0.5), at(3));
+    assert.ok(near(d.distance, 2) && near(d.pointA.x, 0.5) && near(d.pointB.x, 2.5), JSON.stringify(d));
+    const bare = Collision.distance(box, at(0), box, at(3, 0.25), { useRadii: false });
+    assert.ok(near(bare.distance, 2), JSON.stringify(bare));
+  });
+
+  test('timeOfImpact finds when a moving box reaches a still one', () => {
+    const still = { c0: [0, 0], c: [0, 0] };
+    const moving = { c0: [-5, 0], c: [5, 0] };
+    const hit = Collision.timeOfImpact(box, moving, box, still);
+    assert.equal(hit.state, 'touching');
+    assert.ok(hit.t > 0.39 && hit.t < 0.41, `t = ${hit.t}`);
+    assert.equal(Collision.timeOfImpact(box, { c0: [-5, 3], c: [5, 3] }, box, still).state, 'separated');
+  });
+
+  test('collidePolygons gives the manifold of two resting boxes', () => {
+    const m = Collision.collidePolygons(box, at(0), box, at(0.2, 0.95));
+    assert.equal(m.pointCount, 2);
+    assert.ok(near(m.normal.x, 0) && near(m.normal.y, 1), JSON.stringify(m.normal));
+    assert.throws(() => Collision.collidePolygons(Shapes.circle(1), at(0), box, at(0)), /polygon or a box/);
+  });
+
+  test('mass, box and point tests of bare shapes', () => {
+    assert.ok(near(Collision.computeMass(box, 2).mass, 2));
+    assert.ok(near(Collision.computeMass(Shapes.circle(1, [1, 0]), 1).center.x, 1));
+    const turned = Collision.computeAABB(box, at(0, 0, Math.PI / 4));
+    assert.ok(near(turned.upperBound.x, Math.SQRT1_2 + 0.01, 1e-3), JSON.stringify(turned));
+    assert.equal(Collision.testPoint(box, at(2), [2.4, 0.4]), true);
+    assert.equal(Collision.testPoint(box, at(2), [2.6, 0]), false);
+    assert.throws(() => Collision.computeAABB(Shapes.chain([[0, 0], [1, 0]]), undefined, 1), /child index/);
+    assert.throws(() => Collision.testOverlap(box, { position: [NaN, 0] }, box, undefined), /finite/);
   });
 });
 

@@ -75,6 +75,7 @@ const badCalls = [
   ['a contact listener of a number', (s) => s.world.setContactListener(3), /listener/],
   ['fromJSON of a number', () => World.fromJSON(3), /fromJSON/],
   ['fromJSON of broken text', () => World.fromJSON('{"body": ['), /fromJSON/],
+  ['fromJSON of text nested 5,000 deep', () => World.fromJSON(`{"a": ${'['.repeat(5000)}${']'.repeat(5000)}}`), /nests deeper/],
 ];
 
 describe('bad arguments', () => {

@@ -1,6 +1,6 @@
 // The declarations under the compiler with strict on: the API used as the guide shows it, and
 // misuse the types must refuse (each @ts-expect-error fails the build if the line compiles).
-import pendra, { init, World, Shapes, DrawFlags, CanvasDebugDraw } from 'pendra';
+import pendra, { init, World, Shapes, DrawFlags, CanvasDebugDraw, Collision } from 'pendra';
 import type { Body, ContactListener, DebugDraw, Fixture, JointDef, RevoluteJoint, Vec2 } from 'pendra';
 
 export async function main(): Promise<string> {
@@ -36,6 +36,11 @@ export async function main(): Promise<string> {
   world.queryAABB({ lowerBound: [-1, -1], upperBound: [1, 1] }, (f) => f.isSensor());
   const copy = World.fromJSON(world.saveJSON({ decimal: true }));
   const sum: string = copy.checksum() + pendra.version;
+  const gap: number = Collision.distance(Shapes.circle(1), { position: [0, 0] }, Shapes.box(1, 1), undefined).distance;
+  const impact = Collision.timeOfImpact(Shapes.circle(1), { c0: [0, 0], c: [5, 0] }, Shapes.box(1, 1), { c0: [3, 0], c: [3, 0] });
+  if (impact.state === 'touching') void (impact.t + gap);
+  // @ts-expect-error polygon manifolds are for polygons and boxes
+  Collision.collidePolygons(Shapes.circle(1), undefined, Shapes.box(1, 1), undefined);
 
   // @ts-expect-error a body type is one of three names
   world.createBody({ type: 'floating' });

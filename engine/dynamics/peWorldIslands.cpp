@@ -1,0 +1,298 @@
+// Separate islands solved at once on the world's workers. Islands share nothing but the
+// static bodies, which the solver only reads: each island numbers them alike (the world's
+// static bodies first, its own bodies after them), so no island writes to a static body,
+// and sleep, which does, is applied afterwards in the order the serial step applies it.
+
+#include "engine/common/peStackAllocator.h"
+#include "engine/common/peTaskSystem.h"
+#include "engine/common/peTimer.h"
+#include "engine/dynamics/contacts/peContact.h"
+#include "engine/dynamics/joints/peJoint.h"
+#include "engine/dynamics/peBody.h"
+#include "engine/dynamics/peIsland.h"
+#include "engine/dynamics/peWorld.h"
+
+#include <cstring>
+#include <new>
+
+namespace
+{
+// Where one island's bodies, static bodies, contacts and joints lie in the flat arrays.
+struct peIslandRange
+{
+    int32 bodyStart;
+    int32 bodyCount;
+    int32 staticStart;
+    int32 staticCount;
+    int32 contactStart;
+    int32 contactCount;
+    int32 jointStart;
+    int32 jointCount;
+};
+
+// A run of consecutive islands one worker solves in one arena.
+struct peIslandShare
+{
+    int32 firstIsland;
+    int32 endIsland;
+    int32 maxBodies;
+    int32 maxContacts;
+    int32 maxJoints;
+    peProfile profile;
+};
+
+struct peIslandTask
+{
+    const peIslandRange* ranges;
+    peIslandShare* shares;
+    peBody** bodies;
+    peBody** statics;
+    peContact** contacts;
+    peJoint** joints;
+    peBody** staticTable; ///< every static body of the world, by its slot
+    int32 staticSlots;
+    uint8* sleeps;        ///< per island: it came to rest
+    peStackAllocator* arenas;
+    peTimeStep step;
+    peVec2 gravity;
+    bool allowSleep;
+};
+
+template <typename T> T* peTake(peStackAllocator* allocator, int32 count)
+{
+    return static_cast<T*>(allocator->Allocate(count * int32(sizeof(T))));
+}
+
+void peSolveIslandShares(int32 startIndex, int32 endIndex, void* context)
+{
+    const peIslandTask* task = static_cast<const peIslandTask*>(context);
+    for (int32 s = startIndex; s < endIndex; ++s)
+    {
+        peIslandShare* share = task->shares + s;
+        peIsland island(task->staticSlots + share->maxBodies, share->maxContacts, share->maxJoints,
+                        task->arenas + s, nullptr);
+        island.ShareStaticBodies(task->staticSlots);
+        if (task->staticSlots > 0)
+        {
+            memcpy(island.m_bodies, task->staticTable, size_t(task->staticSlots) * sizeof(peBody*));
+        }
+
+        for (int32 r = share->firstIsland; r < share->endIsland; ++r)
+        {
+            const peIslandRange& range = task->ranges[r];
+            island.Clear();
+            for (int32 i = 0; i < range.bodyCount; ++i)
+            {
+                island.Add(task->bodies[range.bodyStart + i]);
+            }
+            for (int32 i = 0; i < range.staticCount; ++i)
+            {
+                island.ReadStaticBody(task->statics[range.staticStart + i]);
+            }
+            for (int32 i = 0; i < range.contactCount; ++i)
+            {
+                island.Add(task->contacts[range.contactStart + i]);
+            }
+            for (int32 i = 0; i < range.jointCount; ++i)
+            {
+                island.Add(task->joints[range.jointStart + i]);
+            }
+
+            peProfile profile = peProfile();
+            task->sleeps[r] = island.Solve(&profile, task->step, task->gravity, task->allowSleep);
+            share->profile.solveInit += profile.solveInit;
+            share->profile.solveVelocity += profile.solveVelocity;
+            share->profile.solvePosition += profile.solvePosition;
+        }
+    }
+}
+
+// Cuts the islands into count runs of about equal work (bodies, contacts and joints).
+void peShareIslands(const peIslandRange* ranges, int32 islandCount, peIslandShare* shares,
+                    int32 count)
+{
+    int64_t total = 0;
+    for (int32 r = 0; r < islandCount; ++r)
+    {
+        total += ranges[r].bodyCount + ranges[r].contactCount + ranges[r].jointCount;
+    }
+    int32 r = 0;
+    int64_t done = 0;
+    for (int32 s = 0; s < count; ++s)
+    {
+        peIslandShare* share = shares + s;
+        share->firstIsland = r;
+        share->maxBodies = 0;
+        share->maxContacts = 0;
+        share->maxJoints = 0;
+        share->profile = peProfile();
+        int64_t target = total * (s + 1) / count;
+        // Every share but the last takes at least one island while islands are left.
+        while (r < islandCount && (done < target || r == share->firstIsland || s == count - 1))
+        {
+            const peIslandRange& range = ranges[r];
+            done += range.bodyCount + range.contactCount + range.jointCount;
+            share->maxBodies = peMax(share->maxBodies, range.bodyCount);
+            share->maxContacts = peMax(share->maxContacts, range.contactCount);
+            share->maxJoints = peMax(share->maxJoints, range.jointCount);
+            ++r;
+        }
+        share->endIsland = r;
+    }
+}
+} // namespace
+
+void peWorld::ReserveIslandArenas(int32 count)
+{
+    if (count <= m_islandArenaCount && count > 0)
+    {
+        return;
+    }
+    for (int32 i = 0; i < m_islandArenaCount; ++i)
+    {
+        m_islandArenas[i].~peStackAllocator();
+    }
+    peFree(m_islandArenas);
+    m_islandArenas = nullptr;
+    m_islandArenaCount = 0;
+    if (count == 0)
+    {
+        return;
+    }
+    m_islandArenas = static_cast<peStackAllocator*>(peAlloc(count * int32(sizeof(peStackAllocator))));
+    for (int32 i = 0; i < count; ++i)
+    {
+        new (m_islandArenas + i) peStackAllocator();
+    }
+    m_islandArenaCount = count;
+}
+
+void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks)
+{
+    peStackAllocator* allocator = &m_stackAllocator;
+    int32 contactCount = m_contactManager.m_contactCount;
+
+    peIsland island(m_bodyCount, contactCount, m_jointCount, allocator, nullptr);
+    int32 stackSize = m_bodyCount;
+    peBody** stack = peTake<peBody*>(allocator, stackSize);
+    peIslandRange* ranges = peTake<peIslandRange>(allocator, m_bodyCount);
+    peBody** bodies = peTake<peBody*>(allocator, m_bodyCount);
+    // A static body enters an island only through one of its contacts or joints.
+    peBody** statics = peTake<peBody*>(allocator, contactCount + m_jointCount);
+    peContact** contacts = peTake<peContact*>(allocator, contactCount);
+    peJoint** joints = peTake<peJoint*>(allocator, m_jointCount);
+    peBody** staticTable = peTake<peBody*>(allocator, m_bodyCount);
+    uint8* sleeps = peTake<uint8>(allocator, m_bodyCount);
+
+    // The islands, built in the serial order.
+    int32 islandCount = 0;
+    peIslandRange next = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (peBody* seed = m_bodyList; seed != nullptr; seed = seed->m_next)
+    {
+        if (!IsIslandSeed(seed))
+        {
+            continue;
+        }
+
+        peTimer buildTimer;
+        BuildIsland(seed, &island, stack, stackSize);
+        m_profile.buildIslands += buildTimer.GetMilliseconds();
+
+        peIslandRange range = next;
+        for (int32 i = 0; i < island.m_bodyCount; ++i)
+        {
+            peBody* body = island.m_bodies[i];
+            if (body->GetType() == pe_staticBody)
+            {
+                statics[range.staticStart + range.staticCount++] = body;
+            }
+            else
+            {
+                bodies[range.bodyStart + range.bodyCount++] = body;
+            }
+        }
+        range.contactCount = island.m_contactCount;
+        memcpy(contacts + range.contactStart, island.m_contacts,
+               size_t(island.m_contactCount) * sizeof(peContact*));
+        range.jointCount = island.m_jointCount;
+        memcpy(joints + range.jointStart, island.m_joints, size_t(island.m_jointCount) * sizeof(peJoint*));
+        ReleaseIsland(island);
+
+        ranges[islandCount++] = range;
+        next.bodyStart = range.bodyStart + range.bodyCount;
+        next.staticStart = range.staticStart + range.staticCount;
+        next.contactStart = range.contactStart + range.contactCount;
+        next.jointStart = range.jointStart + range.jointCount;
+    }
+
+    // Every island numbers the static bodies alike, so none of them is written to.
+    int32 staticSlots = 0;
+    for (peBody* body = m_bodyList; body != nullptr; body = body->m_next)
+    {
+        if (body->GetType() == pe_staticBody)
+        {
+            body->m_islandIndex = staticSlots;
+            staticTable[staticSlots++] = body;
+        }
+    }
+
+    int32 shareCount = peMin(4 * tasks->GetWorkerCount(), islandCount);
+    peIslandShare* shares = peTake<peIslandShare>(allocator, peMax(shareCount, 1));
+    if (islandCount > 0)
+    {
+        peShareIslands(ranges, islandCount, shares, shareCount);
+        ReserveIslandArenas(shareCount);
+
+        peIslandTask task;
+        task.ranges = ranges;
+        task.shares = shares;
+        task.bodies = bodies;
+        task.statics = statics;
+        task.contacts = contacts;
+        task.joints = joints;
+        task.staticTable = staticTable;
+        task.staticSlots = staticSlots;
+        task.sleeps = sleeps;
+        task.arenas = m_islandArenas;
+        task.step = step;
+        task.gravity = m_gravity;
+        task.allowSleep = m_allowSleep;
+        peRunTask(tasks, peSolveIslandShares, shareCount, 1, &task);
+    }
+
+    for (int32 s = 0; s < shareCount; ++s)
+    {
+        m_profile.solveInit += shares[s].profile.solveInit;
+        m_profile.solveVelocity += shares[s].profile.solveVelocity;
+        m_profile.solvePosition += shares[s].profile.solvePosition;
+    }
+
+    // Serially, each island wakes its static bodies as it is built and, coming to rest,
+    // puts them to sleep with its own bodies: a static body ends as its last island left it.
+    for (int32 r = 0; r < islandCount; ++r)
+    {
+        const peIslandRange& range = ranges[r];
+        bool rest = sleeps[r] != 0;
+        for (int32 i = 0; i < range.staticCount; ++i)
+        {
+            statics[range.staticStart + i]->SetAwake(!rest);
+        }
+        if (rest)
+        {
+            for (int32 i = 0; i < range.bodyCount; ++i)
+            {
+                bodies[range.bodyStart + i]->SetAwake(false);
+            }
+        }
+    }
+
+    allocator->Free(shares);
+    allocator->Free(sleeps);
+    allocator->Free(staticTable);
+    allocator->Free(joints);
+    allocator->Free(contacts);
+    allocator->Free(statics);
+    allocator->Free(bodies);
+    allocator->Free(ranges);
+    allocator->Free(stack);
+}
