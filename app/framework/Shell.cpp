@@ -82,15 +82,6 @@ void Shell::BuildPanel(Panel& panel)
     panel.AddButton("Pause", 0, [this](int) { Pause(); });
     panel.AddButton("Single Step", 0, [this](int) { SingleStep(); });
     panel.AddButton("Restart", 0, [this](int) { Restart(); });
-    panel.AddButton("Save State", 0, [this](int) { SaveState(); });
-    panel.AddButton("Rewind", 0, [this](int) { Rewind(); });
-    panel.AddButton("Record", 0, [this](int) { ToggleRecording(); });
-    panel.AddButton("Replay", 0,
-                    [this](int)
-                    {
-                        std::string message;
-                        StartReplay(&message);
-                    });
     panel.AddButton("Quit", 0, [this](int id) { Exit(id); });
 }
 
@@ -508,7 +499,7 @@ void Shell::SaveState()
     }
     if (m_mode != Mode::live)
     {
-        m_sessionStatus = "Save State is off while recording or replaying";
+        m_sessionStatus = "Saving (F5) is off while recording or replaying";
         return;
     }
     peWorld* world = m_test->GetWorld();
@@ -524,12 +515,12 @@ bool Shell::Rewind()
 {
     if (m_test == nullptr || m_savedState.empty())
     {
-        m_sessionStatus = "Nothing to rewind to: Save State (F5) first";
+        m_sessionStatus = "Nothing to rewind to: save with F5 first";
         return false;
     }
     if (m_mode != Mode::live)
     {
-        m_sessionStatus = "Rewind is off while recording or replaying";
+        m_sessionStatus = "Rewinding (F6) is off while recording or replaying";
         return false;
     }
     RestoredObjects restored(m_savedBomb, m_savedDragJoint);

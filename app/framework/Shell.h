@@ -128,22 +128,22 @@ public:
     /// Chooses the scene of row index as the list box does: the switch happens in EndFrame.
     void SelectTest(int32 index);
 
-    /// F5, "Save State": keeps a snapshot of the running scene's world.
+    /// F5: keeps a snapshot of the running scene's world.
     void SaveState();
-    /// F6, "Rewind": puts the world back to the saved state (the scene's own variables stay);
+    /// F6: puts the world back to the saved state (the scene's own variables stay);
     /// false when nothing was saved since the scene started.
     bool Rewind();
-    /// F7, "Record": restarts the scene and records its initial world and every input from
+    /// F7: restarts the scene and records its initial world and every input from
     /// then on; pressed again (or on a restart or scene switch), stops and writes the
     /// recording to the recording path.
     void ToggleRecording();
-    /// F8, "Replay": plays the recording at the recording path from its start.
+    /// F8: plays the recording at the recording path from its start.
     bool StartReplay(std::string* message);
     /// Plays recording: switches to its scene, restores its initial world and gives the scene
     /// the recorded input frame by frame; false (nothing changed) when its scene is unknown or
     /// its snapshot is refused.
     bool StartReplay(const SessionRecording& recording, std::string* message);
-    /// Where ToggleRecording writes and the Replay button reads.
+    /// Where ToggleRecording writes and F8 reads.
     void SetRecordingPath(const std::string& path) { m_recordingPath = path; }
     const std::string& GetRecordingPath() const { return m_recordingPath; }
     bool IsRecording() const { return m_mode == Mode::recording; }

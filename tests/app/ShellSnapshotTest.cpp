@@ -1,4 +1,4 @@
-// The shell's Save State and Rewind (F5, F6), and its session recorder (F7) and replay (F8,
+// The shell's saving and rewinding (F5, F6), and its session recorder (F7) and replay (F8,
 // pendra-testbed --replay, pendra-run --replay): a rewind puts the world back exactly, and a
 // recorded session replays to the same bits.
 

@@ -20,6 +20,7 @@
 #include "engine/collision/pePolygonShape.h"
 #include "engine/common/peHooks.h"
 #include "engine/dynamics/peBody.h"
+#include "engine/dynamics/peFixture.h"
 #include "engine/dynamics/peWorld.h"
 #include "engine/dynamics/snapshot/peSnapshot.h"
 #include "engine/dynamics/snapshot/peSnapshotBytes.h"
@@ -57,6 +58,32 @@ peWorld* BuildTarget()
     return world;
 }
 
+bool IsFinite(const peAABB& box)
+{
+    return box.lowerBound.IsValid() && box.upperBound.IsValid();
+}
+
+// Every proxy's boxes finite (the invariant check reports non-finite bodies by itself).
+bool IsFinite(const peWorld* world)
+{
+    for (const peBody* b = world->GetBodyList(); b != nullptr; b = b->GetNext())
+    {
+        for (const peFixture* f = b->GetFixtureList(); f != nullptr; f = f->GetNext())
+        {
+            for (int32 i = 0; i < f->m_proxyCount; ++i)
+            {
+                const peChildProxy& proxy = f->m_proxies[i];
+                if (!IsFinite(proxy.aabb) ||
+                    !IsFinite(world->GetContactManager().m_broadPhase.GetProxyBox(proxy.proxyId)))
+                {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 void Try(peWorld* target, const std::vector<uint8>& targetBytes, const uint8_t* data, size_t size)
 {
     std::string message;
@@ -69,6 +96,17 @@ void Try(peWorld* target, const std::vector<uint8>& targetBytes, const uint8_t* 
             std::abort();
         }
         return;
+    }
+    // What the restore accepted is a world the engine could hold; the invariants speak of
+    // finite worlds (NaN compares unequal to itself), so a non-finite one is let be.
+    if (IsFinite(target))
+    {
+        const char* broken = target->FindBrokenInvariant();
+        if (broken != nullptr && std::strcmp(broken, "a body's state is not finite") != 0)
+        {
+            fprintf(stderr, "an accepted snapshot breaks an invariant: %s\n", broken);
+            std::abort();
+        }
     }
     s_steppingHostileWorld = true;
     for (int32 i = 0; i < 3; ++i)

@@ -19,6 +19,29 @@ constexpr uint32 pe_bodyFlagMask = 0x003F;
 constexpr uint32 pe_contactFlagMask = 0x007F;
 constexpr uint32 pe_contactSensorFlag = 0x0040;
 constexpr uint32 pe_contactTouchingFlag = 0x0002;
+constexpr uint32 pe_contactIslandFlag = 0x0001;
+
+// Whether a lies below b for certain: NaN, which a world that went non-finite carries into its
+// boxes, decides nothing.
+bool peBelow(float32 a, float32 b)
+{
+    return a < b;
+}
+
+// Whether outer fails to hold inner, where that is certain.
+bool peSurelyOutside(const peAABB& outer, const peAABB& inner)
+{
+    return peBelow(inner.lowerBound.x, outer.lowerBound.x) ||
+           peBelow(inner.lowerBound.y, outer.lowerBound.y) ||
+           peBelow(outer.upperBound.x, inner.upperBound.x) ||
+           peBelow(outer.upperBound.y, inner.upperBound.y);
+}
+
+// Whether two values differ for certain (NaN on either side decides nothing).
+bool peSurelyDiffer(float32 a, float32 b)
+{
+    return a == a && b == b && a != b;
+}
 
 // Validates each visited member's bytes; the first bad value is kept as the problem.
 struct CheckVisitor
@@ -227,6 +250,7 @@ private:
     std::vector<peBodyType> m_bodyTypes;
     std::vector<int32> m_jointBodyA, m_jointBodyB;
     std::vector<peLeafOwner> m_leaves; ///< by node id
+    std::vector<peAABB> m_proxyBoxes;  ///< the fixtures' boxes, by proxy id
 };
 
 bool peChecker::Run()
@@ -269,6 +293,7 @@ bool peChecker::Run()
         return Fail("the tree's node counts are inconsistent");
     }
     m_leaves.assign(size_t(m_plan->nodeCapacity), peLeafOwner());
+    m_proxyBoxes.assign(size_t(m_plan->nodeCapacity), peAABB());
     m_plan->bodiesOffset = m_reader.Offset();
 
     return CheckBodies() && CheckJoints() && CheckContacts() && CheckTree() && CheckMoves();
@@ -332,10 +357,9 @@ bool peChecker::CheckBodies()
             }
             for (int32 child = 0; child < proxyCount; ++child)
             {
-                for (int32 k = 0; k < 4; ++k)
-                {
-                    m_reader.F32();
-                }
+                peAABB box;
+                box.lowerBound = m_reader.Vec2();
+                box.upperBound = m_reader.Vec2();
                 int32 proxyId = m_reader.I32();
                 if (m_reader.Failed())
                 {
@@ -346,6 +370,7 @@ bool peChecker::CheckBodies()
                 {
                     return Fail("a proxy id is out of range or used twice", "fixture", index);
                 }
+                m_proxyBoxes[size_t(proxyId)] = box;
                 m_leaves[size_t(proxyId)].fixture = index;
                 m_leaves[size_t(proxyId)].child = child;
                 ++m_plan->proxyCount;
@@ -615,6 +640,11 @@ bool peChecker::CheckContacts()
         {
             return Fail("a contact's flags hold unknown bits", "contact", c);
         }
+        // Islands clear their contacts' marks before the step returns.
+        if ((flags & pe_contactIslandFlag) != 0)
+        {
+            return Fail("a contact is marked as in an island", "contact", c);
+        }
         bool sensor = fixtureA.sensor || fixtureB.sensor;
         if (((flags & pe_contactSensorFlag) != 0) != sensor)
         {
@@ -706,6 +736,11 @@ bool peChecker::CheckTree()
                 {
                     return Fail("a tree leaf is not a fixture's proxy", "node", id);
                 }
+                // The fat box holds the box the fixture last gave it.
+                if (peSurelyOutside(node.aabb, m_proxyBoxes[size_t(id)]))
+                {
+                    return Fail("a proxy's fat box does not hold its fixture's box", "node", id);
+                }
                 ++leafCount;
                 continue;
             }
@@ -725,6 +760,22 @@ bool peChecker::CheckTree()
             if (node.height != height + 1 || m_leaves[size_t(id)].fixture >= 0)
             {
                 return Fail("a tree node's height or ownership is inconsistent", "node", id);
+            }
+            // An inner box is exactly the union of its children's, as the tree keeps it.
+            const peAABB& box1 = nodes[size_t(node.child1)].aabb;
+            const peAABB& box2 = nodes[size_t(node.child2)].aabb;
+            peAABB both;
+            both.Combine(box1, box2);
+            if (peSurelyDiffer(both.lowerBound.x, node.aabb.lowerBound.x) ||
+                peSurelyDiffer(both.lowerBound.y, node.aabb.lowerBound.y) ||
+                peSurelyDiffer(both.upperBound.x, node.aabb.upperBound.x) ||
+                peSurelyDiffer(both.upperBound.y, node.aabb.upperBound.y) ||
+                (both.lowerBound.x == both.lowerBound.x) != (node.aabb.lowerBound.x == node.aabb.lowerBound.x) ||
+                (both.lowerBound.y == both.lowerBound.y) != (node.aabb.lowerBound.y == node.aabb.lowerBound.y) ||
+                (both.upperBound.x == both.upperBound.x) != (node.aabb.upperBound.x == node.aabb.upperBound.x) ||
+                (both.upperBound.y == both.upperBound.y) != (node.aabb.upperBound.y == node.aabb.upperBound.y))
+            {
+                return Fail("a tree node's box is not the union of its children's", "node", id);
             }
         }
     }

@@ -72,6 +72,8 @@ TEST_F(SnapshotSample, SaveOfRestoredWorld_GivesTheSameBytes)
     std::string message;
     ASSERT_TRUE(peRestoreSnapshot(&copy, bytes.data(), bytes.size(), nullptr, &message)) << message;
     EXPECT_TRUE(Save(copy) == bytes);
+    const char* broken = copy.FindBrokenInvariant();
+    EXPECT_EQ(broken, nullptr) << broken;
     EXPECT_EQ(copy.GetBodyCount(), world.GetBodyCount());
     EXPECT_EQ(copy.GetJointCount(), world.GetJointCount());
     EXPECT_EQ(copy.GetContactCount(), world.GetContactCount());
@@ -143,6 +145,8 @@ TEST_F(SnapshotSample, Rollback_KeepsObjectsAndUserDataAndDropsNewerBodies)
     ASSERT_TRUE(peRestoreSnapshot(&world, bytes.data(), bytes.size(), &reattach, &message))
         << message;
     EXPECT_TRUE(Save(world) == bytes);
+    const char* broken = world.FindBrokenInvariant();
+    EXPECT_EQ(broken, nullptr) << broken;
 
     // The objects a program holds pointers to are the same objects, with their user data.
     EXPECT_EQ(sample.box->GetUserData(), &marker);
