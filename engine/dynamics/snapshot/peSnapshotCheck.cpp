@@ -37,10 +37,10 @@ bool peSurelyOutside(const peAABB& outer, const peAABB& inner)
            peBelow(outer.upperBound.y, inner.upperBound.y);
 }
 
-// Whether two values differ for certain (NaN on either side decides nothing).
-bool peSurelyDiffer(float32 a, float32 b)
+bool peHasNaN(const peAABB& box)
 {
-    return a == a && b == b && a != b;
+    return box.lowerBound.x != box.lowerBound.x || box.lowerBound.y != box.lowerBound.y ||
+           box.upperBound.x != box.upperBound.x || box.upperBound.y != box.upperBound.y;
 }
 
 // Validates each visited member's bytes; the first bad value is kept as the problem.
@@ -115,9 +115,10 @@ struct CheckVisitor
         {
             Float(r->F32());
         }
-        // The impact pass advances sweeps to a fraction of the step strictly before its end.
+        // The impact pass advances sweeps to a fraction of the step strictly before its end
+        // (NaN, in a world gone non-finite, decides nothing: see Float).
         float32 alpha0 = r->F32();
-        if (!(alpha0 >= 0.0f && alpha0 < 1.0f))
+        if (alpha0 < 0.0f || alpha0 >= 1.0f)
         {
             Fail("a body's sweep starts outside the step");
         }
@@ -257,6 +258,11 @@ bool peChecker::Run()
 {
     CheckVisitor visit{&m_reader, nullptr};
     peSnapshotAccess::VisitWorld(visit, static_cast<peWorld*>(nullptr));
+    // The last step's inverse length, the world's last float: a negative one would turn the
+    // warm-start impulses negative.
+    Reader stepReader = m_reader;
+    stepReader.Seek(m_reader.Offset() - 4);
+    float32 inverseStep = stepReader.F32();
     uint32 worldFlags = m_reader.U32();
     if (!Visited(visit, "world", 0))
     {
@@ -265,6 +271,10 @@ bool peChecker::Run()
     if ((worldFlags & ~uint32(0x0005)) != 0)
     {
         return Fail("the world's flags hold unknown bits");
+    }
+    if (inverseStep < 0.0f)
+    {
+        return Fail("the world's last step length is negative");
     }
 
     m_plan->bodyCount = m_reader.I32();
@@ -588,7 +598,7 @@ bool peChecker::CheckContacts()
             m_reader.Vec2();
             // The solver keeps accumulated normal impulses non-negative and relies on it.
             float32 normalImpulse = m_reader.F32();
-            impulsesValid = impulsesValid && normalImpulse >= 0.0f;
+            impulsesValid = impulsesValid && !(normalImpulse < 0.0f);
             m_reader.F32();
             m_reader.U32();
         }
@@ -761,19 +771,18 @@ bool peChecker::CheckTree()
             {
                 return Fail("a tree node's height or ownership is inconsistent", "node", id);
             }
-            // An inner box is exactly the union of its children's, as the tree keeps it.
+            // An inner box is exactly the union of its children's, as the tree keeps it. Once a
+            // leaf below holds NaN (a world gone non-finite) the tree's refits and rotations
+            // combine boxes in orders whose results differ, so such a box is taken as it is.
             const peAABB& box1 = nodes[size_t(node.child1)].aabb;
             const peAABB& box2 = nodes[size_t(node.child2)].aabb;
             peAABB both;
             both.Combine(box1, box2);
-            if (peSurelyDiffer(both.lowerBound.x, node.aabb.lowerBound.x) ||
-                peSurelyDiffer(both.lowerBound.y, node.aabb.lowerBound.y) ||
-                peSurelyDiffer(both.upperBound.x, node.aabb.upperBound.x) ||
-                peSurelyDiffer(both.upperBound.y, node.aabb.upperBound.y) ||
-                (both.lowerBound.x == both.lowerBound.x) != (node.aabb.lowerBound.x == node.aabb.lowerBound.x) ||
-                (both.lowerBound.y == both.lowerBound.y) != (node.aabb.lowerBound.y == node.aabb.lowerBound.y) ||
-                (both.upperBound.x == both.upperBound.x) != (node.aabb.upperBound.x == node.aabb.upperBound.x) ||
-                (both.upperBound.y == both.upperBound.y) != (node.aabb.upperBound.y == node.aabb.upperBound.y))
+            if (peHasNaN(box1) || peHasNaN(box2))
+            {
+                continue;
+            }
+            if (!(both.lowerBound == node.aabb.lowerBound && both.upperBound == node.aabb.upperBound))
             {
                 return Fail("a tree node's box is not the union of its children's", "node", id);
             }
