@@ -4,9 +4,9 @@
 JOBS ?= $(shell nproc)
 TESTBED = build/release/app/pendra-testbed
 
-.PHONY: all build-deps deps build run test test-release test-sanitize test-fuzz fuzz fuzz-build \
-	fuzz-regression fuzz-long fuzz-long-snapshot bench bench-build bench-deps bench-peers \
-	bench-report contact-sheet clean deps-web web serve-web test-web js test-js bench-js
+.PHONY: all build-deps deps build run test test-release test-sanitize test-tsan test-fuzz fuzz \
+	fuzz-build fuzz-regression fuzz-long fuzz-long-snapshot bench bench-build bench-deps bench-peers \
+	bench-report bench-workers contact-sheet clean deps-web web serve-web test-web js test-js bench-js
 
 all: build
 
@@ -44,7 +44,16 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --preset sanitize -j $(JOBS)
 
-test: test-release test-sanitize test-fuzz test-web test-js
+# The threaded parts of the engine under ThreadSanitizer: the pool, worlds on several workers
+# (every scene and the large worlds against one worker) and worlds stepped from several
+# threads at once. A subset, so that a two-core machine finishes it in minutes.
+TSAN_TESTS = ThreadPool|WorldWorkers|WorldsOnHostThreads|EverySceneOnWorkers|LargeWorldGoldenOnWorkers
+test-tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS) --target pendra_tests_common pendra_tests_dynamics pendra_tests_app
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --preset tsan -j $(JOBS) -R '$(TSAN_TESTS)'
+
+test: test-release test-sanitize test-tsan test-fuzz test-web test-js
 
 # Three libFuzzer targets with AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer,
 # engine assertions on: the JSON reader (pendra_fuzz_json), the engine's own API read as
@@ -137,6 +146,10 @@ bench-peers: bench-build bench-deps
 
 bench-report: bench-build bench-deps
 	bench/report.py
+
+# Only the large worlds on 1, 2, 4 and 8 workers: their table and plot in docs/performance.md.
+bench-workers: bench-build bench-deps
+	bench/report.py --workers
 
 # The test application as a web page (docs/web.md): WebAssembly from emscripten into build/web.
 WEB_SITE = build/web

@@ -53,10 +53,11 @@ int32 peClampWorkers(int32 workerCount)
 }
 } // namespace
 
-// The one task in flight. Its fields are written only by the enqueueing thread, and only
-// while no worker has joined it (m_busy == 0 and m_open false), so joiners read them under
-// the mutex and then work through the atomics alone.
-struct peThreadPool::State
+// One task's items. The enqueueing thread writes the fields only while no thread holds the
+// task (refs == 0), and threads take hold of it under the mutex, so a thread that comes late,
+// after the task finished, only finds that no item is left; it never sees the fields of a
+// later task, and the caller never waits for it.
+struct peTaskState
 {
     peTaskCallback* callback = nullptr;
     void* context = nullptr;
@@ -64,34 +65,43 @@ struct peThreadPool::State
     int32 rangeSize = 1;
     std::atomic<int32> nextItem{0};
     std::atomic<int32> finishedItems{0};
-    bool inFlight = false;
+    int32 refs = 0; ///< threads holding the task; under the pool's mutex
+};
+
+struct peThreadPool::State
+{
+    // One task per worker: each thread holds at most one, so one is always free.
+    peTaskState* tasks = nullptr;
+    int32 taskCount = 0;
+    int32 nextTask = 0;
+    peTaskState* inFlight = nullptr;
 
 #ifndef PE_NO_THREADS
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
     std::atomic<uint32> generation{0};
-    bool open = false;
+    peTaskState* open = nullptr; ///< the task threads may join; under the mutex
     bool stop = false;
-    int32 busy = 0;
     std::vector<std::thread> threads;
 #endif
 
-    // Takes ranges until none is left; returns after the last one this thread took.
-    void RunRanges()
+    // Takes ranges of task until none is left.
+    void RunRanges(peTaskState* task)
     {
         for (;;)
         {
-            int32 start = nextItem.fetch_add(rangeSize, std::memory_order_relaxed);
-            if (start >= itemCount)
+            int32 start = task->nextItem.fetch_add(task->rangeSize, std::memory_order_relaxed);
+            if (start >= task->itemCount)
             {
                 return;
             }
-            int32 end = start + rangeSize < itemCount ? start + rangeSize : itemCount;
-            callback(start, end, context);
-            int32 finished = finishedItems.fetch_add(end - start, std::memory_order_acq_rel);
+            int32 end = start + task->rangeSize < task->itemCount ? start + task->rangeSize
+                                                                  : task->itemCount;
+            task->callback(start, end, task->context);
+            int32 finished = task->finishedItems.fetch_add(end - start, std::memory_order_acq_rel);
 #ifndef PE_NO_THREADS
-            if (finished + (end - start) == itemCount)
+            if (finished + (end - start) == task->itemCount)
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 done.notify_all();
@@ -116,22 +126,19 @@ struct peThreadPool::State
                 return;
             }
             seen = generation.load(std::memory_order_relaxed);
-            if (!open)
+            peTaskState* task = open;
+            if (task == nullptr)
             {
                 // The task finished before this thread got to it.
                 continue;
             }
-            ++busy;
+            ++task->refs;
             lock.unlock();
 
-            RunRanges();
+            RunRanges(task);
 
             lock.lock();
-            --busy;
-            if (busy == 0)
-            {
-                done.notify_all();
-            }
+            --task->refs;
         }
     }
 #endif
@@ -142,6 +149,12 @@ peThreadPool::peThreadPool(int32 workerCount)
     m_workerCount = peClampWorkers(workerCount);
     void* memory = peAlloc(int32(sizeof(State)));
     m_state = new (memory) State();
+    m_state->taskCount = m_workerCount;
+    m_state->tasks = static_cast<peTaskState*>(peAlloc(m_workerCount * int32(sizeof(peTaskState))));
+    for (int32 i = 0; i < m_workerCount; ++i)
+    {
+        new (m_state->tasks + i) peTaskState();
+    }
 #ifndef PE_NO_THREADS
     m_state->threads.reserve(size_t(m_workerCount - 1));
     for (int32 i = 1; i < m_workerCount; ++i)
@@ -153,7 +166,7 @@ peThreadPool::peThreadPool(int32 workerCount)
 
 peThreadPool::~peThreadPool()
 {
-    peAssert(!m_state->inFlight, "a pool was destroyed with a task not waited for");
+    peAssert(m_state->inFlight == nullptr, "a pool was destroyed with a task not waited for");
 #ifndef PE_NO_THREADS
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
@@ -165,6 +178,11 @@ peThreadPool::~peThreadPool()
         thread.join();
     }
 #endif
+    for (int32 i = 0; i < m_state->taskCount; ++i)
+    {
+        m_state->tasks[i].~peTaskState();
+    }
+    peFree(m_state->tasks);
     m_state->~State();
     peFree(m_state);
 }
@@ -191,54 +209,72 @@ void* peThreadPool::EnqueueRange(peTaskCallback* callback, int32 itemCount, int3
                                  void* context)
 {
     State* state = m_state;
-    peAssert(!state->inFlight, "the pool runs one task at a time: wait for the last one first");
+    peAssert(state->inFlight == nullptr,
+             "the pool runs one task at a time: wait for the last one first");
     peAssert(itemCount > 0, "a task needs at least one item");
 
-    // About four ranges per worker evens out uneven items without many atomic steps.
+    // About four ranges per worker even out uneven items without many atomic steps.
     int32 rangeSize = itemCount / (4 * m_workerCount);
     rangeSize = rangeSize < minRange ? minRange : rangeSize;
     rangeSize = rangeSize < 1 ? 1 : rangeSize;
-
-    state->callback = callback;
-    state->context = context;
-    state->itemCount = itemCount;
-    state->rangeSize = rangeSize;
-    state->nextItem.store(0, std::memory_order_relaxed);
-    state->finishedItems.store(0, std::memory_order_relaxed);
-    state->inFlight = true;
+    bool shared = itemCount > rangeSize;
 
 #ifndef PE_NO_THREADS
-    if (!state->threads.empty() && itemCount > rangeSize)
+    std::unique_lock<std::mutex> lock(state->mutex, std::defer_lock);
+    if (!state->threads.empty())
     {
-        std::lock_guard<std::mutex> lock(state->mutex);
-        state->open = true;
+        lock.lock();
+    }
+    // A task no late thread still holds; the lock keeps threads from taking hold meanwhile.
+    while (state->tasks[state->nextTask].refs != 0)
+    {
+        state->nextTask = (state->nextTask + 1) % state->taskCount;
+    }
+#endif
+    peTaskState* task = state->tasks + state->nextTask;
+    state->nextTask = (state->nextTask + 1) % state->taskCount;
+
+    task->callback = callback;
+    task->context = context;
+    task->itemCount = itemCount;
+    task->rangeSize = rangeSize;
+    task->nextItem.store(0, std::memory_order_relaxed);
+    task->finishedItems.store(0, std::memory_order_relaxed);
+    state->inFlight = task;
+
+#ifndef PE_NO_THREADS
+    if (lock.owns_lock() && shared)
+    {
+        state->open = task;
         state->generation.fetch_add(1, std::memory_order_release);
         state->wake.notify_all();
     }
 #endif
-    return state;
+    return task;
 }
 
-void peThreadPool::Wait(void* task)
+void peThreadPool::Wait(void* handle)
 {
-    State* state = static_cast<State*>(task);
-    peAssert(state == m_state && state->inFlight, "Wait takes the handle of the task in flight");
+    State* state = m_state;
+    peTaskState* task = static_cast<peTaskState*>(handle);
+    peAssert(task == state->inFlight, "Wait takes the handle of the task in flight");
 
-    state->RunRanges();
+    state->RunRanges(task);
 
 #ifndef PE_NO_THREADS
-    auto finished = [state] {
-        return state->finishedItems.load(std::memory_order_acquire) == state->itemCount;
+    auto finished = [task] {
+        return task->finishedItems.load(std::memory_order_acquire) == task->itemCount;
     };
     if (!peSpinUntil(finished))
     {
         std::unique_lock<std::mutex> lock(state->mutex);
         state->done.wait(lock, finished);
     }
-    // No thread may join late and read the fields the next task overwrites.
-    std::unique_lock<std::mutex> lock(state->mutex);
-    state->open = false;
-    state->done.wait(lock, [state] { return state->busy == 0; });
+    if (state->open == task)
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->open = nullptr;
+    }
 #endif
-    state->inFlight = false;
+    state->inFlight = nullptr;
 }
