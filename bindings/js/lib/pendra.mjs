@@ -762,9 +762,15 @@ const finalizer = typeof FinalizationRegistry === 'function'
 
 /** Receives the module's callbacks for one world and hands them to the user's objects. */
 class Dispatcher {
+  // The module holds the dispatcher for as long as the engine world lives; a strong reference
+  // back would keep a dropped World from ever being collected (and freed by the finalizer).
+  // Callbacks only come during the World's own calls, so the reference is alive then.
   constructor(world) {
-    this.world = world;
+    this.worldRef = new WeakRef(world);
     this.queries = [];
+  }
+  get world() {
+    return this.worldRef.deref();
   }
   // A user's function never throws into the engine: the first error is kept and thrown when
   // the engine call that made the callback returns.
@@ -1482,6 +1488,124 @@ export const Collision = Object.freeze({
   },
 });
 
+// ---------------------------------------------------------------------------------------------
+// The broad-phase's tree on its own: boxes by id, grown by the fat margin, queried and cast.
+
+function checkBox(aabb, name) {
+  plainObject(aabb, name);
+  const lower = vec(aabb.lowerBound, `${name}.lowerBound`);
+  const upper = vec(aabb.upperBound, `${name}.upperBound`);
+  if (lower.x > upper.x || lower.y > upper.y) throw new RangeError(`${name}: lowerBound must not be above upperBound`);
+  return { lower, upper };
+}
+
+/** A bounding-volume tree of boxes (the engine's broad-phase structure), for your own queries. */
+export class DynamicTree {
+  constructor() {
+    this._native = new (requireCore().DynamicTree)();
+    this._proxies = new Map();
+    this._walking = false;
+    this._pendingError = null;
+    if (finalizer) finalizer.register(this, this._native, this);
+  }
+  _live(what) {
+    if (!this._native) throw new Error('DynamicTree was destroyed; its handle can no longer be used');
+    if (what && this._walking) throw new Error(`${what}: the tree is being queried (called from a query or ray-cast callback)`);
+    return this._native;
+  }
+  _proxy(id) {
+    if (!this._proxies.has(id)) throw new Error(`no proxy ${describe(id)} in this tree (destroyed, or never made)`);
+    return id;
+  }
+  _walk(fn) {
+    this._walking = true;
+    this._pendingError = null;
+    try {
+      fn();
+    } finally {
+      this._walking = false;
+    }
+    const error = this._pendingError;
+    this._pendingError = null;
+    if (error !== null) throw error;
+  }
+  _run(fn, fallback) {
+    try {
+      return fn();
+    } catch (error) {
+      if (this._pendingError === null) this._pendingError = error;
+      return fallback;
+    }
+  }
+  /** A new proxy for the box (grown by the fat margin); returns its id. */
+  createProxy(aabb, userData) {
+    const native = this._live('createProxy');
+    const { lower, upper } = checkBox(aabb, 'aabb');
+    const id = native.createProxy(lower.x, lower.y, upper.x, upper.y);
+    this._proxies.set(id, userData);
+    return id;
+  }
+  destroyProxy(id) {
+    this._live('destroyProxy').destroyProxy(this._proxy(id));
+    this._proxies.delete(id);
+  }
+  /** Moves a proxy to a new box, predicted along displacement; true when it was re-inserted. */
+  moveProxy(id, aabb, displacement = { x: 0, y: 0 }) {
+    const native = this._live('moveProxy');
+    this._proxy(id);
+    const { lower, upper } = checkBox(aabb, 'aabb');
+    const d = vec(displacement, 'displacement');
+    return native.moveProxy(id, lower.x, lower.y, upper.x, upper.y, d.x, d.y);
+  }
+  getUserData(id) { this._live(); return this._proxies.get(this._proxy(id)); }
+  getFatAABB(id) {
+    this._live().proxyBox(this._proxy(id));
+    const s = out();
+    return { lowerBound: { x: s[0], y: s[1] }, upperBound: { x: s[2], y: s[3] } };
+  }
+  /** Calls callback(id) for each proxy whose fat box overlaps the box; false stops. */
+  query(aabb, callback) {
+    const native = this._live();
+    const { lower, upper } = checkBox(aabb, 'aabb');
+    if (typeof callback !== 'function') throw new TypeError('query needs a callback function');
+    const target = { queryReport: (id) => this._run(() => callback(id) !== false, false) };
+    this._walk(() => native.query(lower.x, lower.y, upper.x, upper.y, target));
+  }
+  /** Calls callback({p1, p2, maxFraction}, id) for each proxy the ray may hit; its number clips the ray (0 stops, negative ignores). */
+  rayCast(input, callback) {
+    const native = this._live();
+    const i = checkDefinition(input, 'ray', { p1: (v, n) => vec(v, n), p2: (v, n) => vec(v, n), maxFraction: (v, n) => nonNegative(v, n) });
+    if (!i.p1 || !i.p2) throw new TypeError('ray needs p1 and p2');
+    if (typeof callback !== 'function') throw new TypeError('rayCast needs a callback function');
+    if (i.p1.x === i.p2.x && i.p1.y === i.p2.y) return;
+    const target = {
+      rayReport: (id) => this._run(() => {
+        const s = out();
+        const r = callback({ p1: { x: s[0], y: s[1] }, p2: { x: s[2], y: s[3] }, maxFraction: s[4] }, id);
+        if (typeof r !== 'number' || Number.isNaN(r)) throw new TypeError('a ray-cast callback must return a number');
+        return r;
+      }, 0),
+    };
+    this._walk(() => native.rayCast(i.p1.x, i.p1.y, i.p2.x, i.p2.y, i.maxFraction ?? 1, target));
+  }
+  getHeight() { return this._live().height(); }
+  getMaxBalance() { return this._live().maxBalance(); }
+  getAreaRatio() { return this._live().areaRatio(); }
+  getNodeCount() { return this._live().nodeCount(); }
+  /** Checks the tree's invariants. */
+  validate() { return this._live().validate(); }
+  /** Rebuilds the tree bottom-up (cubic in the proxies: for small trees). */
+  rebuildBottomUp() { this._live('rebuildBottomUp').rebuild(); }
+  destroy() {
+    if (!this._native) return;
+    this._live('destroy');
+    if (finalizer) finalizer.unregister(this);
+    this._native.delete();
+    this._native = null;
+    this._proxies.clear();
+  }
+}
+
 /** What the module's allocator holds: the heap's size and the bytes in live allocations. */
 export function heapStats() {
   const c = requireCore();
@@ -1490,7 +1614,7 @@ export function heapStats() {
 
 const api = {
   version, init, World, Body, Fixture, Contact, Joint, RevoluteJoint, PrismaticJoint, DistanceJoint,
-  PulleyJoint, MouseJoint, GearJoint, WheelJoint, WeldJoint, FrictionJoint, RopeJoint, Shapes, Collision,
+  PulleyJoint, MouseJoint, GearJoint, WheelJoint, WeldJoint, FrictionJoint, RopeJoint, Shapes, Collision, DynamicTree,
   BodyType, JointType, DrawFlags, CanvasDebugDraw, heapStats,
 };
 

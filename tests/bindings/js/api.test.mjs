@@ -407,6 +407,32 @@ describe('shape queries', () => {
   });
 });
 
+describe('dynamic tree', () => {
+  const cell = (i) => ({ lowerBound: [2 * (i % 10), 2 * Math.floor(i / 10)], upperBound: [2 * (i % 10) + 1, 2 * Math.floor(i / 10) + 1] });
+
+  test('proxies are found by box and ray, moved and destroyed, with their values', () => {
+    const tree = new pendra.DynamicTree();
+    const ids = Array.from({ length: 50 }, (_, i) => tree.createProxy(cell(i), { index: i }));
+    assert.ok(tree.validate());
+    assert.ok(tree.getHeight() >= 6 && tree.getHeight() <= 12, `height ${tree.getHeight()}`);
+    const found = [];
+    tree.query({ lowerBound: [1.5, 1.5], upperBound: [4.5, 2.5] }, (id) => { found.push(tree.getUserData(id).index); });
+    assert.deepEqual(found.sort((a, b) => a - b), [11, 12]);
+    const hits = [];
+    tree.rayCast({ p1: [-1, 0.5], p2: [30, 0.5] }, (input, id) => { hits.push(tree.getUserData(id).index); return input.maxFraction; });
+    assert.deepEqual(hits.sort((a, b) => a - b), [0, 1, 2, 3, 4, 5, 6, 7, 8, 9]);
+    assert.equal(tree.moveProxy(ids[0], { lowerBound: [50, 50], upperBound: [51, 51] }, [1, 0]), true);
+    assert.ok(tree.getFatAABB(ids[0]).lowerBound.x < 50);
+    tree.destroyProxy(ids[1]);
+    assert.throws(() => tree.getFatAABB(ids[1]), /no proxy/);
+    assert.throws(() => tree.query({ lowerBound: [0, 0], upperBound: [9, 9] }, () => { tree.createProxy(cell(0)); }), /being queried/);
+    tree.rebuildBottomUp();
+    assert.ok(tree.validate());
+    tree.destroy();
+    assert.throws(() => tree.getHeight(), /destroyed/);
+  });
+});
+
 describe('documents and determinism', () => {
   function scene() {
     const { world, ground } = groundWorld();
