@@ -420,7 +420,12 @@ export class Body extends Handle {
     this._world._guard(() => this._set(15, +flag));
   }
   isFixedRotation() { return this._state()[20] === 1; }
-  setFixedRotation(flag) { this._set(16, +bool(flag, 'fixed rotation')); }
+  /** Recomputes the mass: refused while the world is locked. */
+  setFixedRotation(flag) {
+    bool(flag, 'fixed rotation');
+    this._unlocked('setFixedRotation');
+    this._set(16, +flag);
+  }
   /** Newest first. */
   getFixtureList() { return core.bodyFixtures(this._live()).map((a) => this._world._fixture(a)); }
   getJointList() { return core.bodyJoints(this._live()).map((a) => this._world._joint(a)); }
@@ -443,10 +448,16 @@ export class Fixture extends Handle {
   getBody() { return this._world._body(core.fixtureBody(this._live())); }
   getChildCount() { return this._state()[8]; }
   isSensor() { return this._state()[4] === 1; }
-  setSensor(flag) { this._set(3, +bool(flag, 'sensor')); }
+  // These reach the contact manager and the broad-phase: refused while the world is locked.
+  _unlocked(what) { this._live(); this._world._unlocked(what); }
+  setSensor(flag) { bool(flag, 'sensor'); this._unlocked('setSensor'); this._set(3, +flag); }
   getFilterData() { const s = this._state(); return { categoryBits: s[5], maskBits: s[6], groupIndex: s[7] }; }
-  setFilterData(filter) { const f = checkFilter(filter, 'filter'); this._set(4, f.categoryBits, f.maskBits, f.groupIndex); }
-  refilter() { this._set(5); }
+  setFilterData(filter) {
+    const f = checkFilter(filter, 'filter');
+    this._unlocked('setFilterData');
+    this._set(4, f.categoryBits, f.maskBits, f.groupIndex);
+  }
+  refilter() { this._unlocked('refilter'); this._set(5); }
   getDensity() { return this._state()[1]; }
   /** kg/m²; the body's mass changes at its next resetMassData. */
   setDensity(density) { this._set(0, nonNegative(density, 'density')); }

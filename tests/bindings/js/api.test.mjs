@@ -262,7 +262,8 @@ describe('callbacks', () => {
     const { world, ground } = groundWorld();
     dropBox(world);
     const attempts = [() => world.createBody(), () => ground.destroy(), () => world.step(1 / 60), () => world.destroy(),
-      () => ground.createFixture(Shapes.circle(1))];
+      () => ground.createFixture(Shapes.circle(1)), () => ground.getFixtureList()[0].setFilterData({ groupIndex: -1 }),
+      () => ground.getFixtureList()[0].setSensor(true), () => ground.setFixedRotation(true), () => ground.setType('dynamic')];
     const messages = [];
     world.setContactListener({ beginContact: () => { for (const a of attempts) { try { a(); } catch (e) { messages.push(e.message); } } } });
     steps(world, 60);
