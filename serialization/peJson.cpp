@@ -5,26 +5,35 @@
 
 #include <json/json.h>
 
+#include "engine/dynamics/joints/peJoint.h"
+#include "engine/dynamics/peBody.h"
+#include "engine/dynamics/peFixture.h"
 #include "engine/dynamics/peWorld.h"
 #include "serialization/peJsonEncoding.h"
+#include "serialization/peJsonValidation.h"
 
 namespace
 {
 
-template <typename Object>
-std::string NameOf(const std::map<Object*, std::string>& names, Object* object)
+template <typename Object, typename Name>
+std::string NameOf(const std::map<Object*, Name>& names, Object* object)
 {
     const auto found = names.find(object);
-    return found == names.end() ? std::string() : found->second;
+    // A recycled address: the object named there was destroyed.
+    if (found == names.end() || found->second.stamp != object->GetStamp())
+    {
+        return std::string();
+    }
+    return found->second.text;
 }
 
 // The map is ordered by pointer value, so "first" means the lowest address.
-template <typename Object>
-Object* FirstNamed(const std::map<Object*, std::string>& names, const std::string& name)
+template <typename Object, typename Name>
+Object* FirstNamed(const std::map<Object*, Name>& names, const std::string& name)
 {
     for (const auto& entry : names)
     {
-        if (entry.second == name)
+        if (entry.second.text == name)
         {
             return entry.first;
         }
@@ -32,18 +41,31 @@ Object* FirstNamed(const std::map<Object*, std::string>& names, const std::strin
     return nullptr;
 }
 
-template <typename Object>
-int AppendNamed(const std::map<Object*, std::string>& names, const std::string& name,
+template <typename Object, typename Name>
+int AppendNamed(const std::map<Object*, Name>& names, const std::string& name,
                 std::vector<Object*>& objects)
 {
     for (const auto& entry : names)
     {
-        if (entry.second == name)
+        if (entry.second.text == name)
         {
             objects.push_back(entry.first);
         }
     }
     return int(objects.size());
+}
+
+// Records name for object unless it is not UTF-8, which a document cannot hold.
+template <typename Object, typename Name>
+void Record(std::map<Object*, Name>& names, Object* object, const char* name, const char* kind)
+{
+    const std::string text = name != nullptr ? name : "";
+    if (!peJsonIsUtf8(text))
+    {
+        peLog("Refused a %s name that is not UTF-8: a document cannot hold it\n", kind);
+        return;
+    }
+    names[object] = Name{object->GetStamp(), text};
 }
 
 } // namespace
@@ -52,17 +74,17 @@ peJson::peJson(bool decimalFloats) : m_decimalFloats(decimalFloats) {}
 
 void peJson::setBodyName(peBody* body, const char* name)
 {
-    m_bodyNames[body] = name;
+    Record(m_bodyNames, body, name, "body");
 }
 
 void peJson::setFixtureName(peFixture* fixture, const char* name)
 {
-    m_fixtureNames[fixture] = name;
+    Record(m_fixtureNames, fixture, name, "fixture");
 }
 
 void peJson::setJointName(peJoint* joint, const char* name)
 {
-    m_jointNames[joint] = name;
+    Record(m_jointNames, joint, name, "joint");
 }
 
 std::string peJson::getBodyName(peBody* body)

@@ -1,6 +1,7 @@
 #ifndef PE_JSON_H
 #define PE_JSON_H
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,7 +39,10 @@ public:
     /// decimalFloats true: scalars are JSON numbers; false: eight-hex-digit strings.
     explicit peJson(bool decimalFloats);
 
-    // Names. An empty name is recorded like any other but never written.
+    // Names. An empty name is recorded like any other but never written. A name must be
+    // UTF-8, which a document holds byte for byte; any other is refused with a line on
+    // the log and the object keeps the name it had. A name belongs to the object it was
+    // given to: one created later at its address after it was destroyed has none.
 
     /// Records the body's name, replacing an earlier one.
     void setBodyName(peBody* body, const char* name);
@@ -167,9 +171,16 @@ private:
     /// The joints of the last read by their index in the document's "joint" array
     /// (null where none was made); a gear's "joint1" and "joint2" index it.
     std::vector<peJoint*> m_documentJoints;
-    std::map<peBody*, std::string> m_bodyNames;
-    std::map<peFixture*, std::string> m_fixtureNames;
-    std::map<peJoint*, std::string> m_jointNames;
+    /// A recorded name and the stamp of the object it was given to: an object created
+    /// later at a destroyed one's address does not inherit its name.
+    struct Name
+    {
+        uint64_t stamp;
+        std::string text;
+    };
+    std::map<peBody*, Name> m_bodyNames;
+    std::map<peFixture*, Name> m_fixtureNames;
+    std::map<peJoint*, Name> m_jointNames;
 };
 
 #endif

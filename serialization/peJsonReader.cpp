@@ -595,7 +595,7 @@ peBody* peJson::readBody(peWorld* world, const Json::Value& value, int element)
     }
     if (!name.empty())
     {
-        m_bodyNames[body] = name;
+        m_bodyNames[body] = Name{body->GetStamp(), name};
     }
 
     // The body's mass is not recomputed per fixture, which would make reading take
@@ -794,7 +794,7 @@ peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyE
     }
     if (fixture != nullptr && !name.empty())
     {
-        m_fixtureNames[fixture] = name;
+        m_fixtureNames[fixture] = Name{fixture->GetStamp(), name};
     }
     return fixture;
 }
@@ -870,7 +870,7 @@ peJoint* peJson::readJoint(peWorld* world, const Json::Value& value, int element
     }
     if (!name.empty())
     {
-        m_jointNames[joint] = name;
+        m_jointNames[joint] = Name{joint->GetStamp(), name};
     }
     return joint;
 }

@@ -167,7 +167,71 @@ std::string peJsonMemberReader::Name()
         Reject("name", "is not a string");
         return std::string();
     }
-    return member->asString();
+    const std::string name = member->asString();
+    // A document that a JSON writer could not hold byte for byte would come back altered.
+    if (!peJsonIsUtf8(name))
+    {
+        Reject("name", "is not UTF-8");
+        return std::string();
+    }
+    return name;
+}
+
+bool peJsonIsUtf8(const std::string& text)
+{
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n)
+    {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        size_t length = 0;
+        uint32 point = 0;
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF)
+        {
+            length = 2;
+            point = lead & 0x1Fu;
+        }
+        else if (lead >= 0xE0 && lead <= 0xEF)
+        {
+            length = 3;
+            point = lead & 0x0Fu;
+        }
+        else if (lead >= 0xF0 && lead <= 0xF4)
+        {
+            length = 4;
+            point = lead & 0x07u;
+        }
+        else
+        {
+            return false;
+        }
+        if (i + length > n)
+        {
+            return false;
+        }
+        for (size_t k = 1; k < length; ++k)
+        {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0u) != 0x80u)
+            {
+                return false;
+            }
+            point = (point << 6) | (next & 0x3Fu);
+        }
+        // Overlong forms, surrogates and points past U+10FFFF are not UTF-8.
+        const uint32 least = length == 3 ? 0x800u : length == 4 ? 0x10000u : 0x80u;
+        if (point < least || (point >= 0xD800u && point <= 0xDFFFu) || point > 0x10FFFFu)
+        {
+            return false;
+        }
+        i += length;
+    }
+    return true;
 }
 
 std::vector<peVec2> peJsonMemberReader::Vertices(const char* key)

@@ -34,6 +34,9 @@ const float32 pe_jsonValueLimit = 1.0e10f;
 /// not turn.
 const float32 pe_jsonInertiaRounding = 1.0e-4f;
 
+/// Whether text is well-formed UTF-8, the only text a JSON document holds byte for byte.
+PE_INTERNAL bool peJsonIsUtf8(const std::string& text);
+
 /// Reads the members of one document object. The first problem found is kept and
 /// every later read returns its default, so a caller checks once at the end.
 class PE_INTERNAL peJsonMemberReader

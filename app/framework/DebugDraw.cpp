@@ -38,6 +38,44 @@ void DebugDraw::DrawString(const peVec2& p, const char* format, ...)
     DrawWorldText(p, buffer);
 }
 
+void DebugDraw::ResetDrawnBounds()
+{
+    m_hasDrawn = false;
+}
+
+bool DebugDraw::GetDrawnBounds(peAABB* bounds) const
+{
+    if (m_hasDrawn)
+    {
+        *bounds = m_drawn;
+    }
+    return m_hasDrawn;
+}
+
+void DebugDraw::NoteDrawn(const peVec2& centre, float32 radius)
+{
+    peAABB box;
+    box.lowerBound = centre - peVec2(radius, radius);
+    box.upperBound = centre + peVec2(radius, radius);
+    if (m_hasDrawn)
+    {
+        m_drawn.Combine(box);
+    }
+    else
+    {
+        m_drawn = box;
+        m_hasDrawn = true;
+    }
+}
+
+void DebugDraw::NoteDrawn(const peVec2* points, int32 count)
+{
+    for (int32 i = 0; i < count; ++i)
+    {
+        NoteDrawn(points[i], 0.0f);
+    }
+}
+
 void HeadlessDebugDraw::BeginFrame()
 {
     m_lines.clear();
@@ -77,6 +115,7 @@ void HeadlessDebugDraw::DrawViewText(int32 x, int32 y, const peColor& color, con
 
 void HeadlessDebugDraw::DrawPolygon(const peVec2* vertices, int32 count, const peColor& color)
 {
+    NoteDrawn(vertices, count);
     peNotUsed(vertices);
     peNotUsed(count);
     peNotUsed(color);
@@ -85,6 +124,7 @@ void HeadlessDebugDraw::DrawPolygon(const peVec2* vertices, int32 count, const p
 
 void HeadlessDebugDraw::DrawSolidPolygon(const peVec2* vertices, int32 count, const peColor& color)
 {
+    NoteDrawn(vertices, count);
     peNotUsed(vertices);
     peNotUsed(count);
     peNotUsed(color);
@@ -93,6 +133,7 @@ void HeadlessDebugDraw::DrawSolidPolygon(const peVec2* vertices, int32 count, co
 
 void HeadlessDebugDraw::DrawCircle(const peVec2& center, float32 radius, const peColor& color)
 {
+    NoteDrawn(center, radius);
     peNotUsed(center);
     peNotUsed(radius);
     peNotUsed(color);
@@ -102,6 +143,7 @@ void HeadlessDebugDraw::DrawCircle(const peVec2& center, float32 radius, const p
 void HeadlessDebugDraw::DrawSolidCircle(const peVec2& center, float32 radius, const peVec2& axis,
                                         const peColor& color)
 {
+    NoteDrawn(center, radius);
     peNotUsed(center);
     peNotUsed(radius);
     peNotUsed(axis);
@@ -111,6 +153,8 @@ void HeadlessDebugDraw::DrawSolidCircle(const peVec2& center, float32 radius, co
 
 void HeadlessDebugDraw::DrawSegment(const peVec2& p1, const peVec2& p2, const peColor& color)
 {
+    NoteDrawn(p1, 0.0f);
+    NoteDrawn(p2, 0.0f);
     if (int32(m_segments.size()) < e_recordCapacity)
     {
         m_segments.push_back(Segment{p1, p2, color});
@@ -126,6 +170,7 @@ void HeadlessDebugDraw::DrawTransform(const peTransform& xf)
 
 void HeadlessDebugDraw::DrawPoint(const peVec2& p, float32 size, const peColor& color)
 {
+    NoteDrawn(p, 0.0f);
     peNotUsed(p);
     peNotUsed(size);
     peNotUsed(color);
@@ -134,6 +179,8 @@ void HeadlessDebugDraw::DrawPoint(const peVec2& p, float32 size, const peColor& 
 
 void HeadlessDebugDraw::DrawAABB(peAABB* aabb, const peColor& color)
 {
+    NoteDrawn(aabb->lowerBound, 0.0f);
+    NoteDrawn(aabb->upperBound, 0.0f);
     peNotUsed(aabb);
     peNotUsed(color);
     ++m_counts.boxes;
@@ -154,6 +201,8 @@ void HeadlessDebugDraw::DrawWorldText(const peVec2& p, const char* text)
 void HeadlessDebugDraw::DrawShadedSegment(const peVec2& p1, const peColor& color1, const peVec2& p2,
                                           const peColor& color2, float32 alpha)
 {
+    NoteDrawn(p1, 0.0f);
+    NoteDrawn(p2, 0.0f);
     peNotUsed(p1);
     peNotUsed(color1);
     peNotUsed(p2);

@@ -67,12 +67,28 @@ public:
     /// Text in color with its baseline at view pixel (x, y).
     virtual void DrawViewText(int32 x, int32 y, const peColor& color, const char* text) = 0;
 
+    /// True when the scenes' text lines are wrapped to the view's width, as on screen.
+    virtual bool WrapsText() const { return true; }
+
+    /// The box around every world-space primitive drawn since the last reset (tool scenes
+    /// draw shapes that are not in their world); false if none was drawn.
+    void ResetDrawnBounds();
+    bool GetDrawnBounds(peAABB* bounds) const;
+
 protected:
+    /// Extends the drawn box by a disc of radius around centre, or by points.
+    void NoteDrawn(const peVec2& centre, float32 radius);
+    void NoteDrawn(const peVec2* points, int32 count);
+
     /// Draws already formatted text at a window pixel position.
     virtual void DrawScreenText(int32 x, int32 y, const char* text) = 0;
 
     /// Draws already formatted text at a world position.
     virtual void DrawWorldText(const peVec2& p, const char* text) = 0;
+
+private:
+    peAABB m_drawn;
+    bool m_hasDrawn = false;
 };
 
 /// A renderer that draws nothing: it keeps the text lines of the current frame and counts the
@@ -145,6 +161,10 @@ public:
 
     /// The view size reported to overlays; the testbed's at its start size unless set.
     void SetViewSize(int32 width, int32 height);
+    /// Text lines are kept whole unless wrapping is switched on, so that tools print each
+    /// line a scene writes as one line.
+    void SetTextWrap(bool wrap) { m_wrapText = wrap; }
+    bool WrapsText() const override { return m_wrapText; }
     void GetViewSize(int32* width, int32* height) const override;
     void DrawViewRect(float32 x, float32 y, float32 width, float32 height, const peColor& color,
                       float32 alpha) override;
@@ -174,6 +194,7 @@ private:
     Counts m_counts;
     int32 m_viewWidth = 440;
     int32 m_viewHeight = 480;
+    bool m_wrapText = false;
 };
 
 #endif

@@ -70,6 +70,7 @@ DebugDraw* GLDebugDraw::Create()
 
 void GLDebugDraw::DrawPolygon(const peVec2* vertices, int32 count, const peColor& color)
 {
+    NoteDrawn(vertices, count);
     glColor3f(color.r, color.g, color.b);
     glBegin(GL_LINE_LOOP);
     PolygonVertices(vertices, count);
@@ -78,6 +79,7 @@ void GLDebugDraw::DrawPolygon(const peVec2* vertices, int32 count, const peColor
 
 void GLDebugDraw::DrawSolidPolygon(const peVec2* vertices, int32 count, const peColor& color)
 {
+    NoteDrawn(vertices, count);
     BeginFill(color);
     glBegin(GL_TRIANGLE_FAN);
     PolygonVertices(vertices, count);
@@ -91,6 +93,7 @@ void GLDebugDraw::DrawSolidPolygon(const peVec2* vertices, int32 count, const pe
 
 void GLDebugDraw::DrawCircle(const peVec2& center, float32 radius, const peColor& color)
 {
+    NoteDrawn(center, radius);
     glColor3f(color.r, color.g, color.b);
     glBegin(GL_LINE_LOOP);
     CircleLoopVertices(center, radius);
@@ -100,6 +103,7 @@ void GLDebugDraw::DrawCircle(const peVec2& center, float32 radius, const peColor
 void GLDebugDraw::DrawSolidCircle(const peVec2& center, float32 radius, const peVec2& axis,
                                   const peColor& color)
 {
+    NoteDrawn(center, radius);
     BeginFill(color);
     glBegin(GL_TRIANGLE_FAN);
     CircleLoopVertices(center, radius);
@@ -119,6 +123,8 @@ void GLDebugDraw::DrawSolidCircle(const peVec2& center, float32 radius, const pe
 
 void GLDebugDraw::DrawSegment(const peVec2& p1, const peVec2& p2, const peColor& color)
 {
+    NoteDrawn(p1, 0.0f);
+    NoteDrawn(p2, 0.0f);
     glColor3f(color.r, color.g, color.b);
     glBegin(GL_LINES);
     glVertex2f(p1.x, p1.y);
@@ -144,6 +150,7 @@ void GLDebugDraw::DrawTransform(const peTransform& xf)
 
 void GLDebugDraw::DrawPoint(const peVec2& p, float32 size, const peColor& color)
 {
+    NoteDrawn(p, 0.0f);
     glPointSize(size);
     glBegin(GL_POINTS);
     glColor3f(color.r, color.g, color.b);
@@ -154,6 +161,8 @@ void GLDebugDraw::DrawPoint(const peVec2& p, float32 size, const peColor& color)
 
 void GLDebugDraw::DrawAABB(peAABB* aabb, const peColor& color)
 {
+    NoteDrawn(aabb->lowerBound, 0.0f);
+    NoteDrawn(aabb->upperBound, 0.0f);
     glColor3f(color.r, color.g, color.b);
     glBegin(GL_LINE_LOOP);
     glVertex2f(aabb->lowerBound.x, aabb->lowerBound.y);
@@ -166,6 +175,8 @@ void GLDebugDraw::DrawAABB(peAABB* aabb, const peColor& color)
 void GLDebugDraw::DrawShadedSegment(const peVec2& p1, const peColor& color1, const peVec2& p2,
                                     const peColor& color2, float32 alpha)
 {
+    NoteDrawn(p1, 0.0f);
+    NoteDrawn(p2, 0.0f);
     // Colours are interpolated along the line under the default smooth shading.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -180,26 +191,13 @@ void GLDebugDraw::DrawShadedSegment(const peVec2& p1, const peColor& color1, con
 
 void GLDebugDraw::DrawScreenText(int32 x, int32 y, const char* text)
 {
-    // Pixel coordinates of the whole window, origin top-left and y down.
-    int32 width = glutGet(GLUT_WINDOW_WIDTH);
-    int32 height = glutGet(GLUT_WINDOW_HEIGHT);
-
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    gluOrtho2D(0, width, height, 0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-
+    // Window pixels, origin top-left and y down; the view starts at the window's top-left
+    // corner and has its full height, so over the view they are the view's pixels.
+    BeginViewPixels();
     glColor3f(s_screenTextColor.r, s_screenTextColor.g, s_screenTextColor.b);
     glRasterPos2i(x, y);
     DrawCharacters(text);
-
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    EndViewPixels();
 }
 
 void GLDebugDraw::DrawWorldText(const peVec2& p, const char* text)

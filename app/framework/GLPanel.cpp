@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <string>
 
+static_assert(e_panelKeyLeft == GLUT_KEY_LEFT && e_panelKeyUp == GLUT_KEY_UP &&
+                  e_panelKeyRight == GLUT_KEY_RIGHT && e_panelKeyDown == GLUT_KEY_DOWN &&
+                  e_panelKeyPageUp == GLUT_KEY_PAGE_UP && e_panelKeyPageDown == GLUT_KEY_PAGE_DOWN &&
+                  e_panelKeyHome == GLUT_KEY_HOME && e_panelKeyEnd == GLUT_KEY_END,
+              "panel keys are GLUT's");
+
 namespace
 {
 GLPanel* s_panel = nullptr;
@@ -27,6 +33,7 @@ const Shade face = {0.91f, 0.91f, 0.91f};
 const Shade facePressed = {0.70f, 0.70f, 0.70f};
 const Shade highlight = {0.20f, 0.40f, 0.80f};
 const Shade highlightText = {1.0f, 1.0f, 1.0f};
+const Shade current = {0.80f, 0.86f, 0.97f};
 const Shade track = {0.88f, 0.88f, 0.88f};
 const Shade thumb = {0.58f, 0.58f, 0.58f};
 const Shade mark = {0.10f, 0.10f, 0.10f};
@@ -116,6 +123,7 @@ GLPanel* GLPanel::Create(int mainWindow, int width)
     glutReshapeFunc(Reshape);
     glutMouseFunc(Mouse);
     glutMotionFunc(Motion);
+    glutPassiveMotionFunc(PassiveMotion);
     glutMouseWheelFunc(Wheel);
     glutKeyboardFunc(Keyboard);
     glutKeyboardUpFunc(KeyboardUp);
@@ -188,6 +196,20 @@ void GLPanel::SyncLive()
     {
         glutPostWindowRedisplay(m_window);
     }
+}
+
+void GLPanel::Tick()
+{
+    int now = glutGet(GLUT_ELAPSED_TIME);
+    int elapsed = m_lastTick > 0 ? now - m_lastTick : 0;
+    m_lastTick = now;
+    int current = glutGetWindow();
+    glutSetWindow(m_mainWindow);
+    if (m_panel.Tick(elapsed))
+    {
+        Changed();
+    }
+    glutSetWindow(current);
 }
 
 void GLPanel::Changed()
@@ -345,8 +367,9 @@ void GLPanel::MainKeyboardUp(unsigned char key, int x, int y)
 void GLPanel::MainSpecial(int key, int x, int y)
 {
     GLPanel& self = *s_panel;
-    if (self.m_panel.GetEditing() >= 0)
+    if (self.m_panel.SpecialKey(key))
     {
+        self.Changed();
         return;
     }
     if (self.m_special != nullptr)
@@ -380,6 +403,14 @@ void GLPanel::Motion(int x, int y)
     if (self.m_panel.MouseMove(x, y))
     {
         self.Changed();
+    }
+}
+
+void GLPanel::PassiveMotion(int x, int y)
+{
+    if (s_panel->m_panel.Hover(x, y))
+    {
+        glutPostWindowRedisplay(s_panel->m_window);
     }
 }
 
@@ -423,8 +454,9 @@ void GLPanel::KeyboardUp(unsigned char key, int x, int y)
 void GLPanel::Special(int key, int x, int y)
 {
     GLPanel& self = *s_panel;
-    if (self.m_panel.GetEditing() >= 0)
+    if (self.m_panel.SpecialKey(key))
     {
+        self.Changed();
         return;
     }
     if (self.m_special != nullptr)
@@ -529,7 +561,8 @@ void GLPanel::DrawControl(int index) const
                     highlight);
             }
             DrawText(right - typedWidth, baseline, typed, selected ? highlightText : text);
-            FillRect(PanelRect{right + 1, c.face.y + 3, 1, c.face.h - 6}, text);
+            int caretX = right - typedWidth + m_panel.GetEditCaret() * Panel::charWidth;
+            FillRect(PanelRect{caretX + 1, c.face.y + 3, 1, c.face.h - 6}, text);
         }
         else
         {
@@ -578,9 +611,12 @@ void GLPanel::DrawControl(int index) const
         break;
     }
 
+    case e_panelRow:
+        break;
+
     case e_panelButton:
     {
-        Button(c.face, c.pressed);
+        Button(c.face, m_panel.IsButtonDown(index));
         int labelWidth = int(c.label.size()) * Panel::charWidth;
         DrawText(c.face.x + (c.face.w - labelWidth) / 2, Baseline(c.face.y, c.face.h), c.label,
                  text);
@@ -602,6 +638,7 @@ void GLPanel::DrawOpenList() const
     FillRect(list, field);
 
     int selected = m_panel.GetSelectedRow(index);
+    int lit = m_panel.GetListHighlight();
     int first = m_panel.GetListScroll();
     int rows = m_panel.GetListVisibleRows();
     int textWidth = list.w - bar.w - 6;
@@ -610,10 +647,15 @@ void GLPanel::DrawOpenList() const
         int row = first + i;
         PanelRect line{list.x, list.y + i * Panel::listRowHeight, list.w - bar.w,
                        Panel::listRowHeight};
-        bool chosen = row == selected;
+        // The highlighted row is what Enter or a click picks; the running one keeps a tint.
+        bool chosen = row == lit;
         if (chosen)
         {
             FillRect(line, highlight);
+        }
+        else if (row == selected)
+        {
+            FillRect(line, current);
         }
         DrawText(line.x + 4, Baseline(line.y, line.h), Fit(c.items[row].text, textWidth),
                  chosen ? highlightText : text);

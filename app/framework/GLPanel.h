@@ -40,6 +40,8 @@ public:
     /// Pulls the bound variables into the controls and redraws the panel if any changed, or
     /// if the window was reshaped in the last frames. Called once a frame.
     void SyncLive();
+    /// Lets the time since the last call pass for a held spinner arrow. Called once a frame.
+    void Tick();
 
 private:
     GLPanel() = default;
@@ -54,6 +56,7 @@ private:
     static void MainSpecial(int key, int x, int y);
     static void Mouse(int button, int state, int x, int y);
     static void Motion(int x, int y);
+    static void PassiveMotion(int x, int y);
     static void Wheel(int wheel, int direction, int x, int y);
     static void Keyboard(unsigned char key, int x, int y);
     static void KeyboardUp(unsigned char key, int x, int y);
@@ -76,6 +79,7 @@ private:
     int m_mainWidth = 0;
     int m_mainHeight = 0;
     int m_settleFrames = 0;
+    int m_lastTick = 0;
 
     void (*m_reshape)(int, int) = nullptr;
     void (*m_keyboard)(unsigned char, int, int) = nullptr;

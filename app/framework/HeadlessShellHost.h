@@ -18,6 +18,7 @@ public:
     void SetProjection(int32, int32, int32, int32, float32, float32, float32, float32) override {}
     void SyncPanel() override {}
     void Quit(int32) override {}
+    bool ShowsView() const override { return false; }
 };
 
 #endif

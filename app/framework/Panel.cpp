@@ -25,6 +25,7 @@ const int fieldHeight = 18;
 const int spinnerFieldWidth = 60;
 const int spinnerArrowWidth = 13;
 const int wheelRows = 3;
+const int rowGap = 4;
 const int minThumbHeight = 16;
 const unsigned char keyBackspace = 8;
 const unsigned char keyDelete = 127;
@@ -106,12 +107,29 @@ int Panel::AddGroup(const char* title, int parent)
     return Add(e_panelGroup, title, parent);
 }
 
+int Panel::AddRow(int parent)
+{
+    return Add(e_panelRow, "", parent);
+}
+
 int Panel::AddButton(const char* label, int id, std::function<void(int)> callback, int parent)
 {
     int index = Add(e_panelButton, label, parent);
     m_controls[index].id = id;
     m_controls[index].callback = std::move(callback);
     return index;
+}
+
+void Panel::ShowButtonDownWhile(int button, int* variable)
+{
+    m_controls[button].intVariable = variable;
+    m_controls[button].intValue = *variable;
+}
+
+bool Panel::IsButtonDown(int button) const
+{
+    const PanelControl& control = m_controls[button];
+    return control.pressed || (control.intVariable != nullptr && control.intValue != 0);
 }
 
 int Panel::FindControl(const char* label) const
@@ -199,65 +217,91 @@ int Panel::LayoutChildren(int parent, int x, int y, int width)
 {
     for (int i = 0; i < GetControlCount(); ++i)
     {
-        PanelControl& control = m_controls[i];
-        if (control.parent != parent)
+        if (m_controls[i].parent == parent)
         {
-            continue;
+            y += LayoutControl(i, x, y, width);
         }
-
-        int height = 0;
-        switch (control.kind)
-        {
-        case e_panelStaticText:
-            height = staticTextHeight;
-            control.face = PanelRect{x, y, width, height};
-            break;
-        case e_panelListBox:
-        {
-            height = listBoxHeight;
-            int labelWidth = control.label.empty() ? 0 : int(control.label.size()) * charWidth + 6;
-            control.face = PanelRect{x + labelWidth, y + 2, width - labelWidth, fieldHeight};
-            break;
-        }
-        case e_panelSeparator:
-            height = separatorHeight;
-            control.face = PanelRect{x, y + height / 2, width, 1};
-            break;
-        case e_panelIntSpinner:
-        case e_panelFloatSpinner:
-        {
-            height = spinnerHeight;
-            int arrowX = x + width - spinnerArrowWidth;
-            control.face =
-                PanelRect{arrowX - spinnerFieldWidth, y + 2, spinnerFieldWidth, fieldHeight};
-            control.upArrow = PanelRect{arrowX, y + 2, spinnerArrowWidth, fieldHeight / 2};
-            control.downArrow =
-                PanelRect{arrowX, y + 2 + fieldHeight / 2, spinnerArrowWidth, fieldHeight / 2};
-            break;
-        }
-        case e_panelCheckBox:
-            height = checkBoxHeight;
-            // The label is part of the face so that clicking the text toggles the box too.
-            control.face = PanelRect{x, y + 2, width, checkBoxSize};
-            break;
-        case e_panelGroup:
-        {
-            int end =
-                LayoutChildren(i, x + groupIndent, y + groupTitleHeight, width - 2 * groupIndent);
-            height = end + groupBottomPad - y;
-            control.face =
-                PanelRect{x, y + groupTitleHeight / 2, width, height - groupTitleHeight / 2};
-            break;
-        }
-        case e_panelButton:
-            height = buttonHeight;
-            control.face = PanelRect{x, y + 2, width, fieldHeight};
-            break;
-        }
-        control.rect = PanelRect{x, y, width, height};
-        y += height;
     }
     return y;
+}
+
+// Places control index with its top-left corner at (x, y) in a column width pixels wide and
+// returns the height it takes.
+int Panel::LayoutControl(int index, int x, int y, int width)
+{
+    PanelControl& control = m_controls[index];
+    int height = 0;
+    switch (control.kind)
+    {
+    case e_panelStaticText:
+        height = staticTextHeight;
+        control.face = PanelRect{x, y, width, height};
+        break;
+    case e_panelListBox:
+    {
+        height = listBoxHeight;
+        int labelWidth = control.label.empty() ? 0 : int(control.label.size()) * charWidth + 6;
+        control.face = PanelRect{x + labelWidth, y + 2, width - labelWidth, fieldHeight};
+        break;
+    }
+    case e_panelSeparator:
+        height = separatorHeight;
+        control.face = PanelRect{x, y + height / 2, width, 1};
+        break;
+    case e_panelIntSpinner:
+    case e_panelFloatSpinner:
+    {
+        height = spinnerHeight;
+        int arrowX = x + width - spinnerArrowWidth;
+        control.face =
+            PanelRect{arrowX - spinnerFieldWidth, y + 2, spinnerFieldWidth, fieldHeight};
+        control.upArrow = PanelRect{arrowX, y + 2, spinnerArrowWidth, fieldHeight / 2};
+        control.downArrow =
+            PanelRect{arrowX, y + 2 + fieldHeight / 2, spinnerArrowWidth, fieldHeight / 2};
+        break;
+    }
+    case e_panelCheckBox:
+        height = checkBoxHeight;
+        // The label is part of the face so that clicking the text toggles the box too.
+        control.face = PanelRect{x, y + 2, width, checkBoxSize};
+        break;
+    case e_panelGroup:
+    {
+        int end =
+            LayoutChildren(index, x + groupIndent, y + groupTitleHeight, width - 2 * groupIndent);
+        height = end + groupBottomPad - y;
+        control.face =
+            PanelRect{x, y + groupTitleHeight / 2, width, height - groupTitleHeight / 2};
+        break;
+    }
+    case e_panelButton:
+        height = buttonHeight;
+        control.face = PanelRect{x, y + 2, width, fieldHeight};
+        break;
+    case e_panelRow:
+    {
+        // The row's controls share its width in equal cells, side by side.
+        int count = 0;
+        for (const PanelControl& child : m_controls)
+        {
+            count += child.parent == index ? 1 : 0;
+        }
+        int cell = count > 0 ? (width - rowGap * (count - 1)) / count : width;
+        int k = 0;
+        for (int i = 0; i < GetControlCount(); ++i)
+        {
+            if (m_controls[i].parent == index)
+            {
+                height = std::max(height, LayoutControl(i, x + k * (cell + rowGap), y, cell));
+                ++k;
+            }
+        }
+        control.face = PanelRect{x, y, width, height};
+        break;
+    }
+    }
+    control.rect = PanelRect{x, y, width, height};
+    return height;
 }
 
 PanelRect Panel::GetListRect() const
@@ -473,6 +517,7 @@ void Panel::OpenList(int control)
     m_openList = control;
     // Centre the current item so that the rows either side of it are in view.
     int selected = std::max(0, GetSelectedRow(control));
+    m_listHighlight = selected;
     ScrollListTo(selected - GetListVisibleRows() / 2);
 }
 
@@ -480,6 +525,130 @@ void Panel::CloseList()
 {
     m_openList = -1;
     m_listScroll = 0;
+    m_listHighlight = -1;
+}
+
+// Moves the highlight to row, clamped, and scrolls the list just enough to show it.
+bool Panel::HighlightRow(int row)
+{
+    int count = int(m_controls[m_openList].items.size());
+    int next = std::min(std::max(row, 0), count - 1);
+    int visible = GetListVisibleRows();
+    int before = m_listScroll;
+    if (next < m_listScroll)
+    {
+        ScrollListTo(next);
+    }
+    else if (next >= m_listScroll + visible)
+    {
+        ScrollListTo(next - visible + 1);
+    }
+    bool changed = next != m_listHighlight || before != m_listScroll;
+    m_listHighlight = next;
+    return changed;
+}
+
+bool Panel::ListKey(int key)
+{
+    int page = std::max(1, GetListVisibleRows() - 1);
+    switch (key)
+    {
+    case e_panelKeyUp:
+        HighlightRow(m_listHighlight - 1);
+        return true;
+    case e_panelKeyDown:
+        HighlightRow(m_listHighlight + 1);
+        return true;
+    case e_panelKeyPageUp:
+        HighlightRow(m_listHighlight - page);
+        return true;
+    case e_panelKeyPageDown:
+        HighlightRow(m_listHighlight + page);
+        return true;
+    case e_panelKeyHome:
+        HighlightRow(0);
+        return true;
+    case e_panelKeyEnd:
+        HighlightRow(int(m_controls[m_openList].items.size()) - 1);
+        return true;
+    default:
+        // Left and Right, and keys the list has no use for, stay with the program.
+        return false;
+    }
+}
+
+bool Panel::CaretKey(int key)
+{
+    int length = int(m_editText.size());
+    switch (key)
+    {
+    case e_panelKeyLeft:
+        // With the old value selected, Left goes to its start, as over a selection.
+        m_editCaret = m_editFresh ? 0 : std::max(0, m_editCaret - 1);
+        break;
+    case e_panelKeyRight:
+        m_editCaret = m_editFresh ? length : std::min(length, m_editCaret + 1);
+        break;
+    case e_panelKeyHome:
+        m_editCaret = 0;
+        break;
+    case e_panelKeyEnd:
+        m_editCaret = length;
+        break;
+    default:
+        // A field being typed into has the keyboard: the camera keys do not move the view.
+        return true;
+    }
+    m_editFresh = false;
+    return true;
+}
+
+bool Panel::SpecialKey(int key)
+{
+    if (m_editing >= 0)
+    {
+        return CaretKey(key);
+    }
+    if (m_openList >= 0)
+    {
+        return ListKey(key);
+    }
+    return false;
+}
+
+bool Panel::Hover(int x, int y)
+{
+    if (m_openList < 0)
+    {
+        return false;
+    }
+    PanelHit hit = HitTest(x, y);
+    if (hit.part != e_partListRow)
+    {
+        return false;
+    }
+    return HighlightRow(hit.row);
+}
+
+bool Panel::Tick(int elapsedMs)
+{
+    bool holding = m_active >= 0 && (m_activePart == e_partUpArrow || m_activePart == e_partDownArrow);
+    if (!holding || !m_arrowUnder)
+    {
+        return false;
+    }
+    // Steps are due at the delay and every interval after it.
+    int before = m_heldMs;
+    m_heldMs += std::max(0, elapsedMs);
+    auto due = [](int held) {
+        return held < repeatDelayMs ? 0 : 1 + (held - repeatDelayMs) / repeatIntervalMs;
+    };
+    int steps = due(m_heldMs) - due(before);
+    if (steps == 0)
+    {
+        return false;
+    }
+    return StepSpinner(m_active, m_activePart == e_partUpArrow ? steps : -steps);
 }
 
 void Panel::ScrollListTo(int first)
@@ -562,6 +731,8 @@ bool Panel::MouseDown(int x, int y)
         if (hit.part == e_partUpArrow || hit.part == e_partDownArrow)
         {
             StepSpinner(hit.control, hit.part == e_partUpArrow ? 1 : -1);
+            m_heldMs = 0;
+            m_arrowUnder = true;
         }
         else
         {
@@ -580,6 +751,10 @@ bool Panel::MouseDown(int x, int y)
 
 bool Panel::MouseMove(int x, int y)
 {
+    if (m_openList >= 0)
+    {
+        return Hover(x, y);
+    }
     if (m_thumbGrab >= 0)
     {
         int before = m_scroll;
@@ -608,6 +783,13 @@ bool Panel::MouseMove(int x, int y)
     case e_panelIntSpinner:
     case e_panelFloatSpinner:
     {
+        if (m_activePart == e_partUpArrow || m_activePart == e_partDownArrow)
+        {
+            // Sliding off a held arrow stops its repeat; sliding back resumes it.
+            m_arrowUnder = (m_activePart == e_partUpArrow ? control.upArrow : control.downArrow)
+                               .Contains(x, y);
+            return false;
+        }
         if (m_activePart != e_partBody)
         {
             return false;
@@ -683,9 +865,16 @@ bool Panel::Wheel(int direction)
     {
         return ScrollTo(m_scroll + (direction > 0 ? -wheelScrollPixels : wheelScrollPixels));
     }
+    // The highlight rides with the rows, so that the row under a still pointer stays lit.
     int before = m_listScroll;
+    int offset = m_listHighlight - m_listScroll;
     ScrollListTo(m_listScroll + (direction > 0 ? -wheelRows : wheelRows));
-    return m_listScroll != before;
+    bool moved = m_listScroll != before;
+    if (moved)
+    {
+        m_listHighlight = m_listScroll + offset;
+    }
+    return moved;
 }
 
 bool Panel::SyncLive()
@@ -727,6 +916,7 @@ bool Panel::BeginEdit(int control)
     m_editing = control;
     m_editText = GetValueText(control);
     m_editFresh = true;
+    m_editCaret = int(m_editText.size());
     return true;
 }
 
@@ -739,6 +929,7 @@ bool Panel::CancelEdit()
     m_editing = -1;
     m_editText.clear();
     m_editFresh = false;
+    m_editCaret = 0;
     return true;
 }
 
@@ -759,6 +950,23 @@ void Panel::ApplyEdit()
 
 bool Panel::KeyPress(unsigned char key)
 {
+    if (m_editing < 0 && m_openList >= 0)
+    {
+        if (key == keyEnter || key == keyNewline)
+        {
+            int list = m_openList;
+            int row = m_listHighlight;
+            CloseList();
+            SelectListItem(list, row);
+            return true;
+        }
+        if (key == keyEscape)
+        {
+            CloseList();
+            return true;
+        }
+        return false;
+    }
     if (m_editing < 0)
     {
         return false;
@@ -778,10 +986,16 @@ bool Panel::KeyPress(unsigned char key)
         if (m_editFresh)
         {
             m_editText.clear();
+            m_editCaret = 0;
         }
-        else if (!m_editText.empty())
+        else if (key == keyBackspace && m_editCaret > 0)
         {
-            m_editText.pop_back();
+            m_editText.erase(size_t(m_editCaret - 1), 1);
+            --m_editCaret;
+        }
+        else if (key == keyDelete && m_editCaret < int(m_editText.size()))
+        {
+            m_editText.erase(size_t(m_editCaret), 1);
         }
         m_editFresh = false;
         return true;
@@ -790,6 +1004,7 @@ bool Panel::KeyPress(unsigned char key)
     }
 
     std::string kept = m_editFresh ? std::string() : m_editText;
+    int caret = m_editFresh ? 0 : m_editCaret;
     bool accepted = std::isdigit(key) != 0;
     if (key == '.')
     {
@@ -797,12 +1012,13 @@ bool Panel::KeyPress(unsigned char key)
     }
     if (key == '-')
     {
-        accepted = spinner.lower < 0.0f && kept.empty();
+        accepted = spinner.lower < 0.0f && caret == 0 && kept.find('-') == std::string::npos;
     }
     // Any other key is taken too, so that nothing typed into a field reaches the program.
     if (accepted && int(kept.size()) < maxEditLength)
     {
-        m_editText = kept + char(key);
+        m_editText = kept.insert(size_t(caret), 1, char(key));
+        m_editCaret = caret + 1;
         m_editFresh = false;
     }
     return true;

@@ -27,7 +27,8 @@ enum PanelControlKind
     e_panelFloatSpinner,
     e_panelCheckBox,
     e_panelGroup,
-    e_panelButton
+    e_panelButton,
+    e_panelRow ///< holds controls side by side in equal widths
 };
 
 /// The part of a control (or of the open list) that a pixel falls on.
@@ -40,6 +41,19 @@ enum PanelPart
     e_partListRow,   ///< a row of the open list
     e_partScrollBar, ///< the open list's scroll bar
     e_partPanelBar   ///< the panel's own scroll bar, shown when the controls do not fit
+};
+
+/// Special (non-character) keys the panel takes; the codes are GLUT's.
+enum PanelKey
+{
+    e_panelKeyLeft = 100,
+    e_panelKeyUp = 101,
+    e_panelKeyRight = 102,
+    e_panelKeyDown = 103,
+    e_panelKeyPageUp = 104,
+    e_panelKeyPageDown = 105,
+    e_panelKeyHome = 106,
+    e_panelKeyEnd = 107
 };
 
 /// One entry of a list box: its text and the id written to the bound variable.
@@ -58,7 +72,8 @@ struct PanelControl
     int parent = -1;                   ///< index of the enclosing group, or -1
     int id = 0;                        ///< handed to the callback
     std::function<void(int)> callback; ///< called after the user changes or clicks the control
-    int* intVariable = nullptr;        ///< bound variable of check boxes, int spinners, lists
+    int* intVariable = nullptr;        ///< bound variable of check boxes, int spinners, lists,
+                                       ///< and of a button shown held down while it is set
     float* floatVariable = nullptr;    ///< bound variable of float spinners
     int intValue = 0;                  ///< current value of an int control (a list's item id)
     float floatValue = 0.0f;           ///< current value of a float spinner
@@ -88,6 +103,8 @@ struct PanelHit
 /// through SyncLive. A panel shorter than its controls scrolls, so that every control stays
 /// reachable. Clicking a spinner's field without dragging opens it for typing: the field then
 /// has the keyboard until Enter applies the typed value, or Escape or a click elsewhere drops it.
+/// An open list has a highlighted row that follows the pointer, the wheel and the cursor keys;
+/// Enter picks it and Escape closes the list. A held spinner arrow repeats (see Tick).
 class Panel
 {
 public:
@@ -103,6 +120,9 @@ public:
     static constexpr int wheelScrollPixels = 48;
     /// Longest text a spinner field takes, in characters.
     static constexpr int maxEditLength = 10;
+    /// How long a spinner arrow is held before it repeats, and the time between repeats, ms.
+    static constexpr int repeatDelayMs = 400;
+    static constexpr int repeatIntervalMs = 50;
 
     /// Static text showing label.
     int AddStaticText(const char* text, int parent = -1);
@@ -121,8 +141,14 @@ public:
     int AddCheckBox(const char* label, int* variable, int parent = -1);
     /// A titled frame; controls added with it as parent are drawn inside it.
     int AddGroup(const char* title, int parent = -1);
+    /// A row; controls added with it as parent share its width side by side.
+    int AddRow(int parent = -1);
     /// A push button that calls callback(id) when clicked.
     int AddButton(const char* label, int id, std::function<void(int)> callback, int parent = -1);
+    /// Shows a button held down while variable is non-zero (a Pause button while paused).
+    void ShowButtonDownWhile(int button, int* variable);
+    /// True when a button is drawn held down: pressed under the pointer or its state set.
+    bool IsButtonDown(int button) const;
 
     /// Places every control for a panel of the given size in pixels, keeping the scroll
     /// position where it still fits.
@@ -152,12 +178,23 @@ public:
     bool MouseDown(int x, int y);
     bool MouseMove(int x, int y);
     bool MouseUp(int x, int y);
-    /// Wheel over the panel: scrolls the open list, or else the panel (direction > 0 scrolls
-    /// up).
+    /// The pointer moved over the panel with no button held: the open list highlights the
+    /// row under it.
+    bool Hover(int x, int y);
+    /// Wheel over the panel: scrolls the open list and its highlight, or else the panel
+    /// (direction > 0 scrolls up).
     bool Wheel(int direction);
+    /// A special key (PanelKey). The open list takes the cursor keys to move its highlight; a
+    /// field being typed into takes Left, Right, Home and End to move its caret, and swallows
+    /// the rest. Returns true when the panel took the key.
+    bool SpecialKey(int key);
+    /// Time passes: a spinner arrow held under the pointer for repeatDelayMs steps again
+    /// every repeatIntervalMs. Returns true if the value changed.
+    bool Tick(int elapsedMs);
     /// A typed character. While a spinner field has the keyboard it takes every key (Enter
-    /// applies, Escape cancels) and this returns true; otherwise it returns false and the key
-    /// belongs to the program.
+    /// applies, Escape cancels) and this returns true; while a list is open it takes Enter
+    /// (picks the highlighted row) and Escape (closes it); otherwise it returns false and the
+    /// key belongs to the program.
     bool KeyPress(unsigned char key);
 
     /// Changes a spinner by count steps, clamped, as the user would; returns true if it moved.
@@ -177,6 +214,8 @@ public:
     const std::string& GetEditText() const { return m_editText; }
     /// True while the typed text is still the whole old value, which the first key replaces.
     bool IsEditTextSelected() const { return m_editFresh; }
+    /// Characters of the typed text before the caret.
+    int GetEditCaret() const { return m_editCaret; }
     /// Starts typing into a spinner's field; returns false for other controls.
     bool BeginEdit(int control);
     /// Drops the typed text, keeping the spinner's value; returns true if a field was open.
@@ -190,6 +229,8 @@ public:
     PanelRect GetListRect() const;
     /// Index of the first item shown in the open list.
     int GetListScroll() const { return m_listScroll; }
+    /// The open list's highlighted row, which Enter picks, or -1.
+    int GetListHighlight() const { return m_openList >= 0 ? m_listHighlight : -1; }
     /// Number of item rows the open list shows at once.
     int GetListVisibleRows() const;
     /// Rectangle of the open list's scroll bar (empty when every item fits).
@@ -204,9 +245,13 @@ public:
 private:
     int Add(PanelControlKind kind, const char* label, int parent);
     int LayoutChildren(int parent, int x, int y, int width);
+    int LayoutControl(int index, int x, int y, int width);
     void OpenList(int control);
     void CloseList();
     void ScrollListTo(int first);
+    bool HighlightRow(int row);
+    bool ListKey(int key);
+    bool CaretKey(int key);
     bool SetSpinnerValue(int control, float value);
     void Commit(int control);
     void ApplyEdit();
@@ -229,9 +274,14 @@ private:
     int m_editing = -1;
     std::string m_editText;
     bool m_editFresh = false;
+    int m_editCaret = 0;
 
     int m_openList = -1;
     int m_listScroll = 0;
+    int m_listHighlight = -1;
+
+    int m_heldMs = 0;          ///< how long the held spinner arrow has been down
+    bool m_arrowUnder = false; ///< the pointer is still over the held arrow
 };
 
 #endif

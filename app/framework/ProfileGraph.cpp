@@ -14,23 +14,41 @@ const int32 legendRowHeight = 12;
 const int32 legendGap = 6;
 const int32 swatchSize = 8;
 const int32 charWidth = 8;
+const int32 minPlotWidth = 60;
+const int32 minPlotHeight = 40;
 const float32 headroom = 1.1f;
 const float32 budgetHeadroom = 1.1f;
 const peColor backdrop(0.0f, 0.0f, 0.0f);
-const float32 backdropAlpha = 0.7f;
+// Light enough that the bodies behind the graph still show.
+const float32 backdropAlpha = 0.55f;
 const peColor frameColor(0.4f, 0.4f, 0.4f);
 const peColor budgetColor(1.0f, 0.25f, 0.25f);
 const peColor labelColor(0.85f, 0.85f, 0.85f);
 
-// Width of the legend column: a swatch and the longest label.
-int32 LegendWidth()
+// Text with its baseline at (x, y) on a dark patch of its own size.
+void DrawLabel(DebugDraw* renderer, float32 x, float32 y, const peColor& color, const char* text)
+{
+    float32 width = float32(std::strlen(text) * charWidth);
+    renderer->DrawViewRect(x - 1.0f, y - 10.0f, width + 2.0f, 13.0f, backdrop, 0.75f);
+    renderer->DrawViewText(int32(x), int32(y), color, text);
+}
+
+// The legend stands in two columns of legendRows, so that it is no taller than a small plot.
+const int32 legendRows = 4;
+
+int32 LegendColumnWidth(int32 column)
 {
     int32 longest = 0;
-    for (const ProfileBand& band : g_profileBands)
+    for (int32 b = column * legendRows; b < peMin((column + 1) * legendRows, e_profileBandCount); ++b)
     {
-        longest = peMax(longest, int32(std::strlen(band.label)));
+        longest = peMax(longest, int32(std::strlen(g_profileBands[b].label)));
     }
     return swatchSize + 3 + longest * charWidth;
+}
+
+int32 LegendWidth()
+{
+    return LegendColumnWidth(0) + legendGap + LegendColumnWidth(1);
 }
 } // namespace
 
@@ -71,7 +89,7 @@ void SplitProfile(const peProfile& profile, float32 bands[e_profileBandCount])
 }
 
 ProfileGraphLayout LayOutProfileGraph(const ProfileHistory& history, int32 viewWidth,
-                                      int32 viewHeight)
+                                      int32 viewHeight, int32 textBottom)
 {
     float32 slowest = 0.0f;
     for (int32 i = 0; i < history.GetCount(); ++i)
@@ -87,10 +105,41 @@ ProfileGraphLayout LayOutProfileGraph(const ProfileHistory& history, int32 viewW
     }
 
     ProfileGraphLayout layout;
-    layout.width = float32(ProfileHistory::e_capacity);
-    layout.height = float32(e_profileGraphHeight);
-    layout.left = float32(viewWidth - cornerMargin - padding) - layout.width;
-    layout.top = float32(viewHeight - cornerMargin - padding) - layout.height;
+    // The plot takes a share of the view, so that small windows keep room for the scene.
+    int32 room = viewWidth - 2 * (cornerMargin + padding);
+    int32 legendRoom = legendGap + LegendWidth();
+    int32 plotWidth = peMin(ProfileHistory::e_capacity, peMax(room - legendRoom, 0));
+    layout.legend = plotWidth >= minPlotWidth;
+    // Without room beside the plot, the legend goes above it if it fits the view's width.
+    bool above = !layout.legend && room >= LegendWidth();
+    if (!layout.legend)
+    {
+        plotWidth = peMin(ProfileHistory::e_capacity, room);
+        layout.legend = above;
+    }
+    int32 plotHeight = peClamp(viewHeight / 8, minPlotHeight, e_profileGraphHeight);
+    layout.width = float32(plotWidth);
+    layout.height = float32(plotHeight);
+    layout.left = float32(viewWidth - cornerMargin - padding - plotWidth);
+    layout.top = float32(viewHeight - cornerMargin - padding - plotHeight);
+    layout.legendLeft = above ? layout.left : layout.left - float32(legendRoom);
+    // The legend's rows may stand higher than a small plot.
+    float32 legendHeight = float32(legendRows * legendRowHeight);
+    layout.legendBottom = above ? layout.top - float32(padding) : layout.top + layout.height;
+
+    float32 contentTop =
+        layout.legend ? peMin(layout.top, layout.legendBottom - legendHeight) : layout.top;
+    layout.boxLeft = (layout.legend ? peMin(layout.legendLeft, layout.left) : layout.left) -
+                     float32(padding);
+    layout.boxTop = contentTop - float32(padding);
+    layout.boxWidth = layout.left + layout.width + float32(padding) - layout.boxLeft;
+    layout.boxHeight = layout.top + layout.height + float32(padding) - layout.boxTop;
+
+    bool coversCentre = layout.boxTop <= 0.5f * float32(viewHeight) &&
+                        layout.boxLeft <= 0.5f * float32(viewWidth);
+    layout.visible = plotWidth >= minPlotWidth && layout.boxTop >= float32(textBottom) &&
+                     !coversCentre;
+
     layout.topMilliseconds = peMax(budgetHeadroom * e_frameBudgetMilliseconds, headroom * slowest);
     layout.budgetY = layout.RowOf(e_frameBudgetMilliseconds);
     return layout;
@@ -102,24 +151,25 @@ float32 ProfileGraphLayout::RowOf(float32 milliseconds) const
     return top + height * (1.0f - sqrtf(fraction));
 }
 
-void DrawProfileGraph(DebugDraw* renderer, const ProfileHistory& history)
+void DrawProfileGraph(DebugDraw* renderer, const ProfileHistory& history, int32 textBottom)
 {
     int32 viewWidth, viewHeight;
     renderer->GetViewSize(&viewWidth, &viewHeight);
-    ProfileGraphLayout g = LayOutProfileGraph(history, viewWidth, viewHeight);
-    float32 legendLeft = g.left - float32(legendGap + LegendWidth());
+    ProfileGraphLayout g = LayOutProfileGraph(history, viewWidth, viewHeight, textBottom);
+    if (!g.visible)
+    {
+        return;
+    }
 
     // A dark backdrop keeps the graph readable over the scene.
-    renderer->DrawViewRect(legendLeft - padding, g.top - padding,
-                           g.left + g.width + padding - (legendLeft - padding),
-                           g.height + 2.0f * padding, backdrop, backdropAlpha);
+    renderer->DrawViewRect(g.boxLeft, g.boxTop, g.boxWidth, g.boxHeight, backdrop, backdropAlpha);
 
     // Stacked bands, one column a step, the newest at the right edge; each band runs between
     // the rows of the running sums below and above it.
-    renderer->DrawViewRect(g.left, g.RowOf(1.0f), g.width, 1.0f, frameColor, 1.0f);
     float32 right = g.left + g.width;
     int32 count = history.GetCount();
-    for (int32 i = 0; i < count; ++i)
+    int32 first = peMax(0, count - int32(g.width));
+    for (int32 i = first; i < count; ++i)
     {
         float32 bands[e_profileBandCount];
         SplitProfile(history.Get(i), bands);
@@ -138,30 +188,37 @@ void DrawProfileGraph(DebugDraw* renderer, const ProfileHistory& history)
         }
     }
 
-    // The plot's bottom and left edges, and the budget line with its value.
+    // Over the bands: the plot's bottom and left edges, the 1 ms line and the budget line,
+    // each with its value on a dark patch that keeps it readable over tall bands.
     renderer->DrawViewRect(g.left, g.top + g.height, g.width, 1.0f, frameColor, 1.0f);
     renderer->DrawViewRect(g.left - 1.0f, g.top, 1.0f, g.height + 1.0f, frameColor, 1.0f);
+    renderer->DrawViewRect(g.left, g.RowOf(1.0f), g.width, 1.0f, frameColor, 1.0f);
     renderer->DrawViewRect(g.left, g.budgetY, g.width, 1.0f, budgetColor, 1.0f);
     char text[32];
     std::snprintf(text, sizeof(text), "%.1f ms", double(e_frameBudgetMilliseconds));
-    renderer->DrawViewText(int32(g.left) + 2, int32(g.budgetY) - 3, budgetColor, text);
-    renderer->DrawViewText(int32(g.left) + 2, int32(g.RowOf(1.0f)) - 3, labelColor, "1 ms");
+    DrawLabel(renderer, g.left + 2.0f, g.budgetY - 3.0f, budgetColor, text);
+    DrawLabel(renderer, g.left + 2.0f, g.RowOf(1.0f) - 3.0f, labelColor, "1 ms");
     if (g.topMilliseconds > budgetHeadroom * e_frameBudgetMilliseconds)
     {
         // The scale grew to fit a slow step: say how far it goes.
         std::snprintf(text, sizeof(text), "%.1f ms", double(g.topMilliseconds));
-        renderer->DrawViewText(int32(right) - int32(std::strlen(text)) * charWidth,
-                               int32(g.top) + 10, labelColor, text);
+        DrawLabel(renderer, right - float32(std::strlen(text) * charWidth), g.top + 10.0f,
+                  labelColor, text);
     }
 
+    if (!g.legend)
+    {
+        return;
+    }
     // The legend, bottom band at the bottom as in the plot.
     for (int32 b = 0; b < e_profileBandCount; ++b)
     {
         const ProfileBand& band = g_profileBands[b];
-        float32 rowTop = g.top + g.height - float32((b + 1) * legendRowHeight);
-        renderer->DrawViewRect(legendLeft, rowTop + 2.0f, float32(swatchSize), float32(swatchSize),
+        int32 column = b / legendRows;
+        float32 x = g.legendLeft + float32(column * (LegendColumnWidth(0) + legendGap));
+        float32 rowTop = g.legendBottom - float32((b % legendRows + 1) * legendRowHeight);
+        renderer->DrawViewRect(x, rowTop + 2.0f, float32(swatchSize), float32(swatchSize),
                                band.color, 1.0f);
-        renderer->DrawViewText(int32(legendLeft) + swatchSize + 3, int32(rowTop) + 10, labelColor,
-                               band.label);
+        DrawLabel(renderer, x + float32(swatchSize + 3), rowTop + 10.0f, labelColor, band.label);
     }
 }

@@ -43,8 +43,17 @@ void SplitProfile(const peProfile& profile, float32 bands[e_profileBandCount]);
 /// Placement of the graph in view pixels.
 struct ProfileGraphLayout
 {
-    /// Plot area: one column per kept step, the newest on the right.
+    /// False when the view has no room for the graph below its text.
+    bool visible;
+    /// Whether the legend is drawn (on the left of the plot, or above it where the view is
+    /// too narrow for both side by side), its left edge and the row below its last line.
+    bool legend;
+    float32 legendLeft, legendBottom;
+    /// Plot area: one column per kept step, the newest on the right; a plot narrower than
+    /// the history shows the newest steps.
     float32 left, top, width, height;
+    /// The box the graph covers with its backdrop, legend included.
+    float32 boxLeft, boxTop, boxWidth, boxHeight;
     /// Milliseconds at the plot's top edge: at least a tenth above the frame budget, and
     /// above the slowest kept step, so that a spike is never cut off.
     float32 topMilliseconds;
@@ -58,15 +67,19 @@ struct ProfileGraphLayout
 
 /// Milliseconds one frame of the 60 Hz display has, drawn as a line across the graph.
 constexpr float32 e_frameBudgetMilliseconds = 1000.0f / 60.0f;
-/// Height of the plot area in pixels.
+/// Largest height of the plot area in pixels; smaller views get a smaller plot.
 constexpr int32 e_profileGraphHeight = 84;
 
 /// Where the graph of history goes in a view of the given size: the bottom-right corner, with
-/// its legend on the left of the plot.
+/// its legend on the left of the plot, the plot scaled to the view (at most e_capacity columns
+/// wide and e_profileGraphHeight high). The legend goes above the plot where it does not fit
+/// beside it, and is left out where the view is narrower than it; the whole graph is left out where it would reach up to textBottom (the pixel row
+/// below the text lines) or over the view's centre.
 ProfileGraphLayout LayOutProfileGraph(const ProfileHistory& history, int32 viewWidth,
-                                      int32 viewHeight);
+                                      int32 viewHeight, int32 textBottom = 0);
 
-/// Draws the stacked step times of history with a legend, the budget line and a line at 1 ms.
-void DrawProfileGraph(DebugDraw* renderer, const ProfileHistory& history);
+/// Draws the stacked step times of history with a legend, and over them the budget line and a
+/// line at 1 ms, placed by LayOutProfileGraph.
+void DrawProfileGraph(DebugDraw* renderer, const ProfileHistory& history, int32 textBottom = 0);
 
 #endif

@@ -1,10 +1,33 @@
 #include "app/framework/Shell.h"
 
-#include <cmath>
-
+#include "app/framework/HelpOverlay.h"
 #include "app/framework/Panel.h"
 #include "app/framework/SceneKit.h"
 #include "app/framework/Test.h"
+#include "engine/dynamics/peBody.h"
+#include "engine/dynamics/peFixture.h"
+#include "engine/dynamics/peWorld.h"
+
+#include <cmath>
+
+namespace
+{
+// Stops at the first fixture whose box meets the query box.
+class AnyFixture : public peQueryCallback
+{
+public:
+    bool ReportFixture(peFixture*) override
+    {
+        found = true;
+        return false;
+    }
+
+    bool found = false;
+};
+
+// Keeps the bodies clear of the view's edges after a fit.
+const float32 fitMargin = 1.1f;
+} // namespace
 
 Shell::Shell(const SceneEntry* entries, ShellHost* host) : m_entries(entries), m_host(host)
 {
@@ -70,10 +93,18 @@ void Shell::BuildPanel(Panel& panel)
     panel.AddCheckBox("Statistics", &m_settings.showStatistics, draw);
     panel.AddCheckBox("Profile", &m_settings.showProfile, draw);
 
-    panel.AddButton("Pause", 0, [this](int) { Pause(); });
-    panel.AddButton("Single Step", 0, [this](int) { SingleStep(); });
-    panel.AddButton("Restart", 0, [this](int) { Restart(); });
-    panel.AddButton("Quit", 0, [this](int id) { Exit(id); });
+    // Buttons go two to a row, so that the column keeps room for more controls.
+    int row = panel.AddRow();
+    // Pause keeps its label and is drawn held down while the scene is paused.
+    int pause = panel.AddButton("Pause", 0, [this](int) { Pause(); }, row);
+    panel.ShowButtonDownWhile(pause, &m_settings.paused);
+    panel.AddButton("Single Step", 0, [this](int) { SingleStep(); }, row);
+    row = panel.AddRow();
+    panel.AddButton("Restart", 0, [this](int) { Restart(); }, row);
+    panel.AddButton("Fit", 0, [this](int) { FitView(); }, row);
+    row = panel.AddRow();
+    panel.AddButton("Help", 0, [this](int) { ToggleHelp(); }, row);
+    panel.AddButton("Quit", 0, [this](int id) { Exit(id); }, row);
 }
 
 void Shell::GetWorldRect(float32* left, float32* right, float32* bottom, float32* top) const
@@ -121,7 +152,8 @@ void Shell::StepFrame()
     {
         return;
     }
-    m_test->m_textRow = firstTextRow;
+    m_test->BeginTextFrame(firstTextRow);
+    m_test->GetRenderer()->ResetDrawnBounds();
 
     peVec2 oldCentre = m_settings.cameraCentre;
     m_test->Step(&m_settings);
@@ -129,7 +161,88 @@ void Shell::StepFrame()
     {
         UpdateProjection();
     }
+    if (m_host->ShowsView() && !IsAnyBodyInView())
+    {
+        m_test->DrawTextLine("Nothing in view: press %c or Fit to find the bodies", fitKey);
+    }
     m_test->DrawTitle(titleX, titleY, m_entry->title);
+    if (m_showHelp)
+    {
+        DrawHelpOverlay(m_test->GetRenderer(), m_entry->title, m_test->GetSceneText());
+    }
+}
+
+bool Shell::IsAnyBodyInView() const
+{
+    if (m_test == nullptr)
+    {
+        return true;
+    }
+    peAABB view;
+    GetWorldRect(&view.lowerBound.x, &view.upperBound.x, &view.lowerBound.y, &view.upperBound.y);
+    AnyFixture query;
+    m_test->GetWorld()->QueryAABB(&query, view);
+    if (query.found)
+    {
+        return true;
+    }
+    // What the scene drew in the frame counts too; with nothing at all there is nothing to find.
+    peAABB bounds;
+    if (!GetWorldBounds(&bounds))
+    {
+        return true;
+    }
+    return peTestOverlap(bounds, view);
+}
+
+bool Shell::GetWorldBounds(peAABB* bounds) const
+{
+    bool found = m_test->GetRenderer()->GetDrawnBounds(bounds);
+    for (const peBody* body = m_test->GetWorld()->GetBodyList(); body != nullptr;
+         body = body->GetNext())
+    {
+        for (const peFixture* fixture = body->GetFixtureList(); fixture != nullptr;
+             fixture = fixture->GetNext())
+        {
+            const peShape* shape = fixture->GetShape();
+            for (int32 child = 0; child < shape->GetChildCount(); ++child)
+            {
+                peAABB box;
+                shape->ComputeAABB(&box, body->GetTransform(), child);
+                if (found)
+                {
+                    bounds->Combine(box);
+                }
+                else
+                {
+                    *bounds = box;
+                }
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+void Shell::FitView()
+{
+    peAABB bounds;
+    if (m_test == nullptr || !GetWorldBounds(&bounds))
+    {
+        return;
+    }
+    peVec2 size = bounds.upperBound - bounds.lowerBound;
+    float32 aspect = float32(m_viewWidth) / float32(m_viewHeight);
+    float32 halfHeight = 0.5f * fitMargin * peMax(size.y, size.x / aspect);
+    m_settings.cameraCentre = bounds.GetCenter();
+    // Within the zoom a single-precision camera can still show.
+    m_viewZoom = peClamp(halfHeight / viewHalfHeight, minKeyZoom, 1e4f);
+    UpdateProjection();
+}
+
+void Shell::ToggleHelp()
+{
+    m_showHelp = !m_showHelp;
 }
 
 void Shell::EndFrame()
@@ -151,25 +264,40 @@ void Shell::Keyboard(unsigned char key)
     switch (key)
     {
     case 27:
-        Exit(0);
+        // Escape closes what is open before it quits.
+        if (m_showHelp)
+        {
+            m_showHelp = false;
+        }
+        else
+        {
+            Exit(0);
+        }
+        break;
+
+    case helpKey:
+    case '?':
+        ToggleHelp();
+        break;
+
+    case fitKey:
+        FitView();
         break;
 
     case 'z':
-        m_viewZoom = peMin(1.1f * m_viewZoom, maxKeyZoom);
+        // From a wheel zoom beyond the limit the key keeps the zoom rather than jumping back.
+        m_viewZoom = peMax(m_viewZoom, peMin(1.1f * m_viewZoom, maxKeyZoom));
         UpdateProjection();
         break;
 
     case 'x':
-        m_viewZoom = peMax(0.9f * m_viewZoom, minKeyZoom);
+        m_viewZoom = peMin(m_viewZoom, peMax(0.9f * m_viewZoom, minKeyZoom));
         UpdateProjection();
         break;
 
     case 'r':
-        if (m_entry != nullptr)
-        {
-            delete m_test;
-            m_test = m_entry->factory();
-        }
+        // The same restart as the button, so that both give the scene's one layout.
+        Restart();
         break;
 
     case ' ':

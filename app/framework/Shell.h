@@ -7,6 +7,7 @@
 class Panel;
 class Test;
 struct SceneEntry;
+struct peAABB;
 
 /// Mouse buttons and button states as the shell's input callbacks receive them.
 enum ShellButton
@@ -57,6 +58,8 @@ public:
     virtual void SyncPanel() = 0;
     /// Leaves the main loop; the program then ends with status.
     virtual void Quit(int32 status) = 0;
+    /// False for a host that shows nothing (tools), where hints about the view mean nothing.
+    virtual bool ShowsView() const { return true; }
 };
 
 /// The testbed's logic without a window: the running scene, the camera, the keys and mouse
@@ -79,6 +82,9 @@ public:
     static constexpr int32 startWidth = 640;
     static constexpr int32 startHeight = 480;
     static constexpr int32 panelWidth = 200;
+    /// Keys of the help overlay and of fitting the view to the bodies; no scene uses them.
+    static constexpr unsigned char helpKey = 'h';
+    static constexpr unsigned char fitKey = 'v';
 
     /// Starts with the first scene of entries, a registry ended by a row with a null factory.
     Shell(const SceneEntry* entries, ShellHost* host);
@@ -117,6 +123,14 @@ public:
     void SingleStep();
     void Restart();
     void Exit(int32 status);
+    /// Centres the camera on the box around every fixture of the world and zooms so that it
+    /// fills the view, with a margin; a world without fixtures keeps the camera.
+    void FitView();
+    /// Shows or hides the help overlay, which lists the keys and mouse actions.
+    void ToggleHelp();
+    bool IsHelpShown() const { return m_showHelp; }
+    /// True unless the world has fixtures and none of them meets the visible rectangle.
+    bool IsAnyBodyInView() const;
     /// Chooses the scene of row index as the list box does: the switch happens in EndFrame.
     void SelectTest(int32 index);
 
@@ -140,6 +154,7 @@ public:
 
 private:
     void CreateTest();
+    bool GetWorldBounds(peAABB* bounds) const;
 
     const SceneEntry* m_entries;
     ShellHost* m_host;
@@ -154,6 +169,7 @@ private:
     const SceneEntry* m_entry = nullptr;
     Test* m_test = nullptr;
     bool m_rightMouseDown = false;
+    bool m_showHelp = false;
     peVec2 m_lastPoint = peVec2(0.0f, 0.0f);
     int32 m_viewX = 0;
     int32 m_viewY = 0;

@@ -87,12 +87,14 @@ Test::Test()
     m_bombAiming = false;
     m_cursorWorld.SetZero();
     m_stepsTaken = 0;
+    m_frameMilliseconds = 0.0f;
 
     peBodyDef bd;
     m_ground = m_world->CreateBody(&bd);
 
     memset(&m_peakProfile, 0, sizeof(peProfile));
     memset(&m_sumProfile, 0, sizeof(peProfile));
+    memset(&m_lastProfile, 0, sizeof(peProfile));
 }
 
 Test::~Test()
@@ -104,6 +106,76 @@ Test::~Test()
     m_renderer = nullptr;
 }
 
+int32 TextColumnsFrom(int32 x, int32 viewWidth)
+{
+    return peMax(e_minTextColumns, (viewWidth - x - e_textRightMargin) / e_textCharWidth);
+}
+
+// The last space within take characters of text that follows mark and keeps at least half
+// the row before it, or 0.
+static int32 BreakAfter(const char* text, int32 take, char mark)
+{
+    for (int32 i = take; i > take / 2; --i)
+    {
+        if (text[i] == ' ' && text[i - 1] == mark)
+        {
+            return i;
+        }
+    }
+    return 0;
+}
+
+int32 WrapTextLine(const char* text, int32 columns, int32 starts[], int32 lengths[],
+                   int32 capacity)
+{
+    int32 length = int32(strlen(text));
+    int32 count = 0;
+    int32 at = 0;
+    int32 room = columns;
+    while (at < length && count < capacity)
+    {
+        int32 take = peMin(room, length - at);
+        if (at + take < length)
+        {
+            // Break after the last comma that keeps at least half the row, so that key
+            // lists ("hz up = e") stay whole, else after an equals sign ("label = value"),
+            // else after the last space; a word longer than a row is cut.
+            int32 space = take;
+            while (space > 0 && text[at + space] != ' ')
+            {
+                --space;
+            }
+            int32 preferred = BreakAfter(text + at, take, ',');
+            if (preferred == 0)
+            {
+                preferred = BreakAfter(text + at, take, '=');
+            }
+            if (preferred > 0)
+            {
+                take = preferred;
+            }
+            else if (space > 0)
+            {
+                take = space;
+            }
+        }
+        while (take > 1 && text[at + take - 1] == ' ')
+        {
+            --take;
+        }
+        starts[count] = at;
+        lengths[count] = take;
+        ++count;
+        at += take;
+        while (at < length && text[at] == ' ')
+        {
+            ++at;
+        }
+        room = columns - e_textWrapIndent;
+    }
+    return count;
+}
+
 void Test::DrawTextLine(const char* format, ...)
 {
     char buffer[DebugDraw::e_textCapacity + 1];
@@ -111,19 +183,62 @@ void Test::DrawTextLine(const char* format, ...)
     va_start(args, format);
     vsnprintf(buffer, sizeof(buffer), format, args);
     va_end(args);
-    m_renderer->DrawString(5, m_textRow, "%s", buffer);
-    m_textRow += 15;
+    if (int32(m_sceneText.size()) < e_maxSceneTextLines)
+    {
+        m_sceneText.emplace_back(buffer);
+    }
+    DrawWrappedText(m_textRow, buffer);
+}
+
+void Test::BeginTextFrame(int32 row)
+{
+    m_textRow = row;
+    m_sceneText.clear();
+}
+
+void Test::DrawWrappedText(int32 row, const char* text)
+{
+    int32 viewWidth, viewHeight;
+    m_renderer->GetViewSize(&viewWidth, &viewHeight);
+    const int32 capacity = DebugDraw::e_textCapacity;
+    int32 starts[capacity];
+    int32 lengths[capacity];
+    int32 columns = m_renderer->WrapsText() ? TextColumnsFrom(e_textColumn, viewWidth) : capacity;
+    int32 count = WrapTextLine(text, columns, starts, lengths, capacity);
+    for (int32 i = 0; i < count; ++i)
+    {
+        int32 x = e_textColumn + (i > 0 ? e_textWrapIndent * e_textCharWidth : 0);
+        DrawBackedText(x, row + i * e_textRowHeight, text + starts[i], lengths[i]);
+    }
+    m_textRow = peMax(m_textRow, row + peMax(count, 1) * e_textRowHeight);
+}
+
+// A dark translucent band under the text keeps it readable where it crosses bodies; over the
+// black background it does not show.
+void Test::DrawBackedText(int32 x, int32 baseline, const char* text, int32 length)
+{
+    if (length <= 0)
+    {
+        return;
+    }
+    m_renderer->DrawViewRect(float32(x - 2), float32(baseline - 11),
+                             float32(length * e_textCharWidth + 4), float32(e_textRowHeight),
+                             peColor(0.0f, 0.0f, 0.0f), e_textBackingAlpha);
+    m_renderer->DrawString(x, baseline, "%.*s", int(length), text);
 }
 
 void Test::DrawTitle(int32 x, int32 y, const char* text)
 {
-    m_renderer->DrawString(x, y, "%s", text);
+    DrawBackedText(x, y, text, int32(strlen(text)));
 }
 
 void Test::Step(Settings* settings)
 {
     float32 timeStep = settings->stepHertz > 0.0f ? 1.0f / settings->stepHertz : 0.0f;
 
+    // The paused line keeps the first row but is drawn after the world, so that bodies do
+    // not cover it.
+    int32 pausedRow = -1;
     if (settings->paused)
     {
         if (settings->stepOnce)
@@ -134,7 +249,8 @@ void Test::Step(Settings* settings)
         {
             timeStep = 0.0f;
         }
-        DrawTextLine("****PAUSED****");
+        pausedRow = m_textRow;
+        m_textRow += e_textRowHeight;
     }
 
     uint32 flags = 0;
@@ -154,13 +270,29 @@ void Test::Step(Settings* settings)
 
     m_world->Step(timeStep, settings->velocityIters, settings->positionIters);
     m_world->DrawDebugData();
+    if (pausedRow >= 0)
+    {
+        DrawWrappedText(pausedRow, "****PAUSED****");
+    }
 
+    // Only steps that move the world count in the profile: a zero-length step leaves some
+    // phase times of the last real step in place and would count them again.
     if (timeStep > 0.0f)
     {
         ++m_stepsTaken;
-        m_profileHistory.Push(m_world->GetProfile());
+        m_lastProfile = m_world->GetProfile();
+        AccumulateProfile(m_lastProfile, &m_peakProfile, &m_sumProfile);
+        m_profileHistory.Push(m_lastProfile);
     }
 
+    // The frame rate, smoothed over some frames so that it can be read.
+    float32 frameTime = m_frameTimer.GetMilliseconds();
+    m_frameTimer.Reset();
+    m_frameMilliseconds =
+        m_frameMilliseconds > 0.0f ? 0.9f * m_frameMilliseconds + 0.1f * frameTime : frameTime;
+
+    // The statistics and profile lines are the framework's, not the scene's own text.
+    size_t sceneTextCount = m_sceneText.size();
     if (settings->showStatistics)
     {
         DrawTextLine("bodies/contacts/joints = %d/%d/%d", m_world->GetBodyCount(),
@@ -169,11 +301,9 @@ void Test::Step(Settings* settings)
                      m_world->GetTreeHeight(), m_world->GetTreeBalance(),
                      double(m_world->GetTreeQuality()));
         DrawTextLine("workers = %d", m_world->GetWorkerCount());
+        DrawTextLine("fps = %.1f, step time = %.2f ms", double(GetFramesPerSecond()),
+                     double(m_lastProfile.step));
     }
-
-    // Peaks and sums follow every frame, paused or not.
-    const peProfile& profile = m_world->GetProfile();
-    AccumulateProfile(profile, &m_peakProfile, &m_sumProfile);
 
     if (settings->showProfile)
     {
@@ -182,10 +312,11 @@ void Test::Step(Settings* settings)
         {
             float32 average = scale * m_sumProfile.*field.value;
             DrawTextLine("%s [ave] (max) = %5.2f [%6.2f] (%6.2f)", field.label,
-                         double(profile.*field.value), double(average),
+                         double(m_lastProfile.*field.value), double(average),
                          double(m_peakProfile.*field.value));
         }
     }
+    m_sceneText.resize(sceneTextCount);
 
     if (m_dragJoint != nullptr)
     {
@@ -209,7 +340,8 @@ void Test::Step(Settings* settings)
     }
     if (settings->showProfile)
     {
-        DrawProfileGraph(m_renderer, m_profileHistory);
+        // Below the lines written so far: the next row's band starts 11 pixels above it.
+        DrawProfileGraph(m_renderer, m_profileHistory, m_textRow - 11);
     }
 }
 

@@ -6,7 +6,11 @@
 #include "app/framework/SceneRegistry.h"
 #include "engine/collision/peManifold.h"
 #include "engine/dynamics/peTimeStep.h"
+#include "engine/common/peTimer.h"
 #include "engine/dynamics/peWorldCallbacks.h"
+
+#include <string>
+#include <vector>
 
 struct Settings;
 class Test;
@@ -35,6 +39,29 @@ extern const ProfileField g_profileFields[8];
 
 /// Raises each entry of peak to the profile's value and adds the value to sum.
 void AccumulateProfile(const peProfile& profile, peProfile* peak, peProfile* sum);
+
+/// Screen text of the scenes: the column lines start at, pixels between rows, the font's
+/// character width, the gap kept before the view's right edge, the indent of a wrapped
+/// line's continuation (characters), the fewest columns a row is given, the backing's opacity.
+constexpr int32 e_textColumn = 5;
+constexpr int32 e_textRowHeight = 15;
+constexpr int32 e_textCharWidth = 8;
+constexpr int32 e_textRightMargin = 4;
+constexpr int32 e_textWrapIndent = 2;
+constexpr int32 e_minTextColumns = 8;
+constexpr float32 e_textBackingAlpha = 0.6f;
+/// Most of a frame's scene text lines kept for the help overlay.
+constexpr int32 e_maxSceneTextLines = 16;
+
+/// Characters of text that fit between pixel column x and the right edge of a view
+/// viewWidth pixels wide, keeping the margin; never fewer than e_minTextColumns.
+int32 TextColumnsFrom(int32 x, int32 viewWidth);
+
+/// Splits text into rows of at most columns characters (continuations e_textWrapIndent
+/// fewer), breaking after spaces where it can; writes each row's start and length and
+/// returns the number of rows, at most capacity.
+int32 WrapTextLine(const char* text, int32 columns, int32 starts[], int32 lengths[],
+                   int32 capacity);
 
 /// Most contact points recorded in one step; further points are dropped.
 constexpr int32 e_maxContactPoints = 2048;
@@ -131,6 +158,7 @@ public:
     void CompleteBombSpawn(const peVec2& p);
 
     /// Draws a formatted line at column 5 of the current text row and moves to the next row.
+    /// A line too long for the view is wrapped onto the following rows.
     void DrawTextLine(const char* format, ...) TEXT_FORMAT(2, 3);
 
     peWorld* GetWorld() const { return m_world; }
@@ -146,11 +174,25 @@ public:
     /// Contact points recorded in the last step, at most e_maxContactPoints.
     int32 GetContactCount() const { return m_contactCount; }
     const RecordedContact* GetContacts() const { return m_contactBuffer; }
-    /// Per-entry maxima and sums of the world profile over the scene's life, milliseconds.
+    /// Per-entry maxima and sums of the world profile over the steps taken (those with a
+    /// positive step length), milliseconds.
     const peProfile& GetPeakProfile() const { return m_peakProfile; }
     const peProfile& GetSumProfile() const { return m_sumProfile; }
+    /// The world profile of the last step taken, zero before the first, milliseconds.
+    const peProfile& GetLastProfile() const { return m_lastProfile; }
     /// Profiles of the last steps with a positive step length, for the profile graph.
     const ProfileHistory& GetProfileHistory() const { return m_profileHistory; }
+
+    /// Starts a frame's text at pixel row row, forgetting the last frame's scene text.
+    void BeginTextFrame(int32 row);
+    /// The lines the scene itself wrote with DrawTextLine since BeginTextFrame, without the
+    /// framework's statistics and profile (at most e_maxSceneTextLines).
+    const std::vector<std::string>& GetSceneText() const { return m_sceneText; }
+    /// Frames per second, from the time between the last calls of Step, smoothed.
+    float32 GetFramesPerSecond() const
+    {
+        return m_frameMilliseconds > 0.0f ? 1000.0f / m_frameMilliseconds : 0.0f;
+    }
 
     /// Pixel row of the next text line; the shell sets it to 30 before every frame.
     int32 m_textRow;
@@ -172,9 +214,16 @@ protected:
     int32 m_stepsTaken;
     peProfile m_peakProfile;
     peProfile m_sumProfile;
+    peProfile m_lastProfile;
     ProfileHistory m_profileHistory;
 
 private:
+    std::vector<std::string> m_sceneText;
+    peTimer m_frameTimer;
+    float32 m_frameMilliseconds;
+
+    void DrawWrappedText(int32 row, const char* text);
+    void DrawBackedText(int32 x, int32 baseline, const char* text, int32 length);
     void DrawContactOverlays(const Settings& settings);
     void DrawPairs();
 };

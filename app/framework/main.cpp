@@ -114,6 +114,7 @@ void Timer(int)
     glutPostRedisplay();
     // Scenes may change settings the panel shows.
     panel->SyncLive();
+    panel->Tick();
     glutTimerFunc(framePeriod, Timer, 0);
 }
 } // namespace

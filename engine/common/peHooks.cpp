@@ -105,20 +105,20 @@ peLogRedirect::~peLogRedirect()
 void* peAlloc(int32 size)
 {
     s_allocationCount.fetch_add(1, std::memory_order_relaxed);
-    peAllocFunction alloc = s_alloc.load(std::memory_order_acquire);
-    if (alloc != nullptr)
+    peAllocFunction hostAlloc = s_alloc.load(std::memory_order_acquire);
+    if (hostAlloc != nullptr)
     {
-        return alloc(size_t(size), s_allocContext.load(std::memory_order_relaxed));
+        return hostAlloc(size_t(size), s_allocContext.load(std::memory_order_relaxed));
     }
     return malloc(size_t(size));
 }
 
 void peFree(void* memory)
 {
-    peFreeFunction free_ = s_free.load(std::memory_order_acquire);
-    if (free_ != nullptr)
+    peFreeFunction hostFree = s_free.load(std::memory_order_acquire);
+    if (hostFree != nullptr)
     {
-        free_(memory, s_allocContext.load(std::memory_order_relaxed));
+        hostFree(memory, s_allocContext.load(std::memory_order_relaxed));
         return;
     }
     free(memory);

@@ -87,6 +87,7 @@ peBody::peBody(const peBodyDef* def, peWorld* world)
     m_invI = 0.0f;
 
     m_userData = def->userData;
+    m_stamp = peWorld::NewStamp();
 
     m_fixtureList = nullptr;
     m_fixtureCount = 0;
@@ -148,6 +149,7 @@ peFixture* peBody::CreateFixture(const peFixtureDef* def)
     void* memory = allocator->Allocate(int32(sizeof(peFixture)));
     peFixture* fixture = new (memory) peFixture;
     fixture->Create(allocator, this, def);
+    fixture->m_stamp = peWorld::NewStamp();
 
     if (IsActive())
     {

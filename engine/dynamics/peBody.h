@@ -330,6 +330,9 @@ public:
     const peBody* GetNext() const { return m_next; }
 
     void* GetUserData() const { return m_userData; }
+    /// A number no other body, fixture or joint of this process was given: tells this
+    /// object from one created later at its recycled address.
+    uint64_t GetStamp() const { return m_stamp; }
     void SetUserData(void* data) { m_userData = data; }
 
     peWorld* GetWorld() { return m_world; }
@@ -430,6 +433,7 @@ private:
     float32 m_sleepTime;
 
     void* m_userData;
+    uint64_t m_stamp;
 };
 
 #endif

@@ -90,6 +90,9 @@ public:
     const peFixture* GetNext() const { return m_next; }
 
     void* GetUserData() const { return m_userData; }
+    /// A number no other body, fixture or joint of this process was given: tells this
+    /// object from one created later at its recycled address.
+    uint64_t GetStamp() const { return m_stamp; }
     void SetUserData(void* data) { m_userData = data; }
 
     /// True when the world point lies inside the shape.
@@ -178,6 +181,7 @@ public:
     bool m_isSensor;
 
     void* m_userData;
+    uint64_t m_stamp;
 };
 
 #endif

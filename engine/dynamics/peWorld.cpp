@@ -128,6 +128,12 @@ peTaskSystem* peWorld::GetParallelTasks() const
     return m_userTaskSystem != nullptr ? m_userTaskSystem : m_threadPool;
 }
 
+uint64_t peWorld::NewStamp()
+{
+    static std::atomic<uint64_t> stamps(0);
+    return stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void peWorld::SetDestructionListener(peDestructionListener* listener)
 {
     m_destructionListener = listener;
@@ -253,6 +259,7 @@ peJoint* peWorld::CreateJoint(const peJointDef* def)
         return nullptr;
     }
 
+    joint->m_stamp = NewStamp();
     peListPushFront(m_jointList, joint);
     ++m_jointCount;
 

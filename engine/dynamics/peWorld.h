@@ -253,6 +253,9 @@ private:
         const peWorld* m_world;
     };
 
+    /// The next object stamp (peBody::GetStamp); unique in the process, thread-safe.
+    static uint64_t NewStamp();
+
     /// Unlinks and frees a joint; the lock is the caller's to check.
     void RemoveJoint(peJoint* joint);
 

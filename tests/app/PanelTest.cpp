@@ -473,3 +473,164 @@ TEST_F(PanelWithEveryControl, ShortPanel_TheThumbFollowsADragAndTheTrackPages)
     EXPECT_TRUE(pressedIds.empty()) << "scrolling presses nothing";
 }
 } // namespace
+
+namespace
+{
+
+// The open list of forty items in a panel that shows only some of them at once.
+class OpenShortList : public PanelWithEveryControl
+{
+protected:
+    void SetUp() override
+    {
+        PanelWithEveryControl::SetUp();
+        panel.Layout(200, 300);
+        Click(panel, panel.GetControl(list).face);
+        visible = panel.GetListVisibleRows();
+    }
+
+    // The highlighted row is on screen.
+    bool HighlightInView() const
+    {
+        int lit = panel.GetListHighlight();
+        return lit >= panel.GetListScroll() && lit < panel.GetListScroll() + visible;
+    }
+
+    int visible = 0;
+};
+
+TEST_F(OpenShortList, CursorKeysMoveTheHighlightAndKeepItInView)
+{
+    ASSERT_LT(visible, 40);
+    ASSERT_EQ(panel.GetListHighlight(), 3) << "the list opens on the selected row";
+    struct Case
+    {
+        int key;
+        int expected;
+    };
+    const int page = visible - 1;
+    const Case cases[] = {
+        {e_panelKeyDown, 4},         {e_panelKeyUp, 3},          {e_panelKeyPageDown, 3 + page},
+        {e_panelKeyPageUp, 3},       {e_panelKeyPageUp, 0},      {e_panelKeyUp, 0},
+        {e_panelKeyEnd, 39},         {e_panelKeyDown, 39},       {e_panelKeyHome, 0},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_TRUE(panel.SpecialKey(c.key)) << "key " << c.key;
+        EXPECT_EQ(panel.GetListHighlight(), c.expected) << "after key " << c.key;
+        EXPECT_TRUE(HighlightInView()) << "after key " << c.key;
+    }
+    EXPECT_FALSE(panel.SpecialKey(e_panelKeyLeft)) << "Left has no use in a list";
+    EXPECT_EQ(selection, 3) << "moving the highlight chooses nothing";
+    EXPECT_EQ(panel.GetOpenList(), list);
+}
+
+TEST_F(OpenShortList, EnterPicksTheHighlightedRowAndEscapeClosesWithoutChoosing)
+{
+    panel.SpecialKey(e_panelKeyDown);
+    panel.SpecialKey(e_panelKeyDown);
+    EXPECT_TRUE(panel.KeyPress(27));
+    EXPECT_EQ(panel.GetOpenList(), -1) << "Escape closes the list";
+    EXPECT_EQ(selection, 3);
+    EXPECT_FALSE(panel.KeyPress(27)) << "with nothing open, Escape is the program's";
+
+    Click(panel, panel.GetControl(list).face);
+    panel.SpecialKey(e_panelKeyDown);
+    panel.SpecialKey(e_panelKeyDown);
+    EXPECT_TRUE(panel.KeyPress(13));
+    EXPECT_EQ(panel.GetOpenList(), -1);
+    EXPECT_EQ(selection, 5) << "Enter picks the highlighted row";
+    EXPECT_FALSE(panel.KeyPress('p')) << "keys the list has no use for are the program's";
+}
+
+TEST_F(OpenShortList, ThePointerAndTheWheelMoveTheHighlight)
+{
+    PanelRect rows = panel.GetListRect();
+    int first = panel.GetListScroll();
+    EXPECT_TRUE(panel.Hover(rows.x + 10, rows.y + 2 * Panel::listRowHeight + 3));
+    EXPECT_EQ(panel.GetListHighlight(), first + 2) << "the row under the pointer is lit";
+    EXPECT_FALSE(panel.Hover(rows.x + 10, rows.y + 2 * Panel::listRowHeight + 5))
+        << "moving within the row changes nothing";
+    EXPECT_FALSE(panel.Hover(rows.x + 10, rows.y - 3)) << "off the rows the highlight stays";
+    EXPECT_EQ(panel.GetListHighlight(), first + 2);
+
+    // The wheel scrolls the rows and the highlight with them: the row under a still
+    // pointer stays lit.
+    ASSERT_TRUE(panel.Wheel(-1));
+    EXPECT_EQ(panel.GetListScroll(), first + 3);
+    EXPECT_EQ(panel.GetListHighlight(), first + 5);
+    EXPECT_TRUE(panel.KeyPress(13));
+    EXPECT_EQ(selection, first + 5);
+}
+
+TEST(PanelSpinner, AHeldArrowRepeatsAfterADelayUntilReleasedOrLeft)
+{
+    int value = 50;
+    Panel panel;
+    int spinner = panel.AddIntSpinner("Iters", &value, 0, 100);
+    panel.Layout(200, 480);
+    const PanelRect arrow = panel.GetControl(spinner).upArrow;
+    panel.MouseDown(CentreX(arrow), CentreY(arrow));
+    EXPECT_EQ(value, 51) << "the press itself steps once";
+    EXPECT_FALSE(panel.Tick(Panel::repeatDelayMs - 1)) << "no repeat before the delay";
+    EXPECT_TRUE(panel.Tick(1));
+    EXPECT_EQ(value, 52) << "the first repeat comes at the delay";
+    panel.Tick(4 * Panel::repeatIntervalMs);
+    EXPECT_EQ(value, 56) << "then one step per interval";
+
+    panel.MouseMove(CentreX(arrow), arrow.y + arrow.h + 20);
+    EXPECT_FALSE(panel.Tick(10 * Panel::repeatIntervalMs)) << "off the arrow it stops";
+    panel.MouseMove(CentreX(arrow), CentreY(arrow));
+    panel.Tick(Panel::repeatIntervalMs);
+    EXPECT_EQ(value, 57) << "back over the arrow it goes on";
+
+    panel.MouseUp(CentreX(arrow), CentreY(arrow));
+    EXPECT_FALSE(panel.Tick(10 * Panel::repeatIntervalMs)) << "released, it stops";
+    EXPECT_EQ(value, 57);
+    panel.MouseDown(CentreX(arrow), CentreY(arrow));
+    panel.Tick(100 * Panel::repeatIntervalMs);
+    EXPECT_EQ(value, 100) << "a long hold stops at the limit";
+}
+
+TEST_F(PanelWithEveryControl, TypedValue_CursorKeysMoveTheCaretInsideTheField)
+{
+    Click(panel, panel.GetControl(iters).face);
+    ASSERT_EQ(panel.GetEditText(), "8");
+    EXPECT_TRUE(panel.SpecialKey(e_panelKeyLeft)) << "the field takes the cursor keys";
+    EXPECT_FALSE(panel.IsEditTextSelected()) << "Left leaves the old value in place";
+    EXPECT_EQ(panel.GetEditCaret(), 0);
+    Type(panel, "12");
+    EXPECT_EQ(panel.GetEditText(), "128") << "typing goes in at the caret";
+    panel.SpecialKey(e_panelKeyRight);
+    Type(panel, "0");
+    EXPECT_EQ(panel.GetEditText(), "1280");
+    panel.SpecialKey(e_panelKeyHome);
+    panel.SpecialKey(e_panelKeyRight);
+    Type(panel, "\b");
+    EXPECT_EQ(panel.GetEditText(), "280") << "Backspace takes the character before the caret";
+    Type(panel, "\x7f");
+    EXPECT_EQ(panel.GetEditText(), "80") << "Delete takes the character after it";
+    panel.SpecialKey(e_panelKeyEnd);
+    Type(panel, "5");
+    EXPECT_EQ(panel.GetEditText(), "805");
+    EXPECT_TRUE(panel.SpecialKey(e_panelKeyUp)) << "other special keys are swallowed too";
+    Type(panel, "\r");
+    EXPECT_EQ(velocityIters, 500) << "805 is clamped to the limit";
+}
+
+TEST_F(PanelWithEveryControl, Button_ShownDownWhileItsStateIsSet)
+{
+    int paused = 0;
+    panel.ShowButtonDownWhile(button, &paused);
+    EXPECT_FALSE(panel.IsButtonDown(button));
+    paused = 1;
+    EXPECT_TRUE(panel.SyncLive());
+    EXPECT_TRUE(panel.IsButtonDown(button)) << "drawn down while paused";
+    EXPECT_EQ(panel.GetControl(button).label, "Pause") << "the label stays";
+    Click(panel, panel.GetControl(button).face);
+    EXPECT_EQ(pressedIds.size(), 1u) << "it still clicks";
+    paused = 0;
+    panel.SyncLive();
+    EXPECT_FALSE(panel.IsButtonDown(button));
+}
+} // namespace

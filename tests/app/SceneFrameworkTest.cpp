@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include <cstdlib>
+#include <cstdio>
 
 namespace
 {
@@ -119,7 +120,7 @@ public:
     }
 };
 
-TEST(SceneStep, PausedStep_UpdatesContactsAndProfileButTakesNoStep)
+TEST(SceneStep, PausedStep_UpdatesContactsButTakesNoStep)
 {
     RestingBoxes scene(300);
     Settings settings;
@@ -127,15 +128,78 @@ TEST(SceneStep, PausedStep_UpdatesContactsAndProfileButTakesNoStep)
 
     RunFrame(scene, settings);
     int32 firstCount = scene.GetContactCount();
-    float32 firstSum = scene.GetSumProfile().collide;
     RunFrame(scene, settings);
 
     EXPECT_EQ(scene.GetStepsTaken(), 0);
     EXPECT_EQ(scene.GetWorld()->GetContactCount(), 300) << "one contact per box and the ground";
     EXPECT_EQ(firstCount, 600) << "two points per resting box recorded in a zero-length step";
-    EXPECT_GT(scene.GetPeakProfile().collide, 0.0f) << "the contact update is still timed";
-    EXPECT_GT(scene.GetSumProfile().collide, firstSum) << "sums grow on paused frames";
-    EXPECT_GE(scene.GetPeakProfile().step, scene.GetWorld()->GetProfile().step);
+}
+
+// The profile text reads as "label [ave] (max) = current [average] (peak)".
+struct ProfileLine
+{
+    float32 current, average, peak;
+};
+
+std::vector<ProfileLine> ProfileLines(Test& scene)
+{
+    std::vector<ProfileLine> lines;
+    for (const HeadlessDebugDraw::TextLine& line : Renderer(scene).GetLines())
+    {
+        ProfileLine p;
+        size_t at = line.text.find("[ave] (max) = ");
+        if (at != std::string::npos &&
+            std::sscanf(line.text.c_str() + at + 14, "%f [%f] (%f)", &p.current, &p.average,
+                        &p.peak) == 3)
+        {
+            lines.push_back(p);
+        }
+    }
+    return lines;
+}
+
+// Paused frames run zero-length steps that leave the last step's solver times in the world
+// profile: counting them would lift the averages far above the peaks.
+TEST(SceneProfile, PausedFramesAddNothingAndAveragesStayUnderThePeaks)
+{
+    RestingBoxes scene(300);
+    Settings settings;
+    settings.showProfile = 1;
+    for (int32 i = 0; i < 3; ++i)
+    {
+        RunFrame(scene, settings);
+    }
+    settings.paused = 1;
+    RunFrame(scene, settings);
+    peProfile sum = scene.GetSumProfile();
+    peProfile peak = scene.GetPeakProfile();
+    for (int32 i = 0; i < 50; ++i)
+    {
+        RunFrame(scene, settings);
+    }
+    settings.stepOnce = 1;
+    RunFrame(scene, settings);
+    ASSERT_EQ(scene.GetStepsTaken(), 4);
+
+    for (const ProfileField& field : g_profileFields)
+    {
+        float32 stepped = scene.GetLastProfile().*field.value;
+        EXPECT_EQ(scene.GetSumProfile().*field.value, sum.*field.value + stepped)
+            << field.label << ": only the single step adds to the sum";
+        EXPECT_EQ(scene.GetPeakProfile().*field.value, peMax(peak.*field.value, stepped))
+            << field.label;
+    }
+
+    std::vector<ProfileLine> lines = ProfileLines(scene);
+    ASSERT_EQ(lines.size(), 8u);
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const ProfileField& field = g_profileFields[i];
+        EXPECT_LE(lines[i].average, lines[i].peak) << field.label;
+        EXPECT_NEAR(lines[i].current, scene.GetLastProfile().*field.value, 0.006f)
+            << field.label << ": the current column shows the last step taken";
+    }
+    EXPECT_LE(lines[2].average, lines[0].average + 0.01f) << "solving is part of the step";
 }
 
 TEST(SceneStep, ContactBuffer_KeepsTheFirst2048PointsOfAStep)
@@ -179,18 +243,21 @@ TEST(SceneText, LinesStartAtRow30AndAdvanceBy15)
     scene.DrawTitle(5, 15, "Title");
 
     const std::vector<HeadlessDebugDraw::TextLine>& lines = Renderer(scene).GetLines();
-    ASSERT_EQ(lines.size(), 13u) << "paused, three statistics, eight profile lines and the title";
+    ASSERT_EQ(lines.size(), 14u) << "paused, four statistics, eight profile lines and the title";
     EXPECT_EQ(lines[0].text, "****PAUSED****");
     EXPECT_EQ(lines[1].text, "bodies/contacts/joints = 2/0/0");
     EXPECT_EQ(lines[2].text, "proxies/height/balance/quality = 1/0/0/1");
     EXPECT_EQ(lines[3].text, "workers = 1");
+    EXPECT_TRUE(std::regex_match(lines[4].text,
+                                 std::regex("^fps = [0-9]+\\.[0-9], step time = 0\\.00 ms$")))
+        << lines[4].text << ": no step taken yet";
     // Current and peak are timings; no step taken yet makes every average exactly 0.
     const char* const profileLabels[] = {"step",       "collide",        "solve",
                                          "solve init", "solve velocity", "solve position",
                                          "solveTOI",   "broad-phase"};
     for (int32 i = 0; i < 8; ++i)
     {
-        const std::string& text = lines[4 + i].text;
+        const std::string& text = lines[5 + i].text;
         std::string pattern = std::string("^") + profileLabels[i] +
                               " \\[ave\\] \\(max\\) = [ 0-9]{2,}\\.[0-9]{2} "
                               "\\[  0\\.00\\] \\([ 0-9]{3,}\\.[0-9]{2}\\)$";
@@ -204,7 +271,75 @@ TEST(SceneText, LinesStartAtRow30AndAdvanceBy15)
     }
     EXPECT_EQ(lines.back().text, "Title");
     EXPECT_EQ(lines.back().y, 15);
-    EXPECT_EQ(scene.m_textRow, 30 + 15 * 12);
+    EXPECT_EQ(scene.m_textRow, 30 + 15 * 13);
+}
+
+TEST(SceneText, WrapTextLine_BreaksAfterSpacesWithinTheColumns)
+{
+    struct Case
+    {
+        const char* text;
+        int32 columns;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"fits exactly", 12, {"fits exactly"}},
+        {"one two three four", 9, {"one two", "three", "four"}},
+        {"abcdefghijkl", 5, {"abcde", "fgh", "ijk", "l"}},
+        {"spaces   between", 8, {"spaces", "betwee", "n"}},
+        {"Keys: left = a, hz down = q, hz up = e", 32, {"Keys: left = a, hz down = q,", "hz up = e"}},
+        {"a, b c d e f g h", 12, {"a, b c d e f", "g h"}},
+        {"step [ave] (max) =  0.35 [  0.34] (  1.06)", 25,
+         {"step [ave] (max) =", "0.35 [  0.34] (  1.06)"}},
+        {"", 10, {}},
+    };
+    for (const Case& c : cases)
+    {
+        int32 starts[16], lengths[16];
+        int32 count = WrapTextLine(c.text, c.columns, starts, lengths, 16);
+        std::vector<std::string> rows;
+        for (int32 i = 0; i < count; ++i)
+        {
+            rows.emplace_back(c.text + starts[i], size_t(lengths[i]));
+            int32 room = i == 0 ? c.columns : c.columns - e_textWrapIndent;
+            EXPECT_LE(lengths[i], room) << "\"" << c.text << "\" row " << i;
+        }
+        EXPECT_EQ(rows, c.rows) << "\"" << c.text << "\" in " << c.columns << " columns";
+    }
+}
+
+TEST(SceneText, ALongLineWrapsOntoTheNextRowsWithABacking)
+{
+    FallingBall scene;
+    Settings settings;
+    Renderer(scene).SetViewSize(200, 480);
+    Renderer(scene).SetTextWrap(true);
+    Renderer(scene).BeginFrame();
+    scene.m_textRow = 30;
+    scene.DrawTextLine("%s", "Use q/w/e to control circle, a/d to control polygon");
+    const std::vector<HeadlessDebugDraw::TextLine>& lines = Renderer(scene).GetLines();
+    ASSERT_EQ(lines.size(), 3u);
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        EXPECT_EQ(lines[i].y, 30 + 15 * int32(i));
+        EXPECT_EQ(lines[i].x, i == 0 ? 5 : 5 + 8 * e_textWrapIndent) << "continuations indent";
+        EXPECT_LE(lines[i].x + 8 * int32(lines[i].text.size()), 200 - e_textRightMargin);
+        joined += (i > 0 ? " " : "") + lines[i].text;
+    }
+    EXPECT_EQ(joined, "Use q/w/e to control circle, a/d to control polygon") << "no word lost";
+    EXPECT_EQ(scene.m_textRow, 30 + 15 * 3) << "the next line goes below the wrapped rows";
+    // Each row lies on a translucent band that covers it.
+    const std::vector<HeadlessDebugDraw::ViewRect>& rects = Renderer(scene).GetViewRects();
+    ASSERT_EQ(rects.size(), 3u);
+    for (size_t i = 0; i < rects.size(); ++i)
+    {
+        EXPECT_LT(rects[i].alpha, 1.0f);
+        EXPECT_LE(rects[i].x, float32(lines[i].x));
+        EXPECT_GE(rects[i].x + rects[i].width, float32(lines[i].x + 8 * lines[i].text.size()));
+        EXPECT_LE(rects[i].y, float32(lines[i].y - 10));
+        EXPECT_GE(rects[i].y + rects[i].height, float32(lines[i].y + 3));
+    }
 }
 
 // A static, a kinematic and a dynamic box side by side, and a joint observer.
@@ -634,4 +769,6 @@ TEST(SceneRandom, EveryScenesTheShellStartsBeginsTheSequenceAfresh)
     RandomInt();
     shell.Restart();
     EXPECT_EQ(RandomInt(), first[0]) << "a restart draws the same layout again";
+    shell.Keyboard('r');
+    EXPECT_EQ(RandomInt(), first[0]) << "the r key restarts with the same layout as the button";
 }

@@ -134,6 +134,37 @@ TEST_P(EveryScene, RunsWithEveryOverlayAndInput)
     }
 }
 
+// At the start size the view is 440 pixels wide: every line of every scene, with the
+// statistics, the profile and the paused line, ends before the panel.
+TEST_P(EveryScene, TextEndsBeforeThePanelAtTheStartSize)
+{
+    const SceneEntry& entry = g_testEntries[GetParam()];
+    std::unique_ptr<::Test> scene(entry.factory());
+    Settings settings;
+    settings.showStatistics = settings.showProfile = 1;
+    HeadlessDebugDraw* renderer = static_cast<HeadlessDebugDraw*>(scene->GetRenderer());
+    renderer->SetTextWrap(true);
+    int32 viewWidth, viewHeight;
+    renderer->GetViewSize(&viewWidth, &viewHeight);
+    ASSERT_EQ(viewWidth, 440);
+    for (int32 frame = 0; frame < 3; ++frame)
+    {
+        settings.paused = frame == 2;
+        renderer->BeginFrame();
+        scene->m_textRow = 30;
+        scene->Step(&settings);
+        scene->DrawTitle(5, 15, entry.title);
+    }
+    for (const HeadlessDebugDraw::TextLine& line : renderer->GetLines())
+    {
+        if (line.onScreen)
+        {
+            EXPECT_LE(line.x + 8 * int32(line.text.size()), viewWidth - e_textRightMargin)
+                << entry.title << ": \"" << line.text << "\" runs under the panel";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Registry, EveryScene, ::testing::Range(0, CountTestEntries()),
                          [](const ::testing::TestParamInfo<int32>& info)
                          {

@@ -1,9 +1,13 @@
 #include "app/framework/Shell.h"
 
+#include "app/framework/HeadlessShellHost.h"
+#include "app/framework/HelpOverlay.h"
 #include "app/framework/Panel.h"
+#include "app/framework/SceneKit.h"
 #include "app/framework/Settings.h"
 #include "app/framework/Test.h"
 #include "engine/dynamics/peBody.h"
+#include "engine/dynamics/peWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -214,11 +218,22 @@ TEST_F(ShellWithThreeScenes, ZoomKeys_StopAtTheirLimitsButTheWheelGoesBeyond)
     EXPECT_FLOAT_EQ(host.top - host.bottom, 2.0f * 25.0f * 20.0f);
     shell.MouseWheel(-1);
     EXPECT_GT(shell.GetViewZoom(), Shell::maxKeyZoom) << "the wheel has no limit";
+    // Beyond a limit the keys act on the zoom there: z never zooms in, x zooms in from it.
+    const float32 wheeled = shell.GetViewZoom();
+    Press("z");
+    EXPECT_EQ(shell.GetViewZoom(), wheeled) << "z after a wheel zoom-out jumped to the limit";
+    Press("x");
+    EXPECT_FLOAT_EQ(shell.GetViewZoom(), 0.9f * wheeled);
 
     Press(std::string(200, 'x').c_str());
     EXPECT_EQ(shell.GetViewZoom(), Shell::minKeyZoom) << "x shows less of the world down to 0.02";
     shell.MouseWheel(1);
     EXPECT_LT(shell.GetViewZoom(), Shell::minKeyZoom);
+    const float32 close = shell.GetViewZoom();
+    Press("x");
+    EXPECT_EQ(shell.GetViewZoom(), close) << "x after a wheel zoom-in jumped to the limit";
+    Press("z");
+    EXPECT_FLOAT_EQ(shell.GetViewZoom(), 1.1f * close);
     EXPECT_TRUE(s_log.events.empty()) << "zoom keys must not reach the scene";
 }
 
@@ -508,9 +523,14 @@ TEST_F(ShellWithThreeScenes, Panel_HoldsTheControlsInOrderWithTheirBindingsAndLi
         "Center of Masses",
         "Statistics",
         "Profile",
+        "", // rows of two buttons
         "Pause",
         "Single Step",
+        "",
         "Restart",
+        "Fit",
+        "",
+        "Help",
         "Quit",
     };
     ASSERT_EQ(panel.GetControlCount(), int(sizeof(labels) / sizeof(labels[0])));
@@ -519,7 +539,7 @@ TEST_F(ShellWithThreeScenes, Panel_HoldsTheControlsInOrderWithTheirBindingsAndLi
         EXPECT_EQ(panel.GetControl(i).label, labels[i]) << "control " << i;
     }
     int draw = panel.FindControl("Draw");
-    for (int i = draw + 1; i < panel.FindControl("Pause"); ++i)
+    for (int i = draw + 1; i <= panel.FindControl("Profile"); ++i)
     {
         EXPECT_EQ(panel.GetControl(i).parent, draw) << labels[i] << " sits in the Draw panel";
     }
@@ -600,9 +620,193 @@ TEST_F(ShellWithThreeScenes, Panel_EditsReachTheSettingsAndTheButtonsActOnTheShe
     EXPECT_EQ(s_log.created, created + 1);
     EXPECT_EQ(static_cast<RecordingScene*>(shell.GetTest())->m_name, "third")
         << "Restart makes the running scene again";
+    click("Help");
+    EXPECT_TRUE(shell.IsHelpShown());
+    click("Help");
+    EXPECT_FALSE(shell.IsHelpShown()) << "the Help button opens and closes the help";
     click("Quit");
     ASSERT_EQ(host.quits.size(), 1u);
     EXPECT_EQ(host.quits[0], 0) << "Quit ends with the button's id, 0";
 }
 
+// A box far below the start view, and a drawn outline of a shape that is not in the world,
+// as the tool scenes draw them.
+class FarAwayScene : public ::Test
+{
+public:
+    FarAwayScene()
+    {
+        peBody* box = MakeBody(m_world, pe_staticBody, peVec2(40.0f, -60.0f));
+        AddBox(box, 10.0f, 5.0f, 0.0f);
+    }
+    static ::Test* Create() { return new FarAwayScene; }
+};
+
+class DrawnOnlyScene : public ::Test
+{
+public:
+    void Step(Settings* settings) override
+    {
+        ::Test::Step(settings);
+        peVec2 corners[4] = {peVec2(-80.0f, -50.0f), peVec2(-60.0f, -50.0f),
+                             peVec2(-60.0f, -40.0f), peVec2(-80.0f, -40.0f)};
+        m_renderer->DrawPolygon(corners, 4, peColor(1.0f, 1.0f, 1.0f));
+    }
+    static ::Test* Create() { return new DrawnOnlyScene; }
+};
+
+const SceneEntry s_farEntries[] = {
+    {"Far Away", FarAwayScene::Create},
+    {"Drawn Only", DrawnOnlyScene::Create},
+    {nullptr, nullptr},
+};
+
+bool SaysNothingIsInView(Shell& shell)
+{
+    HeadlessDebugDraw* renderer = static_cast<HeadlessDebugDraw*>(shell.GetTest()->GetRenderer());
+    renderer->BeginFrame();
+    shell.StepFrame();
+    for (const HeadlessDebugDraw::TextLine& line : renderer->GetLines())
+    {
+        if (line.text.find("Nothing in view") != std::string::npos &&
+            line.text.find(char(Shell::fitKey)) != std::string::npos)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(ShellFit, ASceneOutsideTheStartViewSaysSoAndFitFramesIt)
+{
+    struct Case
+    {
+        int32 index;
+        peVec2 lower, upper; // what must come into view
+        bool byKey;
+    };
+    const Case cases[] = {
+        {0, peVec2(30.0f, -65.0f), peVec2(50.0f, -55.0f), true},
+        {1, peVec2(-80.0f, -50.0f), peVec2(-60.0f, -40.0f), false},
+    };
+    for (const Case& c : cases)
+    {
+        RecordingHost host;
+        Shell shell(s_farEntries, &host);
+        shell.SelectTest(c.index);
+        shell.EndFrame();
+        shell.Resize(640, 480);
+        const char* title = s_farEntries[c.index].title;
+        EXPECT_TRUE(SaysNothingIsInView(shell)) << title << ": the start view shows nothing";
+
+        if (c.byKey)
+        {
+            shell.Keyboard(Shell::fitKey);
+        }
+        else
+        {
+            shell.FitView();
+        }
+        float32 left, right, bottom, top;
+        shell.GetWorldRect(&left, &right, &bottom, &top);
+        EXPECT_LE(left, c.lower.x) << title;
+        EXPECT_GE(right, c.upper.x) << title;
+        EXPECT_LE(bottom, c.lower.y) << title;
+        EXPECT_GE(top, c.upper.y) << title;
+        // Framed, not lost in a wide view: the bodies fill most of one of its sides.
+        float32 fill = peMax((c.upper.x - c.lower.x) / (right - left),
+                             (c.upper.y - c.lower.y) / (top - bottom));
+        EXPECT_GT(fill, 0.8f) << title;
+        EXPECT_FLOAT_EQ(host.top, top) << title << ": the projection follows";
+        EXPECT_FALSE(SaysNothingIsInView(shell)) << title << ": in view after the fit";
+    }
+}
+
+TEST_F(ShellWithThreeScenes, HelpKey_TogglesTheHelpAndEscapeClosesItBeforeQuitting)
+{
+    Press("h");
+    EXPECT_TRUE(shell.IsHelpShown());
+    Press("h");
+    EXPECT_FALSE(shell.IsHelpShown());
+    Press("?");
+    EXPECT_TRUE(shell.IsHelpShown());
+    Press("\x1b");
+    EXPECT_FALSE(shell.IsHelpShown()) << "Escape closes the help";
+    EXPECT_TRUE(host.quits.empty()) << "and does not quit while the help is open";
+    Press("\x1b");
+    EXPECT_EQ(host.quits.size(), 1u) << "with nothing open Escape quits";
+    EXPECT_TRUE(s_log.events.empty()) << "the help and fit keys are the shell's";
+    Press("v");
+    EXPECT_TRUE(s_log.events.empty());
+}
+
+// The keys the help names are the keys the shell takes, and no scene's.
+TEST(ShellHelp, NoSceneUsesTheHelpOrTheFitKey)
+{
+    for (int32 i = 0; i < CountTestEntries(); ++i)
+    {
+        HeadlessShellHost host;
+        Shell shell(g_testEntries + i, &host);
+        ::Test* scene = shell.GetTest();
+        peWorld* world = scene->GetWorld();
+        int32 bodies = world->GetBodyCount();
+        int32 joints = world->GetJointCount();
+        shell.Keyboard(Shell::helpKey);
+        shell.Keyboard(Shell::fitKey);
+        shell.Keyboard(Shell::helpKey);
+        EXPECT_EQ(shell.GetTest(), scene);
+        EXPECT_EQ(world->GetBodyCount(), bodies) << g_testEntries[i].title;
+        EXPECT_EQ(world->GetJointCount(), joints) << g_testEntries[i].title;
+    }
+}
+
+TEST(ShellHelp, ListsTheShellKeysTheMouseAndTheScenesOwnLines)
+{
+    std::vector<std::string> sceneText = {"Keys: left = a, brake = s, right = d, hz down = q"};
+    std::vector<std::string> lines = HelpLines("Car", sceneText, 40);
+    auto has = [&lines](const std::string& part) {
+        for (const std::string& line : lines)
+        {
+            if (line.find(part) != std::string::npos)
+            {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (const char* part : {"Esc", "space", "Home", "F1", "right drag", "wheel", "Shift",
+                             "Car", "hz down = q"})
+    {
+        EXPECT_TRUE(has(part)) << "the help does not mention " << part;
+    }
+    EXPECT_TRUE(has(std::string(1, char(Shell::helpKey)) + " or ?"));
+    EXPECT_TRUE(has(std::string(1, char(Shell::fitKey)) + " "));
+    for (const std::string& line : lines)
+    {
+        EXPECT_LE(int32(line.size()), 41) << line;
+    }
+}
+
+TEST(ShellHelp, TheOverlayShowsTheRunningScenesLinesOverADarkBackdrop)
+{
+    HeadlessShellHost host;
+    Shell shell(g_testEntries, &host);
+    shell.ToggleHelp();
+    HeadlessDebugDraw* renderer = static_cast<HeadlessDebugDraw*>(shell.GetTest()->GetRenderer());
+    renderer->BeginFrame();
+    shell.StepFrame();
+    ASSERT_FALSE(shell.GetTest()->GetSceneText().empty()) << "the first scene writes its keys";
+    bool shown = false;
+    for (const HeadlessDebugDraw::ViewText& text : renderer->GetViewTexts())
+    {
+        // The line may be wrapped to the overlay's width.
+        const std::string& first = shell.GetTest()->GetSceneText()[0];
+        shown = shown || (text.text.size() > 20 && first.compare(0, text.text.size(), text.text) == 0);
+    }
+    EXPECT_TRUE(shown) << "the scene's first line is in the help";
+    ASSERT_FALSE(renderer->GetViewRects().empty());
+    const HeadlessDebugDraw::ViewRect& backdrop = renderer->GetViewRects().back();
+    EXPECT_GT(backdrop.alpha, 0.8f);
+    EXPECT_GT(backdrop.width, 400.0f) << "the help covers the view";
+}
 } // namespace

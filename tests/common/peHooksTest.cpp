@@ -1,4 +1,6 @@
+#include <cstdlib>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -158,5 +160,15 @@ TEST_F(Hooks, DefaultAssertStopsWithTheMessage)
     EXPECT_DEATH(peAssert(count >= 3, "polygon needs three points"), "polygon needs three points");
 }
 #endif
+
+TEST(Version, MacrosMatchTheLibraryAndTheRecordIsReadOnly)
+{
+    static_assert(std::is_const<decltype(pe_version)>::value, "pe_version cannot be assigned");
+    static_assert(PENDRA_VERSION_MAJOR == 2 && PENDRA_VERSION_MINOR == 2 && PENDRA_VERSION_PATCH == 2,
+                  "the version the engine carries");
+    EXPECT_EQ(PENDRA_VERSION_MAJOR, pe_version.major);
+    EXPECT_EQ(PENDRA_VERSION_MINOR, pe_version.minor);
+    EXPECT_EQ(PENDRA_VERSION_PATCH, pe_version.revision);
+}
 
 } // namespace

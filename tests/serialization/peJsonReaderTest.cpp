@@ -434,6 +434,8 @@ const SkipCase skipCases[] = {
      "Skipped body 0: \"bullet\" has the wrong JSON kind\n"},
     {"name not a string", R"("body": [{"name": ["a"]}])",
      "Skipped body 0: \"name\" is not a string\n"},
+    {"name not UTF-8", "\"body\": [{\"name\": \"caf\xe9\"}]",
+     "Skipped body 0: \"name\" is not UTF-8\n"},
     {"inertia below the centre's share",
      R"("body": [{"type": 2, "massData-mass": 2, "massData-center": {"x": 1, "y": 0},
        "massData-I": 1}])",

@@ -384,3 +384,40 @@ TEST(JsonWriter, FileThatCannotTakeTheDocumentIsReported)
 }
 
 } // namespace
+
+// Names travel byte for byte or not at all: text that is not UTF-8 would come back
+// altered, so it is refused when it is given.
+TEST(JsonNames, ThatAreNotUtf8AreRefusedAndTheOldNameStays)
+{
+    peWorld world(peVec2(0.0f, 0.0f));
+    peBodyDef def;
+    peBody* body = world.CreateBody(&def);
+    peJson json(false);
+    json.setBodyName(body, "caf\xc3\xa9");
+    const char* refused[] = {"caf\xe9", "\xc0\xafslash", "\xed\xa0\x80", "cut\xe2\x82"};
+    for (const char* name : refused)
+    {
+        testing::internal::CaptureStdout();
+        json.setBodyName(body, name);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_NE(std::string::npos, printed.find("not UTF-8")) << "no message for a refused name";
+        EXPECT_EQ("caf\xc3\xa9", json.getBodyName(body)) << "a refused name replaced the old one";
+    }
+    EXPECT_EQ(Json::Value("caf\xc3\xa9"), json.pej(&world)["body"][0]["name"]);
+}
+
+// A name belongs to its object: a body created at a destroyed one's address has none,
+// and none is written for it.
+TEST(JsonNames, AreForgottenWhenTheirObjectIsDestroyed)
+{
+    peWorld world(peVec2(0.0f, 0.0f));
+    peJson json(false);
+    peBodyDef def;
+    peBody* old = world.CreateBody(&def);
+    json.setBodyName(old, "old");
+    world.DestroyBody(old);
+    peBody* recycled = world.CreateBody(&def);
+    ASSERT_EQ(old, recycled) << "the block allocator should hand the freed block out again";
+    EXPECT_EQ("", json.getBodyName(recycled));
+    EXPECT_FALSE(json.pej(&world)["body"][0].isMember("name")) << "the destroyed body's name was written";
+}

@@ -760,15 +760,17 @@ const finalizer = typeof FinalizationRegistry === 'function'
   ? new FinalizationRegistry((native) => { if (!native.isDeleted()) native.delete(); })
   : null;
 
-const FNV_PRIME = 1099511628211n;
-const FNV_OFFSET = 14695981039346656037n;
-const MASK64 = (1n << 64n) - 1n;
-
 /** Receives the module's callbacks for one world and hands them to the user's objects. */
 class Dispatcher {
+  // The module holds the dispatcher for as long as the engine world lives; a strong reference
+  // back would keep a dropped World from ever being collected (and freed by the finalizer).
+  // Callbacks only come during the World's own calls, so the reference is alive then.
   constructor(world) {
-    this.world = world;
+    this.worldRef = new WeakRef(world);
     this.queries = [];
+  }
+  get world() {
+    return this.worldRef.deref();
   }
   // A user's function never throws into the engine: the first error is kept and thrown when
   // the engine call that made the callback returns.
@@ -1264,11 +1266,17 @@ export class World {
   /** The 64-bit FNV-1a hash pendra-run prints as its checksum, as 16 hexadecimal digits. */
   checksum() {
     const bytes = new Uint8Array(this.getBodyStates().buffer);
-    let hash = FNV_OFFSET;
+    // The hash in two 32-bit halves: times the prime 2^40 + 0x1b3 is times 0x1b3 plus the
+    // low half moved up by 40 bits, every partial product exact in a double.
+    let lo = 0x84222325;
+    let hi = 0xcbf29ce4;
     for (let i = 0; i < bytes.length; i++) {
-      hash = ((hash ^ BigInt(bytes[i])) * FNV_PRIME) & MASK64;
+      lo = (lo ^ bytes[i]) >>> 0;
+      const low = lo * 0x1b3;
+      hi = (hi * 0x1b3 + Math.floor(low / 4294967296) + (lo << 8)) >>> 0;
+      lo = low >>> 0;
     }
-    return hash.toString(16).padStart(16, '0');
+    return hi.toString(16).padStart(8, '0') + lo.toString(16).padStart(8, '0');
   }
 }
 

@@ -69,6 +69,7 @@ peJoint::peJoint(const peJointDef* def)
     m_collideConnected = def->collideConnected;
     m_islandFlag = false;
     m_userData = def->userData;
+    m_stamp = 0;
 
     m_edgeA.joint = nullptr;
     m_edgeA.other = nullptr;

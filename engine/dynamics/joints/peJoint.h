@@ -129,6 +129,9 @@ public:
     peJoint* GetNext() { return m_next; }
     const peJoint* GetNext() const { return m_next; }
     void* GetUserData() const { return m_userData; }
+    /// A number no other body, fixture or joint of this process was given: tells this
+    /// object from one created later at its recycled address.
+    uint64_t GetStamp() const { return m_stamp; }
     void SetUserData(void* data) { m_userData = data; }
     /// Whether the two bodies may collide with each other.
     bool GetCollideConnected() const { return m_collideConnected; }
@@ -156,6 +159,7 @@ protected:
     bool m_islandFlag;
     bool m_collideConnected;
     void* m_userData;
+    uint64_t m_stamp;
 
     explicit peJoint(const peJointDef* def);
 

@@ -204,6 +204,7 @@ ASLEEP_FILL="38 38 38"   # sleeping bodies (0.6, 0.6, 0.6) as a fill
 TEXT="229 153 153"       # screen text (0.9, 0.6, 0.6)
 DRAG="0 255 0"           # the drag's end points
 PANEL_GREY="212 212 212" # the panel's background
+FIELD_GREY="232 232 232" # a button's face
 WHITE="255 255 255"
 BLACK="0 0 0"
 
@@ -338,6 +339,17 @@ sleep 0.5
 shoot 01-first-scene
 first_title=$(title_pixels)
 has_colour "$WX" "$WY" 120 20 $TEXT 10 || fail "the first scene's title is not drawn at the top left"
+# The first scene's text crosses its walls: where it does, a translucent backing dims them.
+DIMMED_GROUND="51 92 51"
+has_colour "$WX" $((WY + 20)) "$VW" 140 $DIMMED_GROUND 3 ||
+    fail "no dimmed wall under the first scene's text (no translucent backing)"
+# The help over the first scene, with its keys, for the guide.
+key_in_view h
+wait_until 10 has_colour "$WX" "$WY" "$VW" "$VH" 255 217 102 40 || fail "h did not show the help"
+sleep 0.3
+shoot 00-help
+key_in_view h
+wait_until 10 eval '! has_colour "$WX" "$WY" "$VW" "$VH" 255 217 102 40' || fail "h did not hide the help"
 
 step "a click in the list box switches to Vertical Stack"
 choose_scene "Vertical Stack" 0
@@ -480,13 +492,13 @@ xdotool mousemove $((vx + vw + 6)) $((vy + vh * 3 / 4))
 for _ in $(seq 5); do xdotool click 1; done
 wait_until 10 field_differs_from "Pos Iters" "$pos_before" || fail "the down arrow did not change Pos Iters"
 
-step "the profile graph sits in the bottom-right corner with its legend and budget line"
+step "the profile graph sits in the bottom-right corner with its legend on its left"
 BUDGET="255 64 64"     # the frame budget line (1, 0.25, 0.25)
 VELOCITY="64 140 255"  # the velocity band (0.25, 0.55, 1)
 graph_drawn() {
     # The budget line crosses the 200-column plot; the legend is on its left.
     has_colour $((WX + VW - 220)) $((WY + VH - 110)) 216 106 $BUDGET 150 &&
-        has_colour $((WX + VW - 340)) $((WY + VH - 110)) 120 106 $VELOCITY 40
+        has_colour "$WX" $((WY + VH - 110)) $((VW - 220)) 106 $VELOCITY 40
 }
 wait_until 10 graph_drawn || fail "no profile graph with its budget line and legend at the bottom right"
 # Bombs make slow steps, which the graph shows as spikes.
@@ -547,7 +559,8 @@ sleep 0.4
 step "at 5 Hz three single steps drop a resting bomb by 60 h^2 = 2.4 m"
 key_in_view p
 wait_until 10 paused_text || fail "p did not pause"
-read -r bx by <<<"$(to_root -15 38)"
+# Below the text lines, whose backing would dim the bomb.
+read -r bx by <<<"$(to_root -15 20)"
 xdotool mousemove "$bx" "$by" keydown shift click 1 keyup shift
 bomb_top() { # the highest row of the bomb's outline near x = -15
     pixels $((bx - 5)) $((WY + 20)) 11 $((VH - 40)) | awk '
@@ -649,8 +662,216 @@ sleep 0.3
 shoot 11-pairs
 click_control "Pairs"
 
+step "paused frames leave the profile text as it is; a single step changes it"
+click_control "Profile"
+key_in_view p
+wait_until 10 paused_text || fail "p did not pause"
+profile_text() { # a digest of the profile lines (rows 45 to 150 of the view)
+    pixels "$WX" $((WY + 34)) 420 118 | awk '{ print $3, $4, $5 }' | md5sum
+}
+sleep 0.5
+shoot
+first_profile=$(profile_text)
+sleep 1.5
+shoot
+[ "$(profile_text)" = "$first_profile" ] || fail "the profile text changed while paused (paused frames were counted)"
+PRESSED_GREY="178 178 178"
+read -r px_ py_ pw_ ph_ <<<"$(face_of "Pause")"
+has_colour $((px_ + 2)) $((py_ + 2)) 8 $((ph_ - 4)) $PRESSED_GREY 20 || fail "the Pause button is not drawn down while paused"
+shoot 16-paused-pressed
+click_control "Single Step"
+wait_until 10 eval '[ "$(profile_text)" != "$first_profile" ]' || fail "a single step did not change the profile text"
+key_in_view p
+wait_until 10 eval '! paused_text' || fail "p did not resume"
+wait_until 10 has_colour $((px_ + 2)) $((py_ + 2)) 8 $((ph_ - 4)) $FIELD_GREY 20 || fail "the Pause button stays down after resuming"
+
+step "the profile graph keeps below the text and off the centre, its legend inside the view"
+click_control "Statistics"
+sleep 0.8
+shoot 17-graph-and-text
+budget_rows=$(pixels "$WX" "$WY" "$VW" "$VH" | awk -v r=255 -v g=64 -v b=64 '
+    function near(a, c) { return a - c <= 3 && c - a <= 3 }
+    near($3, r) && near($4, g) && near($5, b) { if (lo == "" || $2 < lo) lo = $2 } END { print lo + 0 }')
+[ "$budget_rows" -gt $((WY + VH / 2)) ] || fail "the graph reaches up to row $budget_rows, over the view's centre"
+last_text=$(pixels "$WX" "$WY" "$VW" $((VH / 2)) | awk '
+    function near(a, c) { return a - c <= 3 && c - a <= 3 }
+    near($3, 229) && near($4, 153) && near($5, 153) { if ($2 > hi) hi = $2 } END { print hi + 0 }')
+[ "$budget_rows" -gt "$last_text" ] || fail "the graph (from row $budget_rows) covers the text (to row $last_text)"
+# With the statistics too, the wrapped lines would fill a narrow view and leave the graph out.
+click_control "Statistics"
+resize_window 420 480
+wait_until 10 has_colour "$WX" $((WY + VH / 2)) "$VW" $((VH / 2)) $VELOCITY 20 ||
+    fail "at 420x480 the graph's legend or bands are not in the view"
+legend_left=$(colour_extent "$WX" $((WY + VH / 2)) "$VW" $((VH / 2)) $VELOCITY | awk '{ print $1 }')
+[ "$legend_left" -ge "$WX" ] || fail "at 420x480 the legend starts left of the view"
+shoot 18-graph-420
+resize_window 640 480
+click_control "Profile"
+
+step "the statistics show the frame rate and step time on a line of their own"
+click_control "Statistics"
+stat_rows() {
+    has_colour "$WX" $((WY + 20)) "$VW" 11 $TEXT 5 && has_colour "$WX" $((WY + 35)) "$VW" 11 $TEXT 5 &&
+        has_colour "$WX" $((WY + 50)) "$VW" 11 $TEXT 5
+}
+wait_until 10 stat_rows || fail "no third statistics line (frame rate and step time)"
+click_control "Statistics"
+
+step "h and the Help button show the help; Escape closes it without quitting"
+HEADING="255 217 102"
+help_shown() {
+    has_colour "$WX" "$WY" "$VW" "$VH" $HEADING 40
+}
+key_in_view h
+wait_until 10 help_shown || fail "h did not show the help"
+sleep 0.3
+shoot 19-help
+key_in_view Escape
+wait_until 10 eval '! help_shown' || fail "Escape did not close the help"
+sleep 0.3
+kill -0 "$app_pid" 2>/dev/null || fail "Escape with the help open ended the program"
+click_control "Help"
+wait_until 10 help_shown || fail "the Help button did not show the help"
+click_control "Help"
+wait_until 10 eval '! help_shown' || fail "the Help button did not close the help"
+
+step "a held spinner arrow repeats; the caret keys move inside a field"
+read -r vx vy vw vh <<<"$(face_of "Vel Iters")"
+type_into() { # spinner label, xdotool keys
+    local fx fy fw fh
+    read -r fx fy fw fh <<<"$(face_of "$1")"
+    shift
+    click_at $((fx + fw / 2)) $((fy + fh / 2))
+    wait_until 10 has_colour "$fx" "$fy" "$fw" 1 $HIGHLIGHT 20 || fail "the field did not open for typing"
+    xdotool key "$@"
+    sleep 0.4
+    shoot
+}
+xdotool mousemove $((vx + vw + 6)) $((vy + vh * 3 / 4)) mousedown 1
+sleep 1.5
+xdotool mouseup 1
+sleep 0.3
+shoot
+held=$(region_pixels "$vx" "$vy" "$vw" "$vh")
+type_into "Vel Iters" 1 Return
+[ "$(region_pixels "$vx" "$vy" "$vw" "$vh")" = "$held" ] ||
+    fail "holding the down arrow of Vel Iters did not repeat it down to its limit 1"
+type_into "Vel Iters" Home 2 Return
+caret=$(region_pixels "$vx" "$vy" "$vw" "$vh")
+type_into "Vel Iters" 2 1 Return
+[ "$(region_pixels "$vx" "$vy" "$vw" "$vh")" = "$caret" ] ||
+    fail "Home then 2 in a field holding 1 did not give 21"
+type_into "Vel Iters" 8 Return
+
+step "z after a long wheel zoom-out does not zoom back in"
+key_in_view Home
+xdotool mousemove $((WX + VW / 2)) $((WY + VH / 2)) click --repeat 40 --delay 20 5
+ZOOM=$(awk 'BEGIN { z = 1; for (i = 0; i < 40; i++) z *= 1.1; print z }')
+wait_until 10 ground_at -35 || fail "the ground is not where 40 wheel clicks put it"
+key_in_view z
+sleep 0.4
+shoot
+ground_at -35 || fail "z after the wheel zoomed the view back in"
+key_in_view Home
+ZOOM=1
+
+step "r and Restart give the same layout"
+choose_scene "Compound Shapes" "$(scene_index "Pyramid")"
+compound=$(scene_index "Compound Shapes")
+sleep 0.5
+key_in_view p
+wait_until 10 paused_text || fail "p did not pause"
+key_in_view r
+sleep 0.5
+shoot
+cp "$work/shot.png" "$work/after-r.png"
+click_control "Restart"
+sleep 0.5
+shoot
+convert "$work/after-r.png" -crop "${VW}x${VH}+${WX}+${WY}" +repage "$work/view-r.png"
+convert "$work/shot.png" -crop "${VW}x${VH}+${WX}+${WY}" +repage "$work/view-restart.png"
+differing=$(compare -metric AE -fuzz 2% "$work/view-r.png" "$work/view-restart.png" null: 2>&1)
+[ "${differing%%.*}" -le 40 ] || fail "r and Restart gave layouts that differ in $differing pixels"
+key_in_view p
+wait_until 10 eval '! paused_text' || fail "p did not resume"
+
+step "a scene with nothing in the start view says so; v and Fit frame it"
+choose_scene "Time of Impact" "$compound"
+hint_shown() { # the third line under the title ("Nothing in view: press v ...")
+    has_colour "$WX" $((WY + 50)) "$VW" 11 $TEXT 20
+}
+lit_pixels() { # lit pixels in the view below the text that are not text
+    pixels "$WX" $((WY + 70)) "$VW" $((VH - 70)) | awk '
+        function near(a, c) { return a - c <= 3 && c - a <= 3 }
+        $3 + $4 + $5 > 30 && !(near($3, 229) && near($4, 153) && near($5, 153)) { n++ } END { print n + 0 }'
+}
+wait_until 10 hint_shown || fail "Time of Impact does not say that nothing is in view"
+[ "$(lit_pixels)" -lt 20 ] || fail "Time of Impact shows content in its start view"
+shoot 20-nothing-in-view
+key_in_view v
+wait_until 10 eval '[ "$(lit_pixels)" -ge 200 ]' || fail "v did not bring the scene's shapes into view"
+hint_shown && fail "the nothing-in-view line stayed after v"
+shoot 21-fit
+key_in_view Home
+wait_until 10 hint_shown || fail "Home did not go back to the empty start view"
+click_control "Fit"
+wait_until 10 eval '[ "$(lit_pixels)" -ge 200 ]' || fail "the Fit button did not bring the scene's shapes into view"
+
+step "the open list: keys and the pointer move its highlight, Enter picks, Escape closes"
+toi=$(scene_index "Time of Impact")
+read -r _ ktop krow kfirst kvisible <<<"$("$layout_tool" "$PH" "$toi" | grep '^list ')"
+list_up() {
+    has_colour "$((PX + 30))" "$((PY + ktop))" 80 $((kvisible * krow)) $WHITE $((30 * kvisible * krow))
+}
+lit_row() { # the visible row of the highlight, counted from the list's top
+    pixels $((PX + 12)) "$((PY + ktop))" 1 $((kvisible * krow)) | awk -v top="$((PY + ktop))" -v h="$krow" '
+        function near(a, c) { return a - c <= 3 && c - a <= 3 }
+        near($3, 51) && near($4, 102) && near($5, 204) { print int(($2 - top) / h); exit }'
+}
+expect_lit() { # visible row, what
+    want_lit=$1
+    wait_until 10 eval '[ "$(lit_row)" = "$want_lit" ]' || fail "$2: the highlight is on row $(lit_row), expected $1"
+}
+click_control ""
+wait_until 10 list_up || fail "the list did not open"
+expect_lit $((toi - kfirst)) "on opening"
+key_in_view Down Down
+expect_lit $((toi - kfirst + 2)) "after Down Down"
+key_in_view Up
+expect_lit $((toi - kfirst + 1)) "after Up"
+key_in_view End
+expect_lit $((kvisible - 1)) "after End"
+key_in_view Home
+expect_lit 0 "after Home"
+key_in_view Escape
+wait_until 10 eval '! list_up' || fail "Escape did not close the list"
+sleep 0.3
+kill -0 "$app_pid" 2>/dev/null || fail "Escape with the list open ended the program"
+toi_title=$(title_pixels)
+[ "$(title_pixels)" = "$toi_title" ] || fail "Escape changed the scene"
+click_control ""
+wait_until 10 list_up || fail "the list did not open again"
+read -r fx _ <<<"$(control "")"
+xdotool mousemove "$fx" $((PY + ktop + 4 * krow + krow / 2))
+expect_lit 4 "with the pointer over the fifth row"
+shoot 22-list-hover
+xdotool click 5
+sleep 0.3
+expect_lit 4 "after a wheel click (the row under the pointer)"
+xdotool key Return
+wait_until 10 title_differs_from "$toi_title" || fail "Enter did not pick the highlighted row"
+# The list opened on Time of Impact again; one wheel click down scrolled it by three rows.
+picked=$((kfirst + 3))
+[ $((picked + kvisible)) -le "$scene_count" ] || picked=$((scene_count - kvisible))
+picked=$((picked + 4))
+picked_title=$(scene_title "$picked")
+read -r tlo thi <<<"$(colour_extent "$WX" $((WY + 3)) "$VW" 16 $TEXT)"
+[ $((thi - tlo)) -ge $((8 * (${#picked_title} - 1) - 2)) ] && [ $((thi - tlo)) -le $((8 * ${#picked_title})) ] ||
+    fail "Enter did not pick '$picked_title', the row under the pointer"
+choose_scene "Pyramid" "$picked"
+wait_until 10 body_at 0 0.5 || fail "no pyramid after going back to it"
+
 step "after resizing to three sizes the panel is drawn in full where it is hit"
-FIELD_GREY="232 232 232"
 AABB="230 77 230"
 shoot
 convert "$work/shot.png" -crop "${PW}x${PH}+${PX}+${PY}" +repage "$work/panel-before.png"
@@ -780,6 +1001,9 @@ for i in $(seq 0 $((scene_count - 1))); do
     late=$(content_pixels)
     title_extent_fits "$name" ||
         fail "scene $i: no title as long as '$name' at the top left ($(colour_extent "$WX" $((WY + 3)) "$VW" 16 $TEXT))"
+    # Text that ran on under the panel would cross the view's last columns.
+    [ "$(count_colour $((WX + VW - 8)) "$WY" 8 "$VH" $TEXT)" = 0 ] ||
+        fail "scene $i '$name': text runs under the panel at ${WW}x${WH}"
     if [ "$early" -lt 100 ] && [ "$late" -lt 100 ]; then
         # Tool scenes draw small outlines, or ("Time of Impact") outside the start view:
         # z shows more of the world until what they draw is in sight.
@@ -827,6 +1051,7 @@ if [ "$scenes_only" = 0 ]; then
         cp "$artifacts/11-forces.png" "$docs/testbed-forces.png"
         cp "$artifacts/11-pairs.png" "$docs/testbed-pairs.png"
         cp "$artifacts/15-short-window.png" "$docs/testbed-short-window.png"
+        cp "$artifacts/00-help.png" "$docs/testbed-help.png"
     fi
 fi
 echo "PASS (screenshots in $artifacts)"

@@ -3,6 +3,8 @@
 // and creating and destroying worlds must not grow the module's heap.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
+import { setFlagsFromString } from 'node:v8';
+import { runInNewContext } from 'node:vm';
 
 import pendra, { groundWorld, steps } from './support.mjs';
 
@@ -174,6 +176,26 @@ describe('memory', () => {
     const after = pendra.heapStats();
     assert.equal(after.inUse, before.inUse, `bytes in use: ${before.inUse} before, ${after.inUse} after`);
     assert.equal(after.heapSize, before.heapSize);
+  });
+
+  test('worlds dropped without destroy() are freed once collected', async () => {
+    setFlagsFromString('--expose-gc');
+    const gc = runInNewContext('gc');
+    const drop = () => {
+      const world = new World();
+      world.setContactListener({ beginContact() {} });
+      world.createBody({ type: 'dynamic', position: [0, 1] }).createFixture(Shapes.box(0.5, 0.5), 1);
+      world.createBody().createFixture(Shapes.edge([-5, 0], [5, 0]));
+      world.step(1 / 60);
+    };
+    const before = pendra.heapStats().inUse;
+    for (let i = 0; i < 200; i++) drop();
+    assert.ok(pendra.heapStats().inUse > before);
+    for (let i = 0; i < 20 && pendra.heapStats().inUse !== before; i++) {
+      gc();
+      await new Promise((done) => setTimeout(done, 10));
+    }
+    assert.equal(pendra.heapStats().inUse, before);
   });
 
   test('refused calls, repeated, leave the heap as it was', () => {

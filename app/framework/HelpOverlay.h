@@ -1,0 +1,32 @@
+#ifndef HELP_OVERLAY_H
+#define HELP_OVERLAY_H
+
+#include "app/framework/DebugDraw.h"
+
+#include <string>
+#include <vector>
+
+/// One line of the help: what to press or do, and what it does.
+struct HelpEntry
+{
+    const char* input;
+    const char* action;
+};
+
+/// The shell's own keys and the mouse actions, in the order the help lists them.
+extern const HelpEntry g_shellKeyHelp[];
+extern const int32 g_shellKeyHelpCount;
+extern const HelpEntry g_mouseHelp[];
+extern const int32 g_mouseHelpCount;
+
+/// The help overlay's lines for a view columns characters wide: the shell's keys, the mouse
+/// actions, then the running scene's title and the lines it writes, which name its keys.
+/// Lines too long for the view are wrapped.
+std::vector<std::string> HelpLines(const char* sceneTitle,
+                                   const std::vector<std::string>& sceneText, int32 columns);
+
+/// Draws the help over the view on a dark translucent backdrop, as many lines as fit.
+void DrawHelpOverlay(DebugDraw* renderer, const char* sceneTitle,
+                     const std::vector<std::string>& sceneText);
+
+#endif
