@@ -331,6 +331,33 @@ EMSCRIPTEN_KEEPALIVE double web_get_setting(const char* name)
     return field != nullptr ? s_shell->GetSettings().*field->value : 0.0;
 }
 
+/// Every setting at once, for the page's once-a-frame look at the panel: the names separated
+/// by commas, "hz" first, in the order web_settings writes their values.
+EMSCRIPTEN_KEEPALIVE const char* web_setting_names()
+{
+    s_result = "hz";
+    for (const SettingField& field : s_fields)
+    {
+        s_result += std::string(",") + field.name;
+    }
+    return s_result.c_str();
+}
+
+/// Writes the values of web_setting_names' settings to values; one call a frame instead of
+/// one a setting.
+EMSCRIPTEN_KEEPALIVE void web_settings(double* values)
+{
+    if (s_shell == nullptr)
+    {
+        return;
+    }
+    values[0] = s_shell->GetSettingsHz();
+    for (size_t i = 0; i < sizeof(s_fields) / sizeof(s_fields[0]); ++i)
+    {
+        values[i + 1] = s_shell->GetSettings().*s_fields[i].value;
+    }
+}
+
 /// Sets a setting, clamped to the panel's limits, and returns the value it now has.
 EMSCRIPTEN_KEEPALIVE double web_set_setting(const char* name, double value)
 {

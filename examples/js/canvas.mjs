@@ -22,7 +22,7 @@ for (let i = 0; i < 4; i++) {
   disc.createFixture({ shape: Shapes.circle(0.6), density: 1, restitution: 0.3 });
 }
 
-const draw = new CanvasDebugDraw(context, { scale: 30, center: { x: 0, y: 6 } });
+const draw = new CanvasDebugDraw(context, { scale: 30, center: { x: 1.5, y: 6 } });
 world.setDebugDraw(draw);
 
 // Dragging: a mouse joint from the ground to the body under the pointer, its target following.
@@ -52,7 +52,8 @@ function frame() {
   if (canvas.width !== width || canvas.height !== height) {
     canvas.width = width;
     canvas.height = height;
-    draw.scale = 30 * ratio * Math.min(1, canvas.clientWidth / 700);
+    // 30 pixels to the metre, less on a narrow screen so that the 16 m of the scene fit.
+    draw.scale = Math.min(30 * ratio, width / 16);
   }
   world.step(1 / 60, 8, 3);
   draw.clear();

@@ -14,21 +14,25 @@ g++ -std=c++17 -O2 -DNDEBUG -ffp-contract=off -I. -o "$out/bench-native" \
   tools/web/bench-native.cpp app/web/WebBench.cpp \
   build/release/app/libpendra_scenes.a build/release/app/libpendra_framework.a \
   build/release/engine/libpendra.a
-for round in 1 2; do
+rounds=${ROUNDS:-5}
+for round in $(seq "$rounds"); do
   "$out/bench-native" "$steps" >"$out/native-$round.txt"
   node tools/web/bench.mjs build/web "$steps" >"$out/web-$round.txt"
 done
-echo "native (g++ -O2) and WebAssembly (node $(node --version)), two paired rounds, ms:"
-python3 - "$out" <<'RATIOS'
-import re, sys
-out = sys.argv[1]
+echo "native (g++ -O2) and WebAssembly (node $(node --version)), $rounds paired rounds:"
+python3 - "$out" "$rounds" <<'RATIOS'
+import re, statistics, sys
+out, rounds = sys.argv[1], int(sys.argv[2])
 def read(name):
     return [(line.split(':')[0], float(re.search(r': ([0-9.]+) ms', line).group(1)))
             for line in open(f'{out}/{name}.txt') if ': ' in line]
-rows = [read(f'{kind}-{r}') for r in (1, 2) for kind in ('native', 'web')]
-for i, (label, _) in enumerate(rows[0]):
-    n = [rows[0][i][1], rows[2][i][1]]
-    w = [rows[1][i][1], rows[3][i][1]]
-    print(f'{label:38} native {n[0]:8.3f} {n[1]:8.3f}  web {w[0]:8.3f} {w[1]:8.3f}  '
-          f'web/native {w[0] / n[0]:.2f} {w[1] / n[1]:.2f}')
+native = [read(f'native-{r}') for r in range(1, rounds + 1)]
+web = [read(f'web-{r}') for r in range(1, rounds + 1)]
+print(f'{"":38} {"native ms":>10} {"web ms":>10}  web/native per round (median)')
+for i, (label, _) in enumerate(native[0]):
+    n = [run[i][1] for run in native]
+    w = [run[i][1] for run in web]
+    ratios = [b / a for a, b in zip(n, w)]
+    print(f'{label:38} {statistics.median(n):10.3f} {statistics.median(w):10.3f}  '
+          + ' '.join(f'{r:.2f}' for r in ratios) + f'  ({statistics.median(ratios):.2f})')
 RATIOS

@@ -93,13 +93,13 @@
     return fields;
   }
 
-  function currentHash() {
+  function currentHash(settings = readSettings()) {
     const index = M._web_scene_index();
     const parts = [];
     if (index < sceneCount) parts.push('scene=' + encodeURIComponent(sceneTitle(index)));
     else parts.push('document=' + encodeURIComponent(documentName || sceneTitle(index)));
     for (const name of Object.keys(defaults)) {
-      const value = getSetting(name);
+      const value = settings[name];
       if (value !== defaults[name]) parts.push(`${name}=${Math.round(value * 1000) / 1000}`);
     }
     const camera = [0, 1, 2].map((axis) => M._web_camera(axis));
@@ -159,23 +159,36 @@
     if (M) M._web_resize(width, height);
   }
 
+  // The settings of the last frame, read in one call into the module's memory.
+  let settingNames = [];
+  let settingValues = null; // pointer to the module's doubles
+  let frameSettings = {};
+  function readSettings() {
+    const values = new Float64Array(M.HEAPU8.buffer, settingValues, settingNames.length);
+    M._web_settings(settingValues);
+    frameSettings = {};
+    settingNames.forEach((name, i) => { frameSettings[name] = values[i]; });
+    return frameSettings;
+  }
+
   // The controls show the settings after every frame: keys and scenes change them too.
   function syncControls() {
+    const settings = readSettings();
     for (const input of settingInputs) {
-      const value = getSetting(input.dataset.setting);
+      const value = settings[input.dataset.setting];
       if (input.type === 'checkbox') {
         input.checked = value !== 0;
       } else if (document.activeElement !== input) {
         input.value = String(Math.round(value * 1000) / 1000);
       }
     }
-    pauseButton.classList.toggle('active', getSetting('paused') !== 0);
-    pauseButton.setAttribute('aria-pressed', getSetting('paused') !== 0 ? 'true' : 'false');
+    pauseButton.classList.toggle('active', settings.paused !== 0);
+    pauseButton.setAttribute('aria-pressed', settings.paused !== 0 ? 'true' : 'false');
     const index = M._web_scene_index();
     if (sceneList.value !== String(index) && document.activeElement !== sceneList) {
       sceneList.value = String(index);
     }
-    const hash = currentHash();
+    const hash = currentHash(settings);
     if (location.hash !== hash) history.replaceState(null, '', hash);
   }
 
@@ -510,6 +523,8 @@
     checksum: () => call('web_checksum', 'string', [], []),
     runChecksum: (index, steps) => call('web_run_checksum', 'string', ['number', 'number'], [index, steps]),
     bench: (world, steps) => M._web_bench(world, steps),
+    benchScene: (title, leadIn, frames) =>
+      call('web_bench_scene', 'number', ['string', 'number', 'number'], [title, leadIn, frames]),
     sceneTitles: () => Array.from({ length: sceneCount }, (_, i) => sceneTitle(i)),
     sceneIndex: () => M._web_scene_index(),
     setting: getSetting,
@@ -535,6 +550,8 @@
   }).then((module) => {
     M = module;
     sceneCount = M._web_scene_count();
+    settingNames = call('web_setting_names', 'string', [], []).split(',');
+    settingValues = M._malloc(8 * settingNames.length);
     fillSceneList();
     text.font = '13px monospace';
     resize();
