@@ -379,15 +379,25 @@ void Shell::Keyboard(unsigned char key)
         break;
 
     default:
-        if (m_test != nullptr && Input(SessionInput::keyDown, key, peVec2_zero))
-        {
-            m_test->Keyboard(key);
-        }
+        SceneKeyboard(key);
         break;
     }
 }
 
 void Shell::KeyboardUp(unsigned char key)
+{
+    SceneKeyboardUp(key);
+}
+
+void Shell::SceneKeyboard(unsigned char key)
+{
+    if (m_test != nullptr && Input(SessionInput::keyDown, key, peVec2_zero))
+    {
+        m_test->Keyboard(key);
+    }
+}
+
+void Shell::SceneKeyboardUp(unsigned char key)
 {
     if (m_test != nullptr && Input(SessionInput::keyUp, key, peVec2_zero))
     {
@@ -830,6 +840,8 @@ void Shell::DeliverReplayInput()
 
 void Shell::FinishReplay()
 {
+    // Input given after the last recorded frame, before the recording stopped.
+    DeliverReplayInput();
     m_mode = Mode::live;
     bool same = WorldChecksum(m_test->GetWorld()) == m_recording.checksum;
     char text[128];
