@@ -168,7 +168,8 @@ void Shell::StepFrame()
     m_test->DrawTitle(titleX, titleY, m_entry->title);
     if (m_showHelp)
     {
-        DrawHelpOverlay(m_test->GetRenderer(), m_entry->title, m_test->GetSceneText());
+        DrawHelpOverlay(m_test->GetRenderer(), m_entry->title, m_test->GetSceneText(),
+                        m_test->GetKeyHelp());
     }
 }
 
