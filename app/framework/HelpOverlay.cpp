@@ -52,6 +52,8 @@ const HelpEntry g_shellKeyHelp[] = {
     {"z x", "zoom out or in"},
     {"arrows", "move the camera (F1: left too)"},
     {"Home", "camera back to the start"},
+    {"F5 F6", "save the world; rewind it to the save"},
+    {"F7 F8", "record the session; replay it"},
 };
 const int32 g_shellKeyHelpCount = int32(sizeof(g_shellKeyHelp) / sizeof(g_shellKeyHelp[0]));
 

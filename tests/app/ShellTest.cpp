@@ -774,7 +774,7 @@ TEST(ShellHelp, ListsTheShellKeysTheMouseAndTheScenesOwnLines)
         }
         return false;
     };
-    for (const char* part : {"Esc", "space", "Home", "F1", "right drag", "wheel", "Shift",
+    for (const char* part : {"Esc", "space", "Home", "F1", "F5", "F8", "right drag", "wheel", "Shift",
                              "Car", "hz down = q", "hz up = e"})
     {
         EXPECT_TRUE(has(part)) << "the help does not mention " << part;
