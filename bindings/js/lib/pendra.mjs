@@ -420,7 +420,12 @@ export class Body extends Handle {
     this._world._guard(() => this._set(15, +flag));
   }
   isFixedRotation() { return this._state()[20] === 1; }
-  setFixedRotation(flag) { this._set(16, +bool(flag, 'fixed rotation')); }
+  /** Recomputes the mass: refused while the world is locked. */
+  setFixedRotation(flag) {
+    bool(flag, 'fixed rotation');
+    this._unlocked('setFixedRotation');
+    this._set(16, +flag);
+  }
   /** Newest first. */
   getFixtureList() { return core.bodyFixtures(this._live()).map((a) => this._world._fixture(a)); }
   getJointList() { return core.bodyJoints(this._live()).map((a) => this._world._joint(a)); }
@@ -443,10 +448,16 @@ export class Fixture extends Handle {
   getBody() { return this._world._body(core.fixtureBody(this._live())); }
   getChildCount() { return this._state()[8]; }
   isSensor() { return this._state()[4] === 1; }
-  setSensor(flag) { this._set(3, +bool(flag, 'sensor')); }
+  // These reach the contact manager and the broad-phase: refused while the world is locked.
+  _unlocked(what) { this._live(); this._world._unlocked(what); }
+  setSensor(flag) { bool(flag, 'sensor'); this._unlocked('setSensor'); this._set(3, +flag); }
   getFilterData() { const s = this._state(); return { categoryBits: s[5], maskBits: s[6], groupIndex: s[7] }; }
-  setFilterData(filter) { const f = checkFilter(filter, 'filter'); this._set(4, f.categoryBits, f.maskBits, f.groupIndex); }
-  refilter() { this._set(5); }
+  setFilterData(filter) {
+    const f = checkFilter(filter, 'filter');
+    this._unlocked('setFilterData');
+    this._set(4, f.categoryBits, f.maskBits, f.groupIndex);
+  }
+  refilter() { this._unlocked('refilter'); this._set(5); }
   getDensity() { return this._state()[1]; }
   /** kg/m²; the body's mass changes at its next resetMassData. */
   setDensity(density) { this._set(0, nonNegative(density, 'density')); }
@@ -1253,6 +1264,43 @@ export class World {
   /** The world's document as a parsed object (JSON.stringify(world) writes it). */
   toJSON() {
     return JSON.parse(this.saveJSON({ strict: true }));
+  }
+
+  /**
+   * The whole state of the world as bytes (bodies, fixtures, joints, contacts with their
+   * impulses, the broad-phase): restored into this or another world, it continues bit for bit,
+   * on every build. User data, listeners and the debug draw are not in it.
+   */
+  saveSnapshot() {
+    const native = this._unlocked('saveSnapshot');
+    const view = native.saveSnapshot();
+    if (view === null) throw new Error('saveSnapshot: the engine refused (the world is locked)');
+    return view.slice();
+  }
+
+  /**
+   * Replaces the world's whole state with a snapshot's (a Uint8Array or ArrayBuffer). Bodies,
+   * fixtures and joints that exist at the same index stay the same objects, with their handles
+   * and user data; the handles of the others are retired. A bad snapshot is refused and the
+   * world left as it was.
+   */
+  restoreSnapshot(bytes) {
+    const native = this._unlocked('restoreSnapshot');
+    if (!(bytes instanceof Uint8Array) && !(bytes instanceof ArrayBuffer)) {
+      throw new TypeError(`restoreSnapshot takes the Uint8Array saveSnapshot gave, not ${describe(bytes)}`);
+    }
+    const data = bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : bytes;
+    this._epoch++;
+    const problem = native.restoreSnapshot(data);
+    if (problem) throw new Error(`restoreSnapshot: ${problem}`);
+    // Retire the handles of objects the restore freed.
+    const bodies = new Set(native.bodies());
+    const joints = new Set(native.joints());
+    const fixtures = new Set();
+    for (const b of bodies) for (const f of core.bodyFixtures(b)) fixtures.add(f);
+    for (const [map, live] of [[this._bodies, bodies], [this._joints, joints], [this._fixtures, fixtures]]) {
+      for (const address of [...map.keys()]) if (!live.has(address)) this._forget(map, address);
+    }
   }
 
   /** Every body's position x and y, angle, velocity x and y and angular velocity, body-list order. */

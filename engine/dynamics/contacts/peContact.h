@@ -57,6 +57,9 @@ struct peContactLink
 /// whose feature ids match.
 class peContact
 {
+    // Saves and restores the whole state for snapshots (engine/dynamics/snapshot).
+    friend class peSnapshotAccess;
+
 public:
     /// The current manifold in the shapes' local frames.
     peManifold* GetManifold() { return &m_manifold; }
@@ -169,9 +172,12 @@ protected:
     /// The rest of Update for a manifold ComputeManifold found on another thread.
     void ApplyManifold(const peManifold& manifold, bool touching, peContactListener* listener);
     /// Resets the one-step settings and sets the touching state; the state before.
-    bool SetUpdated(bool touching);
+    inline bool SetUpdated(bool touching);
     /// Sets the touching state, wakes the bodies on a change and reports to listener.
-    void Finish(bool touching, const peManifold* oldManifold, peContactListener* listener);
+    inline void Finish(bool touching, const peManifold* oldManifold, peContactListener* listener);
+    /// ComputeManifold, inline in the update's own source: the serial update of a pair of
+    /// circles is so short that a call more shows in the step (the rain benchmark).
+    inline bool EvaluateManifold(peManifold* manifold, const peManifold& oldManifold);
 
     static peContactRegister s_registers[peShape::e_typeCount][peShape::e_typeCount];
     static bool s_initialized;

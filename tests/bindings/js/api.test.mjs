@@ -262,7 +262,8 @@ describe('callbacks', () => {
     const { world, ground } = groundWorld();
     dropBox(world);
     const attempts = [() => world.createBody(), () => ground.destroy(), () => world.step(1 / 60), () => world.destroy(),
-      () => ground.createFixture(Shapes.circle(1))];
+      () => ground.createFixture(Shapes.circle(1)), () => ground.getFixtureList()[0].setFilterData({ groupIndex: -1 }),
+      () => ground.getFixtureList()[0].setSensor(true), () => ground.setFixedRotation(true), () => ground.setType('dynamic')];
     const messages = [];
     world.setContactListener({ beginContact: () => { for (const a of attempts) { try { a(); } catch (e) { messages.push(e.message); } } } });
     steps(world, 60);
@@ -443,6 +444,32 @@ describe('documents and determinism', () => {
     world.createJoint({ type: 'revolute', bodyA: ground, bodyB: world.getBodyList()[0], anchor: { x: 0, y: 10 } });
     return world;
   }
+
+  test('a snapshot restored rolls the world back bit for bit; a bad one is refused', () => {
+    const world = scene();
+    steps(world, 30);
+    const snapshot = world.saveSnapshot();
+    const keep = world.getBodyList()[0];
+    steps(world, 60);
+    const ahead = world.checksum();
+    const extra = world.createBody({ type: 'dynamic', position: [5, 5] });
+    world.restoreSnapshot(snapshot);
+    assert.ok(extra.isDestroyed(), 'a body made after the snapshot is gone');
+    assert.ok(!keep.isDestroyed());
+    steps(world, 60);
+    assert.equal(world.checksum(), ahead);
+    const other = new World();
+    other.restoreSnapshot(snapshot.buffer.slice(0));
+    steps(other, 60);
+    assert.equal(other.checksum(), ahead);
+    const broken = snapshot.slice();
+    broken[broken.length - 1] ^= 0xff;
+    assert.throws(() => world.restoreSnapshot(broken), /restoreSnapshot/);
+    assert.throws(() => world.restoreSnapshot('bytes'), /Uint8Array/);
+    assert.equal(world.checksum(), world.checksum());
+    world.destroy();
+    other.destroy();
+  });
 
   test('the same world built twice steps to the same checksum, stepMany included', () => {
     const a = scene();
