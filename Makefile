@@ -4,9 +4,9 @@
 JOBS ?= $(shell nproc)
 TESTBED = build/release/app/pendra-testbed
 
-.PHONY: all build-deps deps build run test test-release test-sanitize test-tsan test-fuzz fuzz fuzz-build \
-	fuzz-regression fuzz-long bench bench-build bench-deps bench-peers bench-report bench-workers contact-sheet \
-	clean deps-web web serve-web test-web js test-js bench-js
+.PHONY: all build-deps deps build run test test-release test-sanitize test-tsan test-fuzz fuzz \
+	fuzz-build fuzz-regression fuzz-long fuzz-long-snapshot bench bench-build bench-deps bench-peers \
+	bench-report bench-workers contact-sheet clean deps-web web serve-web test-web js test-js bench-js
 
 all: build
 
@@ -55,47 +55,64 @@ test-tsan: deps
 
 test: test-release test-sanitize test-tsan test-fuzz test-web test-js
 
-# Two libFuzzer targets with AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer,
-# engine assertions on: the JSON reader (pendra_fuzz_json) and the engine's own API read as
-# sequences of calls with meddling listeners (pendra_fuzz_world). test-fuzz first replays every
-# reproducer in tests/fuzz/regression and tests/fuzz/world-regression, then fuzzes each for its
-# time (FUZZ_TIME, WORLD_FUZZ_TIME seconds); fuzz-long fuzzes each for SECONDS seconds on
-# FUZZ_WORKERS cores. New inputs go to build/fuzz/corpus and build/fuzz/world-corpus, a crash,
-# hang or leak to build/fuzz/ and fails (docs/json.md, docs/engine.md: turning a finding into a
+# Three libFuzzer targets with AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer,
+# engine assertions on: the JSON reader (pendra_fuzz_json), the engine's own API read as
+# sequences of calls with meddling listeners (pendra_fuzz_world) and the snapshot restore
+# (pendra_fuzz_snapshot). test-fuzz first replays every reproducer in tests/fuzz/regression,
+# tests/fuzz/world-regression and tests/fuzz/snapshot/regression, then fuzzes each for its time
+# (FUZZ_TIME, WORLD_FUZZ_TIME, SNAPSHOT_FUZZ_TIME seconds); fuzz-long fuzzes each for SECONDS
+# seconds on FUZZ_WORKERS cores (fuzz-long-snapshot the snapshot restore alone). New inputs go
+# to build/fuzz/corpus, build/fuzz/world-corpus and build/fuzz/snapshot-corpus, a crash, hang
+# or leak to build/fuzz/ and fails (docs/json.md, docs/engine.md: turning a finding into a
 # regression case).
 FUZZ_TIME ?= 120
 WORLD_FUZZ_TIME ?= 60
+SNAPSHOT_FUZZ_TIME ?= 60
 SECONDS ?= 1800
 FUZZ_WORKERS ?= 6
 FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 FUZZ_BIN = build/fuzz/tests/fuzz/pendra_fuzz_json
 WORLD_FUZZ_BIN = build/fuzz/tests/fuzz/pendra_fuzz_world
+SNAPSHOT_FUZZ_BIN = build/fuzz/tests/fuzz/pendra_fuzz_snapshot
 FUZZ_ENV = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 FUZZ_OPTIONS = -timeout=10 -rss_limit_mb=2048 -dict=tests/fuzz/json.dict -artifact_prefix=build/fuzz/
 WORLD_FUZZ_OPTIONS = -timeout=10 -rss_limit_mb=2048 -max_len=1024 -artifact_prefix=build/fuzz/world-
+SNAPSHOT_FUZZ_OPTIONS = -timeout=10 -rss_limit_mb=2048 -max_len=3000 -artifact_prefix=build/fuzz/snapshot-
 fuzz-build: deps
 	cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DPENDRA_FUZZ=ON \
 	  -DPENDRA_BUILD_TESTS=OFF -DPENDRA_BUILD_BENCH=OFF -DPENDRA_BUILD_APP=OFF
-	cmake --build build/fuzz --target pendra_fuzz_json pendra_fuzz_world -j $(JOBS)
-	mkdir -p build/fuzz/corpus build/fuzz/world-corpus
+	cmake --build build/fuzz --target pendra_fuzz_json pendra_fuzz_world pendra_fuzz_snapshot \
+	  -j $(JOBS)
+	mkdir -p build/fuzz/corpus build/fuzz/world-corpus build/fuzz/snapshot-corpus
 
 # Each reproducer runs once, whole (a corpus directory would cut long ones short).
 fuzz-regression: fuzz-build
 	$(FUZZ_ENV) $(FUZZ_BIN) $(FUZZ_OPTIONS) tests/fuzz/regression/*
 	$(FUZZ_ENV) $(WORLD_FUZZ_BIN) $(WORLD_FUZZ_OPTIONS) tests/fuzz/world-regression/*
+	$(FUZZ_ENV) $(SNAPSHOT_FUZZ_BIN) $(SNAPSHOT_FUZZ_OPTIONS) tests/fuzz/snapshot/regression/*
 
 test-fuzz: fuzz-regression
 	$(FUZZ_ENV) $(FUZZ_BIN) $(FUZZ_OPTIONS) -max_total_time=$(FUZZ_TIME) -print_final_stats=1 \
 	  build/fuzz/corpus tests/fuzz/corpus
 	$(FUZZ_ENV) $(WORLD_FUZZ_BIN) $(WORLD_FUZZ_OPTIONS) -max_total_time=$(WORLD_FUZZ_TIME) \
 	  -print_final_stats=1 build/fuzz/world-corpus tests/fuzz/world-corpus
+	$(FUZZ_ENV) $(SNAPSHOT_FUZZ_BIN) $(SNAPSHOT_FUZZ_OPTIONS) -max_total_time=$(SNAPSHOT_FUZZ_TIME) \
+	  -print_final_stats=1 build/fuzz/snapshot-corpus tests/fuzz/snapshot/corpus
 
 fuzz-long: fuzz-regression
 	$(FUZZ_ENV) $(FUZZ_BIN) $(FUZZ_OPTIONS) -fork=$(FUZZ_WORKERS) -max_total_time=$(SECONDS) \
 	  -print_final_stats=1 build/fuzz/corpus tests/fuzz/corpus
 	$(FUZZ_ENV) $(WORLD_FUZZ_BIN) $(WORLD_FUZZ_OPTIONS) -fork=$(FUZZ_WORKERS) \
 	  -max_total_time=$(SECONDS) -print_final_stats=1 build/fuzz/world-corpus tests/fuzz/world-corpus
+	$(FUZZ_ENV) $(SNAPSHOT_FUZZ_BIN) $(SNAPSHOT_FUZZ_OPTIONS) -fork=$(FUZZ_WORKERS) \
+	  -max_total_time=$(SECONDS) -print_final_stats=1 build/fuzz/snapshot-corpus \
+	  tests/fuzz/snapshot/corpus
+
+fuzz-long-snapshot: fuzz-regression
+	$(FUZZ_ENV) $(SNAPSHOT_FUZZ_BIN) $(SNAPSHOT_FUZZ_OPTIONS) -fork=$(FUZZ_WORKERS) \
+	  -max_total_time=$(SECONDS) -print_final_stats=1 build/fuzz/snapshot-corpus \
+	  tests/fuzz/snapshot/corpus
 
 fuzz: test-fuzz
 

@@ -32,6 +32,8 @@
 
 #include "engine/dynamics/contacts/peContact.h"
 
+#include "engine/dynamics/snapshot/peSnapshot.h"
+
 #include "engine/dynamics/joints/peDistanceJoint.h"
 #include "engine/dynamics/joints/peFrictionJoint.h"
 #include "engine/dynamics/joints/peGearJoint.h"

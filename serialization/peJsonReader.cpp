@@ -328,6 +328,110 @@ peJointDef* ReadJointDef(const std::string& type, peJsonMemberReader& member,
     return nullptr;
 }
 
+// The "circle" element's shape; a problem is written to problem.
+void ReadCircle(const Json::Value& value, std::string* problem, peCircleShape* circle)
+{
+    peJsonMemberReader inner(value, problem, "circle.");
+    circle->m_radius = inner.NonNegative("radius", pe_jsonLengthLimit);
+    circle->m_p = inner.Vector("center", pe_jsonLengthLimit);
+}
+
+// The "edge" element's shape; a problem is written to problem.
+void ReadEdge(const Json::Value& value, std::string* problem, peEdgeShape* edge)
+{
+    peJsonMemberReader inner(value, problem, "edge.");
+    const peVec2 vertex1 = inner.Vector("vertex1", pe_jsonLengthLimit);
+    const peVec2 vertex2 = inner.Vector("vertex2", pe_jsonLengthLimit);
+    edge->Set(vertex1, vertex2);
+    edge->m_hasVertex0 = inner.Flag("hasVertex0", false);
+    edge->m_hasVertex3 = inner.Flag("hasVertex3", false);
+    if (edge->m_hasVertex0)
+    {
+        edge->m_vertex0 = inner.Vector("vertex0", pe_jsonLengthLimit);
+    }
+    if (edge->m_hasVertex3)
+    {
+        edge->m_vertex3 = inner.Vector("vertex3", pe_jsonLengthLimit);
+    }
+    if (inner.Ok() && peDistanceSquared(edge->m_vertex1, edge->m_vertex2) <=
+                          pe_linearTolerance * pe_linearTolerance)
+    {
+        inner.Reject("vertex2", "is too close to \"vertex1\"");
+    }
+}
+
+// The "loop" element's shape; a problem is written to problem.
+void ReadLoop(const Json::Value& value, std::string* problem, peChainShape* chain)
+{
+    peJsonMemberReader inner(value, problem, "loop.");
+    const std::vector<peVec2> vertices = inner.Vertices("vertices");
+    if (inner.Ok() && vertices.size() < 3)
+    {
+        inner.Reject("vertices", "has fewer than 3 vertices");
+    }
+    // The closing segment runs from the last vertex back to the first.
+    if (inner.Ok() && (peJsonHasShortSegment(vertices, vertices.size()) ||
+                       peDistanceSquared(vertices.back(), vertices.front()) <=
+                           pe_linearTolerance * pe_linearTolerance))
+    {
+        inner.Reject("vertices", "has vertices too close together");
+    }
+    if (inner.Ok())
+    {
+        chain->CreateLoop(vertices.data(), int32(vertices.size()));
+    }
+}
+
+// The "chain" element's shape; a problem is written to problem.
+void ReadChain(const Json::Value& value, std::string* problem, peChainShape* chain)
+{
+    peJsonMemberReader inner(value, problem, "chain.");
+    const std::vector<peVec2> vertices = inner.Vertices("vertices");
+    if (inner.Ok() && vertices.size() < 2)
+    {
+        inner.Reject("vertices", "has fewer than 2 vertices");
+    }
+    if (inner.Ok() && peJsonHasShortSegment(vertices, vertices.size()))
+    {
+        inner.Reject("vertices", "has vertices too close together");
+    }
+    if (inner.Ok())
+    {
+        chain->CreateChain(vertices.data(), int32(vertices.size()));
+    }
+    const bool hasPrev = inner.Flag("hasPrevVertex", false);
+    const bool hasNext = inner.Flag("hasNextVertex", false);
+    if (hasPrev)
+    {
+        chain->SetPrevVertex(inner.Vector("prevVertex", pe_jsonLengthLimit));
+    }
+    if (hasNext)
+    {
+        chain->SetNextVertex(inner.Vector("nextVertex", pe_jsonLengthLimit));
+    }
+}
+
+// The "polygon" element's shape; a problem is written to problem.
+void ReadPolygon(const Json::Value& value, std::string* problem, pePolygonShape* polygon)
+{
+    peJsonMemberReader inner(value, problem, "polygon.");
+    const std::vector<peVec2> vertices = inner.Vertices("vertices");
+    if (inner.Ok() && (vertices.size() < 3 || vertices.size() > size_t(pe_polygonVertexLimit)))
+    {
+        inner.Reject("vertices", "does not hold 3 to 8 vertices");
+    }
+    if (inner.Ok())
+    {
+        polygon->Set(vertices.data(), int32(vertices.size()));
+        // Points whose hull encloses no area make the set operation fall back to
+        // a 2 × 2 box, which is not the shape the document holds.
+        if (!peJsonIsHullOf(*polygon, vertices))
+        {
+            inner.Reject("vertices", "enclose no area");
+        }
+    }
+}
+
 } // namespace
 
 peWorld* peJson::readFromString(std::string text)
@@ -667,101 +771,27 @@ peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyE
 
     if (const Json::Value* shapeValue = member.Member("circle"))
     {
-        peJsonMemberReader inner(*shapeValue, &problem, "circle.");
-        circle.m_radius = inner.NonNegative("radius", pe_jsonLengthLimit);
-        circle.m_p = inner.Vector("center", pe_jsonLengthLimit);
+        ReadCircle(*shapeValue, &problem, &circle);
         shape = &circle;
     }
     else if (const Json::Value* shapeValue = member.Member("edge"))
     {
-        peJsonMemberReader inner(*shapeValue, &problem, "edge.");
-        const peVec2 vertex1 = inner.Vector("vertex1", pe_jsonLengthLimit);
-        const peVec2 vertex2 = inner.Vector("vertex2", pe_jsonLengthLimit);
-        edge.Set(vertex1, vertex2);
-        edge.m_hasVertex0 = inner.Flag("hasVertex0", false);
-        edge.m_hasVertex3 = inner.Flag("hasVertex3", false);
-        if (edge.m_hasVertex0)
-        {
-            edge.m_vertex0 = inner.Vector("vertex0", pe_jsonLengthLimit);
-        }
-        if (edge.m_hasVertex3)
-        {
-            edge.m_vertex3 = inner.Vector("vertex3", pe_jsonLengthLimit);
-        }
-        if (inner.Ok() && peDistanceSquared(edge.m_vertex1, edge.m_vertex2) <=
-                              pe_linearTolerance * pe_linearTolerance)
-        {
-            inner.Reject("vertex2", "is too close to \"vertex1\"");
-        }
+        ReadEdge(*shapeValue, &problem, &edge);
         shape = &edge;
     }
     else if (const Json::Value* shapeValue = member.Member("loop"))
     {
-        peJsonMemberReader inner(*shapeValue, &problem, "loop.");
-        const std::vector<peVec2> vertices = inner.Vertices("vertices");
-        if (inner.Ok() && vertices.size() < 3)
-        {
-            inner.Reject("vertices", "has fewer than 3 vertices");
-        }
-        // The closing segment runs from the last vertex back to the first.
-        if (inner.Ok() && (peJsonHasShortSegment(vertices, vertices.size()) ||
-                           peDistanceSquared(vertices.back(), vertices.front()) <=
-                               pe_linearTolerance * pe_linearTolerance))
-        {
-            inner.Reject("vertices", "has vertices too close together");
-        }
-        if (inner.Ok())
-        {
-            chain.CreateLoop(vertices.data(), int32(vertices.size()));
-        }
+        ReadLoop(*shapeValue, &problem, &chain);
         shape = &chain;
     }
     else if (const Json::Value* shapeValue = member.Member("chain"))
     {
-        peJsonMemberReader inner(*shapeValue, &problem, "chain.");
-        const std::vector<peVec2> vertices = inner.Vertices("vertices");
-        if (inner.Ok() && vertices.size() < 2)
-        {
-            inner.Reject("vertices", "has fewer than 2 vertices");
-        }
-        if (inner.Ok() && peJsonHasShortSegment(vertices, vertices.size()))
-        {
-            inner.Reject("vertices", "has vertices too close together");
-        }
-        if (inner.Ok())
-        {
-            chain.CreateChain(vertices.data(), int32(vertices.size()));
-        }
-        const bool hasPrev = inner.Flag("hasPrevVertex", false);
-        const bool hasNext = inner.Flag("hasNextVertex", false);
-        if (hasPrev)
-        {
-            chain.SetPrevVertex(inner.Vector("prevVertex", pe_jsonLengthLimit));
-        }
-        if (hasNext)
-        {
-            chain.SetNextVertex(inner.Vector("nextVertex", pe_jsonLengthLimit));
-        }
+        ReadChain(*shapeValue, &problem, &chain);
         shape = &chain;
     }
     else if (const Json::Value* shapeValue = member.Member("polygon"))
     {
-        peJsonMemberReader inner(*shapeValue, &problem, "polygon.");
-        const std::vector<peVec2> vertices = inner.Vertices("vertices");
-        if (inner.Ok() && (vertices.size() < 3 || vertices.size() > size_t(pe_polygonVertexLimit)))
-        {
-            inner.Reject("vertices", "does not hold 3 to 8 vertices");
-        }
-        if (inner.Ok())
-        {
-            polygon.Set(vertices.data(), int32(vertices.size()));
-            // Points whose hull encloses no area make the set operation fall back to
-            // a 2 × 2 box, which is not the shape the document holds.
-            if (!peJsonIsHullOf(polygon, vertices))
-            {
-                inner.Reject("vertices", "enclose no area");
-            }
-        }
+        ReadPolygon(*shapeValue, &problem, &polygon);
         shape = &polygon;
     }
 

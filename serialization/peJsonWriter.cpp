@@ -59,6 +59,162 @@ bool CouplesWrittenJoints(peGearJoint* gear, const std::map<peJoint*, int>& writ
            written.count(gear->GetJoint1()) != 0 && written.count(gear->GetJoint2()) != 0;
 }
 
+// The revolute joint's own members.
+void WriteRevolute(peJson& json, peJoint* joint, Json::Value& jointValue)
+{
+    const peBody* bodyA = joint->GetBodyA();
+    const peBody* bodyB = joint->GetBodyB();
+    peRevoluteJoint* revolute = static_cast<peRevoluteJoint*>(joint);
+    jointValue["type"] = "revolute";
+    json.vecToJson("anchorA", LocalPoint(bodyA, revolute->GetAnchorA()), jointValue);
+    json.vecToJson("anchorB", LocalPoint(bodyB, revolute->GetAnchorB()), jointValue);
+    json.floatToJson("refAngle", revolute->GetReferenceAngle(), jointValue);
+    json.floatToJson("jointSpeed", revolute->GetJointSpeed(), jointValue);
+    jointValue["enableLimit"] = revolute->IsLimitEnabled();
+    json.floatToJson("lowerLimit", revolute->GetLowerLimit(), jointValue);
+    json.floatToJson("upperLimit", revolute->GetUpperLimit(), jointValue);
+    jointValue["enableMotor"] = revolute->IsMotorEnabled();
+    json.floatToJson("motorSpeed", revolute->GetMotorSpeed(), jointValue);
+    json.floatToJson("maxMotorTorque", revolute->GetMaxMotorTorque(), jointValue);
+}
+
+// The prismatic joint's own members.
+void WritePrismatic(peJson& json, peJoint* joint, Json::Value& jointValue)
+{
+    const peBody* bodyA = joint->GetBodyA();
+    const peBody* bodyB = joint->GetBodyB();
+    pePrismaticJoint* prismatic = static_cast<pePrismaticJoint*>(joint);
+    jointValue["type"] = "prismatic";
+    json.vecToJson("anchorA", LocalPoint(bodyA, prismatic->GetAnchorA()), jointValue);
+    json.vecToJson("anchorB", LocalPoint(bodyB, prismatic->GetAnchorB()), jointValue);
+    json.vecToJson("localAxisA", prismatic->GetLocalAxisA(), jointValue);
+    json.floatToJson("refAngle", prismatic->GetReferenceAngle(), jointValue);
+    jointValue["enableLimit"] = prismatic->IsLimitEnabled();
+    json.floatToJson("lowerLimit", prismatic->GetLowerLimit(), jointValue);
+    json.floatToJson("upperLimit", prismatic->GetUpperLimit(), jointValue);
+    jointValue["enableMotor"] = prismatic->IsMotorEnabled();
+    json.floatToJson("maxMotorForce", prismatic->GetMaxMotorForce(), jointValue);
+    json.floatToJson("motorSpeed", prismatic->GetMotorSpeed(), jointValue);
+}
+
+// The distance joint's own members.
+void WriteDistance(peJson& json, peJoint* joint, Json::Value& jointValue)
+{
+    const peBody* bodyA = joint->GetBodyA();
+    const peBody* bodyB = joint->GetBodyB();
+    peDistanceJoint* distance = static_cast<peDistanceJoint*>(joint);
+    jointValue["type"] = "distance";
+    json.vecToJson("anchorA", LocalPoint(bodyA, distance->GetAnchorA()), jointValue);
+    json.vecToJson("anchorB", LocalPoint(bodyB, distance->GetAnchorB()), jointValue);
+    json.floatToJson("length", distance->GetLength(), jointValue);
+    json.floatToJson("frequency", distance->GetFrequency(), jointValue);
+    json.floatToJson("dampingRatio", distance->GetDampingRatio(), jointValue);
+}
+
+// The pulley joint's own members.
+void WritePulley(peJson& json, peJoint* joint, Json::Value& jointValue)
+{
+    const peBody* bodyA = joint->GetBodyA();
+    const peBody* bodyB = joint->GetBodyB();
+    pePulleyJoint* pulley = static_cast<pePulleyJoint*>(joint);
+    jointValue["type"] = "pulley";
+    json.vecToJson("groundAnchorA", pulley->GetGroundAnchorA(), jointValue);
+    json.vecToJson("groundAnchorB", pulley->GetGroundAnchorB(), jointValue);
+    json.vecToJson("anchorA", LocalPoint(bodyA, pulley->GetAnchorA()), jointValue);
+    json.vecToJson("anchorB", LocalPoint(bodyB, pulley->GetAnchorB()), jointValue);
+    // The current lengths, not the definition's.
+    json.floatToJson("lengthA", pulley->GetLengthA(), jointValue);
+    json.floatToJson("lengthB", pulley->GetLengthB(), jointValue);
+    json.floatToJson("ratio", pulley->GetRatio(), jointValue);
+}
+
+// The mouse joint's own members.
+void WriteMouse(peJson& json, peJoint* joint, Json::Value& jointValue)
+{
+    peMouseJoint* mouse = static_cast<peMouseJoint*>(joint);
+    jointValue["type"] = "mouse";
+    json.vecToJson("target", mouse->GetTarget(), jointValue);
+    // A world point, not a local one.
+    json.vecToJson("anchorB", mouse->GetAnchorB(), jointValue);
+    json.floatToJson("maxForce", mouse->GetMaxForce(), jointValue);
+    json.floatToJson("frequency", mouse->GetFrequency(), jointValue);
+    json.floatToJson("dampingRatio", mouse->GetDampingRatio(), jointValue);
+}
+
+// The gear joint's own members.
+void WriteGear(peJson& json, peJoint* joint, Json::Value& jointValue)
+{
+    peGearJoint* gear = static_cast<peGearJoint*>(joint);
+    jointValue["type"] = "gear";
+    jointValue["joint1"] = json.lookupJointIndex(gear->GetJoint1());
+    jointValue["joint2"] = json.lookupJointIndex(gear->GetJoint2());
+    // A plain number in compact mode too.
+    jointValue["ratio"] = double(gear->GetRatio());
+}
+
+// The wheel joint's own members.
+void WriteWheel(peJson& json, peJoint* joint, Json::Value& jointValue)
+{
+    const peBody* bodyA = joint->GetBodyA();
+    const peBody* bodyB = joint->GetBodyB();
+    peWheelJoint* wheel = static_cast<peWheelJoint*>(joint);
+    jointValue["type"] = "wheel";
+    json.vecToJson("anchorA", LocalPoint(bodyA, wheel->GetAnchorA()), jointValue);
+    json.vecToJson("anchorB", LocalPoint(bodyB, wheel->GetAnchorB()), jointValue);
+    json.vecToJson("localAxisA", wheel->GetLocalAxisA(), jointValue);
+    jointValue["enableMotor"] = wheel->IsMotorEnabled();
+    json.floatToJson("motorSpeed", wheel->GetMotorSpeed(), jointValue);
+    json.floatToJson("maxMotorTorque", wheel->GetMaxMotorTorque(), jointValue);
+    json.floatToJson("springFrequency", wheel->GetSpringFrequencyHz(), jointValue);
+    json.floatToJson("springDampingRatio", wheel->GetSpringDampingRatio(), jointValue);
+}
+
+// The weld joint's own members.
+void WriteWeld(peJson& json, peJoint* joint, Json::Value& jointValue)
+{
+    const peBody* bodyA = joint->GetBodyA();
+    const peBody* bodyB = joint->GetBodyB();
+    peWeldJoint* weld = static_cast<peWeldJoint*>(joint);
+    jointValue["type"] = "weld";
+    json.vecToJson("anchorA", LocalPoint(bodyA, weld->GetAnchorA()), jointValue);
+    json.vecToJson("anchorB", LocalPoint(bodyB, weld->GetAnchorB()), jointValue);
+    json.floatToJson("refAngle", weld->GetReferenceAngle(), jointValue);
+    // Optional, so that a rigid weld's element is what it always was.
+    if (weld->GetFrequency() != 0.0f)
+    {
+        json.floatToJson("frequency", weld->GetFrequency(), jointValue);
+    }
+    if (weld->GetDampingRatio() != 0.0f)
+    {
+        json.floatToJson("dampingRatio", weld->GetDampingRatio(), jointValue);
+    }
+}
+
+// The friction joint's own members.
+void WriteFriction(peJson& json, peJoint* joint, Json::Value& jointValue)
+{
+    const peBody* bodyA = joint->GetBodyA();
+    const peBody* bodyB = joint->GetBodyB();
+    peFrictionJoint* friction = static_cast<peFrictionJoint*>(joint);
+    jointValue["type"] = "friction";
+    json.vecToJson("anchorA", LocalPoint(bodyA, friction->GetAnchorA()), jointValue);
+    json.vecToJson("anchorB", LocalPoint(bodyB, friction->GetAnchorB()), jointValue);
+    json.floatToJson("maxForce", friction->GetMaxForce(), jointValue);
+    json.floatToJson("maxTorque", friction->GetMaxTorque(), jointValue);
+}
+
+// The rope joint's own members.
+void WriteRope(peJson& json, peJoint* joint, Json::Value& jointValue)
+{
+    const peBody* bodyA = joint->GetBodyA();
+    const peBody* bodyB = joint->GetBodyB();
+    peRopeJoint* rope = static_cast<peRopeJoint*>(joint);
+    jointValue["type"] = "rope";
+    json.vecToJson("anchorA", LocalPoint(bodyA, rope->GetAnchorA()), jointValue);
+    json.vecToJson("anchorB", LocalPoint(bodyB, rope->GetAnchorB()), jointValue);
+    json.floatToJson("maxLength", rope->GetMaxLength(), jointValue);
+}
+
 } // namespace
 
 std::string peJson::writeToString(peWorld* world)
@@ -374,145 +530,35 @@ Json::Value peJson::pej(peJoint* joint)
     switch (joint->GetType())
     {
     case peJointKind::revolute:
-    {
-        peRevoluteJoint* revolute = static_cast<peRevoluteJoint*>(joint);
-        jointValue["type"] = "revolute";
-        vecToJson("anchorA", LocalPoint(bodyA, revolute->GetAnchorA()), jointValue);
-        vecToJson("anchorB", LocalPoint(bodyB, revolute->GetAnchorB()), jointValue);
-        floatToJson("refAngle", revolute->GetReferenceAngle(), jointValue);
-        floatToJson("jointSpeed", revolute->GetJointSpeed(), jointValue);
-        jointValue["enableLimit"] = revolute->IsLimitEnabled();
-        floatToJson("lowerLimit", revolute->GetLowerLimit(), jointValue);
-        floatToJson("upperLimit", revolute->GetUpperLimit(), jointValue);
-        jointValue["enableMotor"] = revolute->IsMotorEnabled();
-        floatToJson("motorSpeed", revolute->GetMotorSpeed(), jointValue);
-        floatToJson("maxMotorTorque", revolute->GetMaxMotorTorque(), jointValue);
+        WriteRevolute(*this, joint, jointValue);
         break;
-    }
-
     case peJointKind::prismatic:
-    {
-        pePrismaticJoint* prismatic = static_cast<pePrismaticJoint*>(joint);
-        jointValue["type"] = "prismatic";
-        vecToJson("anchorA", LocalPoint(bodyA, prismatic->GetAnchorA()), jointValue);
-        vecToJson("anchorB", LocalPoint(bodyB, prismatic->GetAnchorB()), jointValue);
-        vecToJson("localAxisA", prismatic->GetLocalAxisA(), jointValue);
-        floatToJson("refAngle", prismatic->GetReferenceAngle(), jointValue);
-        jointValue["enableLimit"] = prismatic->IsLimitEnabled();
-        floatToJson("lowerLimit", prismatic->GetLowerLimit(), jointValue);
-        floatToJson("upperLimit", prismatic->GetUpperLimit(), jointValue);
-        jointValue["enableMotor"] = prismatic->IsMotorEnabled();
-        floatToJson("maxMotorForce", prismatic->GetMaxMotorForce(), jointValue);
-        floatToJson("motorSpeed", prismatic->GetMotorSpeed(), jointValue);
+        WritePrismatic(*this, joint, jointValue);
         break;
-    }
-
     case peJointKind::distance:
-    {
-        peDistanceJoint* distance = static_cast<peDistanceJoint*>(joint);
-        jointValue["type"] = "distance";
-        vecToJson("anchorA", LocalPoint(bodyA, distance->GetAnchorA()), jointValue);
-        vecToJson("anchorB", LocalPoint(bodyB, distance->GetAnchorB()), jointValue);
-        floatToJson("length", distance->GetLength(), jointValue);
-        floatToJson("frequency", distance->GetFrequency(), jointValue);
-        floatToJson("dampingRatio", distance->GetDampingRatio(), jointValue);
+        WriteDistance(*this, joint, jointValue);
         break;
-    }
-
     case peJointKind::pulley:
-    {
-        pePulleyJoint* pulley = static_cast<pePulleyJoint*>(joint);
-        jointValue["type"] = "pulley";
-        vecToJson("groundAnchorA", pulley->GetGroundAnchorA(), jointValue);
-        vecToJson("groundAnchorB", pulley->GetGroundAnchorB(), jointValue);
-        vecToJson("anchorA", LocalPoint(bodyA, pulley->GetAnchorA()), jointValue);
-        vecToJson("anchorB", LocalPoint(bodyB, pulley->GetAnchorB()), jointValue);
-        // The current lengths, not the definition's.
-        floatToJson("lengthA", pulley->GetLengthA(), jointValue);
-        floatToJson("lengthB", pulley->GetLengthB(), jointValue);
-        floatToJson("ratio", pulley->GetRatio(), jointValue);
+        WritePulley(*this, joint, jointValue);
         break;
-    }
-
     case peJointKind::mouse:
-    {
-        peMouseJoint* mouse = static_cast<peMouseJoint*>(joint);
-        jointValue["type"] = "mouse";
-        vecToJson("target", mouse->GetTarget(), jointValue);
-        // A world point, not a local one.
-        vecToJson("anchorB", mouse->GetAnchorB(), jointValue);
-        floatToJson("maxForce", mouse->GetMaxForce(), jointValue);
-        floatToJson("frequency", mouse->GetFrequency(), jointValue);
-        floatToJson("dampingRatio", mouse->GetDampingRatio(), jointValue);
+        WriteMouse(*this, joint, jointValue);
         break;
-    }
-
     case peJointKind::gear:
-    {
-        peGearJoint* gear = static_cast<peGearJoint*>(joint);
-        jointValue["type"] = "gear";
-        jointValue["joint1"] = lookupJointIndex(gear->GetJoint1());
-        jointValue["joint2"] = lookupJointIndex(gear->GetJoint2());
-        // A plain number in compact mode too.
-        jointValue["ratio"] = double(gear->GetRatio());
+        WriteGear(*this, joint, jointValue);
         break;
-    }
-
     case peJointKind::wheel:
-    {
-        peWheelJoint* wheel = static_cast<peWheelJoint*>(joint);
-        jointValue["type"] = "wheel";
-        vecToJson("anchorA", LocalPoint(bodyA, wheel->GetAnchorA()), jointValue);
-        vecToJson("anchorB", LocalPoint(bodyB, wheel->GetAnchorB()), jointValue);
-        vecToJson("localAxisA", wheel->GetLocalAxisA(), jointValue);
-        jointValue["enableMotor"] = wheel->IsMotorEnabled();
-        floatToJson("motorSpeed", wheel->GetMotorSpeed(), jointValue);
-        floatToJson("maxMotorTorque", wheel->GetMaxMotorTorque(), jointValue);
-        floatToJson("springFrequency", wheel->GetSpringFrequencyHz(), jointValue);
-        floatToJson("springDampingRatio", wheel->GetSpringDampingRatio(), jointValue);
+        WriteWheel(*this, joint, jointValue);
         break;
-    }
-
     case peJointKind::weld:
-    {
-        peWeldJoint* weld = static_cast<peWeldJoint*>(joint);
-        jointValue["type"] = "weld";
-        vecToJson("anchorA", LocalPoint(bodyA, weld->GetAnchorA()), jointValue);
-        vecToJson("anchorB", LocalPoint(bodyB, weld->GetAnchorB()), jointValue);
-        floatToJson("refAngle", weld->GetReferenceAngle(), jointValue);
-        // Optional, so that a rigid weld's element is what it always was.
-        if (weld->GetFrequency() != 0.0f)
-        {
-            floatToJson("frequency", weld->GetFrequency(), jointValue);
-        }
-        if (weld->GetDampingRatio() != 0.0f)
-        {
-            floatToJson("dampingRatio", weld->GetDampingRatio(), jointValue);
-        }
+        WriteWeld(*this, joint, jointValue);
         break;
-    }
-
     case peJointKind::friction:
-    {
-        peFrictionJoint* friction = static_cast<peFrictionJoint*>(joint);
-        jointValue["type"] = "friction";
-        vecToJson("anchorA", LocalPoint(bodyA, friction->GetAnchorA()), jointValue);
-        vecToJson("anchorB", LocalPoint(bodyB, friction->GetAnchorB()), jointValue);
-        floatToJson("maxForce", friction->GetMaxForce(), jointValue);
-        floatToJson("maxTorque", friction->GetMaxTorque(), jointValue);
+        WriteFriction(*this, joint, jointValue);
         break;
-    }
-
     case peJointKind::rope:
-    {
-        peRopeJoint* rope = static_cast<peRopeJoint*>(joint);
-        jointValue["type"] = "rope";
-        vecToJson("anchorA", LocalPoint(bodyA, rope->GetAnchorA()), jointValue);
-        vecToJson("anchorB", LocalPoint(bodyB, rope->GetAnchorB()), jointValue);
-        floatToJson("maxLength", rope->GetMaxLength(), jointValue);
+        WriteRope(*this, joint, jointValue);
         break;
-    }
-
     default:
         peLog("Unknown joint type not stored in snapshot : %d\n", int(joint->GetType()));
         break;

@@ -4,6 +4,7 @@
 #include "app/framework/DebugDraw.h"
 #include "app/framework/HeadlessShellHost.h"
 #include "app/framework/LargeWorlds.h"
+#include "app/framework/SessionRecording.h"
 #include "app/framework/Settings.h"
 #include "app/framework/Test.h"
 #include "app/framework/WorldChecksum.h"
@@ -11,6 +12,7 @@
 #include "engine/common/peThreadPool.h"
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peWorld.h"
+#include "engine/dynamics/snapshot/peSnapshot.h"
 
 #if defined(PENDRA_HAVE_JSON)
 #include "serialization/peJson.h"
@@ -38,11 +40,13 @@ const char* const s_usage =
     "       pendra-run --scene TITLE_OR_INDEX --steps N [options] [--keys \"S:k S:-k ...\"]\n"
     "                  [--text last|all|none]\n"
     "       pendra-run --world FILE.json --steps N [options]\n"
+    "       pendra-run --snapshot-in FILE --steps N [options]\n"
+    "       pendra-run --replay FILE [--text last|all|none] [--snapshot-out FILE]\n"
     "options: --hz F (5..200, default 60)  --vel-iters N (1..500, default 8)\n"
     "         --pos-iters N (0..100, default 3)  --warm-starting 0|1  --toi 0|1\n"
     "         --sub-stepping 0|1  --workers N (1..256, default 1)\n"
     "         --json-out FILE [--json-numbers hex|decimal] [--strict-json]\n"
-    "         --dump\n";
+    "         --dump  --snapshot-out FILE (the final world's exact state)\n";
 
 // The largest --world document read; its value tree takes many times the text.
 const long s_worldByteLimit = 64L * 1024 * 1024;
@@ -77,6 +81,13 @@ struct Options
     const char* scene = nullptr;
     const char* world = nullptr;
     const char* jsonOut = nullptr;
+    const char* snapshotIn = nullptr;
+    const char* snapshotOut = nullptr;
+    const char* replay = nullptr;
+    /// Which world switches the command line set; a snapshot keeps its own otherwise.
+    bool warmStartingGiven = false;
+    bool toiGiven = false;
+    bool subSteppingGiven = false;
     const char* jsonNumbers = nullptr; // --json-out's numbers: "hex" (exact) or "decimal"
     bool strictJson = false;
     bool dump = false;
@@ -221,6 +232,18 @@ int ParseArguments(int argc, char** argv, Options* options)
         {
             options->jsonOut = value;
         }
+        else if (strcmp(name, "--snapshot-in") == 0)
+        {
+            options->snapshotIn = value;
+        }
+        else if (strcmp(name, "--snapshot-out") == 0)
+        {
+            options->snapshotOut = value;
+        }
+        else if (strcmp(name, "--replay") == 0)
+        {
+            options->replay = value;
+        }
         else if (strcmp(name, "--json-numbers") == 0)
         {
             valid = strcmp(value, "hex") == 0 || strcmp(value, "decimal") == 0;
@@ -245,14 +268,17 @@ int ParseArguments(int argc, char** argv, Options* options)
         else if (strcmp(name, "--warm-starting") == 0)
         {
             valid = ParseSwitch(value, &settings.warmStarting);
+            options->warmStartingGiven = true;
         }
         else if (strcmp(name, "--toi") == 0)
         {
             valid = ParseSwitch(value, &settings.timeOfImpact);
+            options->toiGiven = true;
         }
         else if (strcmp(name, "--sub-stepping") == 0)
         {
             valid = ParseSwitch(value, &settings.subStepping);
+            options->subSteppingGiven = true;
         }
         else if (strcmp(name, "--workers") == 0)
         {
@@ -312,9 +338,21 @@ int ParseArguments(int argc, char** argv, Options* options)
         }
         return e_success;
     }
-    if ((options->scene == nullptr) == (options->world == nullptr))
+    int32 sources = (options->scene != nullptr ? 1 : 0) + (options->world != nullptr ? 1 : 0) +
+                    (options->snapshotIn != nullptr ? 1 : 0) + (options->replay != nullptr ? 1 : 0);
+    if (sources != 1)
     {
-        return UsageError("%s", "give exactly one of --list, --scene and --world");
+        return UsageError("%s", "give exactly one of --list, --scene, --world, --snapshot-in "
+                                "and --replay");
+    }
+    if (options->replay != nullptr)
+    {
+        // The recording holds its scene, its settings and its inputs.
+        if (options->steps >= 0 || !options->keys.empty())
+        {
+            return UsageError("%s", "--replay takes its frames and input from the recording");
+        }
+        return e_success;
     }
     if (options->steps < 0)
     {
@@ -328,7 +366,7 @@ int ParseArguments(int argc, char** argv, Options* options)
     {
         return UsageError("%s", "--json-numbers needs --json-out FILE");
     }
-    if (options->world != nullptr && (!options->keys.empty() || options->textGiven))
+    if (options->scene == nullptr && (!options->keys.empty() || options->textGiven))
     {
         return UsageError("%s", "--keys and --text apply to scenes only");
     }
@@ -429,6 +467,19 @@ int WriteOutputs(peWorld* world, const Options& options)
         }
 #endif
     }
+    if (options.snapshotOut != nullptr)
+    {
+        std::vector<uint8> bytes;
+        peSaveSnapshot(world, &bytes);
+        FILE* file = fopen(options.snapshotOut, "wb");
+        bool written = file != nullptr && fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        if (file == nullptr || fclose(file) != 0 || !written)
+        {
+            fprintf(stderr, "pendra-run: cannot write '%s': %s\n", options.snapshotOut,
+                    strerror(errno));
+            return e_fileError;
+        }
+    }
     if (options.dump)
     {
         world->Dump();
@@ -436,7 +487,6 @@ int WriteOutputs(peWorld* world, const Options& options)
     return e_success;
 }
 
-#if defined(PENDRA_HAVE_JSON)
 // Reads a --world file: a regular file or a pipe of at most s_worldByteLimit bytes.
 // Anything else (a device that never ends, a directory) is refused with a message.
 bool ReadWorldText(const char* path, std::string* text)
@@ -489,7 +539,27 @@ bool ReadWorldText(const char* path, std::string* text)
     }
     return true;
 }
-#endif
+
+// Steps a world as --world and --snapshot-in do: the options' step length and iterations, and
+// the world switches the options name.
+int StepAndReport(peWorld* world, const Options& options)
+{
+    const Settings& settings = options.settings;
+    float32 timeStep = 1.0f / settings.stepHertz;
+    // Not part of the result: every worker count gives the same bits.
+    world->SetWorkerCount(settings.workerCount);
+    peProfile peak;
+    peProfile sum;
+    memset(&peak, 0, sizeof(peak));
+    memset(&sum, 0, sizeof(sum));
+    for (int32 i = 0; i < options.steps; ++i)
+    {
+        world->Step(timeStep, settings.velocityIters, settings.positionIters);
+        AccumulateProfile(world->GetProfile(), &peak, &sum);
+    }
+    PrintSummary(world, options.steps, peak, sum);
+    return WriteOutputs(world, options);
+}
 
 int RunScene(const Options& options)
 {
@@ -568,28 +638,90 @@ int RunWorld(const Options& options)
     }
 
     const Settings& settings = options.settings;
-    float32 timeStep = 1.0f / settings.stepHertz;
     world->SetWarmStarting(settings.warmStarting > 0);
     world->SetContinuousPhysics(settings.timeOfImpact > 0);
     world->SetSubStepping(settings.subStepping > 0);
-    world->SetWorkerCount(settings.workerCount);
-    peProfile peak;
-    peProfile sum;
-    memset(&peak, 0, sizeof(peak));
-    memset(&sum, 0, sizeof(sum));
-    for (int32 i = 0; i < options.steps; ++i)
-    {
-        world->Step(timeStep, settings.velocityIters, settings.positionIters);
-        AccumulateProfile(world->GetProfile(), &peak, &sum);
-    }
-
-    PrintSummary(world, options.steps, peak, sum);
-    int status = WriteOutputs(world, options);
+    int status = StepAndReport(world, options);
     delete world;
     return status;
 #else
     return UsageError("%s: this build has no JSON support", options.world);
 #endif
+}
+
+// Plays a session recorded in the test application and says whether it ends on the recorded
+// bits.
+int RunReplay(const Options& options)
+{
+    SessionRecording recording;
+    std::string message;
+    if (!recording.ReadFile(options.replay, &message))
+    {
+        fprintf(stderr, "pendra-run: %s\n", message.c_str());
+        return e_fileError;
+    }
+    Test::SetRendererFactory(nullptr);
+    HeadlessShellHost host;
+    Shell shell(g_testEntries, &host);
+    if (!shell.StartReplay(recording, &message))
+    {
+        fprintf(stderr, "pendra-run: '%s' cannot be replayed: %s\n", options.replay,
+                message.c_str());
+        return e_fileError;
+    }
+    Test* test = shell.GetTest();
+    HeadlessDebugDraw* renderer = static_cast<HeadlessDebugDraw*>(test->GetRenderer());
+    for (int32 frame = 0; frame < recording.frames; ++frame)
+    {
+        renderer->BeginFrame();
+        shell.StepFrame();
+        if (options.text == TextMode::all ||
+            (options.text == TextMode::last && frame == recording.frames - 1))
+        {
+            PrintText(*renderer);
+        }
+    }
+    PrintSummary(test->GetWorld(), recording.frames, test->GetPeakProfile(), test->GetSumProfile());
+    printf("recorded checksum: %016llx\n", static_cast<unsigned long long>(recording.checksum));
+    int status = WriteOutputs(test->GetWorld(), options);
+    if (WorldChecksum(test->GetWorld()) != recording.checksum)
+    {
+        fprintf(stderr, "pendra-run: the replay of '%s' ends on other bits than the recording\n",
+                options.replay);
+        return e_fileError;
+    }
+    return status;
+}
+
+int RunSnapshot(const Options& options)
+{
+    std::string text;
+    if (!ReadWorldText(options.snapshotIn, &text))
+    {
+        return e_fileError;
+    }
+    peWorld world(peVec2(0.0f, 0.0f));
+    std::string message;
+    if (!peRestoreSnapshot(&world, text.data(), text.size(), nullptr, &message))
+    {
+        fprintf(stderr, "pendra-run: '%s' is not a snapshot this build reads: %s\n",
+                options.snapshotIn, message.c_str());
+        return e_fileError;
+    }
+    const Settings& settings = options.settings;
+    if (options.warmStartingGiven)
+    {
+        world.SetWarmStarting(settings.warmStarting > 0);
+    }
+    if (options.toiGiven)
+    {
+        world.SetContinuousPhysics(settings.timeOfImpact > 0);
+    }
+    if (options.subSteppingGiven)
+    {
+        world.SetSubStepping(settings.subStepping > 0);
+    }
+    return StepAndReport(&world, options);
 }
 
 // Every byte of standard output is part of the result: a full or closed output is
@@ -640,6 +772,14 @@ int Run(int argc, char** argv)
         return e_success;
     }
 
+    if (options.snapshotIn != nullptr)
+    {
+        return RunSnapshot(options);
+    }
+    if (options.replay != nullptr)
+    {
+        return RunReplay(options);
+    }
     return options.scene != nullptr ? RunScene(options) : RunWorld(options);
 }
 } // namespace

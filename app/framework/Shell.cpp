@@ -4,11 +4,15 @@
 #include "app/framework/Panel.h"
 #include "app/framework/SceneKit.h"
 #include "app/framework/Test.h"
+#include "app/framework/WorldChecksum.h"
+#include "engine/dynamics/joints/peMouseJoint.h"
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peFixture.h"
 #include "engine/dynamics/peWorld.h"
+#include "engine/dynamics/snapshot/peSnapshot.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -57,6 +61,8 @@ void Shell::CreateTest()
         return;
     }
     m_entry = m_entries + m_testIndex;
+    // A saved state belongs to the world it came from.
+    m_savedState.clear();
     // Every scene the shell starts draws the same random layout, whatever ran before it.
     SeedRandom(1);
     m_test = m_entry->factory();
@@ -155,6 +161,24 @@ void Shell::StepFrame()
     m_test->BeginTextFrame(firstTextRow);
     m_test->GetRenderer()->ResetDrawnBounds();
 
+    if (m_mode == Mode::replaying)
+    {
+        DeliverReplayInput();
+    }
+    else if (m_mode == Mode::recording)
+    {
+        SessionSettings settings = SessionSettings::From(m_settings);
+        if (!(settings == m_recordedSettings))
+        {
+            SessionEvent event;
+            event.frame = m_frame;
+            event.kind = SessionInput::settings;
+            event.settings = settings;
+            m_recording.events.push_back(event);
+            m_recordedSettings = settings;
+        }
+    }
+
     peVec2 oldCentre = m_settings.cameraCentre;
     m_test->Step(&m_settings);
     if (oldCentre != m_settings.cameraCentre)
@@ -166,6 +190,28 @@ void Shell::StepFrame()
         m_test->DrawTextLine("Nothing in view: press %c or Fit to find the bodies", fitKey);
     }
     m_test->DrawTitle(titleX, titleY, m_entry->title);
+
+    if (m_mode != Mode::live)
+    {
+        ++m_frame;
+        if (m_mode == Mode::replaying)
+        {
+            m_test->DrawTextLine("Replay: frame %d of %d (F8 stops)", m_frame, m_recording.frames);
+            if (m_frame >= m_recording.frames)
+            {
+                FinishReplay();
+            }
+        }
+        else
+        {
+            m_test->DrawTextLine("Recording: frame %d (F7 stops and writes %s)", m_frame,
+                                 m_recordingPath.c_str());
+        }
+    }
+    if (!m_sessionStatus.empty())
+    {
+        m_test->DrawTextLine("%s", m_sessionStatus.c_str());
+    }
     if (m_showHelp)
     {
         DrawHelpOverlay(m_test->GetRenderer(), m_entry->title, m_test->GetSceneText());
@@ -251,6 +297,8 @@ void Shell::EndFrame()
     {
         return;
     }
+    StopRecording();
+    m_mode = Mode::live;
     m_testIndex = peClamp(m_testSelection, 0, m_testCount - 1);
     m_testSelection = m_testIndex;
     CreateTest();
@@ -301,7 +349,7 @@ void Shell::Keyboard(unsigned char key)
         break;
 
     case ' ':
-        if (m_test != nullptr)
+        if (m_test != nullptr && Input(SessionInput::bomb, key, peVec2_zero))
         {
             m_test->LaunchBomb();
         }
@@ -328,7 +376,7 @@ void Shell::Keyboard(unsigned char key)
         break;
 
     default:
-        if (m_test != nullptr)
+        if (m_test != nullptr && Input(SessionInput::keyDown, key, peVec2_zero))
         {
             m_test->Keyboard(key);
         }
@@ -338,7 +386,7 @@ void Shell::Keyboard(unsigned char key)
 
 void Shell::KeyboardUp(unsigned char key)
 {
-    if (m_test != nullptr)
+    if (m_test != nullptr && Input(SessionInput::keyUp, key, peVec2_zero))
     {
         m_test->KeyboardUp(key);
     }
@@ -346,6 +394,33 @@ void Shell::KeyboardUp(unsigned char key)
 
 void Shell::KeyboardSpecial(int32 key)
 {
+    std::string message;
+    switch (key)
+    {
+    case e_keyF5:
+        SaveState();
+        return;
+    case e_keyF6:
+        Rewind();
+        return;
+    case e_keyF7:
+        ToggleRecording();
+        return;
+    case e_keyF8:
+        if (m_mode == Mode::replaying)
+        {
+            m_mode = Mode::live;
+            m_sessionStatus = "Replay stopped";
+        }
+        else
+        {
+            StartReplay(&message);
+        }
+        return;
+    default:
+        break;
+    }
+
     peVec2& centre = m_settings.cameraCentre;
     switch (key)
     {
@@ -387,14 +462,17 @@ void Shell::Mouse(int32 button, int32 state, int32 modifiers, int32 x, int32 y)
             // Shift together with another modifier counts as a plain press.
             if (modifiers == e_shiftModifier)
             {
-                m_test->ShiftMouseDown(p);
+                if (Input(SessionInput::shiftMouseDown, 0, p))
+                {
+                    m_test->ShiftMouseDown(p);
+                }
             }
-            else
+            else if (Input(SessionInput::mouseDown, 0, p))
             {
                 m_test->MouseDown(p);
             }
         }
-        else if (state == e_buttonUp)
+        else if (state == e_buttonUp && Input(SessionInput::mouseUp, 0, p))
         {
             m_test->MouseUp(p);
         }
@@ -416,7 +494,7 @@ void Shell::Mouse(int32 button, int32 state, int32 modifiers, int32 x, int32 y)
 void Shell::MouseMotion(int32 x, int32 y)
 {
     peVec2 p = ConvertScreenToWorld(x, y);
-    if (m_test != nullptr)
+    if (m_test != nullptr && Input(SessionInput::mouseMove, 0, p))
     {
         m_test->MouseMove(p);
     }
@@ -472,6 +550,8 @@ void Shell::SingleStep()
 
 void Shell::Restart()
 {
+    StopRecording();
+    m_mode = Mode::live;
     CreateTest();
     UpdateProjection();
 }
@@ -484,4 +564,273 @@ void Shell::SelectTest(int32 index)
 void Shell::Exit(int32 status)
 {
     m_host->Quit(status);
+}
+
+namespace
+{
+
+// Position counted from the oldest object, the numbering snapshots use; -1 when absent.
+template <typename Node> int32 IndexFromOldest(const Node* list, const Node* node)
+{
+    int32 position = -1;
+    int32 count = 0;
+    for (const Node* n = list; n != nullptr; n = n->GetNext(), ++count)
+    {
+        if (n == node)
+        {
+            position = count;
+        }
+    }
+    return position < 0 ? -1 : count - 1 - position;
+}
+
+// Finds the bomb and the drag joint among the restored objects by their saved indices.
+class RestoredObjects : public peSnapshotListener
+{
+public:
+    RestoredObjects(int32 bomb, int32 drag) : m_bombIndex(bomb), m_dragIndex(drag) {}
+    void RestoredBody(peBody* body, int32 index) override
+    {
+        if (index == m_bombIndex)
+        {
+            bomb = body;
+        }
+    }
+    void RestoredJoint(peJoint* joint, int32 index) override
+    {
+        if (index == m_dragIndex && joint->GetType() == peJointKind::mouse)
+        {
+            drag = static_cast<peMouseJoint*>(joint);
+        }
+    }
+    peBody* bomb = nullptr;
+    peMouseJoint* drag = nullptr;
+
+private:
+    int32 m_bombIndex;
+    int32 m_dragIndex;
+};
+
+} // namespace
+
+void Shell::SaveState()
+{
+    if (m_test == nullptr)
+    {
+        return;
+    }
+    if (m_mode != Mode::live)
+    {
+        m_sessionStatus = "Saving (F5) is off while recording or replaying";
+        return;
+    }
+    peWorld* world = m_test->GetWorld();
+    peSaveSnapshot(world, &m_savedState);
+    m_savedBomb = IndexFromOldest<peBody>(world->GetBodyList(), m_test->GetBomb());
+    m_savedDragJoint = IndexFromOldest<peJoint>(world->GetJointList(), m_test->GetDragJoint());
+    char text[96];
+    snprintf(text, sizeof(text), "State saved: %d bytes (F6 rewinds)", int(m_savedState.size()));
+    m_sessionStatus = text;
+}
+
+bool Shell::Rewind()
+{
+    if (m_test == nullptr || m_savedState.empty())
+    {
+        m_sessionStatus = "Nothing to rewind to: save with F5 first";
+        return false;
+    }
+    if (m_mode != Mode::live)
+    {
+        m_sessionStatus = "Rewinding (F6) is off while recording or replaying";
+        return false;
+    }
+    RestoredObjects restored(m_savedBomb, m_savedDragJoint);
+    std::string message;
+    if (!peRestoreSnapshot(m_test->GetWorld(), m_savedState.data(), m_savedState.size(),
+                           &restored, &message))
+    {
+        m_sessionStatus = "Rewind refused: " + message;
+        return false;
+    }
+    m_test->OnWorldRestored(restored.bomb, restored.drag);
+    m_sessionStatus = "Rewound to the saved state";
+    return true;
+}
+
+bool Shell::Input(SessionInput kind, unsigned char key, const peVec2& point)
+{
+    if (m_mode == Mode::replaying)
+    {
+        return false;
+    }
+    if (m_mode == Mode::recording)
+    {
+        SessionEvent event;
+        event.frame = m_frame;
+        event.kind = kind;
+        event.key = key;
+        event.point = point;
+        m_recording.events.push_back(event);
+    }
+    return true;
+}
+
+void Shell::ToggleRecording()
+{
+    if (m_mode == Mode::recording)
+    {
+        StopRecording();
+        return;
+    }
+    if (m_testCount == 0)
+    {
+        return;
+    }
+    m_mode = Mode::live;
+    CreateTest();
+    UpdateProjection();
+    m_recording = SessionRecording();
+    m_recording.scene = m_entry->title;
+    peSaveSnapshot(m_test->GetWorld(), &m_recording.snapshot);
+    m_settings.stepHertz = m_settingsHz;
+    m_recordedSettings = SessionSettings::From(m_settings);
+    SessionEvent start;
+    start.kind = SessionInput::settings;
+    start.settings = m_recordedSettings;
+    m_recording.events.push_back(start);
+    m_frame = 0;
+    m_mode = Mode::recording;
+    m_sessionStatus.clear();
+}
+
+void Shell::StopRecording()
+{
+    if (m_mode != Mode::recording)
+    {
+        return;
+    }
+    m_mode = Mode::live;
+    m_recording.frames = m_frame;
+    m_recording.checksum = WorldChecksum(m_test->GetWorld());
+    std::string message;
+    if (m_recording.WriteFile(m_recordingPath.c_str(), &message))
+    {
+        char text[160];
+        snprintf(text, sizeof(text), "Recorded %d frames to %s (F8 replays)", m_frame,
+                 m_recordingPath.c_str());
+        m_sessionStatus = text;
+    }
+    else
+    {
+        m_sessionStatus = "Recording not written: " + message;
+    }
+}
+
+bool Shell::StartReplay(std::string* message)
+{
+    SessionRecording recording;
+    if (!recording.ReadFile(m_recordingPath.c_str(), message))
+    {
+        m_sessionStatus = "No replay: " + *message;
+        return false;
+    }
+    return StartReplay(recording, message);
+}
+
+bool Shell::StartReplay(const SessionRecording& recording, std::string* message)
+{
+    int32 index = -1;
+    for (int32 i = 0; i < m_testCount; ++i)
+    {
+        if (recording.scene == m_entries[i].title)
+        {
+            index = i;
+        }
+    }
+    if (index < 0)
+    {
+        *message = "the recording's scene '" + recording.scene + "' is not in this build";
+        m_sessionStatus = "No replay: " + *message;
+        return false;
+    }
+    // The snapshot is checked before anything changes.
+    peSnapshotInfo info;
+    if (!peReadSnapshotInfo(recording.snapshot.data(), recording.snapshot.size(), &info, message))
+    {
+        m_sessionStatus = "No replay: " + *message;
+        return false;
+    }
+    StopRecording();
+    m_testIndex = index;
+    m_testSelection = index;
+    m_host->SyncPanel();
+    CreateTest();
+    UpdateProjection();
+    // The scene as it was built when recording started; restored over it, the world is also
+    // exactly the recorded one should the scene's construction have changed since.
+    if (!peRestoreSnapshot(m_test->GetWorld(), recording.snapshot.data(),
+                           recording.snapshot.size(), nullptr, message))
+    {
+        m_sessionStatus = "No replay: " + *message;
+        return false;
+    }
+    m_test->OnWorldRestored(nullptr, nullptr);
+    m_recording = recording;
+    m_frame = 0;
+    m_nextEvent = 0;
+    m_mode = Mode::replaying;
+    m_sessionStatus.clear();
+    if (m_recording.frames == 0)
+    {
+        FinishReplay();
+    }
+    return true;
+}
+
+void Shell::DeliverReplayInput()
+{
+    const std::vector<SessionEvent>& events = m_recording.events;
+    for (; m_nextEvent < events.size() && events[m_nextEvent].frame <= m_frame; ++m_nextEvent)
+    {
+        const SessionEvent& e = events[m_nextEvent];
+        switch (e.kind)
+        {
+        case SessionInput::keyDown:
+            m_test->Keyboard(e.key);
+            break;
+        case SessionInput::keyUp:
+            m_test->KeyboardUp(e.key);
+            break;
+        case SessionInput::mouseDown:
+            m_test->MouseDown(e.point);
+            break;
+        case SessionInput::shiftMouseDown:
+            m_test->ShiftMouseDown(e.point);
+            break;
+        case SessionInput::mouseUp:
+            m_test->MouseUp(e.point);
+            break;
+        case SessionInput::mouseMove:
+            m_test->MouseMove(e.point);
+            break;
+        case SessionInput::bomb:
+            m_test->LaunchBomb();
+            break;
+        case SessionInput::settings:
+            e.settings.ApplyTo(&m_settings);
+            m_settingsHz = e.settings.stepHertz;
+            break;
+        }
+    }
+}
+
+void Shell::FinishReplay()
+{
+    m_mode = Mode::live;
+    bool same = WorldChecksum(m_test->GetWorld()) == m_recording.checksum;
+    char text[128];
+    snprintf(text, sizeof(text), "Replayed %d frames: %s", m_recording.frames,
+             same ? "the same bits as the recording" : "DIFFERENT from the recording");
+    m_sessionStatus = text;
 }

@@ -1,8 +1,12 @@
 #ifndef SHELL_H
 #define SHELL_H
 
+#include "app/framework/SessionRecording.h"
 #include "app/framework/Settings.h"
 #include "engine/common/peMath.h"
+
+#include <string>
+#include <vector>
 
 class Panel;
 class Test;
@@ -35,6 +39,10 @@ enum ShellModifier
 enum ShellSpecialKey
 {
     e_keyF1 = 1,
+    e_keyF5 = 5, ///< save the world's state
+    e_keyF6 = 6, ///< rewind to the saved state
+    e_keyF7 = 7, ///< start or stop recording the session
+    e_keyF8 = 8, ///< replay the last recording
     e_keyLeft = 100,
     e_keyUp = 101,
     e_keyRight = 102,
@@ -134,6 +142,31 @@ public:
     /// Chooses the scene of row index as the list box does: the switch happens in EndFrame.
     void SelectTest(int32 index);
 
+    /// F5: keeps a snapshot of the running scene's world.
+    void SaveState();
+    /// F6: puts the world back to the saved state (the scene's own variables stay);
+    /// false when nothing was saved since the scene started.
+    bool Rewind();
+    /// F7: restarts the scene and records its initial world and every input from
+    /// then on; pressed again (or on a restart or scene switch), stops and writes the
+    /// recording to the recording path.
+    void ToggleRecording();
+    /// F8: plays the recording at the recording path from its start.
+    bool StartReplay(std::string* message);
+    /// Plays recording: switches to its scene, restores its initial world and gives the scene
+    /// the recorded input frame by frame; false (nothing changed) when its scene is unknown or
+    /// its snapshot is refused.
+    bool StartReplay(const SessionRecording& recording, std::string* message);
+    /// Where ToggleRecording writes and F8 reads.
+    void SetRecordingPath(const std::string& path) { m_recordingPath = path; }
+    const std::string& GetRecordingPath() const { return m_recordingPath; }
+    bool IsRecording() const { return m_mode == Mode::recording; }
+    bool IsReplaying() const { return m_mode == Mode::replaying; }
+    /// What the last save, rewind, recording or replay did, for the screen.
+    const std::string& GetSessionStatus() const { return m_sessionStatus; }
+    /// The recording being made or played.
+    const SessionRecording& GetRecording() const { return m_recording; }
+
     /// Recomputes the world rectangle from the camera and hands it to the host.
     void UpdateProjection();
     /// The world point (metres) under window pixel (x, y), y counted down from the top.
@@ -153,7 +186,20 @@ public:
     int32 GetHeight() const { return m_height; }
 
 private:
+    enum class Mode
+    {
+        live,
+        recording,
+        replaying
+    };
+
     void CreateTest();
+    /// Records an input while recording; false while replaying, when live input is ignored.
+    bool Input(SessionInput kind, unsigned char key, const peVec2& point);
+    void StopRecording();
+    /// The recorded inputs of this frame, then the recorded settings.
+    void DeliverReplayInput();
+    void FinishReplay();
     bool GetWorldBounds(peAABB* bounds) const;
 
     const SceneEntry* m_entries;
@@ -175,6 +221,17 @@ private:
     int32 m_viewY = 0;
     int32 m_viewWidth = startWidth - panelWidth;
     int32 m_viewHeight = startHeight;
+
+    std::vector<uint8> m_savedState;
+    int32 m_savedBomb = -1;     ///< the bomb's body index in the saved state, or -1
+    int32 m_savedDragJoint = -1; ///< the drag joint's index in the saved state, or -1
+    Mode m_mode = Mode::live;
+    SessionRecording m_recording;
+    SessionSettings m_recordedSettings;
+    int32 m_frame = 0;          ///< frames recorded or replayed so far
+    size_t m_nextEvent = 0;     ///< the next recorded input to replay
+    std::string m_recordingPath = "pendra-session.prec";
+    std::string m_sessionStatus;
 };
 
 #endif

@@ -529,3 +529,36 @@ void Test::LaunchBomb(const peVec2& position, const peVec2& velocity)
     m_bombBody = MakeBullet(m_world, position, velocity);
     AddCircle(m_bombBody, 0.3f, 20.0f);
 }
+
+void Test::OnWorldRestored(peBody* bomb, peMouseJoint* drag)
+{
+    m_bombBody = bomb;
+    m_dragJoint = drag;
+    m_bombAiming = false;
+    m_contactCount = 0;
+    WorldRestored();
+}
+
+bool Test::HasBody(const peBody* body) const
+{
+    for (const peBody* b = m_world->GetBodyList(); b != nullptr; b = b->GetNext())
+    {
+        if (b == body)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Test::HasJoint(const peJoint* joint) const
+{
+    for (const peJoint* j = m_world->GetJointList(); j != nullptr; j = j->GetNext())
+    {
+        if (j == joint)
+        {
+            return true;
+        }
+    }
+    return false;
+}

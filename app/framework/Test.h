@@ -144,6 +144,13 @@ public:
     /// A joint destroyed implicitly with one of its bodies, other than the drag joint.
     virtual void JointDestroyed(peJoint* joint) { peNotUsed(joint); }
 
+    /// The world was just restored from a snapshot (the shell's rewind and replay): the bomb
+    /// and the drag joint are the snapshot's (null for none); then WorldRestored runs.
+    void OnWorldRestored(peBody* bomb, peMouseJoint* drag);
+    /// Whether the body (the joint) is in the world now.
+    bool HasBody(const peBody* body) const;
+    bool HasJoint(const peJoint* joint) const;
+
     /// Draws the title text at window pixel (x, y).
     void DrawTitle(int32 x, int32 y, const char* text);
     /// Shift with the left button at p: starts aiming a bomb unless a drag is active.
@@ -216,6 +223,12 @@ protected:
     peProfile m_sumProfile;
     peProfile m_lastProfile;
     ProfileHistory m_profileHistory;
+
+    /// For a scene that keeps pointers to bodies or joints it made or destroyed while running:
+    /// after a restore, objects made since the snapshot are gone and objects destroyed since
+    /// are back (as new objects), so such pointers are found again here. The scene's other
+    /// variables stay as they are.
+    virtual void WorldRestored() {}
 
 private:
     std::vector<std::string> m_sceneText;

@@ -9,6 +9,8 @@
 #include <GL/freeglut.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -148,6 +150,21 @@ int main(int argc, char** argv)
     glutMouseWheelFunc(MouseWheel);
 
     testbed.BuildPanel(panel->GetPanel());
+
+    // What GLUT leaves of the command line: --replay FILE plays a recorded session (and is
+    // where F7 records and F8 replays from).
+    for (int i = 1; i + 1 < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--replay") == 0)
+        {
+            testbed.SetRecordingPath(argv[i + 1]);
+            std::string message;
+            if (!testbed.StartReplay(&message))
+            {
+                std::fprintf(stderr, "pendra-testbed: %s\n", message.c_str());
+            }
+        }
+    }
 
     glutTimerFunc(framePeriod, Timer, 0);
     glutMainLoop();

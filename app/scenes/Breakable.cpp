@@ -88,3 +88,23 @@ void Breakable::Step(Settings* settings)
 
     Test::Step(settings);
 }
+
+void Breakable::WorldRestored()
+{
+    // Whole again when the breakable body carries both pieces (the second made last, so
+    // first in its list); otherwise it stays broken and the second piece is not followed.
+    peFixture* first = m_body1->GetFixtureList();
+    m_break = false;
+    if (first != nullptr && first->GetNext() != nullptr)
+    {
+        m_piece2 = first;
+        m_piece1 = first->GetNext();
+        m_broken = false;
+    }
+    else
+    {
+        m_piece1 = first;
+        m_piece2 = nullptr;
+        m_broken = true;
+    }
+}

@@ -16,6 +16,7 @@ public:
 
     void PostSolve(peContact* contact, const peContactImpulse* impulse) override;
     void Step(Settings* settings) override;
+    void WorldRestored() override;
 
     /// The body the two halves start on; it keeps the first half after the break.
     peBody* GetBreakableBody() const { return m_body1; }

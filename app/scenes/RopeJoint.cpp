@@ -78,3 +78,16 @@ void RopeJoint::Step(Settings* settings)
         DrawTextLine("Rope OFF");
     }
 }
+
+void RopeJoint::WorldRestored()
+{
+    // The rope is the scene's only rope joint, made or removed by its key.
+    m_rope = nullptr;
+    for (peJoint* joint = m_world->GetJointList(); joint != nullptr; joint = joint->GetNext())
+    {
+        if (joint->GetType() == peJointKind::rope)
+        {
+            m_rope = static_cast<peRopeJoint*>(joint);
+        }
+    }
+}

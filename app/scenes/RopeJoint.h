@@ -13,6 +13,7 @@ public:
 
     void Step(Settings* settings) override;
     void Keyboard(unsigned char key) override;
+    void WorldRestored() override;
 
     /// The rope joint, or null while it is switched off.
     peRopeJoint* GetRope() const { return m_rope; }

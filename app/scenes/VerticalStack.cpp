@@ -58,3 +58,12 @@ void VerticalStack::Step(Settings* settings)
     Test::Step(settings);
     DrawTextLine("Press: (,) to launch a bullet.");
 }
+
+void VerticalStack::WorldRestored()
+{
+    // A bullet fired after the snapshot is gone.
+    if (!HasBody(m_bullet))
+    {
+        m_bullet = nullptr;
+    }
+}

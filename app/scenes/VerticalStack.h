@@ -17,6 +17,7 @@ public:
 
     void Step(Settings* settings) override;
     void Keyboard(unsigned char key) override;
+    void WorldRestored() override;
 
     /// The bullet in flight, or null before the first launch.
     peBody* GetBullet() const { return m_bullet; }

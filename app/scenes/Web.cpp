@@ -113,3 +113,16 @@ void Web::Step(Settings* settings)
     DrawTextLine("This demonstrates a soft distance joint.");
     DrawTextLine("Press: (b) to delete a body, (j) to delete a joint");
 }
+
+void Web::WorldRestored()
+{
+    // Joints broken after the snapshot are back as new objects the scene does not know; the
+    // ones it still names and the world lost are forgotten.
+    for (peJoint*& joint : m_joints)
+    {
+        if (!HasJoint(joint))
+        {
+            joint = nullptr;
+        }
+    }
+}

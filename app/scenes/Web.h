@@ -20,6 +20,7 @@ public:
 
     void Step(Settings* settings) override;
     void Keyboard(unsigned char key) override;
+    void WorldRestored() override;
     void JointDestroyed(peJoint* joint) override;
 
     /// Body i (0 to 3), or null once deleted.

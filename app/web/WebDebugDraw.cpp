@@ -218,6 +218,9 @@ void WebDebugDraw::EndFrame(int32 width, int32 height, float32 left, float32 rig
 
 void WebDebugDraw::AddLine(const peVec2& p1, const peVec2& p2, const peColor& color)
 {
+    // Every outline passes here, so the shell's Fit sees what the scene drew.
+    NoteDrawn(p1, 0.0f);
+    NoteDrawn(p2, 0.0f);
     m_lines.push_back(MakeVertex(p1, color.r, color.g, color.b, 1.0f));
     m_lines.push_back(MakeVertex(p2, color.r, color.g, color.b, 1.0f));
 }

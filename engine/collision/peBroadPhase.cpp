@@ -78,6 +78,23 @@ void peBroadPhase::TouchProxy(int32 proxyId)
     BufferMove(proxyId);
 }
 
+peBoxNode* peBroadPhase::ReplaceTree(int32 capacity, int32 nodeCount, int32 root, int32 freeList,
+                                     int32 proxyCount)
+{
+    m_proxyCount = proxyCount;
+    m_pairCount = 0;
+    return m_tree.ReplacePool(capacity, nodeCount, root, freeList);
+}
+
+void peBroadPhase::ReplaceMoveBuffer(const int32* proxyIds, int32 count)
+{
+    m_moveCount = 0;
+    for (int32 i = 0; i < count; ++i)
+    {
+        BufferMove(proxyIds[i]);
+    }
+}
+
 void peBroadPhase::BufferMove(int32 proxyId)
 {
     if (m_moveCount == m_moveCapacity)

@@ -104,6 +104,19 @@ public:
     /// Pairs the pair buffer holds before it next grows.
     int32 GetPairCapacity() const { return m_pairCapacity; }
 
+    /// The tree, for a snapshot writer.
+    const peDynamicTree& GetTree() const { return m_tree; }
+    /// The proxies queued for the next update, in order; e_nullProxy marks a destroyed one.
+    const int32* GetMoveBuffer() const { return m_moveBuffer; }
+    int32 GetMoveCount() const { return m_moveCount; }
+
+    /// For a snapshot restore: replaces the tree's pool (see peDynamicTree::ReplacePool) and
+    /// sets the live proxy count; the caller fills the nodes.
+    peBoxNode* ReplaceTree(int32 capacity, int32 nodeCount, int32 root, int32 freeList,
+                           int32 proxyCount);
+    /// For a snapshot restore: replaces the move buffer by count ids.
+    void ReplaceMoveBuffer(const int32* proxyIds, int32 count);
+
     /// The tree query callback of UpdatePairs: records the pair with the querying proxy.
     bool QueryCallback(int32 proxyId);
 

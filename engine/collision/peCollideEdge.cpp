@@ -108,7 +108,34 @@ void peEPCollider::Collide(peManifold* manifold, const peEdgeShape* edgeA, const
 {
     m_xf = peMulT(xfA, xfB);
     m_centroidB = peMul(m_xf, polygonB->m_centroid);
+    FindNormalRange(edgeA);
+    TransformPolygon(polygonB);
+    m_radius = 2.0f * pe_polygonSkin;
 
+    manifold->pointCount = 0;
+
+    peCandidateAxis edgeAxis = ComputeEdgeSeparation();
+    if (edgeAxis.separation > m_radius)
+    {
+        return;
+    }
+
+    peCandidateAxis polygonAxis = ComputePolygonSeparation();
+    if (polygonAxis.type != peCandidateAxis::e_unknown && polygonAxis.separation > m_radius)
+    {
+        return;
+    }
+
+    peCandidateAxis primaryAxis = ChoosePrimaryAxis(edgeAxis, polygonAxis);
+
+    peClipVertex incidentEdge[2];
+    peClipFace rf;
+    FindReferenceFace(primaryAxis, manifold, incidentEdge, &rf);
+    ClipToReferenceFace(primaryAxis, polygonB, incidentEdge, rf, manifold);
+}
+
+void peEPCollider::FindNormalRange(const peEdgeShape* edgeA)
+{
     m_p0 = edgeA->m_vertex0;
     m_p1 = edgeA->m_vertex1;
     m_p2 = edgeA->m_vertex2;
@@ -233,50 +260,40 @@ void peEPCollider::Collide(peManifold* manifold, const peEdgeShape* edgeA, const
         m_upperLimit = backUpper;
     }
 
-    // Polygon B in the edge's frame.
+}
+
+void peEPCollider::TransformPolygon(const pePolygonShape* polygonB)
+{
     m_count = polygonB->m_count;
     for (int32 i = 0; i < polygonB->m_count; ++i)
     {
         m_vertices[i] = peMul(m_xf, polygonB->m_vertices[i]);
         m_normals[i] = peMul(m_xf.q, polygonB->m_normals[i]);
     }
+}
 
-    m_radius = 2.0f * pe_polygonSkin;
-
-    manifold->pointCount = 0;
-
-    peCandidateAxis edgeAxis = ComputeEdgeSeparation();
-    if (edgeAxis.separation > m_radius)
-    {
-        return;
-    }
-
-    peCandidateAxis polygonAxis = ComputePolygonSeparation();
-    if (polygonAxis.type != peCandidateAxis::e_unknown && polygonAxis.separation > m_radius)
-    {
-        return;
-    }
-
+peCandidateAxis peEPCollider::ChoosePrimaryAxis(const peCandidateAxis& edgeAxis,
+                                               const peCandidateAxis& polygonAxis) const
+{
     // Favour the edge axis when the two are nearly equal.
     const float32 relativeTolerance = 0.98f;
     const float32 absoluteTolerance = 0.001f;
 
-    peCandidateAxis primaryAxis;
     if (polygonAxis.type == peCandidateAxis::e_unknown)
     {
-        primaryAxis = edgeAxis;
+        return edgeAxis;
     }
-    else if (polygonAxis.separation > relativeTolerance * edgeAxis.separation + absoluteTolerance)
+    if (polygonAxis.separation > relativeTolerance * edgeAxis.separation + absoluteTolerance)
     {
-        primaryAxis = polygonAxis;
+        return polygonAxis;
     }
-    else
-    {
-        primaryAxis = edgeAxis;
-    }
+    return edgeAxis;
+}
 
-    peClipVertex incidentEdge[2];
-    peClipFace rf;
+void peEPCollider::FindReferenceFace(const peCandidateAxis& primaryAxis, peManifold* manifold,
+                                     peClipVertex incidentEdge[2], peClipFace* face) const
+{
+    peClipFace& rf = *face;
     if (primaryAxis.type == peCandidateAxis::e_edgeA)
     {
         manifold->kind = pe_manifoldFaceA;
@@ -344,7 +361,13 @@ void peEPCollider::Collide(peManifold* manifold, const peEdgeShape* edgeA, const
     rf.sideNormal2 = -rf.sideNormal1;
     rf.sideOffset1 = peDot(rf.sideNormal1, rf.point1);
     rf.sideOffset2 = peDot(rf.sideNormal2, rf.point2);
+}
 
+void peEPCollider::ClipToReferenceFace(const peCandidateAxis& primaryAxis,
+                                       const pePolygonShape* polygonB,
+                                       const peClipVertex incidentEdge[2], const peClipFace& rf,
+                                       peManifold* manifold) const
+{
     peClipVertex clipPoints1[2];
     peClipVertex clipPoints2[2];
 

@@ -54,6 +54,29 @@ public:
     void Collide(peManifold* manifold, const peEdgeShape* edgeA, const peTransform& xfA,
                  const pePolygonShape* polygonB, const peTransform& xfB);
 
+    /// The edge's and its neighbours' normals, the side of the edge the polygon's centroid
+    /// is on, the collision normal and the range of polygon face normals the neighbours
+    /// allow (a face outside it belongs to a neighbour's contact).
+    void FindNormalRange(const peEdgeShape* edgeA);
+
+    /// Polygon B's vertices and normals in the edge's frame.
+    void TransformPolygon(const pePolygonShape* polygonB);
+
+    /// The axis the manifold is built on: the edge's unless the polygon's separates
+    /// clearly more.
+    peCandidateAxis ChoosePrimaryAxis(const peCandidateAxis& edgeAxis,
+                                      const peCandidateAxis& polygonAxis) const;
+
+    /// The manifold's kind, the incident edge and the reference face for the axis.
+    void FindReferenceFace(const peCandidateAxis& primaryAxis, peManifold* manifold,
+                           peClipVertex incidentEdge[2], peClipFace* face) const;
+
+    /// Clips the incident edge to the reference face's side planes and keeps the points
+    /// within the radius as the manifold's.
+    void ClipToReferenceFace(const peCandidateAxis& primaryAxis, const pePolygonShape* polygonB,
+                             const peClipVertex incidentEdge[2], const peClipFace& face,
+                             peManifold* manifold) const;
+
     /// The edge normal on the polygon's side and the least polygon depth along it.
     peCandidateAxis ComputeEdgeSeparation() const;
 

@@ -46,6 +46,21 @@ peDynamicTree::~peDynamicTree()
     peFree(m_nodes);
 }
 
+peBoxNode* peDynamicTree::ReplacePool(int32 capacity, int32 count, int32 root, int32 freeList)
+{
+    peAssert(capacity >= 1 && 0 <= count && count <= capacity, "node pool counts out of range");
+    if (capacity != m_nodeCapacity)
+    {
+        peFree(m_nodes);
+        m_nodes = static_cast<peBoxNode*>(peAlloc(capacity * int32(sizeof(peBoxNode))));
+        m_nodeCapacity = capacity;
+    }
+    m_nodeCount = count;
+    m_root = root;
+    m_freeList = freeList;
+    return m_nodes;
+}
+
 int32 peDynamicTree::AllocateNode()
 {
     if (m_freeList == pe_nullNode)

@@ -98,6 +98,19 @@ public:
     /// Nodes in the pool.
     int32 GetNodeCapacity() const { return m_nodeCapacity; }
 
+    /// The node pool (GetNodeCapacity() entries, free ones included), for a snapshot that
+    /// rebuilds the tree node for node: proxy ids and the order of later queries depend on it.
+    const peBoxNode* GetNodes() const { return m_nodes; }
+    /// The root's id; pe_nullNode when empty.
+    int32 GetRoot() const { return m_root; }
+    /// The first free node; pe_nullNode when the pool is full.
+    int32 GetFreeList() const { return m_freeList; }
+
+    /// Replaces the pool by capacity (at least 1) nodes for the caller to fill, count of them
+    /// in the tree under root, the rest on the free list from freeList. The caller makes them a
+    /// valid tree; nothing is checked here.
+    peBoxNode* ReplacePool(int32 capacity, int32 count, int32 root, int32 freeList);
+
 private:
     /// Depth-first walk from the root over the nodes `accept` admits; calls `visit`
     /// for each admitted leaf and stops when it returns false.

@@ -139,6 +139,133 @@ float32 peSeparationProbe::Evaluate(int32 indexA, int32 indexB, float32 t) const
     return peProbeSeparation(*this, xfA, xfB, indexA, indexB);
 }
 
+// Root of s(t) = target on [t1, t2] along the probe's axis, alternating bisection and
+// secant steps; t2 when the iteration limit is reached first. s1 > target > s2 holds
+// throughout, and the two differ by at least 2 × tolerance, so the secant never divides
+// by 0.
+static float32 peFindTargetTime(const peSeparationProbe& probe, int32 indexA, int32 indexB,
+                                float32 target, float32 tolerance, float32 t1, float32 s1,
+                                float32 t2, float32 s2, int32* rootIterationsOfCall)
+{
+    int32 rootIterations = 0;
+    float32 a1 = t1, a2 = t2;
+    for (;;)
+    {
+        float32 t;
+        if (rootIterations & 1)
+        {
+            t = a1 + (target - s1) * (a2 - a1) / (s2 - s1);
+        }
+        else
+        {
+            t = 0.5f * (a1 + a2);
+        }
+
+        float32 s = probe.Evaluate(indexA, indexB, t);
+
+        if (peAbs(s - target) < tolerance)
+        {
+            t2 = t;
+            break;
+        }
+
+        if (s > target)
+        {
+            a1 = t;
+            s1 = s;
+        }
+        else
+        {
+            a2 = t;
+            s2 = s;
+        }
+
+        ++rootIterations;
+        ++*rootIterationsOfCall;
+
+        if (rootIterations == pe_toiRootIterationLimit)
+        {
+            break;
+        }
+    }
+
+    peRaiseCount(&pe_toiMaxRootIters, rootIterations);
+    return t2;
+}
+
+// Pushes the end of the interval back until the deepest points along the probe's axis
+// are at the target; a new pair of deepest points can appear at the new end, hence the
+// repeats. True when the call's outcome is decided (written to output); otherwise *t1 is
+// where the next advancement starts (unchanged when the repeats ran out).
+static bool pePushBackOnAxis(const peSeparationProbe& probe, float32 target, float32 tolerance,
+                             float32 tMax, float32* t1, peTOIOutput* output,
+                             int32* rootIterationsOfCall)
+{
+    float32 t2 = tMax;
+    int32 pushBackIterations = 0;
+    for (;;)
+    {
+        int32 indexA, indexB;
+        float32 s2 = probe.FindMinSeparation(&indexA, &indexB, t2);
+
+        if (s2 > target + tolerance)
+        {
+            output->state = pe_toiSeparated;
+            output->t = tMax;
+            return true;
+        }
+
+        if (s2 > target - tolerance)
+        {
+            *t1 = t2;
+            return false;
+        }
+
+        float32 s1 = probe.Evaluate(indexA, indexB, *t1);
+
+        // The axis lost the shapes at t1 (the sweeps rotate too much for it), or
+        // a separation is not a number.
+        if (!(s1 >= target - tolerance) || !peIsValid(s2))
+        {
+            output->state = pe_toiFailed;
+            output->t = *t1;
+            return true;
+        }
+
+        if (s1 <= target + tolerance)
+        {
+            output->state = pe_toiTouching;
+            output->t = *t1;
+            return true;
+        }
+
+        t2 = peFindTargetTime(probe, indexA, indexB, target, tolerance, *t1, s1, t2, s2,
+                              rootIterationsOfCall);
+
+        ++pushBackIterations;
+        if (pushBackIterations == pe_polygonVertexLimit)
+        {
+            return false;
+        }
+    }
+}
+
+// Adds one call's iterations to the statistics. The three totals are counted together
+// once per call and stop together when one would pass the int32 range, so the averages
+// printed from them stay averages over the same calls.
+static void peCountImpactCall(int32 iterations, int32 rootIterationsOfCall)
+{
+    if (peTotalHasRoom(peLoadCount(&pe_toiCalls), 1) &&
+        peTotalHasRoom(peLoadCount(&pe_toiIters), iterations) &&
+        peTotalHasRoom(peLoadCount(&pe_toiRootIters), rootIterationsOfCall))
+    {
+        peAddCount(&pe_toiCalls, 1);
+        peAddCount(&pe_toiIters, iterations);
+        peAddCount(&pe_toiRootIters, rootIterationsOfCall);
+    }
+    peRaiseCount(&pe_toiMaxIters, iterations);
+}
+
 void peTimeOfImpact(peTOIOutput* output, const peTOIInput* input)
 {
     output->state = pe_toiPending;
@@ -211,105 +338,8 @@ void peTimeOfImpact(peTOIOutput* output, const peTOIInput* input)
 
         peSeparationProbe probe;
         probe.Initialize(&cache, proxyA, sweepA, proxyB, sweepB, t1);
-
-        // Push the end of the interval back until the deepest points along the
-        // axis are at the target; a new pair of deepest points can appear at
-        // the new end, hence the repeats.
-        bool done = false;
-        float32 t2 = tMax;
-        int32 pushBackIterations = 0;
-        for (;;)
-        {
-            int32 indexA, indexB;
-            float32 s2 = probe.FindMinSeparation(&indexA, &indexB, t2);
-
-            if (s2 > target + tolerance)
-            {
-                output->state = pe_toiSeparated;
-                output->t = tMax;
-                done = true;
-                break;
-            }
-
-            if (s2 > target - tolerance)
-            {
-                t1 = t2;
-                break;
-            }
-
-            float32 s1 = probe.Evaluate(indexA, indexB, t1);
-
-            // The axis lost the shapes at t1 (the sweeps rotate too much for it), or
-            // a separation is not a number.
-            if (!(s1 >= target - tolerance) || !peIsValid(s2))
-            {
-                output->state = pe_toiFailed;
-                output->t = t1;
-                done = true;
-                break;
-            }
-
-            if (s1 <= target + tolerance)
-            {
-                output->state = pe_toiTouching;
-                output->t = t1;
-                done = true;
-                break;
-            }
-
-            // Root of s(t) = target on [a1, a2], alternating bisection and
-            // secant steps. s1 > target > s2 holds throughout, and the two
-            // differ by at least 2 × tolerance, so the secant never divides by 0.
-            int32 rootIterations = 0;
-            float32 a1 = t1, a2 = t2;
-            for (;;)
-            {
-                float32 t;
-                if (rootIterations & 1)
-                {
-                    t = a1 + (target - s1) * (a2 - a1) / (s2 - s1);
-                }
-                else
-                {
-                    t = 0.5f * (a1 + a2);
-                }
-
-                float32 s = probe.Evaluate(indexA, indexB, t);
-
-                if (peAbs(s - target) < tolerance)
-                {
-                    t2 = t;
-                    break;
-                }
-
-                if (s > target)
-                {
-                    a1 = t;
-                    s1 = s;
-                }
-                else
-                {
-                    a2 = t;
-                    s2 = s;
-                }
-
-                ++rootIterations;
-                ++rootIterationsOfCall;
-
-                if (rootIterations == pe_toiRootIterationLimit)
-                {
-                    break;
-                }
-            }
-
-            peRaiseCount(&pe_toiMaxRootIters, rootIterations);
-
-            ++pushBackIterations;
-            if (pushBackIterations == pe_polygonVertexLimit)
-            {
-                break;
-            }
-        }
+        bool done = pePushBackOnAxis(probe, target, tolerance, tMax, &t1, output,
+                                     &rootIterationsOfCall);
 
         ++iterations;
 
@@ -326,16 +356,5 @@ void peTimeOfImpact(peTOIOutput* output, const peTOIInput* input)
         }
     }
 
-    // The three totals are counted together once per call and stop together when
-    // one would pass the int32 range, so the averages printed from them stay
-    // averages over the same calls.
-    if (peTotalHasRoom(peLoadCount(&pe_toiCalls), 1) &&
-        peTotalHasRoom(peLoadCount(&pe_toiIters), iterations) &&
-        peTotalHasRoom(peLoadCount(&pe_toiRootIters), rootIterationsOfCall))
-    {
-        peAddCount(&pe_toiCalls, 1);
-        peAddCount(&pe_toiIters, iterations);
-        peAddCount(&pe_toiRootIters, rootIterationsOfCall);
-    }
-    peRaiseCount(&pe_toiMaxIters, iterations);
+    peCountImpactCall(iterations, rootIterationsOfCall);
 }

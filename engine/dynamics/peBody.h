@@ -69,6 +69,9 @@ struct peBodyDef
 /// transform is that of the body origin; the sweep follows the centre of mass.
 class peBody
 {
+    // Saves and restores the whole state for snapshots (engine/dynamics/snapshot).
+    friend class peSnapshotAccess;
+
 public:
     /// Attaches a fixture built from def; null while the world is locked.
     peFixture* CreateFixture(const peFixtureDef* def);

@@ -63,6 +63,9 @@ struct peChildProxy
 /// a copy of the shape and one proxy per shape child while its body is active.
 class peFixture
 {
+    // Saves and restores the whole state for snapshots (engine/dynamics/snapshot).
+    friend class peSnapshotAccess;
+
 public:
     /// The kind of the fixture's shape.
     peShape::Type GetType() const { return m_shape->GetType(); }

@@ -37,6 +37,9 @@ class peThreadPool;
 /// SetType, SetMassData and SetTransform do nothing.
 class peWorld
 {
+    // Saves and restores the whole state for snapshots (engine/dynamics/snapshot).
+    friend class peSnapshotAccess;
+
 public:
     /// A world with the given gravity (m/s²).
     explicit peWorld(const peVec2& gravity);

@@ -117,8 +117,10 @@ private:
 
     void PressSpecialKey()
     {
-        const int32 keys[] = {e_keyLeft, e_keyRight, e_keyUp, e_keyDown, e_keyHome, e_keyF1};
-        int32 key = keys[Uniform(0, 5)];
+        // F5 and F6 save the world and rewind to it: a scene's pointers must survive that too.
+        const int32 keys[] = {e_keyLeft, e_keyRight, e_keyUp, e_keyDown,
+                              e_keyHome, e_keyF1,    e_keyF5, e_keyF6};
+        int32 key = keys[Uniform(0, 7)];
         Log("special " + std::to_string(key));
         m_shell.KeyboardSpecial(key);
     }

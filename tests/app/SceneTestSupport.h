@@ -10,11 +10,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
 
 // Running scenes frame by frame as the shell does, for the scene group tests.
+
+/// A title as a test name: letters and digits kept, the rest underscores.
+inline std::string TestNameOf(const char* title)
+{
+    std::string name;
+    for (const char* c = title; *c != '\0'; ++c)
+    {
+        name += isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    }
+    return name;
+}
 
 /// Dynamic bodies in the order the scene made them.
 inline std::vector<peBody*> DynamicBodiesInOrder(peWorld* world)

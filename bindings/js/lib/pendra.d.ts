@@ -520,6 +520,25 @@ export declare const Collision: {
   testPoint(shape: ShapeDef, transform: ShapeTransform | undefined, point: Vec2Like): boolean;
 };
 
+/** A bounding-volume tree of boxes (the engine's broad-phase structure), for your own queries. */
+export declare class DynamicTree<T = unknown> {
+  constructor();
+  createProxy(aabb: AABB, userData?: T): number;
+  destroyProxy(id: number): void;
+  moveProxy(id: number, aabb: AABB, displacement?: Vec2Like): boolean;
+  getUserData(id: number): T | undefined;
+  getFatAABB(id: number): { lowerBound: Vec2; upperBound: Vec2 };
+  query(aabb: AABB, callback: (id: number) => boolean | void): void;
+  rayCast(input: { p1: Vec2Like; p2: Vec2Like; maxFraction?: number }, callback: (input: { p1: Vec2; p2: Vec2; maxFraction: number }, id: number) => number): void;
+  getHeight(): number;
+  getMaxBalance(): number;
+  getAreaRatio(): number;
+  getNodeCount(): number;
+  validate(): boolean;
+  rebuildBottomUp(): void;
+  destroy(): void;
+}
+
 export interface PendraModule {
   version: string;
   init: typeof init;
@@ -540,6 +559,7 @@ export interface PendraModule {
   RopeJoint: typeof RopeJoint;
   Shapes: typeof Shapes;
   Collision: typeof Collision;
+  DynamicTree: typeof DynamicTree;
   BodyType: typeof BodyType;
   JointType: typeof JointType;
   DrawFlags: typeof DrawFlags;

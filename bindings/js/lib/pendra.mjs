@@ -420,7 +420,12 @@ export class Body extends Handle {
     this._world._guard(() => this._set(15, +flag));
   }
   isFixedRotation() { return this._state()[20] === 1; }
-  setFixedRotation(flag) { this._set(16, +bool(flag, 'fixed rotation')); }
+  /** Recomputes the mass: refused while the world is locked. */
+  setFixedRotation(flag) {
+    bool(flag, 'fixed rotation');
+    this._unlocked('setFixedRotation');
+    this._set(16, +flag);
+  }
   /** Newest first. */
   getFixtureList() { return core.bodyFixtures(this._live()).map((a) => this._world._fixture(a)); }
   getJointList() { return core.bodyJoints(this._live()).map((a) => this._world._joint(a)); }
@@ -443,10 +448,16 @@ export class Fixture extends Handle {
   getBody() { return this._world._body(core.fixtureBody(this._live())); }
   getChildCount() { return this._state()[8]; }
   isSensor() { return this._state()[4] === 1; }
-  setSensor(flag) { this._set(3, +bool(flag, 'sensor')); }
+  // These reach the contact manager and the broad-phase: refused while the world is locked.
+  _unlocked(what) { this._live(); this._world._unlocked(what); }
+  setSensor(flag) { bool(flag, 'sensor'); this._unlocked('setSensor'); this._set(3, +flag); }
   getFilterData() { const s = this._state(); return { categoryBits: s[5], maskBits: s[6], groupIndex: s[7] }; }
-  setFilterData(filter) { const f = checkFilter(filter, 'filter'); this._set(4, f.categoryBits, f.maskBits, f.groupIndex); }
-  refilter() { this._set(5); }
+  setFilterData(filter) {
+    const f = checkFilter(filter, 'filter');
+    this._unlocked('setFilterData');
+    this._set(4, f.categoryBits, f.maskBits, f.groupIndex);
+  }
+  refilter() { this._unlocked('refilter'); this._set(5); }
   getDensity() { return this._state()[1]; }
   /** kg/m²; the body's mass changes at its next resetMassData. */
   setDensity(density) { this._set(0, nonNegative(density, 'density')); }
@@ -1488,6 +1499,124 @@ export const Collision = Object.freeze({
   },
 });
 
+// ---------------------------------------------------------------------------------------------
+// The broad-phase's tree on its own: boxes by id, grown by the fat margin, queried and cast.
+
+function checkBox(aabb, name) {
+  plainObject(aabb, name);
+  const lower = vec(aabb.lowerBound, `${name}.lowerBound`);
+  const upper = vec(aabb.upperBound, `${name}.upperBound`);
+  if (lower.x > upper.x || lower.y > upper.y) throw new RangeError(`${name}: lowerBound must not be above upperBound`);
+  return { lower, upper };
+}
+
+/** A bounding-volume tree of boxes (the engine's broad-phase structure), for your own queries. */
+export class DynamicTree {
+  constructor() {
+    this._native = new (requireCore().DynamicTree)();
+    this._proxies = new Map();
+    this._walking = false;
+    this._pendingError = null;
+    if (finalizer) finalizer.register(this, this._native, this);
+  }
+  _live(what) {
+    if (!this._native) throw new Error('DynamicTree was destroyed; its handle can no longer be used');
+    if (what && this._walking) throw new Error(`${what}: the tree is being queried (called from a query or ray-cast callback)`);
+    return this._native;
+  }
+  _proxy(id) {
+    if (!this._proxies.has(id)) throw new Error(`no proxy ${describe(id)} in this tree (destroyed, or never made)`);
+    return id;
+  }
+  _walk(fn) {
+    this._walking = true;
+    this._pendingError = null;
+    try {
+      fn();
+    } finally {
+      this._walking = false;
+    }
+    const error = this._pendingError;
+    this._pendingError = null;
+    if (error !== null) throw error;
+  }
+  _run(fn, fallback) {
+    try {
+      return fn();
+    } catch (error) {
+      if (this._pendingError === null) this._pendingError = error;
+      return fallback;
+    }
+  }
+  /** A new proxy for the box (grown by the fat margin); returns its id. */
+  createProxy(aabb, userData) {
+    const native = this._live('createProxy');
+    const { lower, upper } = checkBox(aabb, 'aabb');
+    const id = native.createProxy(lower.x, lower.y, upper.x, upper.y);
+    this._proxies.set(id, userData);
+    return id;
+  }
+  destroyProxy(id) {
+    this._live('destroyProxy').destroyProxy(this._proxy(id));
+    this._proxies.delete(id);
+  }
+  /** Moves a proxy to a new box, predicted along displacement; true when it was re-inserted. */
+  moveProxy(id, aabb, displacement = { x: 0, y: 0 }) {
+    const native = this._live('moveProxy');
+    this._proxy(id);
+    const { lower, upper } = checkBox(aabb, 'aabb');
+    const d = vec(displacement, 'displacement');
+    return native.moveProxy(id, lower.x, lower.y, upper.x, upper.y, d.x, d.y);
+  }
+  getUserData(id) { this._live(); return this._proxies.get(this._proxy(id)); }
+  getFatAABB(id) {
+    this._live().proxyBox(this._proxy(id));
+    const s = out();
+    return { lowerBound: { x: s[0], y: s[1] }, upperBound: { x: s[2], y: s[3] } };
+  }
+  /** Calls callback(id) for each proxy whose fat box overlaps the box; false stops. */
+  query(aabb, callback) {
+    const native = this._live();
+    const { lower, upper } = checkBox(aabb, 'aabb');
+    if (typeof callback !== 'function') throw new TypeError('query needs a callback function');
+    const target = { queryReport: (id) => this._run(() => callback(id) !== false, false) };
+    this._walk(() => native.query(lower.x, lower.y, upper.x, upper.y, target));
+  }
+  /** Calls callback({p1, p2, maxFraction}, id) for each proxy the ray may hit; its number clips the ray (0 stops, negative ignores). */
+  rayCast(input, callback) {
+    const native = this._live();
+    const i = checkDefinition(input, 'ray', { p1: (v, n) => vec(v, n), p2: (v, n) => vec(v, n), maxFraction: (v, n) => nonNegative(v, n) });
+    if (!i.p1 || !i.p2) throw new TypeError('ray needs p1 and p2');
+    if (typeof callback !== 'function') throw new TypeError('rayCast needs a callback function');
+    if (i.p1.x === i.p2.x && i.p1.y === i.p2.y) return;
+    const target = {
+      rayReport: (id) => this._run(() => {
+        const s = out();
+        const r = callback({ p1: { x: s[0], y: s[1] }, p2: { x: s[2], y: s[3] }, maxFraction: s[4] }, id);
+        if (typeof r !== 'number' || Number.isNaN(r)) throw new TypeError('a ray-cast callback must return a number');
+        return r;
+      }, 0),
+    };
+    this._walk(() => native.rayCast(i.p1.x, i.p1.y, i.p2.x, i.p2.y, i.maxFraction ?? 1, target));
+  }
+  getHeight() { return this._live().height(); }
+  getMaxBalance() { return this._live().maxBalance(); }
+  getAreaRatio() { return this._live().areaRatio(); }
+  getNodeCount() { return this._live().nodeCount(); }
+  /** Checks the tree's invariants. */
+  validate() { return this._live().validate(); }
+  /** Rebuilds the tree bottom-up (cubic in the proxies: for small trees). */
+  rebuildBottomUp() { this._live('rebuildBottomUp').rebuild(); }
+  destroy() {
+    if (!this._native) return;
+    this._live('destroy');
+    if (finalizer) finalizer.unregister(this);
+    this._native.delete();
+    this._native = null;
+    this._proxies.clear();
+  }
+}
+
 /** What the module's allocator holds: the heap's size and the bytes in live allocations. */
 export function heapStats() {
   const c = requireCore();
@@ -1496,7 +1625,7 @@ export function heapStats() {
 
 const api = {
   version, init, World, Body, Fixture, Contact, Joint, RevoluteJoint, PrismaticJoint, DistanceJoint,
-  PulleyJoint, MouseJoint, GearJoint, WheelJoint, WeldJoint, FrictionJoint, RopeJoint, Shapes, Collision,
+  PulleyJoint, MouseJoint, GearJoint, WheelJoint, WeldJoint, FrictionJoint, RopeJoint, Shapes, Collision, DynamicTree,
   BodyType, JointType, DrawFlags, CanvasDebugDraw, heapStats,
 };
 

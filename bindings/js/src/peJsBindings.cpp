@@ -282,4 +282,5 @@ EMSCRIPTEN_BINDINGS(pendra)
     peJsBindObjects();
     peJsBindJoints();
     peJsBindCollision();
+    peJsBindTree();
 }

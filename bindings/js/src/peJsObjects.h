@@ -57,4 +57,7 @@ void peJsBindJoints();
 /// Registers the shape queries: overlap, distance, time of impact, polygon manifolds.
 void peJsBindCollision();
 
+/// Registers the stand-alone dynamic tree.
+void peJsBindTree();
+
 #endif

@@ -57,6 +57,9 @@ struct peContactLink
 /// whose feature ids match.
 class peContact
 {
+    // Saves and restores the whole state for snapshots (engine/dynamics/snapshot).
+    friend class peSnapshotAccess;
+
 public:
     /// The current manifold in the shapes' local frames.
     peManifold* GetManifold() { return &m_manifold; }

@@ -24,6 +24,9 @@ struct peJointSetup : peJointPose
 /// body's frame.
 class peAnchoredJoint : public peJoint
 {
+    // Saves and restores the whole state for snapshots (engine/dynamics/snapshot).
+    friend class peSnapshotAccess;
+
 public:
     peVec2 GetAnchorA() const override;
     peVec2 GetAnchorB() const override;

@@ -35,6 +35,9 @@ struct peDistanceJointDef : public peJointDef
 /// A rigid rod or a damped spring between two anchors.
 class peDistanceJoint : public peAnchoredJoint
 {
+    // Saves and restores the whole state for snapshots (engine/dynamics/snapshot).
+    friend class peSnapshotAccess;
+
 public:
     explicit peDistanceJoint(const peDistanceJointDef* def);
 

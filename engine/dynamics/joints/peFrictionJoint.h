@@ -32,6 +32,9 @@ struct peFrictionJointDef : public peJointDef
 /// Friction between two bodies that do not touch, such as a top-down floor.
 class peFrictionJoint : public peAnchoredJoint
 {
+    // Saves and restores the whole state for snapshots (engine/dynamics/snapshot).
+    friend class peSnapshotAccess;
+
 public:
     explicit peFrictionJoint(const peFrictionJointDef* def);
 

@@ -29,6 +29,9 @@ struct peGearJointDef : public peJointDef
 /// step in which either is not solved or its own body A or B is static.
 class peGearJoint : public peAnchoredJoint
 {
+    // Saves and restores the whole state for snapshots (engine/dynamics/snapshot).
+    friend class peSnapshotAccess;
+
 public:
     explicit peGearJoint(const peGearJointDef* def);
 

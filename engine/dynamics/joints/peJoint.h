@@ -85,6 +85,9 @@ struct peJointBodyCache
 /// bodies only through the solver data arrays.
 class peJoint
 {
+    // Saves and restores the whole state for snapshots (engine/dynamics/snapshot).
+    friend class peSnapshotAccess;
+
 public:
     /// World position of the anchor on body A (metres).
     virtual peVec2 GetAnchorA() const = 0;

@@ -29,6 +29,9 @@ struct peMouseJointDef : public peJointDef
 /// The pointer drag of the test application.
 class peMouseJoint : public peJoint
 {
+    // Saves and restores the whole state for snapshots (engine/dynamics/snapshot).
+    friend class peSnapshotAccess;
+
 public:
     explicit peMouseJoint(const peMouseJointDef* def);
 

@@ -50,6 +50,9 @@ struct pePrismaticJointDef : public peJointDef
 /// A slider with an optional translation limit and a force-limited motor.
 class pePrismaticJoint : public peAnchoredJoint
 {
+    // Saves and restores the whole state for snapshots (engine/dynamics/snapshot).
+    friend class peSnapshotAccess;
+
 public:
     explicit pePrismaticJoint(const pePrismaticJointDef* def);
 

@@ -45,6 +45,9 @@ struct pePulleyJointDef : public peJointDef
 /// A pulley: an ideal rope over two fixed points with a ratio.
 class pePulleyJoint : public peAnchoredJoint
 {
+    // Saves and restores the whole state for snapshots (engine/dynamics/snapshot).
+    friend class peSnapshotAccess;
+
 public:
     explicit pePulleyJoint(const pePulleyJointDef* def);
 

@@ -47,6 +47,9 @@ struct peRevoluteJointDef : public peJointDef
 /// A hinge with an optional angle limit and a torque-limited motor.
 class peRevoluteJoint : public peAnchoredJoint
 {
+    // Saves and restores the whole state for snapshots (engine/dynamics/snapshot).
+    friend class peSnapshotAccess;
+
 public:
     explicit peRevoluteJoint(const peRevoluteJointDef* def);
 

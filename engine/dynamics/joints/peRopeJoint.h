@@ -26,6 +26,9 @@ struct peRopeJointDef : public peJointDef
 /// An inextensible rope: it pulls when taut and never pushes.
 class peRopeJoint : public peAnchoredJoint
 {
+    // Saves and restores the whole state for snapshots (engine/dynamics/snapshot).
+    friend class peSnapshotAccess;
+
 public:
     explicit peRopeJoint(const peRopeJointDef* def);
 

@@ -34,6 +34,9 @@ struct peWeldJointDef : public peJointDef
 /// A rigid weld, or one whose angle is a damped spring.
 class peWeldJoint : public peAnchoredJoint
 {
+    // Saves and restores the whole state for snapshots (engine/dynamics/snapshot).
+    friend class peSnapshotAccess;
+
 public:
     explicit peWeldJoint(const peWeldJointDef* def);
 

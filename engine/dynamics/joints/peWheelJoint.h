@@ -46,6 +46,9 @@ struct peWheelJointDef : public peJointDef
 /// at unit length, so the spring keeps its frequency and the line constraint its mass.
 class peWheelJoint : public peAnchoredJoint
 {
+    // Saves and restores the whole state for snapshots (engine/dynamics/snapshot).
+    friend class peSnapshotAccess;
+
 public:
     explicit peWheelJoint(const peWheelJointDef* def);
 

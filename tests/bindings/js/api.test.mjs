@@ -262,7 +262,8 @@ describe('callbacks', () => {
     const { world, ground } = groundWorld();
     dropBox(world);
     const attempts = [() => world.createBody(), () => ground.destroy(), () => world.step(1 / 60), () => world.destroy(),
-      () => ground.createFixture(Shapes.circle(1))];
+      () => ground.createFixture(Shapes.circle(1)), () => ground.getFixtureList()[0].setFilterData({ groupIndex: -1 }),
+      () => ground.getFixtureList()[0].setSensor(true), () => ground.setFixedRotation(true), () => ground.setType('dynamic')];
     const messages = [];
     world.setContactListener({ beginContact: () => { for (const a of attempts) { try { a(); } catch (e) { messages.push(e.message); } } } });
     steps(world, 60);
@@ -404,6 +405,32 @@ describe('shape queries', () => {
     assert.equal(Collision.testPoint(box, at(2), [2.6, 0]), false);
     assert.throws(() => Collision.computeAABB(Shapes.chain([[0, 0], [1, 0]]), undefined, 1), /child index/);
     assert.throws(() => Collision.testOverlap(box, { position: [NaN, 0] }, box, undefined), /finite/);
+  });
+});
+
+describe('dynamic tree', () => {
+  const cell = (i) => ({ lowerBound: [2 * (i % 10), 2 * Math.floor(i / 10)], upperBound: [2 * (i % 10) + 1, 2 * Math.floor(i / 10) + 1] });
+
+  test('proxies are found by box and ray, moved and destroyed, with their values', () => {
+    const tree = new pendra.DynamicTree();
+    const ids = Array.from({ length: 50 }, (_, i) => tree.createProxy(cell(i), { index: i }));
+    assert.ok(tree.validate());
+    assert.ok(tree.getHeight() >= 6 && tree.getHeight() <= 12, `height ${tree.getHeight()}`);
+    const found = [];
+    tree.query({ lowerBound: [1.5, 1.5], upperBound: [4.5, 2.5] }, (id) => { found.push(tree.getUserData(id).index); });
+    assert.deepEqual(found.sort((a, b) => a - b), [11, 12]);
+    const hits = [];
+    tree.rayCast({ p1: [-1, 0.5], p2: [30, 0.5] }, (input, id) => { hits.push(tree.getUserData(id).index); return input.maxFraction; });
+    assert.deepEqual(hits.sort((a, b) => a - b), [0, 1, 2, 3, 4, 5, 6, 7, 8, 9]);
+    assert.equal(tree.moveProxy(ids[0], { lowerBound: [50, 50], upperBound: [51, 51] }, [1, 0]), true);
+    assert.ok(tree.getFatAABB(ids[0]).lowerBound.x < 50);
+    tree.destroyProxy(ids[1]);
+    assert.throws(() => tree.getFatAABB(ids[1]), /no proxy/);
+    assert.throws(() => tree.query({ lowerBound: [0, 0], upperBound: [9, 9] }, () => { tree.createProxy(cell(0)); }), /being queried/);
+    tree.rebuildBottomUp();
+    assert.ok(tree.validate());
+    tree.destroy();
+    assert.throws(() => tree.getHeight(), /destroyed/);
   });
 });
 

@@ -45,6 +45,9 @@ function session(seed, operations) {
   const joints = [];
   const fixtures = [];
   const callbacks = [];
+  const trees = [];
+  const proxies = [];
+  const box = () => { const p = point(); return r.next() < 0.9 && Array.isArray(p) ? { lowerBound: p, upperBound: [p[0] + r.next(), p[1] + r.next()] } : { lowerBound: point(), upperBound: point() }; };
   const anyOf = (list) => (list.length ? r.pick(list) : undefined);
   const listener = {
     beginContact(c) { callbacks.push(() => c.isTouching()); if (r.next() < 0.2) c.getFixtureA().getBody().getWorld().createBody(); },
@@ -84,6 +87,13 @@ function session(seed, operations) {
     () => Collision.testOverlap(shape(), { position: point() }, shape(), undefined, r.int(3), r.int(2)),
     () => Collision.timeOfImpact(shape(), { c0: point(), c: point(), a: number() }, shape(), { c0: point(), c: point() }, r.next()),
     () => Collision.collidePolygons(shape(), { angle: number() }, shape(), { position: point() }),
+    () => trees.push(new pendra.DynamicTree()),
+    () => proxies.push(anyOf(trees)?.createProxy(box(), r.next())),
+    () => anyOf(trees)?.destroyProxy(r.pick([anyOf(proxies), r.int(40), -1, 'x'])),
+    () => anyOf(trees)?.moveProxy(anyOf(proxies), box(), point()),
+    () => { const t = anyOf(trees); t?.query(box(), (id) => { if (r.next() < 0.1) t.destroyProxy(id); return r.next() < 0.9; }); },
+    () => anyOf(trees)?.rayCast({ p1: point(), p2: point() }, (input) => r.pick([input.maxFraction, 0, -1, 'no'])),
+    () => anyOf(trees)?.destroy(),
   ];
   let failures = 0;
   for (let i = 0; i < operations; i++) {
@@ -97,6 +107,7 @@ function session(seed, operations) {
     }
   }
   for (const w of worlds) if (!w.isDestroyed() && !w.isLocked()) w.destroy();
+  for (const t of trees) t.destroy();
   return failures;
 }
 

@@ -21,7 +21,8 @@ function fixtureWorld() {
   const distance = world.createJoint({ type: 'distance', bodyA: a, bodyB: b, anchorA: { x: 0, y: 2 }, anchorB: { x: 2, y: 2 } });
   const hinge = world.createJoint({ type: 'revolute', bodyA: ground, bodyB: b, anchor: { x: 2, y: 2 } });
   const empty = world.createBody({ type: 'dynamic', position: { x: -5, y: 5 } });
-  return { world, ground, a, b, fixture, other, stranger, distance, hinge, empty };
+  const tree = new pendra.DynamicTree();
+  return { world, ground, a, b, fixture, other, stranger, distance, hinge, empty, tree };
 }
 
 // Each case: what is called, and what the message must say.
@@ -76,6 +77,8 @@ const badCalls = [
   ['draw flags beyond the bits', (s) => { s.world.setDebugDraw({}); s.world.drawDebugData(64); }, /integer/],
   ['a contact listener of a number', (s) => s.world.setContactListener(3), /listener/],
   ['fromJSON of a number', () => World.fromJSON(3), /fromJSON/],
+  ['a tree proxy of an inverted box', (s) => s.tree.createProxy({ lowerBound: [1, 1], upperBound: [0, 0] }), /lowerBound/],
+  ['a tree proxy that was never made', (s) => s.tree.destroyProxy(7), /no proxy/],
   ['fromJSON of broken text', () => World.fromJSON('{"body": ['), /fromJSON/],
   ['fromJSON of text nested 5,000 deep', () => World.fromJSON(`{"a": ${'['.repeat(5000)}${']'.repeat(5000)}}`), /nests deeper/],
 ];
@@ -90,6 +93,7 @@ describe('bad arguments', () => {
       steps(s.world, 5);
       s.world.destroy();
       s.other.destroy();
+      s.tree.destroy();
     });
   }
 });
@@ -115,6 +119,7 @@ describe('handles', () => {
           assert.doesNotThrow(() => uses[key](s[key]), `${key} still works`);
         }
       }
+      s.tree.destroy();
       if (!s.world.isDestroyed()) {
         if (s.a.isDestroyed()) assert.throws(() => s.world.destroyBody(s.a), /was destroyed/);
         steps(s.world, 10);
@@ -207,6 +212,7 @@ describe('memory', () => {
       try { World.fromJSON('{"body": [{"type": 2, "fixture": [{"polygon": {"vertices": {"x": [0, 1], "y": [0, 0]}}}]}]}').destroy(); } catch { /* refused */ }
       s.world.destroy();
       s.other.destroy();
+      s.tree.destroy();
     };
     for (let i = 0; i < 5; i++) round();
     const before = pendra.heapStats();

@@ -39,6 +39,11 @@ export async function main(): Promise<string> {
   const gap: number = Collision.distance(Shapes.circle(1), { position: [0, 0] }, Shapes.box(1, 1), undefined).distance;
   const impact = Collision.timeOfImpact(Shapes.circle(1), { c0: [0, 0], c: [5, 0] }, Shapes.box(1, 1), { c0: [3, 0], c: [3, 0] });
   if (impact.state === 'touching') void (impact.t + gap);
+  const tree = new loaded.DynamicTree<string>();
+  const id: number = tree.createProxy({ lowerBound: [0, 0], upperBound: [1, 1] }, 'first');
+  const name: string | undefined = tree.getUserData(id);
+  void name;
+  tree.destroy();
   // @ts-expect-error polygon manifolds are for polygons and boxes
   Collision.collidePolygons(Shapes.circle(1), undefined, Shapes.box(1, 1), undefined);
 

@@ -1,0 +1,27 @@
+# pendra-run's snapshot options: a snapshot written after 100 frames of a scene without scene
+# logic, restored and stepped 50 more times, reaches what 150 frames reach; refused files end
+# the run with the reason.
+set(pyramid_snapshot ${CMAKE_CURRENT_BINARY_DIR}/pyramid-100.snap)
+pendra_run_test(SnapshotOut_WritesTheFinalWorld SETUP pyramid_snapshot
+                ARGS --scene Pyramid --steps 100 --text none --snapshot-out ${pyramid_snapshot}
+                MATCH "steps: 100\n")
+pendra_run_test(SnapshotIn_ContinuesBitForBit REQUIRES pyramid_snapshot
+                ARGS --snapshot-in ${pyramid_snapshot} --steps 50
+                SAME_CHECKSUM --scene Pyramid --steps 150 --text none)
+pendra_run_test(SnapshotIn_RefusesAJsonDocument EXIT 1
+                MATCH "is not a snapshot this build reads: not a snapshot: the magic bytes differ"
+                ARGS --snapshot-in ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/empty.json --steps 1)
+pendra_run_test(SnapshotIn_RefusesACutFile EXIT 1 MATCH "the snapshot is truncated"
+                ARGS --snapshot-in
+                     ${PROJECT_SOURCE_DIR}/tests/fuzz/snapshot/regression/cut-inside-the-world-record.snap
+                     --steps 1)
+pendra_run_test(SnapshotIn_RefusesSceneOptions EXIT 2 MATCH "--keys and --text apply to scenes only"
+                ARGS --snapshot-in ${pyramid_snapshot} --steps 1 --text none)
+pendra_run_test(SnapshotIn_IsAnotherSource EXIT 2 MATCH "give exactly one of"
+                ARGS --snapshot-in ${pyramid_snapshot} --scene Pyramid --steps 1)
+pendra_run_test(SnapshotOut_FullDeviceIsAFileError EXIT 1 MATCH "cannot write '/dev/full'"
+                ARGS --scene Pyramid --steps 0 --snapshot-out /dev/full)
+pendra_run_test(Replay_RefusesASnapshot EXIT 1 MATCH "not a session recording"
+                ARGS --replay ${pyramid_snapshot} REQUIRES pyramid_snapshot)
+pendra_run_test(Replay_TakesNoSteps EXIT 2 MATCH "--replay takes its frames and input from the recording"
+                ARGS --replay ${pyramid_snapshot} --steps 3)
