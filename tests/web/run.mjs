@@ -951,6 +951,34 @@ test(`every scene gives pendra-run's checksum after ${options.steps} steps`, asy
   expect(failures.length === 0, `checksums differ between builds for: ${failures.join(', ')}`);
 });
 
+test('a snapshot written natively restores in the page and steps to the native checksum', async () => {
+  expect(options.runners.length > 0, 'a --runner writes the snapshot');
+  const folder = mkdtempSync(join(tmpdir(), 'pendra-snapshot-'));
+  try {
+    const failures = [];
+    for (const scene of ['Pyramid', 'Car', 'Bullet Test', 'Web']) {
+      const file = join(folder, 'world.snap');
+      await run(options.runners[0], ['--scene', scene, '--steps', '90', '--text', 'none', '--snapshot-out', file]);
+      const bytes = readFileSync(file).toString('base64');
+      for (const runner of options.runners) {
+        const { stdout } = await run(runner, ['--snapshot-in', file, '--steps', '60'], { maxBuffer: 1 << 20 });
+        const native = (/^checksum: ([0-9a-f]{16})$/m.exec(stdout) || [])[1];
+        const web = await page.evaluate((text) => {
+          const binary = atob(text);
+          const data = Uint8Array.from(binary, (c) => c.charCodeAt(0));
+          return window.pendra.snapshotChecksum(data, 60);
+        }, bytes);
+        if (web !== native) failures.push(`${scene}: ${runner} ${native}, the page ${web}`);
+      }
+    }
+    const refused = await page.evaluate(() => window.pendra.snapshotChecksum(new Uint8Array([1, 2, 3]), 1));
+    if (!refused.startsWith('refused: ')) failures.push(`three bytes were not refused: ${refused}`);
+    expect(failures.length === 0, failures.join('\n  '));
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
 let failed = 0;
 try {
   for (const { name, body } of tests) {

@@ -502,6 +502,17 @@
     state,
     checksum: () => call('web_checksum', 'string', [], []),
     runChecksum: (index, steps) => call('web_run_checksum', 'string', ['number', 'number'], [index, steps]),
+    // A snapshot's bytes restored in this build and stepped: the checksum, or why it was refused.
+    snapshotChecksum: (bytes, steps) => {
+      const at = M._malloc(Math.max(bytes.length, 1));
+      M.HEAPU8.set(bytes, at);
+      try {
+        return call('web_snapshot_checksum', 'string', ['number', 'number', 'number'],
+                    [at, bytes.length, steps]);
+      } finally {
+        M._free(at);
+      }
+    },
     bench: (world, steps) => M._web_bench(world, steps),
     benchScene: (title, leadIn, frames) =>
       call('web_bench_scene', 'number', ['string', 'number', 'number'], [title, leadIn, frames]),
