@@ -508,6 +508,7 @@ TEST_F(ShellWithThreeScenes, Panel_HoldsTheControlsInOrderWithTheirBindingsAndLi
         "Vel Iters",
         "Pos Iters",
         "Hertz",
+        "Workers",
         "Warm Starting",
         "Time of Impact",
         "Sub-Stepping",
