@@ -217,7 +217,8 @@ void Shell::StepFrame()
     }
     if (m_showHelp)
     {
-        DrawHelpOverlay(m_test->GetRenderer(), m_entry->title, m_test->GetSceneText());
+        DrawHelpOverlay(m_test->GetRenderer(), m_entry->title, m_test->GetSceneText(),
+                        m_test->GetKeyHelp());
     }
 }
 
