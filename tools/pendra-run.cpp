@@ -38,7 +38,7 @@ namespace
 const char* const s_usage =
     "usage: pendra-run --list | --help | --version\n"
     "       pendra-run --scene TITLE_OR_INDEX --steps N [options] [--keys \"S:k S:-k ...\"]\n"
-    "                  [--text last|all|none]\n"
+    "                  [--text last|all|none] [--record FILE]\n"
     "       pendra-run --world FILE.json --steps N [options]\n"
     "       pendra-run --snapshot-in FILE --steps N [options]\n"
     "       pendra-run --replay FILE [--text last|all|none] [--snapshot-out FILE]\n"
@@ -84,6 +84,7 @@ struct Options
     const char* snapshotIn = nullptr;
     const char* snapshotOut = nullptr;
     const char* replay = nullptr;
+    const char* record = nullptr;
     /// Which world switches the command line set; a snapshot keeps its own otherwise.
     bool warmStartingGiven = false;
     bool toiGiven = false;
@@ -244,6 +245,10 @@ int ParseArguments(int argc, char** argv, Options* options)
         {
             options->replay = value;
         }
+        else if (strcmp(name, "--record") == 0)
+        {
+            options->record = value;
+        }
         else if (strcmp(name, "--json-numbers") == 0)
         {
             valid = strcmp(value, "hex") == 0 || strcmp(value, "decimal") == 0;
@@ -357,6 +362,10 @@ int ParseArguments(int argc, char** argv, Options* options)
     if (options->steps < 0)
     {
         return UsageError("%s", "--steps N is required");
+    }
+    if (options->record != nullptr && options->scene == nullptr)
+    {
+        return UsageError("%s", "--record applies to scenes only");
     }
     if (options->strictJson && options->jsonOut == nullptr)
     {
@@ -576,6 +585,12 @@ int RunScene(const Options& options)
     Shell shell(g_testEntries + index, &host);
     shell.GetSettings() = options.settings;
     shell.GetSettingsHz() = options.settings.stepHertz;
+    if (options.record != nullptr)
+    {
+        // A recording starts from the scene as built, as the application's F7 does.
+        shell.SetRecordingPath(options.record);
+        shell.ToggleRecording();
+    }
     Test* test = shell.GetTest();
     HeadlessDebugDraw* renderer = static_cast<HeadlessDebugDraw*>(test->GetRenderer());
 
@@ -590,11 +605,11 @@ int RunScene(const Options& options)
         {
             if (keys[nextKey].release)
             {
-                test->KeyboardUp(keys[nextKey].key);
+                shell.SceneKeyboardUp(keys[nextKey].key);
             }
             else
             {
-                test->Keyboard(keys[nextKey].key);
+                shell.SceneKeyboard(keys[nextKey].key);
             }
         }
         if (frame == options.steps)
@@ -614,6 +629,17 @@ int RunScene(const Options& options)
 
     // The scene keeps the profile's peaks and sums of every frame it stepped.
     PrintSummary(test->GetWorld(), options.steps, test->GetPeakProfile(), test->GetSumProfile());
+    if (options.record != nullptr)
+    {
+        shell.ToggleRecording();
+        SessionRecording written;
+        std::string message;
+        if (!written.ReadFile(options.record, &message))
+        {
+            fprintf(stderr, "pendra-run: %s\n", message.c_str());
+            return e_fileError;
+        }
+    }
     return WriteOutputs(test->GetWorld(), options);
 }
 

@@ -52,6 +52,8 @@ const HelpEntry g_shellKeyHelp[] = {
     {"z x", "zoom out or in"},
     {"arrows", "move the camera (F1: left too)"},
     {"Home", "camera back to the start"},
+    {"F5 F6", "save the world; rewind it to the save"},
+    {"F7 F8", "record the session; replay it"},
 };
 const int32 g_shellKeyHelpCount = int32(sizeof(g_shellKeyHelp) / sizeof(g_shellKeyHelp[0]));
 
@@ -64,7 +66,8 @@ const HelpEntry g_mouseHelp[] = {
 const int32 g_mouseHelpCount = int32(sizeof(g_mouseHelp) / sizeof(g_mouseHelp[0]));
 
 std::vector<std::string> HelpLines(const char* sceneTitle,
-                                   const std::vector<std::string>& sceneText, int32 columns)
+                                   const std::vector<std::string>& sceneText,
+                                   const char* keyHelp, int32 columns)
 {
     std::vector<std::string> lines;
     lines.push_back(std::string(1, headingMark) + "Keys");
@@ -72,7 +75,7 @@ std::vector<std::string> HelpLines(const char* sceneTitle,
     lines.push_back(std::string(1, headingMark) + "Mouse");
     AddEntries(lines, g_mouseHelp, g_mouseHelpCount, columns);
     AddWrapped(lines, std::string(1, headingMark) + "This scene: " + sceneTitle, columns + 1);
-    if (sceneText.empty())
+    if (sceneText.empty() && keyHelp == nullptr)
     {
         AddWrapped(lines, "no notes; other keys go to the scene", columns);
     }
@@ -80,17 +83,21 @@ std::vector<std::string> HelpLines(const char* sceneTitle,
     {
         AddWrapped(lines, line, columns);
     }
+    if (keyHelp != nullptr)
+    {
+        AddWrapped(lines, std::string("Keys: ") + keyHelp, columns);
+    }
     return lines;
 }
 
 void DrawHelpOverlay(DebugDraw* renderer, const char* sceneTitle,
-                     const std::vector<std::string>& sceneText)
+                     const std::vector<std::string>& sceneText, const char* keyHelp)
 {
     int32 viewWidth, viewHeight;
     renderer->GetViewSize(&viewWidth, &viewHeight);
     int32 left = margin + padding;
     int32 columns = peMax(e_minTextColumns, (viewWidth - 2 * left) / e_textCharWidth);
-    std::vector<std::string> lines = HelpLines(sceneTitle, sceneText, columns);
+    std::vector<std::string> lines = HelpLines(sceneTitle, sceneText, keyHelp, columns);
 
     int32 fit = peMax(0, (viewHeight - 2 * (margin + padding)) / rowHeight);
     int32 shown = peMin(int32(lines.size()), fit);

@@ -20,13 +20,15 @@ extern const HelpEntry g_mouseHelp[];
 extern const int32 g_mouseHelpCount;
 
 /// The help overlay's lines for a view columns characters wide: the shell's keys, the mouse
-/// actions, then the running scene's title and the lines it writes, which name its keys.
-/// Lines too long for the view are wrapped.
+/// actions, then the running scene's title, the lines it writes (which name most of its keys)
+/// and keyHelp, the keys they do not name (may be null). Lines too long for the view are
+/// wrapped.
 std::vector<std::string> HelpLines(const char* sceneTitle,
-                                   const std::vector<std::string>& sceneText, int32 columns);
+                                   const std::vector<std::string>& sceneText,
+                                   const char* keyHelp, int32 columns);
 
 /// Draws the help over the view on a dark translucent backdrop, as many lines as fit.
 void DrawHelpOverlay(DebugDraw* renderer, const char* sceneTitle,
-                     const std::vector<std::string>& sceneText);
+                     const std::vector<std::string>& sceneText, const char* keyHelp);
 
 #endif

@@ -5,6 +5,7 @@
 #include "app/framework/SceneKit.h"
 #include "app/framework/Test.h"
 #include "app/framework/WorldChecksum.h"
+#include "engine/common/peThreadPool.h"
 #include "engine/dynamics/joints/peMouseJoint.h"
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peFixture.h"
@@ -81,6 +82,8 @@ void Shell::BuildPanel(Panel& panel)
     panel.AddIntSpinner("Vel Iters", &m_settings.velocityIters, 1, 500);
     panel.AddIntSpinner("Pos Iters", &m_settings.positionIters, 0, 100);
     panel.AddFloatSpinner("Hertz", &m_settingsHz, 5.0f, 200.0f);
+    // Threads that step the world; the results are the same for every count.
+    panel.AddIntSpinner("Workers", &m_settings.workerCount, 1, pe_maxWorkers);
 
     panel.AddCheckBox("Warm Starting", &m_settings.warmStarting);
     panel.AddCheckBox("Time of Impact", &m_settings.timeOfImpact);
@@ -214,7 +217,8 @@ void Shell::StepFrame()
     }
     if (m_showHelp)
     {
-        DrawHelpOverlay(m_test->GetRenderer(), m_entry->title, m_test->GetSceneText());
+        DrawHelpOverlay(m_test->GetRenderer(), m_entry->title, m_test->GetSceneText(),
+                        m_test->GetKeyHelp());
     }
 }
 
@@ -376,15 +380,25 @@ void Shell::Keyboard(unsigned char key)
         break;
 
     default:
-        if (m_test != nullptr && Input(SessionInput::keyDown, key, peVec2_zero))
-        {
-            m_test->Keyboard(key);
-        }
+        SceneKeyboard(key);
         break;
     }
 }
 
 void Shell::KeyboardUp(unsigned char key)
+{
+    SceneKeyboardUp(key);
+}
+
+void Shell::SceneKeyboard(unsigned char key)
+{
+    if (m_test != nullptr && Input(SessionInput::keyDown, key, peVec2_zero))
+    {
+        m_test->Keyboard(key);
+    }
+}
+
+void Shell::SceneKeyboardUp(unsigned char key)
 {
     if (m_test != nullptr && Input(SessionInput::keyUp, key, peVec2_zero))
     {
@@ -827,6 +841,8 @@ void Shell::DeliverReplayInput()
 
 void Shell::FinishReplay()
 {
+    // Input given after the last recorded frame, before the recording stopped.
+    DeliverReplayInput();
     m_mode = Mode::live;
     bool same = WorldChecksum(m_test->GetWorld()) == m_recording.checksum;
     char text[128];

@@ -113,6 +113,10 @@ public:
     /// A character key; the shell's own keys do not reach the scene.
     void Keyboard(unsigned char key);
     void KeyboardUp(unsigned char key);
+    /// A key for the scene alone, past the shell's own bindings (as pendra-run --keys gives
+    /// them); recorded like any other input while recording.
+    void SceneKeyboard(unsigned char key);
+    void SceneKeyboardUp(unsigned char key);
     /// A special key (ShellSpecialKey); others do nothing.
     void KeyboardSpecial(int32 key);
     /// A mouse button (ShellButton) pressed or released (ShellButtonState) at window pixel

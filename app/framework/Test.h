@@ -141,6 +141,8 @@ public:
     virtual void MouseDown(const peVec2& p);
     /// Left button released: ends the drag and fires an aimed bomb.
     virtual void MouseUp(const peVec2& p);
+    /// The keys the scene takes that its text lines do not name, for the help; null if none.
+    virtual const char* GetKeyHelp() const { return nullptr; }
     /// A joint destroyed implicitly with one of its bodies, other than the drag joint.
     virtual void JointDestroyed(peJoint* joint) { peNotUsed(joint); }
 

@@ -12,6 +12,10 @@ public:
 
     /// 'w' thrusts along the ship's own −y axis; 'a' and 'd' turn it.
     void Keyboard(unsigned char key) override;
+    const char* GetKeyHelp() const override
+    {
+        return "w = push forward, a = turn left, d = turn right";
+    }
 
     peBody* GetShip() const { return m_body; }
 

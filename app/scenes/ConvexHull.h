@@ -17,6 +17,10 @@ public:
 
     void Step(Settings* settings) override;
     void Keyboard(unsigned char key) override;
+    const char* GetKeyHelp() const override
+    {
+        return "a = a new hull every step, on or off";
+    }
 
     const peVec2* GetPoints() const { return m_points; }
     bool IsAuto() const { return m_auto; }

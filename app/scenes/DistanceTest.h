@@ -13,6 +13,10 @@ public:
 
     void Step(Settings* settings) override;
     void Keyboard(unsigned char key) override;
+    const char* GetKeyHelp() const override
+    {
+        return "a, d, s, w = move the second shape, q, e = turn it";
+    }
 
     const peVec2& GetPositionB() const { return m_positionB; }
     float32 GetAngleB() const { return m_angleB; }

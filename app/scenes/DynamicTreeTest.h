@@ -28,6 +28,10 @@ public:
 
     void Step(Settings* settings) override;
     void Keyboard(unsigned char key) override;
+    const char* GetKeyHelp() const override
+    {
+        return "a = automatic on/off, c = create, d = destroy, m = move a proxy";
+    }
 
     const peDynamicTree& GetTree() const { return m_tree; }
     const Actor& GetActor(int32 index) const { return m_actors[index]; }

@@ -7,6 +7,7 @@
 #include "app/framework/Shell.h"
 #include "app/framework/Test.h"
 #include "app/framework/WorldChecksum.h"
+#include "engine/dynamics/snapshot/peSnapshot.h"
 #include "app/web/DocumentScene.h"
 #include "app/web/WebBench.h"
 #include "app/web/WebDebugDraw.h"
@@ -413,6 +414,25 @@ EMSCRIPTEN_KEEPALIVE const char* web_run_checksum(int index, int steps)
     return Hex(checksum);
 }
 
+/// A snapshot of size bytes (from peSaveSnapshot or pendra-run --snapshot-out, on any build)
+/// restored into a fresh world and stepped steps times at 60 Hz with 8 and 3 iterations, as
+/// pendra-run --snapshot-in steps it; its world's checksum, or "refused: " and the reason.
+EMSCRIPTEN_KEEPALIVE const char* web_snapshot_checksum(const uint8* data, int size, int steps)
+{
+    peWorld world(peVec2(0.0f, 0.0f));
+    std::string message;
+    if (size < 0 || !peRestoreSnapshot(&world, data, size_t(size), nullptr, &message))
+    {
+        s_result = "refused: " + message;
+        return s_result.c_str();
+    }
+    for (int32 i = 0; i < steps; ++i)
+    {
+        world.Step(1.0f / 60.0f, 8, 3);
+    }
+    return Hex(WorldChecksum(&world));
+}
+
 /// Reads a JSON world document of length bytes and runs it in place of the current scene.
 /// Returns false when it is not one; web_result then gives the same sentence pendra-run
 /// --world prints. The reader's notes and errors go to standard output.
@@ -519,6 +539,11 @@ EMSCRIPTEN_KEEPALIVE int web_steps_taken()
     return s_shell != nullptr && s_shell->GetTest() != nullptr
                ? s_shell->GetTest()->GetStepsTaken()
                : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_help_shown()
+{
+    return s_shell != nullptr && s_shell->IsHelpShown();
 }
 
 EMSCRIPTEN_KEEPALIVE int web_is_dragging()

@@ -193,7 +193,7 @@ void peContactManager::Collide(peTaskSystem* tasks, int32 threshold)
     CollideParallel(tasks);
 }
 
-void peContactManager::CollideOne(peContact* contact)
+inline void peContactManager::CollideOne(peContact* contact)
 {
     peFixture* fixtureA = contact->GetFixtureA();
     peFixture* fixtureB = contact->GetFixtureB();

@@ -64,7 +64,7 @@ public:
 
 private:
     /// Everything the serial walk does for one contact; may destroy it.
-    void CollideOne(peContact* contact);
+    inline void CollideOne(peContact* contact);
     /// CollideOne using a manifold computed ahead where it is still valid.
     void CollideOne(peContact* contact, const UpdateRecord& record);
     void CollideSerial();

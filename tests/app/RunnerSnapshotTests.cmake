@@ -25,3 +25,15 @@ pendra_run_test(Replay_RefusesASnapshot EXIT 1 MATCH "not a session recording"
                 ARGS --replay ${pyramid_snapshot} REQUIRES pyramid_snapshot)
 pendra_run_test(Replay_TakesNoSteps EXIT 2 MATCH "--replay takes its frames and input from the recording"
                 ARGS --replay ${pyramid_snapshot} --steps 3)
+# A session recorded headless replays to the same bits, keys after the last frame included.
+set(car_recording ${CMAKE_CURRENT_BINARY_DIR}/car.prec)
+pendra_run_test(Record_WritesTheSession SETUP car_recording
+                ARGS --scene Car --steps 120 --keys "10:a 60:s 90:d 120:a" --text none
+                     --record ${car_recording}
+                MATCH "steps: 120\n")
+pendra_run_test(Replay_EndsOnTheRecordedBits REQUIRES car_recording
+                ARGS --replay ${car_recording} --text none
+                MATCH "recorded checksum: [0-9a-f]+\n"
+                SAME_CHECKSUM --scene Car --steps 120 --keys "10:a 60:s 90:d 120:a" --text none)
+pendra_run_test(Record_AppliesToScenesOnly EXIT 2 MATCH "--record applies to scenes only"
+                ARGS --snapshot-in ${pyramid_snapshot} --steps 1 --record ${car_recording})

@@ -508,6 +508,7 @@ TEST_F(ShellWithThreeScenes, Panel_HoldsTheControlsInOrderWithTheirBindingsAndLi
         "Vel Iters",
         "Pos Iters",
         "Hertz",
+        "Workers",
         "Warm Starting",
         "Time of Impact",
         "Sub-Stepping",
@@ -763,7 +764,7 @@ TEST(ShellHelp, NoSceneUsesTheHelpOrTheFitKey)
 TEST(ShellHelp, ListsTheShellKeysTheMouseAndTheScenesOwnLines)
 {
     std::vector<std::string> sceneText = {"Keys: left = a, brake = s, right = d, hz down = q"};
-    std::vector<std::string> lines = HelpLines("Car", sceneText, 40);
+    std::vector<std::string> lines = HelpLines("Car", sceneText, "hz up = e", 40);
     auto has = [&lines](const std::string& part) {
         for (const std::string& line : lines)
         {
@@ -774,8 +775,8 @@ TEST(ShellHelp, ListsTheShellKeysTheMouseAndTheScenesOwnLines)
         }
         return false;
     };
-    for (const char* part : {"Esc", "space", "Home", "F1", "right drag", "wheel", "Shift",
-                             "Car", "hz down = q"})
+    for (const char* part : {"Esc", "space", "Home", "F1", "F5", "F8", "right drag", "wheel", "Shift",
+                             "Car", "hz down = q", "hz up = e"})
     {
         EXPECT_TRUE(has(part)) << "the help does not mention " << part;
     }

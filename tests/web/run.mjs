@@ -907,15 +907,24 @@ test('the wheel zooms by its delta about the pointer; the keyboard reaches every
   expect(failures.length === 0, failures.join('\n  '));
 });
 
-test('the ? key opens the keys overlay and Escape closes it; the readout shows frames and step time', async () => {
+test('? on the canvas and the ? button show the shell\'s help, Esc closes it; the readout shows frames and step time', async () => {
   await selectScene(page, 'Vertical Stack');
   await page.focus('#gl');
   await page.keyboard.press('?');
-  const open = await page.evaluate(() => ({ shown: !document.getElementById('help').hidden, text: document.getElementById('help').textContent }));
+  await frames(page, 2);
+  const lines = await page.evaluate(() => window.pendra.state.frameText.map((l) => l.text).join('\n'));
+  const shown = await page.evaluate(() => window.pendra.helpShown());
   await page.keyboard.press('Escape');
-  const closed = await page.evaluate(() => document.getElementById('help').hidden);
-  expect(open.shown && /fire a bomb/.test(open.text) && /pinch/.test(open.text), `? shows the keys: ${JSON.stringify(open).slice(0, 200)}`);
-  expect(closed, 'Escape closes the overlay');
+  await frames(page, 1);
+  const closed = !(await page.evaluate(() => window.pendra.helpShown()));
+  await page.click('#help-button');
+  await frames(page, 1);
+  const button = await page.evaluate(() => window.pendra.helpShown());
+  await page.click('#help-button');
+  await frames(page, 1);
+  expect(shown && /fire a bomb/.test(lines), `? shows the help with the keys: ${lines.slice(0, 200)}`);
+  expect(closed, 'Esc closes the help');
+  expect(button && !(await page.evaluate(() => window.pendra.helpShown())), 'the ? button shows and hides the help');
   await frames(page, 40);
   const readout = await page.$eval('#readout', (r) => r.textContent);
   expect(/^\d+ fps {2}step \d+\.\d\d ms$/.test(readout), `the readout says "${readout}"`);
@@ -940,6 +949,34 @@ test(`every scene gives pendra-run's checksum after ${options.steps} steps`, asy
   console.log(`  builds: web, ${options.runners.join(', ')}`);
   console.log(rows.join('\n'));
   expect(failures.length === 0, `checksums differ between builds for: ${failures.join(', ')}`);
+});
+
+test('a snapshot written natively restores in the page and steps to the native checksum', async () => {
+  expect(options.runners.length > 0, 'a --runner writes the snapshot');
+  const folder = mkdtempSync(join(tmpdir(), 'pendra-snapshot-'));
+  try {
+    const failures = [];
+    for (const scene of ['Pyramid', 'Car', 'Bullet Test', 'Web']) {
+      const file = join(folder, 'world.snap');
+      await run(options.runners[0], ['--scene', scene, '--steps', '90', '--text', 'none', '--snapshot-out', file]);
+      const bytes = readFileSync(file).toString('base64');
+      for (const runner of options.runners) {
+        const { stdout } = await run(runner, ['--snapshot-in', file, '--steps', '60'], { maxBuffer: 1 << 20 });
+        const native = (/^checksum: ([0-9a-f]{16})$/m.exec(stdout) || [])[1];
+        const web = await page.evaluate((text) => {
+          const binary = atob(text);
+          const data = Uint8Array.from(binary, (c) => c.charCodeAt(0));
+          return window.pendra.snapshotChecksum(data, 60);
+        }, bytes);
+        if (web !== native) failures.push(`${scene}: ${runner} ${native}, the page ${web}`);
+      }
+    }
+    const refused = await page.evaluate(() => window.pendra.snapshotChecksum(new Uint8Array([1, 2, 3]), 1));
+    if (!refused.startsWith('refused: ')) failures.push(`three bytes were not refused: ${refused}`);
+    expect(failures.length === 0, failures.join('\n  '));
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
 });
 
 let failed = 0;

@@ -458,6 +458,10 @@ export declare class World {
   /** The world as a JSON world document: exact hexadecimal floats, or decimal numbers. */
   saveJSON(options?: { decimal?: boolean; strict?: boolean }): string;
   toJSON(): object;
+  /** The whole state as bytes; restored, the world continues bit for bit on every build. */
+  saveSnapshot(): Uint8Array;
+  /** Replaces the whole state with a snapshot's; handles of objects it freed are retired. */
+  restoreSnapshot(bytes: Uint8Array | ArrayBuffer): void;
   /** Position x, y, angle, velocity x, y and angular velocity of every body, body-list order. */
   getBodyStates(): Float32Array;
   /** The checksum pendra-run prints: 16 hexadecimal digits. */

@@ -1266,6 +1266,43 @@ export class World {
     return JSON.parse(this.saveJSON({ strict: true }));
   }
 
+  /**
+   * The whole state of the world as bytes (bodies, fixtures, joints, contacts with their
+   * impulses, the broad-phase): restored into this or another world, it continues bit for bit,
+   * on every build. User data, listeners and the debug draw are not in it.
+   */
+  saveSnapshot() {
+    const native = this._unlocked('saveSnapshot');
+    const view = native.saveSnapshot();
+    if (view === null) throw new Error('saveSnapshot: the engine refused (the world is locked)');
+    return view.slice();
+  }
+
+  /**
+   * Replaces the world's whole state with a snapshot's (a Uint8Array or ArrayBuffer). Bodies,
+   * fixtures and joints that exist at the same index stay the same objects, with their handles
+   * and user data; the handles of the others are retired. A bad snapshot is refused and the
+   * world left as it was.
+   */
+  restoreSnapshot(bytes) {
+    const native = this._unlocked('restoreSnapshot');
+    if (!(bytes instanceof Uint8Array) && !(bytes instanceof ArrayBuffer)) {
+      throw new TypeError(`restoreSnapshot takes the Uint8Array saveSnapshot gave, not ${describe(bytes)}`);
+    }
+    const data = bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : bytes;
+    this._epoch++;
+    const problem = native.restoreSnapshot(data);
+    if (problem) throw new Error(`restoreSnapshot: ${problem}`);
+    // Retire the handles of objects the restore freed.
+    const bodies = new Set(native.bodies());
+    const joints = new Set(native.joints());
+    const fixtures = new Set();
+    for (const b of bodies) for (const f of core.bodyFixtures(b)) fixtures.add(f);
+    for (const [map, live] of [[this._bodies, bodies], [this._joints, joints], [this._fixtures, fixtures]]) {
+      for (const address of [...map.keys()]) if (!live.has(address)) this._forget(map, address);
+    }
+  }
+
   /** Every body's position x and y, angle, velocity x and y and angular velocity, body-list order. */
   getBodyStates() {
     const native = this._live();

@@ -6,12 +6,14 @@
 #include "bindings/js/src/peJsDefinition.h"
 #include "bindings/js/src/peJsWorld.h"
 
+#include "engine/dynamics/snapshot/peSnapshot.h"
 #include "engine/pendra.h"
 
 #include <emscripten/bind.h>
 
 #include <malloc.h>
 
+#include <string>
 #include <vector>
 
 using emscripten::val;
@@ -236,6 +238,28 @@ void WorldShiftOrigin(peJsWorld& world, float32 x, float32 y)
     }
 }
 
+// Snapshots: the bytes of the last save, viewed (not copied) by the JavaScript that copies them.
+val WorldSaveSnapshot(peJsWorld& world)
+{
+    static std::vector<uint8> bytes;
+    if (!peSaveSnapshot(world.World(), &bytes))
+    {
+        return val::null();
+    }
+    return val(emscripten::typed_memory_view(bytes.size(), bytes.data()));
+}
+
+/// The empty string when the world now holds the snapshot's state, else why it was refused.
+std::string WorldRestoreSnapshot(peJsWorld& world, const std::string& bytes)
+{
+    std::string message;
+    if (!peRestoreSnapshot(world.World(), bytes.data(), bytes.size(), nullptr, &message))
+    {
+        return message.empty() ? std::string("the snapshot was refused") : message;
+    }
+    return "";
+}
+
 /// Bytes the module's allocator holds for live allocations: flat over create-destroy cycles.
 int32 HeapInUse()
 {
@@ -275,7 +299,9 @@ EMSCRIPTEN_BINDINGS(pendra)
         .function("destroyBody", &WorldDestroyBody)
         .function("createJoint", &WorldCreateJoint)
         .function("destroyJoint", &WorldDestroyJoint)
-        .function("shiftOrigin", &WorldShiftOrigin);
+        .function("shiftOrigin", &WorldShiftOrigin)
+        .function("saveSnapshot", &WorldSaveSnapshot)
+        .function("restoreSnapshot", &WorldRestoreSnapshot);
 
     function("scratch", &ScratchAddress);
     function("heapInUse", &HeapInUse);

@@ -204,7 +204,7 @@ void peContact::ResetRestitution()
     m_restitution = peMixRestitution(m_fixtureA->GetRestitution(), m_fixtureB->GetRestitution());
 }
 
-bool peContact::ComputeManifold(peManifold* manifold, const peManifold& oldManifold)
+inline bool peContact::EvaluateManifold(peManifold* manifold, const peManifold& oldManifold)
 {
     peBody* bodyA = m_fixtureA->GetBody();
     peBody* bodyB = m_fixtureB->GetBody();
@@ -245,7 +245,7 @@ bool peContact::ComputeManifold(peManifold* manifold, const peManifold& oldManif
     return manifold->pointCount > 0;
 }
 
-bool peContact::SetUpdated(bool touching)
+inline bool peContact::SetUpdated(bool touching)
 {
     // What a listener set in the last pre-solve holds for one step only.
     m_tangentSpeed = 0.0f;
@@ -263,30 +263,7 @@ bool peContact::SetUpdated(bool touching)
     return wasTouching;
 }
 
-bool peContact::UpdateManifold()
-{
-    peManifold oldManifold = m_manifold;
-    bool touching = ComputeManifold(&m_manifold, oldManifold);
-    bool wasTouching = SetUpdated(touching);
-    return touching != wasTouching && !HasSensor();
-}
-
-void peContact::Update(peContactListener* listener)
-{
-    peManifold oldManifold = m_manifold;
-    bool touching = ComputeManifold(&m_manifold, oldManifold);
-    Finish(touching, &oldManifold, listener);
-}
-
-void peContact::ApplyManifold(const peManifold& manifold, bool touching,
-                              peContactListener* listener)
-{
-    peManifold oldManifold = m_manifold;
-    m_manifold = manifold;
-    Finish(touching, &oldManifold, listener);
-}
-
-void peContact::Finish(bool touching, const peManifold* oldManifold, peContactListener* listener)
+inline void peContact::Finish(bool touching, const peManifold* oldManifold, peContactListener* listener)
 {
     bool wasTouching = SetUpdated(touching);
     bool sensor = HasSensor();
@@ -316,3 +293,32 @@ void peContact::Finish(bool touching, const peManifold* oldManifold, peContactLi
         listener->PreSolve(this, oldManifold);
     }
 }
+
+bool peContact::ComputeManifold(peManifold* manifold, const peManifold& oldManifold)
+{
+    return EvaluateManifold(manifold, oldManifold);
+}
+
+bool peContact::UpdateManifold()
+{
+    peManifold oldManifold = m_manifold;
+    bool touching = EvaluateManifold(&m_manifold, oldManifold);
+    bool wasTouching = SetUpdated(touching);
+    return touching != wasTouching && !HasSensor();
+}
+
+void peContact::Update(peContactListener* listener)
+{
+    peManifold oldManifold = m_manifold;
+    bool touching = EvaluateManifold(&m_manifold, oldManifold);
+    Finish(touching, &oldManifold, listener);
+}
+
+void peContact::ApplyManifold(const peManifold& manifold, bool touching,
+                              peContactListener* listener)
+{
+    peManifold oldManifold = m_manifold;
+    m_manifold = manifold;
+    Finish(touching, &oldManifold, listener);
+}
+

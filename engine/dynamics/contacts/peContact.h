@@ -172,9 +172,12 @@ protected:
     /// The rest of Update for a manifold ComputeManifold found on another thread.
     void ApplyManifold(const peManifold& manifold, bool touching, peContactListener* listener);
     /// Resets the one-step settings and sets the touching state; the state before.
-    bool SetUpdated(bool touching);
+    inline bool SetUpdated(bool touching);
     /// Sets the touching state, wakes the bodies on a change and reports to listener.
-    void Finish(bool touching, const peManifold* oldManifold, peContactListener* listener);
+    inline void Finish(bool touching, const peManifold* oldManifold, peContactListener* listener);
+    /// ComputeManifold, inline in the update's own source: the serial update of a pair of
+    /// circles is so short that a call more shows in the step (the rain benchmark).
+    inline bool EvaluateManifold(peManifold* manifold, const peManifold& oldManifold);
 
     static peContactRegister s_registers[peShape::e_typeCount][peShape::e_typeCount];
     static bool s_initialized;

@@ -109,18 +109,14 @@ struct CheckVisitor
             Float(r->F32());
         }
     }
+    // The sweep's fraction is taken as it is too: the impact pass keeps it below 1 in a
+    // finite world, but extreme values can push a world past that, and its snapshot must
+    // restore as it is.
     void Check(peMotionSweep*)
     {
-        for (int32 i = 0; i < 8; ++i)
+        for (int32 i = 0; i < 9; ++i)
         {
             Float(r->F32());
-        }
-        // The impact pass advances sweeps to a fraction of the step strictly before its end
-        // (NaN, in a world gone non-finite, decides nothing: see Float).
-        float32 alpha0 = r->F32();
-        if (alpha0 < 0.0f || alpha0 >= 1.0f)
-        {
-            Fail("a body's sweep starts outside the step");
         }
     }
     void Check(peLimitMode*)

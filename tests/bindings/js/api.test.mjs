@@ -445,6 +445,32 @@ describe('documents and determinism', () => {
     return world;
   }
 
+  test('a snapshot restored rolls the world back bit for bit; a bad one is refused', () => {
+    const world = scene();
+    steps(world, 30);
+    const snapshot = world.saveSnapshot();
+    const keep = world.getBodyList()[0];
+    steps(world, 60);
+    const ahead = world.checksum();
+    const extra = world.createBody({ type: 'dynamic', position: [5, 5] });
+    world.restoreSnapshot(snapshot);
+    assert.ok(extra.isDestroyed(), 'a body made after the snapshot is gone');
+    assert.ok(!keep.isDestroyed());
+    steps(world, 60);
+    assert.equal(world.checksum(), ahead);
+    const other = new World();
+    other.restoreSnapshot(snapshot.buffer.slice(0));
+    steps(other, 60);
+    assert.equal(other.checksum(), ahead);
+    const broken = snapshot.slice();
+    broken[broken.length - 1] ^= 0xff;
+    assert.throws(() => world.restoreSnapshot(broken), /restoreSnapshot/);
+    assert.throws(() => world.restoreSnapshot('bytes'), /Uint8Array/);
+    assert.equal(world.checksum(), world.checksum());
+    world.destroy();
+    other.destroy();
+  });
+
   test('the same world built twice steps to the same checksum, stepMany included', () => {
     const a = scene();
     const b = scene();

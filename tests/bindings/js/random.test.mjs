@@ -46,6 +46,7 @@ function session(seed, operations) {
   const fixtures = [];
   const callbacks = [];
   const trees = [];
+  const snapshots = [];
   const proxies = [];
   const box = () => { const p = point(); return r.next() < 0.9 && Array.isArray(p) ? { lowerBound: p, upperBound: [p[0] + r.next(), p[1] + r.next()] } : { lowerBound: point(), upperBound: point() }; };
   const anyOf = (list) => (list.length ? r.pick(list) : undefined);
@@ -87,6 +88,12 @@ function session(seed, operations) {
     () => Collision.testOverlap(shape(), { position: point() }, shape(), undefined, r.int(3), r.int(2)),
     () => Collision.timeOfImpact(shape(), { c0: point(), c: point(), a: number() }, shape(), { c0: point(), c: point() }, r.next()),
     () => Collision.collidePolygons(shape(), { angle: number() }, shape(), { position: point() }),
+    () => { const w = anyOf(worlds); if (w) snapshots.push(w.saveSnapshot()); },
+    () => {
+      const bytes = anyOf(snapshots);
+      if (bytes && r.next() < 0.3) bytes[r.int(bytes.length)] ^= 1 + r.int(255);
+      anyOf(worlds)?.restoreSnapshot(bytes ?? new Uint8Array(r.int(64)));
+    },
     () => trees.push(new pendra.DynamicTree()),
     () => proxies.push(anyOf(trees)?.createProxy(box(), r.next())),
     () => anyOf(trees)?.destroyProxy(r.pick([anyOf(proxies), r.int(40), -1, 'x'])),

@@ -77,6 +77,8 @@ const badCalls = [
   ['draw flags beyond the bits', (s) => { s.world.setDebugDraw({}); s.world.drawDebugData(64); }, /integer/],
   ['a contact listener of a number', (s) => s.world.setContactListener(3), /listener/],
   ['fromJSON of a number', () => World.fromJSON(3), /fromJSON/],
+  ['a snapshot of random bytes', (s) => s.world.restoreSnapshot(new Uint8Array(200).map((_, i) => (i * 37) & 255)), /restoreSnapshot/],
+  ['a snapshot of a string', (s) => s.world.restoreSnapshot('snapshot'), /Uint8Array/],
   ['a tree proxy of an inverted box', (s) => s.tree.createProxy({ lowerBound: [1, 1], upperBound: [0, 0] }), /lowerBound/],
   ['a tree proxy that was never made', (s) => s.tree.destroyProxy(7), /no proxy/],
   ['fromJSON of broken text', () => World.fromJSON('{"body": ['), /fromJSON/],

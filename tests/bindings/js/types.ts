@@ -34,6 +34,8 @@ export async function main(): Promise<string> {
   const hit = world.rayCastClosest([-5, 4], [5, 4]);
   if (hit) void hit.fixture.getBody().getPosition().x;
   world.queryAABB({ lowerBound: [-1, -1], upperBound: [1, 1] }, (f) => f.isSensor());
+  const bytes: Uint8Array = world.saveSnapshot();
+  world.restoreSnapshot(bytes.buffer);
   const copy = World.fromJSON(world.saveJSON({ decimal: true }));
   const sum: string = copy.checksum() + pendra.version;
   const gap: number = Collision.distance(Shapes.circle(1), { position: [0, 0] }, Shapes.box(1, 1), undefined).distance;
