@@ -77,7 +77,9 @@ SNAPSHOT_FUZZ_BIN = build/fuzz/tests/fuzz/pendra_fuzz_snapshot
 FUZZ_ENV = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 FUZZ_OPTIONS = -timeout=10 -rss_limit_mb=2048 -dict=tests/fuzz/json.dict -artifact_prefix=build/fuzz/
 WORLD_FUZZ_OPTIONS = -timeout=10 -rss_limit_mb=2048 -max_len=1024 -artifact_prefix=build/fuzz/world-
-SNAPSHOT_FUZZ_OPTIONS = -timeout=10 -rss_limit_mb=2048 -max_len=3000 -artifact_prefix=build/fuzz/snapshot-
+SNAPSHOT_FUZZ_OPTIONS = -timeout=10 -rss_limit_mb=2048 -artifact_prefix=build/fuzz/snapshot-
+# Fuzzing keeps to inputs of small worlds, which run many times faster; reproducers run whole.
+SNAPSHOT_FUZZ_LENGTH = -max_len=3000
 fuzz-build: deps
 	cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DPENDRA_FUZZ=ON \
@@ -97,7 +99,8 @@ test-fuzz: fuzz-regression
 	  build/fuzz/corpus tests/fuzz/corpus
 	$(FUZZ_ENV) $(WORLD_FUZZ_BIN) $(WORLD_FUZZ_OPTIONS) -max_total_time=$(WORLD_FUZZ_TIME) \
 	  -print_final_stats=1 build/fuzz/world-corpus tests/fuzz/world-corpus
-	$(FUZZ_ENV) $(SNAPSHOT_FUZZ_BIN) $(SNAPSHOT_FUZZ_OPTIONS) -max_total_time=$(SNAPSHOT_FUZZ_TIME) \
+	$(FUZZ_ENV) $(SNAPSHOT_FUZZ_BIN) $(SNAPSHOT_FUZZ_OPTIONS) $(SNAPSHOT_FUZZ_LENGTH) \
+	  -max_total_time=$(SNAPSHOT_FUZZ_TIME) \
 	  -print_final_stats=1 build/fuzz/snapshot-corpus tests/fuzz/snapshot/corpus
 
 fuzz-long: fuzz-regression
@@ -105,12 +108,12 @@ fuzz-long: fuzz-regression
 	  -print_final_stats=1 build/fuzz/corpus tests/fuzz/corpus
 	$(FUZZ_ENV) $(WORLD_FUZZ_BIN) $(WORLD_FUZZ_OPTIONS) -fork=$(FUZZ_WORKERS) \
 	  -max_total_time=$(SECONDS) -print_final_stats=1 build/fuzz/world-corpus tests/fuzz/world-corpus
-	$(FUZZ_ENV) $(SNAPSHOT_FUZZ_BIN) $(SNAPSHOT_FUZZ_OPTIONS) -fork=$(FUZZ_WORKERS) \
+	$(FUZZ_ENV) $(SNAPSHOT_FUZZ_BIN) $(SNAPSHOT_FUZZ_OPTIONS) $(SNAPSHOT_FUZZ_LENGTH) -fork=$(FUZZ_WORKERS) \
 	  -max_total_time=$(SECONDS) -print_final_stats=1 build/fuzz/snapshot-corpus \
 	  tests/fuzz/snapshot/corpus
 
 fuzz-long-snapshot: fuzz-regression
-	$(FUZZ_ENV) $(SNAPSHOT_FUZZ_BIN) $(SNAPSHOT_FUZZ_OPTIONS) -fork=$(FUZZ_WORKERS) \
+	$(FUZZ_ENV) $(SNAPSHOT_FUZZ_BIN) $(SNAPSHOT_FUZZ_OPTIONS) $(SNAPSHOT_FUZZ_LENGTH) -fork=$(FUZZ_WORKERS) \
 	  -max_total_time=$(SECONDS) -print_final_stats=1 build/fuzz/snapshot-corpus \
 	  tests/fuzz/snapshot/corpus
 

@@ -543,6 +543,11 @@ EMSCRIPTEN_KEEPALIVE int web_steps_taken()
                : 0;
 }
 
+EMSCRIPTEN_KEEPALIVE int web_help_shown()
+{
+    return s_shell != nullptr && s_shell->IsHelpShown();
+}
+
 EMSCRIPTEN_KEEPALIVE int web_is_dragging()
 {
     return s_shell != nullptr && s_shell->GetTest() != nullptr &&

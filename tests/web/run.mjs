@@ -907,15 +907,24 @@ test('the wheel zooms by its delta about the pointer; the keyboard reaches every
   expect(failures.length === 0, failures.join('\n  '));
 });
 
-test('the ? key opens the keys overlay and Escape closes it; the readout shows frames and step time', async () => {
+test('? on the canvas and the ? button show the shell\'s help, Esc closes it; the readout shows frames and step time', async () => {
   await selectScene(page, 'Vertical Stack');
   await page.focus('#gl');
   await page.keyboard.press('?');
-  const open = await page.evaluate(() => ({ shown: !document.getElementById('help').hidden, text: document.getElementById('help').textContent }));
+  await frames(page, 2);
+  const lines = await page.evaluate(() => window.pendra.state.frameText.map((l) => l.text).join('\n'));
+  const shown = await page.evaluate(() => window.pendra.helpShown());
   await page.keyboard.press('Escape');
-  const closed = await page.evaluate(() => document.getElementById('help').hidden);
-  expect(open.shown && /fire a bomb/.test(open.text) && /pinch/.test(open.text), `? shows the keys: ${JSON.stringify(open).slice(0, 200)}`);
-  expect(closed, 'Escape closes the overlay');
+  await frames(page, 1);
+  const closed = !(await page.evaluate(() => window.pendra.helpShown()));
+  await page.click('#help-button');
+  await frames(page, 1);
+  const button = await page.evaluate(() => window.pendra.helpShown());
+  await page.click('#help-button');
+  await frames(page, 1);
+  expect(shown && /fire a bomb/.test(lines), `? shows the help with the keys: ${lines.slice(0, 200)}`);
+  expect(closed, 'Esc closes the help');
+  expect(button && !(await page.evaluate(() => window.pendra.helpShown())), 'the ? button shows and hides the help');
   await frames(page, 40);
   const readout = await page.$eval('#readout', (r) => r.textContent);
   expect(/^\d+ fps {2}step \d+\.\d\d ms$/.test(readout), `the readout says "${readout}"`);

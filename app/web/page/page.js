@@ -17,7 +17,6 @@
   const readout = document.getElementById('readout');
   const notice = document.getElementById('notice');
   const loading = document.getElementById('loading');
-  const help = document.getElementById('help');
   const settingInputs = Array.from(document.querySelectorAll('[data-setting]'));
   const pauseButton = document.getElementById('pause');
   const saveNumbers = document.getElementById('save-numbers');
@@ -308,18 +307,7 @@
   function forControl(event) {
     const target = event.target;
     return target instanceof Element && target !== glCanvas && target !== document.body &&
-           target.closest('input, select, button, textarea, label, a, [role="dialog"]') !== null;
-  }
-
-  function toggleHelp(show = help.hidden) {
-    if (show) {
-      const lines = state.frameText.filter((l) => l.onScreen && !(l.x === 5 && l.y === 15)).map((l) => l.text);
-      document.getElementById('scene-keys').textContent =
-        lines.length ? lines.join('\n') : 'This scene has no keys of its own.';
-    }
-    help.hidden = !show;
-    if (show) document.getElementById('help-close').focus();
-    else glCanvas.focus();
+           target.closest('input, select, button, textarea, label, a') !== null;
   }
 
   // Pointers on the canvas: a mouse's buttons as the desktop's; one finger or a pen drags
@@ -420,16 +408,7 @@
   function bindInput() {
     window.addEventListener('keydown', (event) => {
       if (event.ctrlKey || event.metaKey || event.altKey) return;
-      if (event.key === 'Escape' && !help.hidden) {
-        toggleHelp(false);
-        return;
-      }
       if (forControl(event)) return;
-      if (event.key === '?') {
-        toggleHelp();
-        event.preventDefault();
-        return;
-      }
       if (event.key in specialKeys) {
         M._web_special_key(specialKeys[event.key]);
         event.preventDefault();
@@ -497,12 +476,13 @@
     }
     const buttonActions = { pause: () => M._web_pause(), 'single-step': () => M._web_single_step(),
                             restart: () => M._web_restart(), bomb: () => M._web_key(32),
+                            fit: () => M._web_key(118),
                             save: saveDocument };
     for (const [id, action] of Object.entries(buttonActions)) {
       document.getElementById(id).addEventListener('click', action);
     }
-    document.getElementById('help-button').addEventListener('click', () => toggleHelp());
-    document.getElementById('help-close').addEventListener('click', () => toggleHelp(false));
+    // The shell's help overlay, as ? or h on the canvas shows it.
+    document.getElementById('help-button').addEventListener('click', () => M._web_key(63));
     window.addEventListener('resize', resize);
     if (window.matchMedia) {
       // A move to a screen of another density changes devicePixelRatio without a resize.
@@ -541,6 +521,7 @@
     setting: getSetting,
     camera: () => [0, 1, 2].map((axis) => M._web_camera(axis)),
     stepsTaken: () => M._web_steps_taken(),
+    helpShown: () => M._web_help_shown() !== 0,
     isDragging: () => M._web_is_dragging() !== 0,
     bodies: () => Array.from({ length: M._web_body_count() }, (_, i) => ({
       type: M._web_body_type(i),
