@@ -125,6 +125,8 @@ void peWorld::DrawDebugData()
     {
         return;
     }
+    // The drawing calls must not free the bodies, fixtures and joints being drawn.
+    ReportScope lock(this);
 
     uint32 flags = m_debugDraw->GetFlags();
 

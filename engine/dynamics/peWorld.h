@@ -195,7 +195,8 @@ public:
 
     /// True inside Step and while any other call reports to a listener or callback
     /// (DestroyBody, DestroyFixture, SetActive, SetType, SetTransform, QueryAABB,
-    /// RayCast): creating, destroying, retyping, moving and stepping are then refused.
+    /// RayCast, DrawDebugData): creating, destroying, retyping, moving and stepping are
+    /// then refused.
     bool IsLocked() const
     {
         return (m_flags & e_locked) == e_locked ||

@@ -1,6 +1,7 @@
 #include "engine/dynamics/peWorld.h"
 
 #include "engine/dynamics/joints/peDistanceJoint.h"
+#include "engine/dynamics/peDraw.h"
 #include "engine/dynamics/joints/peRevoluteJoint.h"
 #include "tests/dynamics/peWorldTestKit.h"
 
@@ -628,4 +629,52 @@ TEST(WorldJoints, DestroyJoint_WakesBothBodies)
     EXPECT_TRUE(lower->IsAwake()) << "body B of the destroyed joint should wake";
     StepWorld(&world, 30);
     EXPECT_LT(lower->GetPosition().y, 8.5f) << "the ball held by the joint should fall";
+}
+
+namespace
+{
+
+// Tries to destroy the world's first body from every drawing call.
+class DestroyingDraw : public peDraw
+{
+public:
+    explicit DestroyingDraw(peWorld* world) : m_world(world) { SetFlags(e_shapeBit | e_jointBit); }
+    void DrawPolygon(const peVec2*, int32, const peColor&) override { Try(); }
+    void DrawSolidPolygon(const peVec2*, int32, const peColor&) override { Try(); }
+    void DrawCircle(const peVec2&, float32, const peColor&) override { Try(); }
+    void DrawSolidCircle(const peVec2&, float32, const peVec2&, const peColor&) override { Try(); }
+    void DrawSegment(const peVec2&, const peVec2&, const peColor&) override { Try(); }
+    void DrawTransform(const peTransform&) override { Try(); }
+
+    int32 calls = 0;
+    int32 unlockedCalls = 0;
+
+private:
+    void Try()
+    {
+        ++calls;
+        unlockedCalls += m_world->IsLocked() ? 0 : 1;
+        m_world->DestroyBody(m_world->GetBodyList());
+    }
+
+    peWorld* m_world;
+};
+
+} // namespace
+
+TEST(WorldLock, DrawDebugData_RefusesDestructionFromTheDrawingCalls)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    AddGroundEdge(&world);
+    AddBall(&world, peVec2(0.0f, 0.4f), 0.5f);
+    AddBox(&world, peVec2(2.0f, 0.5f), 0.5f, 0.5f);
+    DestroyingDraw draw(&world);
+    world.SetDebugDraw(&draw);
+
+    world.DrawDebugData();
+
+    EXPECT_GE(draw.calls, 3) << "every shape should be drawn";
+    EXPECT_EQ(draw.unlockedCalls, 0) << "drawing ran with the world unlocked";
+    EXPECT_EQ(world.GetBodyCount(), 3) << "a body was destroyed while being drawn";
+    EXPECT_FALSE(world.IsLocked());
 }
