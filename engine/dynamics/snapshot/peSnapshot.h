@@ -69,7 +69,8 @@ bool peSaveSnapshot(const peWorld* world, std::vector<uint8>* bytes);
 /// exactly as it was. Restoring into the world the snapshot came from (a rollback) keeps each
 /// body, fixture and joint that exists at the same index (a joint of the same kind) as the
 /// same object with its user data, so pointers the program holds to them stay valid; other
-/// objects are freed or made. No destruction or contact listener is called; listener, when
+/// objects are freed or made. The match is by index: a body destroyed after the snapshot moves
+/// the newer bodies' indices, and their objects then take other bodies' states. No destruction or contact listener is called; listener, when
 /// given, is told about every restored object after the world is complete. Refused while the
 /// world is locked.
 bool peRestoreSnapshot(peWorld* world, const void* data, size_t size,

@@ -232,7 +232,7 @@ const HostileCase hostileCases[] = {
     {"one bit flipped", [](std::vector<uint8>* b) { (*b)[b->size() / 2] ^= 0x10; }, "checksum"},
     {"foreign magic", [](std::vector<uint8>* b) { (*b)[0] = 'X'; }, "magic"},
     {"newer format", [](std::vector<uint8>* b) { Put32(b, 8, pe_snapshotFormatVersion + 1); },
-     "format version 2"},
+     "this build reads version"},
     {"other byte order", [](std::vector<uint8>* b) { Put32(b, 12, 0x04030201u); }, "byte-order"},
     {"huge body count",
      [](std::vector<uint8>* b)
