@@ -186,6 +186,7 @@ struct LargeCase
     bool sleeping;
     int32 before; ///< steps before the snapshot
     int32 after;  ///< steps after it
+    bool softStep = false; ///< the soft-step solver instead of the default
 };
 
 class SnapshotLargeWorld : public ::testing::TestWithParam<LargeCase>
@@ -199,6 +200,10 @@ TEST_P(SnapshotLargeWorld, RestoredWorld_ContinuesBitForBit)
     ASSERT_NE(entry, nullptr) << c.world;
     peWorld original(peVec2(0.0f, -10.0f));
     original.SetAllowSleeping(c.sleeping);
+    if (c.softStep)
+    {
+        original.SetSolver(peSolverKind::softStep);
+    }
     entry->build(&original);
     StepLargeWorld(*entry, &original, 0, c.before);
 
@@ -220,10 +225,15 @@ const LargeCase largeCases[] = {
     {"standing pyramid 160", false, 3, 2},    {"100 pyramids of 10", true, 150, 20},
     {"gapped pyramid 100", false, 30, 10},    {"rain", false, 150, 30},
     {"tumbler", false, 200, 40},
+    {"standing pyramid 40", true, 60, 20, true},  {"rain", false, 100, 20, true},
+    {"tumbler", false, 150, 30, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Snapshot, SnapshotLargeWorld, ::testing::ValuesIn(largeCases),
                          [](const ::testing::TestParamInfo<LargeCase>& info)
-                         { return TestNameOf(info.param.world); });
+                         {
+                             return TestNameOf(info.param.world) +
+                                    (info.param.softStep ? "_SoftStep" : "");
+                         });
 
 } // namespace

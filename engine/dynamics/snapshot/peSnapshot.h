@@ -53,7 +53,8 @@ struct peSnapshotInfo
 };
 
 /// The format version this build writes and the only one it reads.
-constexpr uint32 pe_snapshotFormatVersion = 1;
+/// Version 2 added the solver settings (the solver choice, sub-steps and stiffness).
+constexpr uint32 pe_snapshotFormatVersion = 2;
 
 /// Bytes of the fixed header in front of the payload.
 constexpr size_t pe_snapshotHeaderBytes = 48;

@@ -26,8 +26,9 @@
 // Every member that a later step reads is listed, solver scratch included where the next step
 // might read it before recomputing it; pointers are saved as indices by the callers.
 //
-// Format version 1. A solver or feature that adds persistent state to bodies, contacts or
-// joints must list it here and raise pe_snapshotFormatVersion.
+// Format version 2 (version 1 lacked the solver settings). A solver or feature that adds
+// persistent state to the world, bodies, contacts or joints must list it here and raise
+// pe_snapshotFormatVersion.
 class peSnapshotAccess
 {
 public:
@@ -47,6 +48,12 @@ public:
         v(w, &peWorld::m_subStepping);
         v(w, &peWorld::m_stepComplete);
         v(w, &peWorld::m_inv_dt0);
+    }
+
+    /// The solver's choice and tuning, after the world's counts (format version 2).
+    template <typename V> static void VisitSolver(V& v, peWorld* w)
+    {
+        v(w, &peWorld::m_solverSettings);
     }
 
     template <typename V> static void VisitBody(V& v, peBody* b)

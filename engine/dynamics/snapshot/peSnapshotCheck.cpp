@@ -147,6 +147,15 @@ struct CheckVisitor
         r->U16();
         r->I16();
     }
+    void Check(peSolverSettings*)
+    {
+        peSolverSettings settings;
+        peSnapshotLayout::Decode(*r, &settings);
+        if (peCheckSolverSettings(settings) != nullptr)
+        {
+            Fail("the world's solver settings are out of range");
+        }
+    }
     void Check(peJointBodyCache*)
     {
         r->I32();
@@ -281,9 +290,11 @@ bool peChecker::Run()
     m_plan->root = m_reader.I32();
     m_plan->freeList = m_reader.I32();
     m_plan->moveCount = m_reader.I32();
-    if (m_reader.Failed())
+    CheckVisitor solverVisit{&m_reader, nullptr};
+    peSnapshotAccess::VisitSolver(solverVisit, static_cast<peWorld*>(nullptr));
+    if (!Visited(solverVisit, "world", 0))
     {
-        return Fail("the snapshot is truncated");
+        return false;
     }
     if (!Count(m_plan->bodyCount, pe_minBodyBytes, "the body count exceeds the snapshot") ||
         !Count(m_plan->jointCount, pe_minJointBytes, "the joint count exceeds the snapshot") ||

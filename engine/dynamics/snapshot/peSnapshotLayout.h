@@ -7,6 +7,7 @@
 #include "engine/dynamics/joints/peJoint.h"
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peFixture.h"
+#include "engine/dynamics/solver/peSolverSettings.h"
 
 // The header and the field encodings shared by the writer and the reader.
 //
@@ -76,6 +77,19 @@ inline void Encode(Writer& w, const peFilter& f)
     w.U16(f.maskBits);
     w.I16(f.groupIndex);
 }
+inline void Encode(Writer& w, const peSolverSettings& s)
+{
+    w.I32(int32(s.kind));
+    w.I32(s.subSteps);
+    w.F32(s.contactHertz);
+    w.F32(s.contactDampingRatio);
+    w.F32(s.pushoutSpeed);
+    w.F32(s.jointHertz);
+    w.F32(s.jointDampingRatio);
+    w.I32(s.jointIterations);
+    w.I32(s.relaxIterations);
+    w.F32(s.restitutionThreshold);
+}
 inline void Encode(Writer& w, const peJointBodyCache& c)
 {
     w.I32(c.index);
@@ -131,6 +145,19 @@ inline void Decode(Reader& r, peFilter* f)
     f->categoryBits = uint16(r.U16());
     f->maskBits = uint16(r.U16());
     f->groupIndex = int16(r.I16());
+}
+inline void Decode(Reader& r, peSolverSettings* s)
+{
+    s->kind = peSolverKind(r.I32());
+    s->subSteps = r.I32();
+    s->contactHertz = r.F32();
+    s->contactDampingRatio = r.F32();
+    s->pushoutSpeed = r.F32();
+    s->jointHertz = r.F32();
+    s->jointDampingRatio = r.F32();
+    s->jointIterations = r.I32();
+    s->relaxIterations = r.I32();
+    s->restitutionThreshold = r.F32();
 }
 inline void Decode(Reader& r, peJointBodyCache* c)
 {

@@ -473,6 +473,9 @@ void peSnapshotAccess::Restorer::Run(peSnapshotListener* listener)
     uint32 flags = m_reader.U32();
     int32& worldFlags = peSnapshotAccess::WorldFlags(m_world);
     worldFlags = int32(flags);
+    // Past the counts, which the plan holds already.
+    m_reader.Seek(m_reader.Offset() + 8 * sizeof(int32));
+    peSnapshotAccess::VisitSolver(visit, m_world);
 
     ReadBodies();
     ReadJoints();

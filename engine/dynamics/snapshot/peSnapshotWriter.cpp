@@ -147,6 +147,7 @@ bool peSnapshotAccess::Save(const peWorld* constWorld, std::vector<uint8>* bytes
     w.I32(tree.GetRoot());
     w.I32(tree.GetFreeList());
     w.I32(broadPhase.GetMoveCount());
+    VisitSolver(visit, world);
 
     // Joints name their bodies and gears their joints by index.
     std::unordered_map<const peBody*, int32> bodyIndex;

@@ -172,6 +172,30 @@ TEST_F(SnapshotSample, Rollback_KeepsObjectsAndUserDataAndDropsNewerBodies)
     EXPECT_EQ(reattach.fixtures, fixtureCount);
 }
 
+// The soft-step solver's choice and tuning travel with the world, and its runs continue bit
+// for bit too.
+TEST(Snapshot, SoftStepSolver_IsSavedAndContinuesBitForBit)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    peSample::BuildSample(&world, true);
+    peSolverSettings settings;
+    settings.kind = peSolverKind::softStep;
+    settings.subSteps = 3;
+    settings.contactHertz = 45.0f;
+    world.SetSolverSettings(settings);
+    StepWorld(&world, 30);
+
+    std::vector<uint8> bytes = Save(world);
+    peWorld copy(peVec2(0.0f, 0.0f));
+    ASSERT_TRUE(peRestoreSnapshot(&copy, bytes.data(), bytes.size()));
+    EXPECT_EQ(copy.GetSolver(), peSolverKind::softStep);
+    EXPECT_EQ(copy.GetSolverSettings().subSteps, 3);
+    EXPECT_EQ(copy.GetSolverSettings().contactHertz, 45.0f);
+    StepWorld(&world, 60);
+    StepWorld(&copy, 60);
+    EXPECT_TRUE(Save(copy) == Save(world));
+}
+
 TEST(Snapshot, GearWhoseJointWasDestroyed_RestoresAndContinues)
 {
     peWorld world(peVec2(0.0f, -10.0f));
