@@ -36,7 +36,7 @@ float32 LargestDrop(Scene& scene, Settings& settings, peBody* body, int32 frames
     return drop;
 }
 
-// Not yet met: the bridge swings after the balls land and its middle dips 1.9 m at most
+// Not yet met: the bridge swings after the balls land and its middle dips 1.87 m at most
 // (the sequential-impulse solver: 3.8 m); the joints' position passes do not damp it.
 TEST(SoftStepScenes, DISABLED_BridgeMiddlePlankDipsAtMostOneMetre)
 {

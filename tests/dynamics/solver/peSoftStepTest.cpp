@@ -74,7 +74,7 @@ TEST_P(SoftStepPyramid, StandsAfter500Steps)
     EXPECT_GE(top, c.lowestTop) << c.name << ": top box at " << top << " m";
 }
 
-// Not yet met at 160 rows (the top ends at 158.4 m): the contact springs of the lowest rows
+// Not yet met at 160 rows (the top ends at 156.3 m): the contact springs of the lowest rows
 // give under the load, so that case waits for a stiffer formulation.
 INSTANTIATE_TEST_SUITE_P(SoftStep, SoftStepPyramid,
                          ::testing::Values(PyramidCase{"rows 100", 100, 99.2f}), CaseName());
