@@ -399,6 +399,24 @@ export declare class RopeJoint extends Joint {
   getMaxLength(): number; getLimitState(): LimitState;
 }
 
+export type SolverName = 'sequential-impulse' | 'soft-step';
+/** The solver and the soft-step solver's tuning (the sequential-impulse solver reads only solver). */
+export interface SolverSettings {
+  solver: SolverName;
+  /** 1 to 64 */
+  subSteps: number;
+  contactHertz: number;
+  contactDampingRatio: number;
+  pushoutSpeed: number;
+  jointHertz: number;
+  jointDampingRatio: number;
+  /** 1 to 64 */
+  jointIterations: number;
+  /** 0 to 64 */
+  relaxIterations: number;
+  restitutionThreshold: number;
+}
+
 export declare class World {
   /** An empty world; gravity in m/s² (default {x: 0, y: -10}). */
   constructor(gravity?: Vec2Like);
@@ -432,6 +450,11 @@ export declare class World {
   getTreeHeight(): number;
   getTreeBalance(): number;
   getTreeQuality(): number;
+  getSolverSettings(): SolverSettings;
+  /** Changes the members given; the others stay. */
+  setSolverSettings(settings: Partial<SolverSettings>): void;
+  getSolver(): SolverName;
+  setSolver(solver: SolverName): void;
   /** 1 in this package's module, which has no threads. */
   getWorkerCount(): number;
   /** 1 to 256; every count gives the same results. */

@@ -127,6 +127,7 @@ const BODY_TYPES = ['static', 'kinematic', 'dynamic'];
 const SHAPE_TYPES = ['circle', 'edge', 'polygon', 'chain'];
 const JOINT_TYPES = [null, 'revolute', 'prismatic', 'distance', 'pulley', 'mouse', 'gear', 'wheel', 'weld', 'friction', 'rope'];
 const LIMIT_STATES = ['inactive', 'atLower', 'atUpper', 'equal'];
+const SOLVERS = ['sequential-impulse', 'soft-step'];
 
 function bodyType(value, name) {
   const index = BODY_TYPES.indexOf(value);
@@ -1063,6 +1064,29 @@ export class World {
   getTreeHeight() { return this._settings()[11]; }
   getTreeBalance() { return this._settings()[12]; }
   getTreeQuality() { return this._settings()[13]; }
+  /** The solver and its tuning: {solver, subSteps, contactHertz, contactDampingRatio, pushoutSpeed, jointHertz, jointDampingRatio, jointIterations, relaxIterations, restitutionThreshold}. */
+  getSolverSettings() {
+    this._live().solverSettings();
+    const s = out();
+    return { solver: SOLVERS[s[0]], subSteps: s[1], contactHertz: s[2], contactDampingRatio: s[3], pushoutSpeed: s[4],
+      jointHertz: s[5], jointDampingRatio: s[6], jointIterations: s[7], relaxIterations: s[8], restitutionThreshold: s[9] };
+  }
+  /** Changes the members given; the rest stay. "sequential-impulse" (the default) or "soft-step". */
+  setSolverSettings(settings) {
+    const native = this._unlocked('setSolverSettings');
+    const count = (v, n) => int(v, n, 1, 64);
+    const def = checkDefinition(settings, 'solver settings', {
+      solver: (v, n) => { const k = SOLVERS.indexOf(v); if (k < 0) throw new TypeError(`${n} must be "sequential-impulse" or "soft-step", not ${describe(v)}`); return k; },
+      subSteps: count, jointIterations: count, relaxIterations: (v, n) => int(v, n, 0, 64),
+      contactHertz: (v, n) => nonNegative(v, n), contactDampingRatio: (v, n) => nonNegative(v, n), pushoutSpeed: (v, n) => nonNegative(v, n),
+      jointHertz: (v, n) => nonNegative(v, n), jointDampingRatio: (v, n) => nonNegative(v, n), restitutionThreshold: (v, n) => nonNegative(v, n),
+    });
+    if (def.solver !== undefined) { def.kind = def.solver; delete def.solver; }
+    const problem = native.setSolverSettings(def);
+    if (problem) throw new RangeError(`solver settings: ${problem}`);
+  }
+  getSolver() { return this.getSolverSettings().solver; }
+  setSolver(solver) { this.setSolverSettings({ solver }); }
   /** Threads the step may use; this package's module has no threads, so it stays 1. */
   getWorkerCount() { return this._settings()[15]; }
   /** Asks for count threads (1 to 256); every count gives the same results. */

@@ -7,6 +7,7 @@
 #include "bindings/js/src/peJsWorld.h"
 
 #include "engine/dynamics/snapshot/peSnapshot.h"
+#include "engine/dynamics/solver/peSolverSettings.h"
 #include "engine/pendra.h"
 
 #include <emscripten/bind.h>
@@ -260,6 +261,54 @@ std::string WorldRestoreSnapshot(peJsWorld& world, const std::string& bytes)
     return "";
 }
 
+// The solver choice and tuning: absent members keep the world's current settings. The empty
+// string when they were taken, else what is wrong with them.
+std::string WorldSetSolverSettings(peJsWorld& world, val def)
+{
+    peSolverSettings settings = world.World()->GetSolverSettings();
+    if (peJsHas(def, "kind"))
+    {
+        settings.kind = peSolverKind(def["kind"].as<int32>());
+    }
+    for (auto field : {std::make_pair("subSteps", &settings.subSteps),
+                       std::make_pair("jointIterations", &settings.jointIterations),
+                       std::make_pair("relaxIterations", &settings.relaxIterations)})
+    {
+        if (peJsHas(def, field.first))
+        {
+            *field.second = def[field.first].as<int32>();
+        }
+    }
+    peJsRead(def, "contactHertz", &settings.contactHertz);
+    peJsRead(def, "contactDampingRatio", &settings.contactDampingRatio);
+    peJsRead(def, "pushoutSpeed", &settings.pushoutSpeed);
+    peJsRead(def, "jointHertz", &settings.jointHertz);
+    peJsRead(def, "jointDampingRatio", &settings.jointDampingRatio);
+    peJsRead(def, "restitutionThreshold", &settings.restitutionThreshold);
+    if (const char* problem = peCheckSolverSettings(settings))
+    {
+        return problem;
+    }
+    world.World()->SetSolverSettings(settings);
+    return "";
+}
+
+void WorldSolverSettings(peJsWorld& world)
+{
+    const peSolverSettings& s = world.World()->GetSolverSettings();
+    float* out = peJsScratch();
+    out[0] = float(int32(s.kind));
+    out[1] = float(s.subSteps);
+    out[2] = s.contactHertz;
+    out[3] = s.contactDampingRatio;
+    out[4] = s.pushoutSpeed;
+    out[5] = s.jointHertz;
+    out[6] = s.jointDampingRatio;
+    out[7] = float(s.jointIterations);
+    out[8] = float(s.relaxIterations);
+    out[9] = s.restitutionThreshold;
+}
+
 /// Bytes the module's allocator holds for live allocations: flat over create-destroy cycles.
 int32 HeapInUse()
 {
@@ -301,7 +350,9 @@ EMSCRIPTEN_BINDINGS(pendra)
         .function("destroyJoint", &WorldDestroyJoint)
         .function("shiftOrigin", &WorldShiftOrigin)
         .function("saveSnapshot", &WorldSaveSnapshot)
-        .function("restoreSnapshot", &WorldRestoreSnapshot);
+        .function("restoreSnapshot", &WorldRestoreSnapshot)
+        .function("setSolverSettings", &WorldSetSolverSettings)
+        .function("solverSettings", &WorldSolverSettings);
 
     function("scratch", &ScratchAddress);
     function("heapInUse", &HeapInUse);

@@ -471,6 +471,24 @@ describe('documents and determinism', () => {
     other.destroy();
   });
 
+  test('the soft-step solver is chosen, tuned, and steps a stack to rest', () => {
+    const a = scene();
+    assert.equal(a.getSolver(), 'sequential-impulse');
+    a.setSolverSettings({ solver: 'soft-step', subSteps: 8 });
+    assert.deepEqual([a.getSolver(), a.getSolverSettings().subSteps], ['soft-step', 8]);
+    assert.throws(() => a.setSolverSettings({ subSteps: 0 }), /subSteps/);
+    assert.throws(() => a.setSolver('fast'), /soft-step/);
+    const b = scene();
+    b.setSolverSettings({ solver: 'soft-step', subSteps: 8 });
+    steps(a, 120);
+    steps(b, 120);
+    assert.equal(a.checksum(), b.checksum());
+    const sequential = scene();
+    steps(sequential, 120);
+    assert.notEqual(a.checksum(), sequential.checksum());
+    for (const w of [a, b, sequential]) w.destroy();
+  });
+
   test('the same world built twice steps to the same checksum, stepMany included', () => {
     const a = scene();
     const b = scene();
