@@ -4,6 +4,7 @@
 #include "engine/common/peBlockAllocator.h"
 #include "engine/common/peListView.h"
 #include "engine/common/peMath.h"
+#include "engine/common/peParallelChoice.h"
 #include "engine/common/peStackAllocator.h"
 #include "engine/dynamics/peContactManager.h"
 #include "engine/dynamics/peTimeStep.h"
@@ -301,6 +302,11 @@ private:
     void BuildIsland(peBody* seed, peIsland* island, peBody** stack, int32 stackSize);
     /// Moves the fixtures of the bodies the solve moved and finds their new contacts.
     void UpdateBroadPhase();
+    /// The fixture part of UpdateBroadPhase: the boxes on the workers, then the moves of the
+    /// proxies that left their fat boxes on this thread in the serial order, so that the tree
+    /// and the pairs found are those of the serial step.
+    void SynchronizeFixturesInParallel(peTaskSystem* tasks);
+    static void ComputeFixtureBoxes(int32 startIndex, int32 endIndex, void* context);
     /// Resolves impacts of fast bodies over the rest of the step (peWorldImpact.cpp): per
     /// event FindFirstImpact, AdvanceToImpact, GatherImpactIsland, SolveImpactIsland.
     void SolveTOI(const peTimeStep& step);
@@ -333,6 +339,16 @@ private:
 
     /// Where the step's parallel work runs; null when it runs serially (one worker).
     peTaskSystem* GetParallelTasks() const;
+    /// The parts of the step m_parallelChoice times both ways.
+    enum ParallelPhase
+    {
+        e_contactUpdatePhase,
+        e_broadPhasePhase,
+        e_islandPhase,
+        e_parallelPhaseCount
+    };
+    /// The workers for phase in this step: null where the step runs it on this thread.
+    peTaskSystem* PhaseTasks(ParallelPhase phase) const;
 
     void DrawJoint(peJoint* joint);
     void DrawShape(peFixture* fixture, const peTransform& xf, const peColor& color);
@@ -380,6 +396,8 @@ private:
     peTaskSystem* m_userTaskSystem;
     int32 m_workerCount;
     int32 m_parallelThreshold;
+    /// Which phases pay on the workers in this world, measured as it steps.
+    peParallelChoice m_parallelChoice;
     /// Scratch memory of the islands solved at once: one arena per share, kept between steps.
     peStackAllocator* m_islandArenas;
     int32 m_islandArenaCount;

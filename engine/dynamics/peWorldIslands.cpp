@@ -121,16 +121,24 @@ void peSolveIslandShares(int32 startIndex, int32 endIndex, void* context)
     }
 }
 
-// Cuts the islands into count runs of about equal work (bodies, contacts and joints).
-void peShareIslands(const peIslandRange* ranges, int32 islandCount, peIslandShare* shares,
-                    int32 count)
+int64_t peIslandWork(const peIslandRange& range)
 {
+    return range.bodyCount + range.contactCount + range.jointCount;
+}
+
+// Cuts islands [first, end) into at most count runs of about equal work (bodies, contacts and
+// joints); returns how many runs it made.
+int32 peShareIslands(const peIslandRange* ranges, int32 first, int32 end, peIslandShare* shares,
+                     int32 count)
+{
+    // At least one run while there are islands: every island is solved.
+    count = peClamp(count, peMin(1, end - first), end - first);
     int64_t total = 0;
-    for (int32 r = 0; r < islandCount; ++r)
+    for (int32 r = first; r < end; ++r)
     {
-        total += ranges[r].bodyCount + ranges[r].contactCount + ranges[r].jointCount;
+        total += peIslandWork(ranges[r]);
     }
-    int32 r = 0;
+    int32 r = first;
     int64_t done = 0;
     for (int32 s = 0; s < count; ++s)
     {
@@ -142,10 +150,10 @@ void peShareIslands(const peIslandRange* ranges, int32 islandCount, peIslandShar
         share->profile = peProfile();
         int64_t target = total * (s + 1) / count;
         // Every share but the last takes at least one island while islands are left.
-        while (r < islandCount && (done < target || r == share->firstIsland || s == count - 1))
+        while (r < end && (done < target || r == share->firstIsland || s == count - 1))
         {
             const peIslandRange& range = ranges[r];
-            done += range.bodyCount + range.contactCount + range.jointCount;
+            done += peIslandWork(range);
             share->maxBodies = peMax(share->maxBodies, range.bodyCount);
             share->maxContacts = peMax(share->maxContacts, range.contactCount);
             share->maxJoints = peMax(share->maxJoints, range.jointCount);
@@ -153,6 +161,7 @@ void peShareIslands(const peIslandRange* ranges, int32 islandCount, peIslandShar
         }
         share->endIsland = r;
     }
+    return count;
 }
 } // namespace
 
@@ -254,46 +263,80 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
     // solver then solves the islands in turn and runs each one's colours on the workers.
     int32 largestIsland = 0;
     int32 islandBodies = 0;
+    int32 largest = 0;
     for (int32 r = 0; r < islandCount; ++r)
     {
+        if (peIslandWork(ranges[r]) > peIslandWork(ranges[largest]))
+        {
+            largest = r;
+        }
         largestIsland = peMax(largestIsland, ranges[r].bodyCount);
         islandBodies += ranges[r].bodyCount;
     }
     bool colours =
         m_solverSettings.kind == peSolverKind::softStep && 2 * largestIsland > islandBodies;
 
-    int32 shareCount =
-        colours ? peMin(1, islandCount) : peMin(4 * tasks->GetWorkerCount(), islandCount);
-    peIslandShare* shares = peTake<peIslandShare>(allocator, peMax(shareCount, 1));
-    if (islandCount > 0)
-    {
-        peShareIslands(ranges, islandCount, shares, shareCount);
-        ReserveIslandArenas(shareCount);
+    peIslandTask task;
+    task.ranges = ranges;
+    task.bodies = bodies;
+    task.statics = statics;
+    task.contacts = contacts;
+    task.joints = joints;
+    task.staticTable = staticTable;
+    task.staticSlots = staticSlots;
+    task.sleeps = sleeps;
+    task.step = step;
+    task.gravity = m_gravity;
+    task.allowSleep = m_allowSleep;
+    task.solver = m_solverSettings;
+    task.colourTasks = colours ? tasks : nullptr;
 
-        peIslandTask task;
-        task.ranges = ranges;
-        task.shares = shares;
-        task.bodies = bodies;
-        task.statics = statics;
-        task.contacts = contacts;
-        task.joints = joints;
-        task.staticTable = staticTable;
-        task.staticSlots = staticSlots;
-        task.sleeps = sleeps;
-        task.arenas = m_islandArenas;
-        task.step = step;
-        task.gravity = m_gravity;
-        task.allowSleep = m_allowSleep;
-        task.solver = m_solverSettings;
-        task.colourTasks = colours ? tasks : nullptr;
-        if (colours)
+    int32 workers = tasks->GetWorkerCount();
+    int32 shareCount = 0;
+    // The largest island, and at most 4 * workers runs on either side of it.
+    peIslandShare* shares = peTake<peIslandShare>(allocator, 8 * workers + 1);
+    if (colours)
+    {
+        shareCount = peShareIslands(ranges, 0, islandCount, shares, peMin(1, islandCount));
+    }
+    else if (islandCount > 0)
+    {
+        // The island that takes longest sets the length of the phase: this thread solves it
+        // while the workers share the others, so that its bodies stay in this thread's cache
+        // for the serial parts of the step. Where the others are few, this thread solves all.
+        int64_t rest = 0;
+        for (int32 r = 0; r < islandCount; ++r)
         {
-            peSolveIslandShares(0, shareCount, &task);
+            rest += r == largest ? 0 : peIslandWork(ranges[r]);
+        }
+        if (rest < m_parallelThreshold)
+        {
+            shareCount = peShareIslands(ranges, 0, islandCount, shares, 1);
         }
         else
         {
-            peRunTask(tasks, peSolveIslandShares, shareCount, 1, &task);
+            int32 before = int32(int64_t(4 * workers) * largest / islandCount);
+            shareCount = peShareIslands(ranges, largest, largest + 1, shares, 1);
+            shareCount += peShareIslands(ranges, 0, largest, shares + shareCount, before);
+            shareCount += peShareIslands(ranges, largest + 1, islandCount, shares + shareCount,
+                                         4 * workers - before);
         }
+    }
+    ReserveIslandArenas(shareCount);
+    task.shares = shares;
+    task.arenas = m_islandArenas;
+    if (colours || shareCount == 1)
+    {
+        peSolveIslandShares(0, shareCount, &task);
+    }
+    else if (shareCount > 1)
+    {
+        peIslandTask others = task;
+        others.shares = shares + 1;
+        others.arenas = m_islandArenas + 1;
+        void* handle = tasks->EnqueueRange(peSolveIslandShares, shareCount - 1, 1, &others);
+        peSolveIslandShares(0, 1, &task);
+        tasks->Wait(handle);
     }
 
     for (int32 s = 0; s < shareCount; ++s)
