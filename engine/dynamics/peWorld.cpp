@@ -481,12 +481,14 @@ void peWorld::Solve(const peTimeStep& step)
         j->m_islandFlag = false;
     }
 
-    // A listener's post-solve may change any body, so with one the islands are solved one
-    // after another, each reported before the next is solved, as the serial step does.
+    // A listener's post-solve may change any body, so with one that says it may, the islands
+    // are solved one after another, each reported before the next is solved, as the serial
+    // step does; other reports can wait until every island is solved.
     peTaskSystem* tasks = PhaseTasks(e_islandPhase);
     peContactListener* listener = m_contactManager.m_contactListener;
     bool reports = listener != nullptr && listener != &pe_defaultListener;
-    if (tasks != nullptr && !reports && m_bodyCount >= m_parallelThreshold)
+    bool inTurn = reports && listener->PostSolveChangesWorld();
+    if (tasks != nullptr && !inTurn && m_bodyCount >= m_parallelThreshold)
     {
         SolveIslandsInParallel(step, tasks);
         return;

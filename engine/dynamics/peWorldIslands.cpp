@@ -11,6 +11,7 @@
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peIsland.h"
 #include "engine/dynamics/peWorld.h"
+#include "engine/dynamics/peWorldCallbacks.h"
 #include "engine/dynamics/solver/peSoftStep.h"
 
 #include <cstring>
@@ -19,6 +20,12 @@
 namespace
 {
 // Where one island's bodies, static bodies, contacts and joints lie in the flat arrays.
+struct peImpulseReport
+{
+    peContact* contact;
+    peContactImpulse impulse;
+};
+
 struct peIslandRange
 {
     int32 bodyStart;
@@ -61,6 +68,39 @@ struct peIslandTask
     /// Where the soft-step solver runs its colours: null while the islands themselves run
     /// side by side, as tasks do not nest.
     peTaskSystem* colourTasks;
+    /// Null without a listener of the program's; else per contact slot (contactStart of its
+    /// island on) the reports, delivered after the solve.
+    peImpulseReport* reports;
+    int32* reportCounts; ///< per island
+};
+
+// Keeps an island's post-solve reports for later delivery.
+class peReportRecorder final : public peContactListener
+{
+public:
+    void Begin(peImpulseReport* reports, int32 capacity)
+    {
+        m_reports = reports;
+        m_capacity = capacity;
+        m_count = 0;
+    }
+    int32 GetCount() const { return m_count; }
+
+    void PostSolve(peContact* contact, const peContactImpulse* impulse) override
+    {
+        peAssert(m_count < m_capacity, "an island reported more contacts than it holds");
+        if (m_count < m_capacity)
+        {
+            m_reports[m_count].contact = contact;
+            m_reports[m_count].impulse = *impulse;
+            ++m_count;
+        }
+    }
+
+private:
+    peImpulseReport* m_reports = nullptr;
+    int32 m_capacity = 0;
+    int32 m_count = 0;
 };
 
 template <typename T> T* peTake(peStackAllocator* allocator, int32 count)
@@ -74,8 +114,9 @@ void peSolveIslandShares(int32 startIndex, int32 endIndex, void* context)
     for (int32 s = startIndex; s < endIndex; ++s)
     {
         peIslandShare* share = task->shares + s;
+        peReportRecorder recorder;
         peIsland island(task->staticSlots + share->maxBodies, share->maxContacts, share->maxJoints,
-                        task->arenas + s, nullptr);
+                        task->arenas + s, task->reports != nullptr ? &recorder : nullptr);
         island.ShareStaticBodies(task->staticSlots);
         if (task->staticSlots > 0)
         {
@@ -103,6 +144,7 @@ void peSolveIslandShares(int32 startIndex, int32 endIndex, void* context)
                 island.Add(task->joints[range.jointStart + i]);
             }
 
+            recorder.Begin(task->reports + range.contactStart, range.contactCount);
             peProfile profile = peProfile();
             if (task->solver.kind == peSolverKind::softStep)
             {
@@ -113,6 +155,10 @@ void peSolveIslandShares(int32 startIndex, int32 endIndex, void* context)
             {
                 task->sleeps[r] =
                     island.Solve(&profile, task->step, task->gravity, task->allowSleep);
+            }
+            if (task->reports != nullptr)
+            {
+                task->reportCounts[r] = recorder.GetCount();
             }
             share->profile.solveInit += profile.solveInit;
             share->profile.solveVelocity += profile.solveVelocity;
@@ -206,6 +252,12 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
     peJoint** joints = peTake<peJoint*>(allocator, m_jointCount);
     peBody** staticTable = peTake<peBody*>(allocator, m_bodyCount);
     uint8* sleeps = peTake<uint8>(allocator, m_bodyCount);
+    // The program's listener hears its reports after the solve (Solve lets only a listener
+    // here whose PostSolve changes nothing).
+    peContactListener* listener = m_contactManager.m_contactListener;
+    bool reports = listener != nullptr && listener != &pe_defaultListener;
+    peImpulseReport* impulses = reports ? peTake<peImpulseReport>(allocator, contactCount) : nullptr;
+    int32* reportCounts = reports ? peTake<int32>(allocator, m_bodyCount) : nullptr;
 
     // The islands, built in the serial order.
     int32 islandCount = 0;
@@ -290,6 +342,8 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
     task.allowSleep = m_allowSleep;
     task.solver = m_solverSettings;
     task.colourTasks = colours ? tasks : nullptr;
+    task.reports = impulses;
+    task.reportCounts = reportCounts;
 
     int32 workers = tasks->GetWorkerCount();
     int32 shareCount = 0;
@@ -346,11 +400,20 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
         m_profile.solvePosition += shares[s].profile.solvePosition;
     }
 
-    // Serially, each island wakes its static bodies as it is built and, coming to rest,
-    // puts them to sleep with its own bodies: a static body ends as its last island left it.
+    // Serially, each island is reported before it comes to rest; it wakes its static bodies
+    // as it is built and, coming to rest, puts them to sleep with its own bodies: a static
+    // body ends as its last island left it.
     for (int32 r = 0; r < islandCount; ++r)
     {
         const peIslandRange& range = ranges[r];
+        if (reports)
+        {
+            const peImpulseReport* report = impulses + range.contactStart;
+            for (int32 i = 0; i < reportCounts[r]; ++i)
+            {
+                listener->PostSolve(report[i].contact, &report[i].impulse);
+            }
+        }
         bool rest = sleeps[r] != 0;
         for (int32 i = 0; i < range.staticCount; ++i)
         {
@@ -366,6 +429,11 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
     }
 
     allocator->Free(shares);
+    if (reports)
+    {
+        allocator->Free(reportCounts);
+        allocator->Free(impulses);
+    }
     allocator->Free(sleeps);
     allocator->Free(staticTable);
     allocator->Free(joints);
