@@ -313,6 +313,9 @@ private:
     /// At the start of a whole step: every sweep starts at the step's start and every
     /// contact forgets its impact state; gathers the candidates.
     void ResetImpactState(peImpactCandidates* candidates);
+    /// One contact's part of it: true when the contact is a candidate.
+    static bool ResetImpactState(peContact* contact);
+    static void ResetImpactRange(int32 startIndex, int32 endIndex, void* context);
     /// The contact with the earliest impact in the step and its time (a fraction of
     /// the step); null when none needs continuous collision. Only the candidates are
     /// looked at: it brings them up to date with the contact list first.
@@ -345,6 +348,7 @@ private:
         e_contactUpdatePhase,
         e_broadPhasePhase,
         e_islandPhase,
+        e_impactPhase,
         e_parallelPhaseCount
     };
     /// The workers for phase in this step: null where the step runs it on this thread.

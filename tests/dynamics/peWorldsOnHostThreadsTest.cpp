@@ -8,6 +8,7 @@
 #include "engine/dynamics/peFixture.h"
 #include "engine/dynamics/peWorld.h"
 #include "engine/dynamics/peWorldCallbacks.h"
+#include "engine/dynamics/snapshot/peSnapshot.h"
 #include "tests/dynamics/peSolverTestWorlds.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,30 @@ TEST(WorldsOnHostThreads, ListenerHearsTheSameCallsOnAnyWorkerCount)
             EXPECT_EQ(parallel.events, serial.events)
                 << workers << " workers, PostSolve changes the world: " << changesWorld;
         }
+    }
+}
+
+// A rollback links the restored contacts without the contact manager, which then keeps its
+// contacts' order for the parallel phases from the list again: the stepping after it ends as
+// on one worker, on any number of workers.
+TEST(WorldsOnHostThreads, RollbackOnWorkersEndsAsOnOneWorker)
+{
+    auto run = [](int32 workers) {
+        std::unique_ptr<peWorld> world = BuildPiles(1);
+        world->SetWorkerCount(workers);
+        world->SetParallelThreshold(1);
+        peSolverTest::StepWorld(world.get(), 60);
+        std::vector<uint8> bytes;
+        EXPECT_TRUE(peSaveSnapshot(world.get(), &bytes));
+        peSolverTest::StepWorld(world.get(), 40);
+        EXPECT_TRUE(peRestoreSnapshot(world.get(), bytes.data(), bytes.size()));
+        peSolverTest::StepWorld(world.get(), 120);
+        return WorldChecksum(world.get());
+    };
+    uint64_t serial = run(1);
+    for (int32 workers : {2, 4, 8})
+    {
+        EXPECT_EQ(run(workers), serial) << workers << " workers";
     }
 }
 } // namespace
