@@ -513,6 +513,11 @@
         M._free(at);
       }
     },
+    // The snapshot this build writes of a scene after steps frames (as pendra-run --snapshot-out).
+    sceneSnapshot: (index, steps) => {
+      const size = M._web_run_snapshot(index, steps);
+      return M.HEAPU8.slice(M._web_snapshot_data(), M._web_snapshot_data() + size);
+    },
     bench: (world, steps) => M._web_bench(world, steps),
     benchScene: (title, leadIn, frames) =>
       call('web_bench_scene', 'number', ['string', 'number', 'number'], [title, leadIn, frames]),
