@@ -1,5 +1,7 @@
 #include "app/web/WebDebugDraw.h"
 
+#include "app/framework/Test.h"
+
 #include <emscripten.h>
 
 namespace
@@ -79,20 +81,32 @@ void WebDebugDraw::EndFrame(int32 width, int32 height, float32 left, float32 rig
     frame->view[2] = -(left + right) / (right - left);
     frame->view[3] = -(bottom + top) / (top - bottom);
 
-    for (const Text& text : m_texts)
+    // The page writes text on a canvas over the drawing; text that a later rectangle covers
+    // (the help's backdrop over the scene's lines) is left out, as the desktop's drawing
+    // order hides it.
+    for (size_t i = 0; i < m_texts.size(); ++i)
     {
-        if (text.onScreen)
+        const Text& text = m_texts[i];
+        float32 x = float32(text.x);
+        float32 y = float32(text.y);
+        if (!text.onScreen)
         {
-            PageText(1, float(text.x), float(text.y), text.text.c_str(), text.color.r,
-                     text.color.g, text.color.b);
+            x = (text.p.x - left) / (right - left) * float32(width);
+            y = (top - text.p.y) / (top - bottom) * float32(height);
         }
-        else
+        float32 end = x + float32(text.text.size() * e_textCharWidth);
+        bool covered = false;
+        for (const ViewRect& rect : m_viewRects)
         {
-            float32 u = (text.p.x - left) / (right - left);
-            float32 v = (top - text.p.y) / (top - bottom);
-            PageText(0, u * float32(width), v * float32(height), text.text.c_str(),
-                     s_worldTextColor.r, s_worldTextColor.g, s_worldTextColor.b);
+            covered = covered || (i < rect.texts && end > rect.x && x < rect.x + rect.width &&
+                                  y >= rect.y && y < rect.y + rect.height);
         }
+        if (covered)
+        {
+            continue;
+        }
+        const peColor& color = text.onScreen ? text.color : s_worldTextColor;
+        PageText(text.onScreen ? 1 : 0, x, y, text.text.c_str(), color.r, color.g, color.b);
     }
 }
 
@@ -198,7 +212,7 @@ void WebDebugDraw::GetViewSize(int32* width, int32* height) const
 void WebDebugDraw::DrawViewRect(float32 x, float32 y, float32 width, float32 height,
                                 const peColor& color, float32 alpha)
 {
-    m_viewRects.push_back(ViewRect{x, y, width, height, color, alpha});
+    m_viewRects.push_back(ViewRect{x, y, width, height, color, alpha, m_texts.size()});
 }
 
 void WebDebugDraw::DrawViewText(int32 x, int32 y, const peColor& color, const char* text)

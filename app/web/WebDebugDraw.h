@@ -43,12 +43,14 @@ public:
         peColor color;
     };
 
-    /// A rectangle in view pixels from the top-left corner, drawn over the world.
+    /// A rectangle in view pixels from the top-left corner, drawn over the world and over
+    /// the text written before it (texts, the number of those).
     struct ViewRect
     {
         float32 x, y, width, height;
         peColor color;
         float32 alpha;
+        size_t texts;
     };
 
     static DebugDraw* Create();

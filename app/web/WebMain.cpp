@@ -3,6 +3,7 @@
 // settings from its HTML controls, and reads and writes JSON world documents.
 
 #include "app/framework/HeadlessShellHost.h"
+#include "app/framework/HelpOverlay.h"
 #include "app/framework/Settings.h"
 #include "app/framework/Shell.h"
 #include "app/framework/Test.h"
@@ -127,6 +128,26 @@ peBody* BodyAt(int32 index)
     return index == 0 ? body : nullptr;
 }
 
+// The help as the page's input works: touch beside the mouse, the wheel zooms about the
+// pointer, the browser keeps its function keys, and Esc quits nothing.
+const HelpEntry s_pageKeyHelp[] = {
+    {"h or ?", "this help (the ? button too); h, ? or Esc closes it"},
+    {"p", "pause or resume (Pause)"},
+    {"r", "restart the scene (Restart)"},
+    {"v", "fit the view to the bodies (Fit)"},
+    {"space", "fire a bomb from above (Bomb)"},
+    {"[ ]", "previous or next scene"},
+    {"z x", "zoom out or in"},
+    {"arrows", "move the camera"},
+    {"Home", "camera back to the start"},
+};
+const HelpEntry s_pagePointerHelp[] = {
+    {"left drag", "pull a body along (one finger too)"},
+    {"Shift+left", "drag to aim a bomb, release to fire"},
+    {"right drag", "move the camera (two fingers too)"},
+    {"wheel", "zoom about the pointer (a pinch too)"},
+};
+
 void BuildEntries()
 {
     s_sceneCount = CountTestEntries();
@@ -144,6 +165,9 @@ EMSCRIPTEN_KEEPALIVE int web_start(int index, int width, int height)
 {
     BuildEntries();
     Test::SetRendererFactory(WebDebugDraw::Create);
+    SetHelpEntries(s_pageKeyHelp, int32(sizeof(s_pageKeyHelp) / sizeof(s_pageKeyHelp[0])),
+                   s_pagePointerHelp,
+                   int32(sizeof(s_pagePointerHelp) / sizeof(s_pagePointerHelp[0])));
     s_host.m_width = width;
     s_host.m_height = height;
     delete s_shell;

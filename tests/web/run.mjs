@@ -3,7 +3,8 @@
 // panel's limits and Pause hold, JSON documents open (and bad ones are refused on the page)
 // and save, and every scene gives the same checksum in the page as pendra-run does in each
 // native build given with --runner.
-//   node run.mjs --site DIR [--server SERVE_PY] [--runner PENDRA_RUN]... [--steps N]
+//   node run.mjs --site DIR [--server SERVE_PY] [--runner PENDRA_RUN]... [--steps N] [--only REGEX]
+// --only runs the first test (it opens the page the others share) and those whose names match.
 // With --server the page is served by that script (make serve-web's server), else by a
 // plain server here.
 import { execFile, spawn } from 'node:child_process';
@@ -17,7 +18,7 @@ import puppeteer from 'puppeteer-core';
 const run = promisify(execFile);
 
 function parseArguments(argv) {
-  const options = { site: null, server: null, runners: [], steps: 600 };
+  const options = { site: null, server: null, runners: [], steps: 600, only: null };
   for (let i = 2; i < argv.length; i += 2) {
     const [name, value] = [argv[i], argv[i + 1]];
     if (value === undefined) throw new Error(`${name} needs a value`);
@@ -25,6 +26,7 @@ function parseArguments(argv) {
     else if (name === '--runner') options.runners.push(resolve(value));
     else if (name === '--server') options.server = resolve(value);
     else if (name === '--steps') options.steps = Number(value);
+    else if (name === '--only') options.only = new RegExp(value);
     else throw new Error(`unknown option ${name}`);
   }
   if (!options.site) throw new Error('--site DIR is required');
@@ -915,6 +917,8 @@ test('? on the canvas and the ? button show the shell\'s help, Esc closes it; th
   await page.keyboard.press('?');
   await frames(page, 2);
   const lines = await page.evaluate(() => window.pendra.state.frameText.map((l) => l.text).join('\n'));
+  // The scene's own lines are under the help's backdrop, as on the desktop: not written over it.
+  const titleShown = await page.evaluate(() => window.pendra.state.frameText.some((l) => l.text === 'Vertical Stack'));
   const shown = await page.evaluate(() => window.pendra.helpShown());
   await page.keyboard.press('Escape');
   await frames(page, 1);
@@ -925,11 +929,63 @@ test('? on the canvas and the ? button show the shell\'s help, Esc closes it; th
   await page.click('#help-button');
   await frames(page, 1);
   expect(shown && /fire a bomb/.test(lines), `? shows the help with the keys: ${lines.slice(0, 200)}`);
+  // The page's help says what the page does: its wheel zooms about the pointer, fingers
+  // work, and the browser keeps F5.
+  expect(/wheel +zoom about the pointer/.test(lines) && /finger/.test(lines) && !/centre|F5/.test(lines),
+         `the help describes the page's input: ${lines}`);
+  expect(!titleShown, 'the scene\'s title is not written over the help');
   expect(closed, 'Esc closes the help');
   expect(button && !(await page.evaluate(() => window.pendra.helpShown())), 'the ? button shows and hides the help');
   await frames(page, 40);
   const readout = await page.$eval('#readout', (r) => r.textContent);
   expect(/^\d+ fps {2}step \d+\.\d\d ms$/.test(readout), `the readout says "${readout}"`);
+});
+
+// A document of count falling boxes over a ground, made in the page (15 MB for 100,000).
+function openHeavyDocument(page, count) {
+  return page.evaluate(async (n) => {
+    const columns = Math.ceil(Math.sqrt(2 * n));
+    const ground = `{"type":0,"fixture":[{"polygon":{"vertices":{"x":[-${columns},${columns},${columns},-${columns}],"y":[-1,-1,0,0]}}}]}`;
+    const parts = [ground];
+    for (let i = 0; i < n; ++i) {
+      parts.push(`{"type":2,"position":{"x":${(i % columns) - columns / 2},"y":${1 + Math.floor(i / columns)}},` +
+                 '"fixture":[{"density":1,"friction":0.6,"polygon":{"vertices":{"x":[-0.4,0.4,0.4,-0.4],"y":[-0.4,-0.4,0.4,0.4]}}}]}');
+    }
+    return window.pendra.openText(`{"gravity":{"x":0,"y":-10},"autoClearForces":true,"body":[${parts.join(',')}]}`, 'heavy.json');
+  }, count);
+}
+
+test('while a 100,000-body world steps, clicks are handled between its frames and none is lost', async () => {
+  const heavy = await openPage('#scene=Pyramid');
+  expect(await openHeavyDocument(heavy, 100000), 'the heavy document opens');
+  await frames(heavy, 2);
+  await heavy.evaluate(() => {
+    window.clicks = [];
+    document.getElementById('help-button').addEventListener('click', (event) => {
+      window.clicks.push({ latency: performance.now() - event.timeStamp, during: window.pendra.state.framePending() });
+    });
+  });
+  const before = await heavy.evaluate(() => ({ frames: window.pendra.state.frames, at: performance.now() }));
+  const presses = 9;
+  for (let i = 0; i < presses; ++i) {
+    await heavy.click('#help-button');
+    await new Promise((done) => setTimeout(done, 100 + 70 * (i % 3)));
+  }
+  await frames(heavy, 1);
+  const after = await heavy.evaluate(async () => ({ frames: window.pendra.state.frames, at: performance.now(),
+                                                    clicks: window.clicks, draw: window.pendra.state.drawTime,
+                                                    help: await window.pendra.helpShown(),
+                                                    readout: document.getElementById('readout').textContent }));
+  await heavy.close();
+  const latencies = after.clicks.map((c) => c.latency).sort((a, b) => a - b);
+  const rate = (after.frames - before.frames) / ((after.at - before.at) / 1000);
+  console.log(`  ${presses} clicks answered in ${latencies[0].toFixed(1)} to ${latencies[latencies.length - 1].toFixed(1)} ms ` +
+              `(median ${latencies[latencies.length >> 1].toFixed(1)}), ${after.clicks.filter((c) => c.during).length} while the ` +
+              `worker made a frame; ${rate.toFixed(1)} frames/s, the page's part of a frame ${after.draw.toFixed(1)} ms, readout "${after.readout}"`);
+  expect(after.clicks.length === presses, `every click reaches the page: ${after.clicks.length} of ${presses}`);
+  // A page that stepped on its own thread could never run a handler while a frame is made.
+  expect(after.clicks.some((c) => c.during), 'clicks are handled while the worker makes a frame');
+  expect(after.help, `an odd number of presses of ? leaves the help shown: every press reached the simulation`);
 });
 
 test(`every scene gives pendra-run's checksum after ${options.steps} steps`, async () => {
@@ -983,7 +1039,8 @@ test('a snapshot written natively restores in the page and steps to the native c
 
 let failed = 0;
 try {
-  for (const { name, body } of tests) {
+  for (const [i, { name, body }] of tests.entries()) {
+    if (options.only && i > 0 && !options.only.test(name)) continue;
     try {
       await body();
       console.log(`PASS ${name}`);

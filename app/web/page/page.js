@@ -25,8 +25,9 @@
   const storedDocumentKey = 'pendra.document';
 
   // What the test scripts read: the last frame's text, frames drawn, the last saved document.
+  // drawTime: what the last frame took on the page's thread (drawing, text, panel), ms.
   const state = { frameText: [], frames: 0, lastSaved: null, lastSavedName: null, ready: false,
-                  error: null, messages: [] };
+                  error: null, messages: [], drawTime: 0 };
   let worker = null;
   let renderer = null;
   let titles = [];         // the registry's scenes
@@ -231,10 +232,13 @@
 
   // Frames per second over the last second, and the engine's step time.
   const frameTimes = [];
+  let readoutShown = -Infinity;
   function updateReadout(now, stepMs) {
     frameTimes.push(now);
     while (frameTimes.length > 0 && now - frameTimes[0] > 1000) frameTimes.shift();
-    if (state.frames % 15 === 0) {
+    // Four times a second, however slow the frames.
+    if (now - readoutShown >= 250) {
+      readoutShown = now;
       readout.textContent = `${frameTimes.length} fps  step ${stepMs.toFixed(2)} ms`;
     }
   }
@@ -261,6 +265,7 @@
       showMessage('error', [state.error, 'Reload the page to start again.']);
       return;
     }
+    const drawStart = performance.now();
     renderer.draw(answer, pixelRatio);
     text.clearRect(0, 0, textCanvas.width, textCanvas.height);
     text.font = '13px monospace';
@@ -270,6 +275,7 @@
     state.frames += 1;
     // A frame made before the latest change of a control would show the old value.
     if (answer.seq >= controlSent) syncControls();
+    state.drawTime = performance.now() - drawStart;
     updateReadout(performance.now(), mirror.stepTime);
   }
 
