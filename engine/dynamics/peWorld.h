@@ -95,8 +95,10 @@ public:
 
     /// Items (contacts, moved proxies, bodies) a phase of the step needs before it is shared
     /// out among the workers; a smaller phase runs on the stepping thread, where waking the
-    /// workers would cost more than it saves. 1 shares out every phase, which tests use to
-    /// run the parallel paths on small worlds. Results never depend on it.
+    /// workers would cost more than it saves. Above 1 the world also times each phase both
+    /// ways as it steps and keeps on the workers only the phases that pay (docs/engine.md,
+    /// "Several cores"). 1 shares out every phase, which tests use to run the parallel paths
+    /// on small worlds. Results never depend on it.
     void SetParallelThreshold(int32 items) { m_parallelThreshold = peMax(items, 1); }
     int32 GetParallelThreshold() const { return m_parallelThreshold; }
 
