@@ -158,7 +158,7 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
                 island->m_joints[j]->SolveVelocityConstraints(data);
             }
         }
-        contacts.Solve(contactSoftness, inv_h, true);
+        contacts.Solve(contactSoftness, inv_h, true, settings.relaxIterations == 0);
 
         island->IntegratePositions(h);
         jointsOkay = peCorrectJoints(island, data, jointShare, before);
@@ -169,10 +169,8 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
             {
                 island->m_joints[j]->SolveVelocityConstraints(data);
             }
-            contacts.Solve(relax, inv_h, false);
+            contacts.Solve(relax, inv_h, false, iteration + 1 == settings.relaxIterations);
         }
-
-        contacts.AccumulateTotals();
     }
 
     contacts.ApplyRestitution(settings.restitutionThreshold);
