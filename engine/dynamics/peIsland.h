@@ -84,6 +84,9 @@ public:
     /// positionSolved says no correction is pending, puts the island to sleep (a shared
     /// island is left to its caller) and returns true.
     bool UpdateSleep(float32 h, bool positionSolved);
+    /// The sleep timers of the bodies [first, end), one island of several solved as one;
+    /// whether that island came to rest. Puts nothing to sleep.
+    bool UpdateSleepTimes(float32 h, bool positionSolved, int32 first, int32 end);
     /// The solver's copy of a body's island index, centre, inverse mass and inertia.
     static peJointBodyCache CacheBody(const peBody* body);
 

@@ -456,7 +456,9 @@ void peWorld::Solve(const peTimeStep& step)
     peTaskSystem* tasks = GetParallelTasks();
     peContactListener* listener = m_contactManager.m_contactListener;
     bool reports = listener != nullptr && listener != &pe_defaultListener;
-    if (tasks != nullptr && !reports && m_bodyCount >= m_parallelThreshold)
+    // The soft-step solver solves the islands as one, on one thread or several.
+    bool together = m_solverSettings.kind == peSolverKind::softStep;
+    if (!reports && (together || (tasks != nullptr && m_bodyCount >= m_parallelThreshold)))
     {
         SolveIslandsInParallel(step, tasks);
         return;

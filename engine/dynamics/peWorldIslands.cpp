@@ -121,6 +121,59 @@ void peSolveIslandShares(int32 startIndex, int32 endIndex, void* context)
     }
 }
 
+// The soft-step solver takes every island in one solve: islands share no moving body, so
+// each ends as it would alone, while the colours and lanes fill with the contacts of many
+// small islands and the per-solve work is paid once. Sleep then goes island by island.
+// totals holds where the ranges end: the island's size.
+void peSolveTogether(const peIslandTask& task, int32 islandCount, const peIslandRange& totals,
+                     peStackAllocator* allocator, peProfile* profile)
+{
+    if (islandCount == 0)
+    {
+        return;
+    }
+    peIsland island(task.staticSlots + totals.bodyStart, totals.contactStart, totals.jointStart,
+                    allocator, nullptr);
+    island.ShareStaticBodies(task.staticSlots);
+    if (task.staticSlots > 0)
+    {
+        memcpy(island.m_bodies, task.staticTable, size_t(task.staticSlots) * sizeof(peBody*));
+    }
+    for (int32 i = 0; i < totals.bodyStart; ++i)
+    {
+        island.Add(task.bodies[i]);
+    }
+    for (int32 i = 0; i < totals.staticStart; ++i)
+    {
+        island.ReadStaticBody(task.statics[i]);
+    }
+    for (int32 i = 0; i < totals.contactStart; ++i)
+    {
+        island.Add(task.contacts[i]);
+    }
+    for (int32 i = 0; i < totals.jointStart; ++i)
+    {
+        island.Add(task.joints[i]);
+    }
+
+    uint8* jointsSolved = peTake<uint8>(allocator, peMax(totals.jointStart, 1));
+    peSoftStep(&island, task.solver, task.step, task.gravity, false, profile, task.colourTasks,
+               jointsSolved);
+    for (int32 r = 0; r < islandCount; ++r)
+    {
+        const peIslandRange& range = task.ranges[r];
+        bool solved = true;
+        for (int32 j = range.jointStart; j < range.jointStart + range.jointCount; ++j)
+        {
+            solved = solved && jointsSolved[j] != 0;
+        }
+        int32 first = task.staticSlots + range.bodyStart;
+        task.sleeps[r] = task.allowSleep && island.UpdateSleepTimes(task.step.dt, solved, first,
+                                                                    first + range.bodyCount);
+    }
+    allocator->Free(jointsSolved);
+}
+
 // Cuts the islands into count runs of about equal work (bodies, contacts and joints).
 void peShareIslands(const peIslandRange* ranges, int32 islandCount, peIslandShare* shares,
                     int32 count)
@@ -250,29 +303,10 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
         }
     }
 
-    // One island holding most bodies gains nothing from islands side by side; the soft-step
-    // solver then solves the islands in turn and runs each one's colours on the workers.
-    int32 largestIsland = 0;
-    int32 islandBodies = 0;
-    for (int32 r = 0; r < islandCount; ++r)
+    if (m_solverSettings.kind == peSolverKind::softStep)
     {
-        largestIsland = peMax(largestIsland, ranges[r].bodyCount);
-        islandBodies += ranges[r].bodyCount;
-    }
-    bool colours =
-        m_solverSettings.kind == peSolverKind::softStep && 2 * largestIsland > islandBodies;
-
-    int32 shareCount =
-        colours ? peMin(1, islandCount) : peMin(4 * tasks->GetWorkerCount(), islandCount);
-    peIslandShare* shares = peTake<peIslandShare>(allocator, peMax(shareCount, 1));
-    if (islandCount > 0)
-    {
-        peShareIslands(ranges, islandCount, shares, shareCount);
-        ReserveIslandArenas(shareCount);
-
-        peIslandTask task;
+        peIslandTask task = peIslandTask();
         task.ranges = ranges;
-        task.shares = shares;
         task.bodies = bodies;
         task.statics = statics;
         task.contacts = contacts;
@@ -280,27 +314,52 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
         task.staticTable = staticTable;
         task.staticSlots = staticSlots;
         task.sleeps = sleeps;
-        task.arenas = m_islandArenas;
         task.step = step;
         task.gravity = m_gravity;
         task.allowSleep = m_allowSleep;
         task.solver = m_solverSettings;
-        task.colourTasks = colours ? tasks : nullptr;
-        if (colours)
+        task.colourTasks = tasks;
+        peProfile profile = peProfile();
+        peSolveTogether(task, islandCount, next, allocator, &profile);
+        m_profile.solveInit += profile.solveInit;
+        m_profile.solveVelocity += profile.solveVelocity;
+        m_profile.solvePosition += profile.solvePosition;
+    }
+    else
+    {
+        int32 shareCount = peMin(4 * tasks->GetWorkerCount(), islandCount);
+        peIslandShare* shares = peTake<peIslandShare>(allocator, peMax(shareCount, 1));
+        if (islandCount > 0)
         {
-            peSolveIslandShares(0, shareCount, &task);
-        }
-        else
-        {
+            peShareIslands(ranges, islandCount, shares, shareCount);
+            ReserveIslandArenas(shareCount);
+
+            peIslandTask task;
+            task.ranges = ranges;
+            task.shares = shares;
+            task.bodies = bodies;
+            task.statics = statics;
+            task.contacts = contacts;
+            task.joints = joints;
+            task.staticTable = staticTable;
+            task.staticSlots = staticSlots;
+            task.sleeps = sleeps;
+            task.arenas = m_islandArenas;
+            task.step = step;
+            task.gravity = m_gravity;
+            task.allowSleep = m_allowSleep;
+            task.solver = m_solverSettings;
+            task.colourTasks = nullptr;
             peRunTask(tasks, peSolveIslandShares, shareCount, 1, &task);
         }
-    }
 
-    for (int32 s = 0; s < shareCount; ++s)
-    {
-        m_profile.solveInit += shares[s].profile.solveInit;
-        m_profile.solveVelocity += shares[s].profile.solveVelocity;
-        m_profile.solvePosition += shares[s].profile.solvePosition;
+        for (int32 s = 0; s < shareCount; ++s)
+        {
+            m_profile.solveInit += shares[s].profile.solveInit;
+            m_profile.solveVelocity += shares[s].profile.solveVelocity;
+            m_profile.solvePosition += shares[s].profile.solvePosition;
+        }
+        allocator->Free(shares);
     }
 
     // Serially, each island wakes its static bodies as it is built and, coming to rest,
@@ -322,7 +381,6 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
         }
     }
 
-    allocator->Free(shares);
     allocator->Free(sleeps);
     allocator->Free(staticTable);
     allocator->Free(joints);

@@ -484,6 +484,21 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
         int32 slot = m_slots[i];
         Prepare(def, i, m_bundles + slot / pe_laneCount, slot % pe_laneCount, warmShare);
     }
+    // Unused lanes read the bodies of the bundle's first lane, which is always in use.
+    for (int32 colour = 0; colour <= pe_colourLimit; ++colour)
+    {
+        int32 size = colouring.colourStarts[colour + 1] - colouring.colourStarts[colour];
+        int32 used = colour < pe_colourLimit ? size % pe_laneCount : 1;
+        int32 first = colour < pe_colourLimit ? m_bundleStarts[colour + 1] - 1 : m_bundleStarts[colour];
+        for (int32 b = peMax(first, m_bundleStarts[colour]); used != 0 && b < m_bundleStarts[colour + 1]; ++b)
+        {
+            for (int32 lane = used; lane < pe_laneCount; ++lane)
+            {
+                m_bundles[b].indexA[lane] = m_bundles[b].indexA[0];
+                m_bundles[b].indexB[lane] = m_bundles[b].indexB[0];
+            }
+        }
+    }
 }
 
 peSoftContactSolver::~peSoftContactSolver()

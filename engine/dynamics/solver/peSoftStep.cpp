@@ -31,7 +31,7 @@ peSolverData peSubStepData(peIsland* island, const peTimeStep& step, float32 h, 
 // One position pass over the joints; true when every joint is within tolerance. A soft joint
 // setting keeps only a share of each correction, as a spring of that stiffness would.
 bool peCorrectJoints(peIsland* island, const peSolverData& data, float32 correctionShare,
-                     peSolverPosition* before)
+                     peSolverPosition* before, uint8* jointsSolved)
 {
     // Shared static slots never move.
     int32 firstBody = island->m_firstBody;
@@ -49,6 +49,10 @@ bool peCorrectJoints(peIsland* island, const peSolverData& data, float32 correct
     {
         bool jointOkay = island->m_joints[j]->SolvePositionConstraints(data);
         jointsOkay = jointsOkay && jointOkay;
+        if (jointsSolved != nullptr)
+        {
+            jointsSolved[j] = jointOkay ? 1 : 0;
+        }
     }
 
     if (correctionShare < 1.0f)
@@ -86,7 +90,8 @@ void peScaleJointImpulsesToStep(peIsland* island, const peSolverData& data, int3
 } // namespace
 
 bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTimeStep& step,
-                const peVec2& gravity, bool allowSleep, peProfile* profile, peTaskSystem* tasks)
+                const peVec2& gravity, bool allowSleep, peProfile* profile, peTaskSystem* tasks,
+                uint8* jointsSolved)
 {
     peTimer timer;
     peStackAllocator* allocator = island->m_allocator;
@@ -161,7 +166,7 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
         contacts.Solve(contactSoftness, inv_h, true, settings.relaxIterations == 0);
 
         island->IntegratePositions(h);
-        jointsOkay = peCorrectJoints(island, data, jointShare, before);
+        jointsOkay = peCorrectJoints(island, data, jointShare, before, jointsSolved);
 
         for (int32 iteration = 0; iteration < settings.relaxIterations; ++iteration)
         {
