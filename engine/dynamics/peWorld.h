@@ -269,6 +269,10 @@ private:
     /// The next object stamp (peBody::GetStamp); unique in the process, thread-safe.
     static uint64_t NewStamp();
 
+    /// Makes NewStamp return only stamps above stamp: a snapshot restore brings back saved
+    /// objects with their stamps, which later objects must not repeat.
+    static void KeepStampsAbove(uint64_t stamp);
+
     /// Unlinks and frees a joint; the lock is the caller's to check.
     void RemoveJoint(peJoint* joint);
 

@@ -146,7 +146,7 @@ void CheckScene(int32 index)
             StepRaw(&fresh, settings, detourSteps);
             EXPECT_EQ(WorldChecksum(&fresh), WorldChecksum(world))
                 << title << ": restored at frame " << frame << ", stepped " << detourSteps;
-            EXPECT_TRUE(Save(&fresh) == Save(world))
+            EXPECT_TRUE(SameStateWhateverTheStamps(Save(&fresh), Save(world)))
                 << title << ": restored at frame " << frame << ", the states differ after "
                 << detourSteps << " steps";
 
@@ -162,7 +162,7 @@ void CheckScene(int32 index)
     }
 
     // The scene rolled back three times ends where the uninterrupted one does.
-    EXPECT_TRUE(Save(scene->GetWorld()) == reference)
+    EXPECT_TRUE(SameStateWhateverTheStamps(Save(scene->GetWorld()), reference))
         << title << ": rolled back three times, its state differs from the uninterrupted run's";
 }
 
@@ -216,7 +216,7 @@ TEST_P(SnapshotLargeWorld, RestoredWorld_ContinuesBitForBit)
     StepLargeWorld(*entry, &original, c.before, c.after);
     StepLargeWorld(*entry, &restored, c.before, c.after);
     EXPECT_EQ(WorldChecksum(&restored), WorldChecksum(&original)) << c.world;
-    EXPECT_TRUE(Save(&restored) == Save(&original)) << c.world << ": the states differ";
+    EXPECT_TRUE(SameStateWhateverTheStamps(Save(&restored), Save(&original))) << c.world << ": the states differ";
 }
 
 const LargeCase largeCases[] = {
