@@ -58,9 +58,6 @@ struct peIslandTask
     peVec2 gravity;
     bool allowSleep;
     peSolverSettings solver;
-    /// Where the soft-step solver runs its colours: null while the islands themselves run
-    /// side by side, as tasks do not nest.
-    peTaskSystem* colourTasks;
 };
 
 template <typename T> T* peTake(peStackAllocator* allocator, int32 count)
@@ -104,16 +101,7 @@ void peSolveIslandShares(int32 startIndex, int32 endIndex, void* context)
             }
 
             peProfile profile = peProfile();
-            if (task->solver.kind == peSolverKind::softStep)
-            {
-                task->sleeps[r] = peSoftStep(&island, task->solver, task->step, task->gravity,
-                                             task->allowSleep, &profile, task->colourTasks);
-            }
-            else
-            {
-                task->sleeps[r] =
-                    island.Solve(&profile, task->step, task->gravity, task->allowSleep);
-            }
+            task->sleeps[r] = island.Solve(&profile, task->step, task->gravity, task->allowSleep);
             share->profile.solveInit += profile.solveInit;
             share->profile.solveVelocity += profile.solveVelocity;
             share->profile.solvePosition += profile.solvePosition;
@@ -121,57 +109,75 @@ void peSolveIslandShares(int32 startIndex, int32 endIndex, void* context)
     }
 }
 
-// The soft-step solver takes every island in one solve: islands share no moving body, so
-// each ends as it would alone, while the colours and lanes fill with the contacts of many
-// small islands and the per-solve work is paid once. Sleep then goes island by island.
-// totals holds where the ranges end: the island's size.
-void peSolveTogether(const peIslandTask& task, int32 islandCount, const peIslandRange& totals,
-                     peStackAllocator* allocator, peProfile* profile)
+// The soft-step solver takes a run of islands, [first, end), in one solve: islands share no
+// moving body, so each ends as it would alone, while the colours and lanes fill with the
+// contacts of many small islands and the per-solve work is paid once. Sleep then goes island
+// by island.
+void peSolveTogether(const peIslandTask& task, int32 first, int32 end,
+                     peStackAllocator* allocator, peTaskSystem* colourTasks, peProfile* profile)
 {
-    if (islandCount == 0)
+    if (first == end)
     {
         return;
     }
-    peIsland island(task.staticSlots + totals.bodyStart, totals.contactStart, totals.jointStart,
-                    allocator, nullptr);
+    const peIslandRange& head = task.ranges[first];
+    const peIslandRange& tail = task.ranges[end - 1];
+    int32 bodyCount = tail.bodyStart + tail.bodyCount - head.bodyStart;
+    int32 contactCount = tail.contactStart + tail.contactCount - head.contactStart;
+    int32 jointCount = tail.jointStart + tail.jointCount - head.jointStart;
+    int32 staticCount = tail.staticStart + tail.staticCount - head.staticStart;
+
+    peIsland island(task.staticSlots + bodyCount, contactCount, jointCount, allocator, nullptr);
     island.ShareStaticBodies(task.staticSlots);
     if (task.staticSlots > 0)
     {
         memcpy(island.m_bodies, task.staticTable, size_t(task.staticSlots) * sizeof(peBody*));
     }
-    for (int32 i = 0; i < totals.bodyStart; ++i)
+    for (int32 i = 0; i < bodyCount; ++i)
     {
-        island.Add(task.bodies[i]);
+        island.Add(task.bodies[head.bodyStart + i]);
     }
-    for (int32 i = 0; i < totals.staticStart; ++i)
+    for (int32 i = 0; i < staticCount; ++i)
     {
-        island.ReadStaticBody(task.statics[i]);
+        island.ReadStaticBody(task.statics[head.staticStart + i]);
     }
-    for (int32 i = 0; i < totals.contactStart; ++i)
+    for (int32 i = 0; i < contactCount; ++i)
     {
-        island.Add(task.contacts[i]);
+        island.Add(task.contacts[head.contactStart + i]);
     }
-    for (int32 i = 0; i < totals.jointStart; ++i)
+    for (int32 i = 0; i < jointCount; ++i)
     {
-        island.Add(task.joints[i]);
+        island.Add(task.joints[head.jointStart + i]);
     }
 
-    uint8* jointsSolved = peTake<uint8>(allocator, peMax(totals.jointStart, 1));
-    peSoftStep(&island, task.solver, task.step, task.gravity, false, profile, task.colourTasks,
+    uint8* jointsSolved = peTake<uint8>(allocator, peMax(jointCount, 1));
+    peSoftStep(&island, task.solver, task.step, task.gravity, false, profile, colourTasks,
                jointsSolved);
-    for (int32 r = 0; r < islandCount; ++r)
+    for (int32 r = first; r < end; ++r)
     {
         const peIslandRange& range = task.ranges[r];
         bool solved = true;
         for (int32 j = range.jointStart; j < range.jointStart + range.jointCount; ++j)
         {
-            solved = solved && jointsSolved[j] != 0;
+            solved = solved && jointsSolved[j - head.jointStart] != 0;
         }
-        int32 first = task.staticSlots + range.bodyStart;
-        task.sleeps[r] = task.allowSleep && island.UpdateSleepTimes(task.step.dt, solved, first,
-                                                                    first + range.bodyCount);
+        int32 firstBody = task.staticSlots + range.bodyStart - head.bodyStart;
+        task.sleeps[r] = task.allowSleep && island.UpdateSleepTimes(task.step.dt, solved, firstBody,
+                                                                    firstBody + range.bodyCount);
     }
     allocator->Free(jointsSolved);
+}
+
+// The task callback: each share's islands solved together in the share's own arena.
+void peSolveSharesTogether(int32 startIndex, int32 endIndex, void* context)
+{
+    const peIslandTask* task = static_cast<const peIslandTask*>(context);
+    for (int32 s = startIndex; s < endIndex; ++s)
+    {
+        peIslandShare* share = task->shares + s;
+        peSolveTogether(*task, share->firstIsland, share->endIsland, task->arenas + s, nullptr,
+                        &share->profile);
+    }
 }
 
 // Cuts the islands into count runs of about equal work (bodies, contacts and joints).
@@ -303,7 +309,18 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
         }
     }
 
-    if (m_solverSettings.kind == peSolverKind::softStep)
+    // The soft-step solver solves islands together. One island holding most bodies gains
+    // nothing from islands side by side: its colours then run on the workers; otherwise each
+    // worker solves runs of islands of about equal work.
+    int32 largestIsland = 0;
+    int32 islandBodies = 0;
+    for (int32 r = 0; r < islandCount; ++r)
+    {
+        largestIsland = peMax(largestIsland, ranges[r].bodyCount);
+        islandBodies += ranges[r].bodyCount;
+    }
+    bool colours = tasks == nullptr || 2 * largestIsland > islandBodies;
+    if (m_solverSettings.kind == peSolverKind::softStep && colours)
     {
         peIslandTask task = peIslandTask();
         task.ranges = ranges;
@@ -318,9 +335,8 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
         task.gravity = m_gravity;
         task.allowSleep = m_allowSleep;
         task.solver = m_solverSettings;
-        task.colourTasks = tasks;
         peProfile profile = peProfile();
-        peSolveTogether(task, islandCount, next, allocator, &profile);
+        peSolveTogether(task, 0, islandCount, allocator, tasks, &profile);
         m_profile.solveInit += profile.solveInit;
         m_profile.solveVelocity += profile.solveVelocity;
         m_profile.solvePosition += profile.solvePosition;
@@ -349,8 +365,9 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
             task.gravity = m_gravity;
             task.allowSleep = m_allowSleep;
             task.solver = m_solverSettings;
-            task.colourTasks = nullptr;
-            peRunTask(tasks, peSolveIslandShares, shareCount, 1, &task);
+            bool together = m_solverSettings.kind == peSolverKind::softStep;
+            peRunTask(tasks, together ? peSolveSharesTogether : peSolveIslandShares, shareCount, 1,
+                      &task);
         }
 
         for (int32 s = 0; s < shareCount; ++s)
