@@ -306,7 +306,12 @@ bool peIsland::UpdateSleepTimes(float32 h, bool positionSolved, int32 first, int
 
 void peIsland::LoadBodies()
 {
-    for (int32 i = m_firstBody; i < m_bodyCount; ++i)
+    LoadBodies(m_firstBody, m_bodyCount);
+}
+
+void peIsland::LoadBodies(int32 first, int32 end)
+{
+    for (int32 i = first; i < end; ++i)
     {
         peBody* b = m_bodies[i];
         b->m_sweep.c0 = b->m_sweep.c;
@@ -320,7 +325,12 @@ void peIsland::LoadBodies()
 
 void peIsland::IntegrateVelocities(float32 h, const peVec2& gravity)
 {
-    for (int32 i = m_firstBody; i < m_bodyCount; ++i)
+    IntegrateVelocities(h, gravity, m_firstBody, m_bodyCount);
+}
+
+void peIsland::IntegrateVelocities(float32 h, const peVec2& gravity, int32 first, int32 end)
+{
+    for (int32 i = first; i < end; ++i)
     {
         const peBody* b = m_bodies[i];
         if (b->m_type != pe_dynamicBody)
@@ -340,7 +350,12 @@ void peIsland::IntegrateVelocities(float32 h, const peVec2& gravity)
 
 void peIsland::IntegratePositions(float32 h)
 {
-    for (int32 i = m_firstBody; i < m_bodyCount; ++i)
+    IntegratePositions(h, m_firstBody, m_bodyCount);
+}
+
+void peIsland::IntegratePositions(float32 h, int32 first, int32 end)
+{
+    for (int32 i = first; i < end; ++i)
     {
         peIntegratePosition(h, m_positions + i, m_velocities + i);
     }
@@ -348,7 +363,12 @@ void peIsland::IntegratePositions(float32 h)
 
 void peIsland::WriteBackBodies()
 {
-    for (int32 i = m_firstBody; i < m_bodyCount; ++i)
+    WriteBackBodies(m_firstBody, m_bodyCount);
+}
+
+void peIsland::WriteBackBodies(int32 first, int32 end)
+{
+    for (int32 i = first; i < end; ++i)
     {
         WriteBack(m_bodies[i], m_positions[i], m_velocities[i]);
     }

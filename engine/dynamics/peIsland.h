@@ -80,6 +80,11 @@ public:
     void IntegratePositions(float32 h);
     /// Puts every body at the solved position and velocity.
     void WriteBackBodies();
+    /// The same four for the bodies [first, end) only: parts of an island on several threads.
+    void LoadBodies(int32 first, int32 end);
+    void IntegrateVelocities(float32 h, const peVec2& gravity, int32 first, int32 end);
+    void IntegratePositions(float32 h, int32 first, int32 end);
+    void WriteBackBodies(int32 first, int32 end);
     /// Advances the bodies' rest timers by h; once every body has rested long enough and
     /// positionSolved says no correction is pending, puts the island to sleep (a shared
     /// island is left to its caller) and returns true.

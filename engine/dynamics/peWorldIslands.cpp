@@ -52,7 +52,7 @@ struct peIslandTask
     peJoint** joints;
     peBody** staticTable; ///< every static body of the world, by its slot
     int32 staticSlots;
-    uint8* sleeps;        ///< per island: it came to rest
+    uint8* sleeps; ///< per island: it came to rest
     peStackAllocator* arenas;
     peTimeStep step;
     peVec2 gravity;
@@ -113,8 +113,8 @@ void peSolveIslandShares(int32 startIndex, int32 endIndex, void* context)
 // moving body, so each ends as it would alone, while the colours and lanes fill with the
 // contacts of many small islands and the per-solve work is paid once. Sleep then goes island
 // by island.
-void peSolveTogether(const peIslandTask& task, int32 first, int32 end,
-                     peStackAllocator* allocator, peTaskSystem* colourTasks, peProfile* profile)
+void peSolveTogether(const peIslandTask& task, int32 first, int32 end, peStackAllocator* allocator,
+                     peTaskSystem* colourTasks, peProfile* profile)
 {
     if (first == end)
     {
@@ -232,7 +232,8 @@ void peWorld::ReserveIslandArenas(int32 count)
     {
         return;
     }
-    m_islandArenas = static_cast<peStackAllocator*>(peAlloc(count * int32(sizeof(peStackAllocator))));
+    m_islandArenas =
+        static_cast<peStackAllocator*>(peAlloc(count * int32(sizeof(peStackAllocator))));
     for (int32 i = 0; i < count; ++i)
     {
         new (m_islandArenas + i) peStackAllocator();
@@ -288,7 +289,8 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
         memcpy(contacts + range.contactStart, island.m_contacts,
                size_t(island.m_contactCount) * sizeof(peContact*));
         range.jointCount = island.m_jointCount;
-        memcpy(joints + range.jointStart, island.m_joints, size_t(island.m_jointCount) * sizeof(peJoint*));
+        memcpy(joints + range.jointStart, island.m_joints,
+               size_t(island.m_jointCount) * sizeof(peJoint*));
         ReleaseIsland(island);
 
         ranges[islandCount++] = range;

@@ -77,9 +77,12 @@ TEST_F(SoftLanes, LargeWorlds_EndWhereTheScalarLanesLeaveThem)
     };
     // The workers share the colours out, the lanes split each colour: both at once too.
     const Case cases[] = {
-        {"standing pyramid 20", 200, 1}, {"standing pyramid 100", 20, 4},
-        {"100 pyramids of 10", 20, 1},   {"rain", 150, 1},
-        {"rain", 150, 4},                {"tumbler", 150, 1},
+        {"standing pyramid 20", 200, 1},
+        {"standing pyramid 100", 20, 4},
+        {"100 pyramids of 10", 20, 1},
+        {"rain", 150, 1},
+        {"rain", 150, 4},
+        {"tumbler", 150, 1},
     };
     for (const Case& c : cases)
     {

@@ -93,6 +93,10 @@ peStartPoint peManifoldPoint(const peManifold& manifold, const peTransform& xfA,
 
 // Constraints in a colour below which it is solved on the calling thread.
 constexpr int32 pe_parallelColourMinimum = 256;
+// Contacts below which the per-step set-up and store stay on the calling thread, and the
+// fewest a worker takes.
+constexpr int32 pe_parallelContactMinimum = 2048;
+constexpr int32 pe_parallelContactRange = 512;
 
 float32 peInverseOrZero(float32 x)
 {
@@ -127,8 +131,8 @@ peLaneBody<L> peGatherVelocities(const peSolverVelocity* velocities, const int32
 }
 
 template <typename L>
-peLaneMovement<L> peGatherMovement(const peSolverPosition* positions,
-                                   const peSolverPosition* start, const int32* index)
+peLaneMovement<L> peGatherMovement(const peSolverPosition* positions, const peSolverPosition* start,
+                                   const int32* index)
 {
     alignas(16) float32 dx[pe_laneCount], dy[pe_laneCount], da[pe_laneCount];
     for (int32 lane = 0; lane < pe_laneCount; ++lane)
@@ -229,8 +233,8 @@ void peWarmStartBundle(const peSoftContactBundle& bundle, peSolverVelocity* velo
         F tangentImpulse = L::Load(cp.tangentImpulse);
         F px = L::Add(L::Mul(normalImpulse, c.nx), L::Mul(tangentImpulse, c.tx));
         F py = L::Add(L::Mul(normalImpulse, c.ny), L::Mul(tangentImpulse, c.ty));
-        c.Apply(active, L::Load(cp.rAx), L::Load(cp.rAy), L::Load(cp.rBx), L::Load(cp.rBy), px,
-                py, a, b);
+        c.Apply(active, L::Load(cp.rAx), L::Load(cp.rAy), L::Load(cp.rBx), L::Load(cp.rBy), px, py,
+                a, b);
     }
     peScatterVelocities<L>(velocities, bundle.indexA, bundle.movesA, a);
     peScatterVelocities<L>(velocities, bundle.indexB, bundle.movesB, b);
@@ -377,8 +381,8 @@ void peBounceBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities, f
         F vn = L::Add(L::Mul(dvx, c.nx), L::Mul(dvy, c.ny));
 
         F normalImpulse = L::Load(cp.normalImpulse);
-        F impulse = L::Mul(L::Neg(L::Load(cp.normalMass)),
-                           L::Add(vn, L::Mul(restitution, approach)));
+        F impulse =
+            L::Mul(L::Neg(L::Load(cp.normalMass)), L::Add(vn, L::Mul(restitution, approach)));
         F newImpulse = L::Max(L::Add(normalImpulse, impulse), zero);
         impulse = L::Sub(newImpulse, normalImpulse);
         L::Store(cp.normalImpulse, L::Select(active, newImpulse, normalImpulse));
@@ -424,8 +428,8 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
     m_slots = static_cast<int32*>(m_allocator->Allocate(m_count * int32(sizeof(int32))));
 
     // The colours first, from the bodies alone; then the bundles, colour by colour.
-    peColourPair* pairs = static_cast<peColourPair*>(
-        m_allocator->Allocate(m_count * int32(sizeof(peColourPair))));
+    peColourPair* pairs =
+        static_cast<peColourPair*>(m_allocator->Allocate(m_count * int32(sizeof(peColourPair))));
     for (int32 i = 0; i < m_count; ++i)
     {
         peJointBodyCache a = peIsland::CacheBody(m_contacts[i]->GetFixtureA()->GetBody());
@@ -470,7 +474,8 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
     // moved, every number zero.
     for (int32 colour = 0; colour <= pe_colourLimit; ++colour)
     {
-        int32 first = colour < pe_colourLimit ? m_bundleStarts[colour + 1] - 1 : m_bundleStarts[colour];
+        int32 first =
+            colour < pe_colourLimit ? m_bundleStarts[colour + 1] - 1 : m_bundleStarts[colour];
         for (int32 i = peMax(first, m_bundleStarts[colour]); i < m_bundleStarts[colour + 1]; ++i)
         {
             memset(m_bundles + i, 0, sizeof(peSoftContactBundle));
@@ -478,19 +483,17 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
     }
 
     // Warm starting spreads the last step's impulse evenly over this step's sub-steps.
-    float32 warmShare = def.warmStarting ? def.dtRatio / float32(def.subSteps) : 0.0f;
-    for (int32 i = 0; i < m_count; ++i)
-    {
-        int32 slot = m_slots[i];
-        Prepare(def, i, m_bundles + slot / pe_laneCount, slot % pe_laneCount, warmShare);
-    }
+    m_warmShare = def.warmStarting ? def.dtRatio / float32(def.subSteps) : 0.0f;
+    RunContacts(PrepareRange);
     // Unused lanes read the bodies of the bundle's first lane, which is always in use.
     for (int32 colour = 0; colour <= pe_colourLimit; ++colour)
     {
         int32 size = colouring.colourStarts[colour + 1] - colouring.colourStarts[colour];
         int32 used = colour < pe_colourLimit ? size % pe_laneCount : 1;
-        int32 first = colour < pe_colourLimit ? m_bundleStarts[colour + 1] - 1 : m_bundleStarts[colour];
-        for (int32 b = peMax(first, m_bundleStarts[colour]); used != 0 && b < m_bundleStarts[colour + 1]; ++b)
+        int32 first =
+            colour < pe_colourLimit ? m_bundleStarts[colour + 1] - 1 : m_bundleStarts[colour];
+        for (int32 b = peMax(first, m_bundleStarts[colour]);
+             used != 0 && b < m_bundleStarts[colour + 1]; ++b)
         {
             for (int32 lane = used; lane < pe_laneCount; ++lane)
             {
@@ -508,10 +511,34 @@ peSoftContactSolver::~peSoftContactSolver()
     m_allocator->Free(m_startPositions);
 }
 
-void peSoftContactSolver::Prepare(const peSoftContactSolverDef& def, int32 i,
-                                  peSoftContactBundle* sc, int32 lane, float32 warmShare)
+void peSoftContactSolver::RunContacts(peTaskCallback* callback)
 {
-    peNotUsed(def);
+    // Each contact writes its own lane only.
+    if (m_tasks != nullptr && m_count >= pe_parallelContactMinimum)
+    {
+        int32 workers = m_tasks->GetWorkerCount();
+        int32 range = peMax(pe_parallelContactRange, (m_count + workers - 1) / workers);
+        peRunTask(m_tasks, callback, m_count, range, this);
+    }
+    else
+    {
+        callback(0, m_count, this);
+    }
+}
+
+void peSoftContactSolver::PrepareRange(int32 start, int32 end, void* context)
+{
+    peSoftContactSolver* solver = static_cast<peSoftContactSolver*>(context);
+    for (int32 i = start; i < end; ++i)
+    {
+        int32 slot = solver->m_slots[i];
+        solver->Prepare(i, solver->m_bundles + slot / pe_laneCount, slot % pe_laneCount);
+    }
+}
+
+void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, int32 lane)
+{
+    const float32 warmShare = m_warmShare;
     peContact* contact = m_contacts[i];
     const peFixture* fixtureA = contact->GetFixtureA();
     const peFixture* fixtureB = contact->GetFixtureB();
@@ -653,8 +680,8 @@ namespace
 {
 
 template <typename L>
-void peRunBundles(peSoftContactBundle* bundles, int32 start, int32 end, int32 pass,
-                  bool accumulate, peSolverVelocity* velocities, const peSolverPosition* positions,
+void peRunBundles(peSoftContactBundle* bundles, int32 start, int32 end, int32 pass, bool accumulate,
+                  peSolverVelocity* velocities, const peSolverPosition* positions,
                   const peSolverPosition* startPositions, const peSolveConstants& k,
                   float32 threshold)
 {
@@ -709,17 +736,15 @@ void peSoftContactSolver::RunRange(int32 start, int32 end, void* context)
     int32 kind = int32(pass->pass);
     if (pass->scalar)
     {
-        peRunBundles<peScalarLanes>(solver->m_bundles, pass->first + start, pass->first + end,
-                                    kind, pass->accumulate, solver->m_velocities,
-                                    solver->m_positions, solver->m_startPositions, k,
-                                    pass->threshold);
+        peRunBundles<peScalarLanes>(solver->m_bundles, pass->first + start, pass->first + end, kind,
+                                    pass->accumulate, solver->m_velocities, solver->m_positions,
+                                    solver->m_startPositions, k, pass->threshold);
     }
     else
     {
-        peRunBundles<peBuildLanes>(solver->m_bundles, pass->first + start, pass->first + end,
-                                   kind, pass->accumulate, solver->m_velocities,
-                                   solver->m_positions, solver->m_startPositions, k,
-                                   pass->threshold);
+        peRunBundles<peBuildLanes>(solver->m_bundles, pass->first + start, pass->first + end, kind,
+                                   pass->accumulate, solver->m_velocities, solver->m_positions,
+                                   solver->m_startPositions, k, pass->threshold);
     }
 }
 
@@ -756,12 +781,18 @@ void peSoftContactSolver::RunPass(PassContext context)
 
 void peSoftContactSolver::StoreImpulses()
 {
-    for (int32 i = 0; i < m_count; ++i)
+    RunContacts(StoreRange);
+}
+
+void peSoftContactSolver::StoreRange(int32 start, int32 end, void* context)
+{
+    const peSoftContactSolver* solver = static_cast<const peSoftContactSolver*>(context);
+    for (int32 i = start; i < end; ++i)
     {
-        int32 slot = m_slots[i];
-        const peSoftContactBundle& sc = m_bundles[slot / pe_laneCount];
+        int32 slot = solver->m_slots[i];
+        const peSoftContactBundle& sc = solver->m_bundles[slot / pe_laneCount];
         int32 lane = slot % pe_laneCount;
-        peManifold* manifold = m_contacts[i]->GetManifold();
+        peManifold* manifold = solver->m_contacts[i]->GetManifold();
         for (int32 j = 0; j < manifold->pointCount; ++j)
         {
             manifold->points[j].normalImpulse = sc.points[j].totalNormalImpulse[lane];

@@ -3,6 +3,7 @@
 
 #include "engine/collision/peManifold.h"
 #include "engine/common/peMath.h"
+#include "engine/common/peTaskSystem.h"
 #include "engine/dynamics/peTimeStep.h"
 #include "engine/dynamics/solver/peGraphColouring.h"
 #include "engine/dynamics/solver/peSoftCoefficients.h"
@@ -11,7 +12,6 @@
 class peContact;
 class peContactListener;
 class peStackAllocator;
-class peTaskSystem;
 
 /// The lanes of one manifold point across the contacts of a bundle. The lever arms stay as
 /// they were at the start of the step; the separation follows the bodies' movement since then
@@ -25,11 +25,11 @@ struct PE_INTERNAL peSoftLanePoint
     float32 tangentImpulse[pe_laneCount];
     float32 totalNormalImpulse[pe_laneCount]; ///< summed over the sub-steps: what users read
     float32 totalTangentImpulse[pe_laneCount];
-    float32 normalMass[pe_laneCount];  ///< effective mass along the normal (kg)
-    float32 tangentMass[pe_laneCount]; ///< effective mass along the tangent (kg)
+    float32 normalMass[pe_laneCount];     ///< effective mass along the normal (kg)
+    float32 tangentMass[pe_laneCount];    ///< effective mass along the tangent (kg)
     float32 approachSpeed[pe_laneCount];  ///< normal relative speed at the step's start (m/s)
     float32 largestImpulse[pe_laneCount]; ///< largest normal impulse of a sub-step: it held
-    int32 active[pe_laneCount]; ///< the contact has this point
+    int32 active[pe_laneCount];           ///< the contact has this point
 };
 
 /// Up to pe_laneCount contacts of one colour, one per lane, solved at once. Unused lanes
@@ -37,7 +37,7 @@ struct PE_INTERNAL peSoftLanePoint
 struct PE_INTERNAL peSoftContactBundle
 {
     int32 indexA[pe_laneCount], indexB[pe_laneCount];
-    int32 movesA[pe_laneCount], movesB[pe_laneCount]; ///< the body is written back
+    int32 movesA[pe_laneCount], movesB[pe_laneCount];     ///< the body is written back
     float32 normalX[pe_laneCount], normalY[pe_laneCount]; ///< world normal from A to B
     float32 invMassA[pe_laneCount], invIA[pe_laneCount];
     float32 invMassB[pe_laneCount], invIB[pe_laneCount];
@@ -126,8 +126,12 @@ private:
         int32 first;     ///< the colour's first bundle
     };
 
-    void Prepare(const peSoftContactSolverDef& def, int32 i, peSoftContactBundle* bundle,
-                 int32 lane, float32 warmShare);
+    /// Writes contact i into its lane of its bundle.
+    void Prepare(int32 i, peSoftContactBundle* bundle, int32 lane);
+    /// Runs callback over every contact, on the workers when there are many.
+    void RunContacts(peTaskCallback* callback);
+    static void PrepareRange(int32 start, int32 end, void* context);
+    static void StoreRange(int32 start, int32 end, void* context);
     /// One pass, colour by colour: each colour's constraints share no moving body, so they
     /// run on the workers; the overflow set runs last on the calling thread.
     void RunPass(PassContext context);
@@ -144,6 +148,7 @@ private:
     peSolverPosition* m_startPositions; ///< where the bodies were at the step's start
     int32 m_bodyCount;
     float32 m_pushoutSpeed;
+    float32 m_warmShare; ///< of the last step's impulse, each sub-step's start
     peStackAllocator* m_allocator;
     peTaskSystem* m_tasks;
     /// bundleStarts[c] .. bundleStarts[c + 1] hold colour c; the overflow set, one contact

@@ -65,17 +65,17 @@ struct peScalarLanes
         return r;
     }
 
-#define PE_SCALAR_LANES_BINARY(name, expression)                                               \
-    static Float name(const Float& a, const Float& b)                                          \
-    {                                                                                          \
-        Float r;                                                                               \
-        for (int32 i = 0; i < pe_laneCount; ++i)                                               \
-        {                                                                                      \
-            float32 x = a.v[i];                                                                \
-            float32 y = b.v[i];                                                                \
-            r.v[i] = expression;                                                               \
-        }                                                                                      \
-        return r;                                                                              \
+#define PE_SCALAR_LANES_BINARY(name, expression)                                                   \
+    static Float name(const Float& a, const Float& b)                                              \
+    {                                                                                              \
+        Float r;                                                                                   \
+        for (int32 i = 0; i < pe_laneCount; ++i)                                                   \
+        {                                                                                          \
+            float32 x = a.v[i];                                                                    \
+            float32 y = b.v[i];                                                                    \
+            r.v[i] = expression;                                                                   \
+        }                                                                                          \
+        return r;                                                                                  \
     }
     PE_SCALAR_LANES_BINARY(Add, x + y)
     PE_SCALAR_LANES_BINARY(Sub, x - y)

@@ -4,6 +4,7 @@
 #include "engine/common/peTimer.h"
 #include "engine/dynamics/joints/peJoint.h"
 #include "engine/dynamics/peIsland.h"
+#include "engine/dynamics/solver/peSoftBodies.h"
 #include "engine/dynamics/solver/peSoftCoefficients.h"
 #include "engine/dynamics/solver/peSoftContactSolver.h"
 
@@ -100,7 +101,8 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
     const float32 h = step.dt / float32(subSteps);
     const float32 inv_h = h > 0.0f ? 1.0f / h : 0.0f;
 
-    island->LoadBodies();
+    peSoftBodies bodies(island, tasks);
+    bodies.Load();
 
     peSoftContactSolverDef def;
     def.contacts = island->m_contacts;
@@ -146,7 +148,7 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
         float32 jointRatio = subStep == 0 ? step.dtRatio / float32(subSteps) : 1.0f;
         peSolverData data = peSubStepData(island, step, h, jointRatio);
 
-        island->IntegrateVelocities(h, gravity);
+        bodies.IntegrateVelocities(h, gravity);
 
         for (int32 j = 0; j < island->m_jointCount; ++j)
         {
@@ -165,7 +167,7 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
         }
         contacts.Solve(contactSoftness, inv_h, true, settings.relaxIterations == 0);
 
-        island->IntegratePositions(h);
+        bodies.IntegratePositions(h);
         jointsOkay = peCorrectJoints(island, data, jointShare, before, jointsSolved);
 
         for (int32 iteration = 0; iteration < settings.relaxIterations; ++iteration)
@@ -185,7 +187,7 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
     profile->solveVelocity = timer.GetMilliseconds();
     timer.Reset();
 
-    island->WriteBackBodies();
+    bodies.WriteBack();
     profile->solvePosition = timer.GetMilliseconds();
 
     contacts.Report(island->m_listener);
