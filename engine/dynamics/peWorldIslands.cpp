@@ -258,7 +258,9 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
     peBody** staticTable = peTake<peBody*>(allocator, m_bodyCount);
     uint8* sleeps = peTake<uint8>(allocator, m_bodyCount);
 
-    // The islands, built in the serial order.
+    // The islands, built in the serial order; timed as a whole, as a world of many small
+    // islands would spend much of the time reading the clock.
+    peTimer buildTimer;
     int32 islandCount = 0;
     peIslandRange next = {0, 0, 0, 0, 0, 0, 0, 0};
     for (peBody* seed = m_bodyList; seed != nullptr; seed = seed->m_next)
@@ -268,9 +270,7 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
             continue;
         }
 
-        peTimer buildTimer;
         BuildIsland(seed, &island, stack, stackSize);
-        m_profile.buildIslands += buildTimer.GetMilliseconds();
 
         peIslandRange range = next;
         for (int32 i = 0; i < island.m_bodyCount; ++i)
@@ -299,6 +299,7 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
         next.contactStart = range.contactStart + range.contactCount;
         next.jointStart = range.jointStart + range.jointCount;
     }
+    m_profile.buildIslands += buildTimer.GetMilliseconds();
 
     // Every island numbers the static bodies alike, so none of them is written to.
     int32 staticSlots = 0;

@@ -218,14 +218,27 @@ void peRelativeVelocity(const peLaneBody<L>& a, const peLaneBody<L>& b, typename
     *dvy = L::Sub(L::Sub(L::Add(b.vy, L::Mul(b.w, rBx)), a.vy), L::Mul(a.w, rAx));
 }
 
+// Points the bundle's lanes use: the last point is skipped when no lane has it, which
+// changes nothing, as lanes without a point keep their velocities.
+template <typename L> int32 pePointsInUse(const peSoftContactBundle& bundle)
+{
+    int32 count = pe_manifoldPointCount;
+    while (count > 0 && !L::AnySet(bundle.points[count - 1].active))
+    {
+        --count;
+    }
+    return count;
+}
+
 template <typename L>
 void peWarmStartBundle(const peSoftContactBundle& bundle, peSolverVelocity* velocities)
 {
     typedef typename L::Float F;
     peLaneContact<L> c(bundle);
+    const int32 points = pePointsInUse<L>(bundle);
     peLaneBody<L> a = peGatherVelocities<L>(velocities, bundle.indexA);
     peLaneBody<L> b = peGatherVelocities<L>(velocities, bundle.indexB);
-    for (int32 j = 0; j < pe_manifoldPointCount; ++j)
+    for (int32 j = 0; j < points; ++j)
     {
         const peSoftLanePoint& cp = bundle.points[j];
         typename L::Mask active = L::LoadMask(cp.active);
@@ -257,6 +270,7 @@ void peSolveBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities,
     typedef typename L::Float F;
     typedef typename L::Mask M;
     peLaneContact<L> c(bundle);
+    const int32 points = pePointsInUse<L>(bundle);
     peLaneBody<L> a = peGatherVelocities<L>(velocities, bundle.indexA);
     peLaneBody<L> b = peGatherVelocities<L>(velocities, bundle.indexB);
     peLaneMovement<L> ma = peGatherMovement<L>(positions, start, bundle.indexA);
@@ -270,7 +284,7 @@ void peSolveBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities,
     const F impulseScale = L::Splat(k.impulseScale);
     const F pushout = L::Neg(L::Splat(k.pushoutSpeed));
 
-    for (int32 j = 0; j < pe_manifoldPointCount; ++j)
+    for (int32 j = 0; j < points; ++j)
     {
         peSoftLanePoint& cp = bundle.points[j];
         M active = L::LoadMask(cp.active);
@@ -316,7 +330,7 @@ void peSolveBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities,
 
     const F friction = L::Load(bundle.friction);
     const F tangentSpeed = L::Load(bundle.tangentSpeed);
-    for (int32 j = 0; j < pe_manifoldPointCount; ++j)
+    for (int32 j = 0; j < points; ++j)
     {
         peSoftLanePoint& cp = bundle.points[j];
         M active = L::LoadMask(cp.active);
@@ -358,6 +372,7 @@ void peBounceBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities, f
     typedef typename L::Float F;
     typedef typename L::Mask M;
     peLaneContact<L> c(bundle);
+    const int32 points = pePointsInUse<L>(bundle);
     peLaneBody<L> a = peGatherVelocities<L>(velocities, bundle.indexA);
     peLaneBody<L> b = peGatherVelocities<L>(velocities, bundle.indexB);
     const F zero = L::Splat(0.0f);
@@ -365,7 +380,7 @@ void peBounceBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities, f
     const F restitution = L::Load(bundle.restitution);
     const M still = L::Equal(restitution, zero);
 
-    for (int32 j = 0; j < pe_manifoldPointCount; ++j)
+    for (int32 j = 0; j < points; ++j)
     {
         peSoftLanePoint& cp = bundle.points[j];
         F approach = L::Load(cp.approachSpeed);

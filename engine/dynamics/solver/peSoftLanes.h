@@ -130,6 +130,11 @@ struct peScalarLanes
         }
         return r;
     }
+    /// Whether any lane's word is not zero: whether a bundle has the point at all.
+    static bool AnySet(const int32* p)
+    {
+        return (p[0] | p[1] | p[2] | p[3]) != 0;
+    }
     /// m ? a : b per lane.
     static Float Select(const Mask& m, const Float& a, const Float& b)
     {
@@ -169,6 +174,7 @@ struct peSse2Lanes
     static Mask Equal(Float a, Float b) { return _mm_cmpeq_ps(a, b); }
     static Mask And(Mask a, Mask b) { return _mm_and_ps(a, b); }
     static Mask AndNot(Mask a, Mask b) { return _mm_andnot_ps(b, a); }
+    static bool AnySet(const int32* p) { return peScalarLanes::AnySet(p); }
     static Float Select(Mask m, Float a, Float b)
     {
         return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
@@ -202,6 +208,7 @@ struct peWasmLanes
     static Mask Equal(Float a, Float b) { return wasm_f32x4_eq(a, b); }
     static Mask And(Mask a, Mask b) { return wasm_v128_and(a, b); }
     static Mask AndNot(Mask a, Mask b) { return wasm_v128_andnot(a, b); }
+    static bool AnySet(const int32* p) { return peScalarLanes::AnySet(p); }
     static Float Select(Mask m, Float a, Float b) { return wasm_v128_bitselect(a, b, m); }
 };
 typedef peWasmLanes peBuildLanes;
