@@ -256,10 +256,9 @@ void peWarmStartBundle(const peSoftContactBundle& bundle, peSolverVelocity* velo
 struct peSolveConstants
 {
     float32 inv_h;
-    float32 biasRate;
-    float32 massScale;
-    float32 impulseScale;
     float32 pushoutSpeed;
+    peSoftCoefficients softness;       ///< between two moving bodies
+    peSoftCoefficients staticSoftness; ///< with a body that does not move
 };
 
 template <typename L, bool useBias, bool accumulate>
@@ -279,9 +278,14 @@ void peSolveBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities,
     const F zero = L::Splat(0.0f);
     const F one = L::Splat(1.0f);
     const F inv_h = L::Splat(k.inv_h);
-    const F biasRate = L::Splat(k.biasRate);
-    const F massScale = L::Splat(k.massScale);
-    const F impulseScale = L::Splat(k.impulseScale);
+    // A body that does not move takes no share of the spring's give.
+    const M bothMove = L::And(L::LoadMask(bundle.movesA), L::LoadMask(bundle.movesB));
+    const F biasRate =
+        L::Select(bothMove, L::Splat(k.softness.biasRate), L::Splat(k.staticSoftness.biasRate));
+    const F massScale =
+        L::Select(bothMove, L::Splat(k.softness.massScale), L::Splat(k.staticSoftness.massScale));
+    const F impulseScale = L::Select(bothMove, L::Splat(k.softness.impulseScale),
+                                     L::Splat(k.staticSoftness.impulseScale));
     const F pushout = L::Neg(L::Splat(k.pushoutSpeed));
 
     for (int32 j = 0; j < points; ++j)
@@ -431,6 +435,7 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
     m_positions = def.positions;
     m_velocities = def.velocities;
     m_bodyCount = def.bodyCount;
+    m_subSteps = def.subSteps;
     m_pushoutSpeed = def.pushoutSpeed;
     m_tasks = def.tasks;
 
@@ -655,12 +660,14 @@ void peSoftContactSolver::WarmStart()
     RunPass(context);
 }
 
-void peSoftContactSolver::Solve(const peSoftCoefficients& softness, float32 inv_h, bool useBias,
-                                bool endsSubStep)
+void peSoftContactSolver::Solve(const peSoftCoefficients& softness,
+                                const peSoftCoefficients& staticSoftness, float32 inv_h,
+                                bool useBias, bool endsSubStep)
 {
     PassContext context = PassContext();
     context.pass = useBias ? Pass::solve : Pass::relax;
     context.softness = softness;
+    context.staticSoftness = staticSoftness;
     context.inv_h = inv_h;
     context.accumulate = endsSubStep;
     RunPass(context);
@@ -744,9 +751,8 @@ void peSoftContactSolver::RunRange(int32 start, int32 end, void* context)
     peSoftContactSolver* solver = pass->solver;
     peSolveConstants k;
     k.inv_h = pass->inv_h;
-    k.biasRate = pass->softness.biasRate;
-    k.massScale = pass->softness.massScale;
-    k.impulseScale = pass->softness.impulseScale;
+    k.softness = pass->softness;
+    k.staticSoftness = pass->staticSoftness;
     k.pushoutSpeed = solver->m_pushoutSpeed;
     int32 kind = int32(pass->pass);
     if (pass->scalar)
@@ -810,8 +816,10 @@ void peSoftContactSolver::StoreRange(int32 start, int32 end, void* context)
         peManifold* manifold = solver->m_contacts[i]->GetManifold();
         for (int32 j = 0; j < manifold->pointCount; ++j)
         {
-            manifold->points[j].normalImpulse = sc.points[j].totalNormalImpulse[lane];
-            manifold->points[j].tangentImpulse = sc.points[j].totalTangentImpulse[lane];
+            manifold->points[j].normalImpulse =
+                float32(solver->m_subSteps) * sc.points[j].normalImpulse[lane];
+            manifold->points[j].tangentImpulse =
+                float32(solver->m_subSteps) * sc.points[j].tangentImpulse[lane];
         }
     }
 }

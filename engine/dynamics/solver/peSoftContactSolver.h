@@ -92,15 +92,18 @@ public:
     void WarmStart();
     /// One pass over every contact, normal then friction; with coefficients from
     /// peRigidCoefficients it is a relax pass, without position bias. inv_h is 1/sub-step.
+    /// Contacts with a body that does not move (static or kinematic) use staticSoftness.
     /// The sub-step's last pass (endsSubStep) also adds its impulses to the step's totals.
-    void Solve(const peSoftCoefficients& softness, float32 inv_h, bool useBias,
-               bool endsSubStep = false);
+    void Solve(const peSoftCoefficients& softness, const peSoftCoefficients& staticSoftness,
+               float32 inv_h, bool useBias, bool endsSubStep = false);
     /// Adds the sub-step's impulses to the step's totals, for a sub-step whose last pass did
     /// not.
     void AccumulateTotals();
     /// Bounces the points that approached faster than threshold (m/s) and held.
     void ApplyRestitution(float32 threshold);
-    /// Writes the step's impulses into the manifolds for users and the next step.
+    /// Writes the impulses into the manifolds for users and the next step: the last
+    /// sub-step's impulse scaled to the whole step, which for a resting contact is the step's
+    /// sum and which the next step's sub-steps start from.
     void StoreImpulses();
     /// Hands each contact's step impulses to the listener's post-solve; nothing when null.
     void Report(peContactListener* listener);
@@ -119,6 +122,7 @@ private:
         peSoftContactSolver* solver;
         Pass pass;
         peSoftCoefficients softness;
+        peSoftCoefficients staticSoftness;
         float32 inv_h;
         float32 threshold;
         bool accumulate; ///< the last pass of a sub-step also adds to the step's totals
@@ -147,6 +151,7 @@ private:
     peSolverVelocity* m_velocities;
     peSolverPosition* m_startPositions; ///< where the bodies were at the step's start
     int32 m_bodyCount;
+    int32 m_subSteps;
     float32 m_pushoutSpeed;
     float32 m_warmShare; ///< of the last step's impulse, each sub-step's start
     peStackAllocator* m_allocator;

@@ -122,6 +122,11 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
     float32 contactHertz = peMin(settings.contactHertz, 0.25f * inv_h);
     peSoftCoefficients contactSoftness =
         peMakeSoftCoefficients(contactHertz, settings.contactDampingRatio, h);
+    // Against ground only one body gives, so the spring there is twice as stiff: the lowest
+    // row of a stack then settles instead of rocking on its springs.
+    float32 staticHertz = peMin(2.0f * settings.contactHertz, 0.25f * inv_h);
+    peSoftCoefficients staticSoftness =
+        peMakeSoftCoefficients(staticHertz, settings.contactDampingRatio, h);
     const peSoftCoefficients relax = peRigidCoefficients();
 
     float32 jointShare = 1.0f;
@@ -165,7 +170,7 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
                 island->m_joints[j]->SolveVelocityConstraints(data);
             }
         }
-        contacts.Solve(contactSoftness, inv_h, true, settings.relaxIterations == 0);
+        contacts.Solve(contactSoftness, staticSoftness, inv_h, true, settings.relaxIterations == 0);
 
         bodies.IntegratePositions(h);
         jointsOkay = peCorrectJoints(island, data, jointShare, before, jointsSolved);
@@ -176,7 +181,7 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
             {
                 island->m_joints[j]->SolveVelocityConstraints(data);
             }
-            contacts.Solve(relax, inv_h, false, iteration + 1 == settings.relaxIterations);
+            contacts.Solve(relax, relax, inv_h, false, iteration + 1 == settings.relaxIterations);
         }
     }
 
