@@ -109,6 +109,13 @@ public:
     /// Advances the world by timeStep seconds with the given solver iterations.
     void Step(float32 timeStep, int32 velocityIterations, int32 positionIterations);
 
+    /// Moves the world's origin to newOrigin (metres, in the current coordinates): every
+    /// position becomes position − newOrigin, so a game far from the origin can recentre
+    /// where single precision is fine. Bodies keep their velocities, sleep and contacts
+    /// (no listener hears of it), joints their world targets and ground anchors, the
+    /// broad-phase its tree. Not while locked (asserted; ignored in release builds).
+    void ShiftOrigin(const peVec2& newOrigin);
+
     /// Zeroes the force and torque of every body.
     void ClearForces();
 

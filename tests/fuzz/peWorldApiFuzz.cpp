@@ -1,8 +1,8 @@
 // libFuzzer target for the engine's own API: the input is read as a sequence of calls on
 // one world (create and destroy bodies, fixtures of every shape kind and joints of every
 // kind, change types, activity, sleep, transforms, filters and mass data, step with varied
-// lengths and iteration counts, query and ray-cast), with listeners that try to create,
-// destroy and step from inside every callback. After every call the world's invariants
+// lengths and iteration counts, query and ray-cast, shift the origin), with listeners that
+// try to create, destroy, move and step from inside every callback. After every call the world's invariants
 // must hold (peWorld::FindBrokenInvariant); inside every callback the world must be locked
 // and every refused call must change nothing. Values stay within what a program may pass
 // (finite, bounded), so a non-finite state is a finding, not the input's fault.
@@ -114,6 +114,16 @@ int32 FixtureCount(const peBody* body)
         ++count;
     }
     return count;
+}
+
+bool CountAssert(const char* condition, const char* message, const char* file, int line, void* context)
+{
+    (void)condition;
+    (void)message;
+    (void)file;
+    (void)line;
+    ++*static_cast<int32*>(context);
+    return false;
 }
 
 // What the listeners try from inside a callback. Every attempt must be refused.
@@ -250,6 +260,22 @@ private:
             a->SetTransform(a->GetPosition() + peVec2(1.0f, 0.0f), a->GetAngle());
             peMassData massData = {3.0f, peVec2(0.0f, 0.0f), 1.0f};
             a->SetMassData(&massData);
+            // The shift asserts as well as refusing: count the assertion instead of dying.
+            const peVec2 position = a->GetPosition();
+            int32 asserts = 0;
+            peSetAssertFunction(CountAssert, &asserts);
+            m_world->ShiftOrigin(peVec2(7.0f, -3.0f));
+            peSetAssertFunction(nullptr);
+            if (!(a->GetPosition() == position))
+            {
+                Fail("ShiftOrigin inside a callback was not refused");
+            }
+#if !defined(NDEBUG)
+            if (asserts == 0)
+            {
+                Fail("ShiftOrigin inside a callback did not assert");
+            }
+#endif
         }
         if ((mischief & e_step) != 0)
         {
@@ -647,6 +673,34 @@ void SetMass(Input& in, peBody* body)
     }
 }
 
+int32 TouchingCount(const peWorld& world)
+{
+    int32 touching = 0;
+    for (const peContact* c = world.GetContactList(); c != nullptr; c = c->GetNext())
+    {
+        touching += c->IsTouching() ? 1 : 0;
+    }
+    return touching;
+}
+
+// Recentres the world on a point, or on a body; contacts and their touching state must
+// survive the shift untouched.
+void ShiftOrigin(Input& in, peWorld& world)
+{
+    peVec2 newOrigin = in.Point();
+    if (in.Flag() && world.GetBodyList() != nullptr)
+    {
+        newOrigin = world.GetBodyList()->GetPosition();
+    }
+    const int32 contacts = world.GetContactCount();
+    const int32 touching = TouchingCount(world);
+    world.ShiftOrigin(newOrigin);
+    if (world.GetContactCount() != contacts || TouchingCount(world) != touching)
+    {
+        Fail("ShiftOrigin changed the contacts");
+    }
+}
+
 bool StepWorld(Input& in, peWorld& world)
 {
     static const float32 lengths[] = {1.0f / 60.0f, 1.0f / 30.0f, 1.0f / 120.0f, 0.0f, 1.0f / 240.0f,
@@ -808,7 +862,16 @@ bool Call(Input& in, peWorld& world, Mischievous& listener)
         Query(in, world, listener);
         break;
     default:
-        switch (in.Below(6))
+    {
+        // The shift takes the top sixteenth of the choice byte, so older inputs, whose
+        // choices fall there seldom, mostly keep their meaning.
+        const uint8_t choice = in.Byte();
+        if (choice >= 240)
+        {
+            ShiftOrigin(in, world);
+            break;
+        }
+        switch (choice % 6)
         {
         case 0: listener.mischief = in.Byte(); break;
         case 1: world.SetWarmStarting(in.Flag()); break;
@@ -818,6 +881,7 @@ bool Call(Input& in, peWorld& world, Mischievous& listener)
         default: world.SetGravity(peVec2(in.Range(-20.0f, 20.0f), in.Range(-20.0f, 20.0f))); break;
         }
         break;
+    }
     }
     return true;
 }
