@@ -49,6 +49,11 @@ public:
     peWorld(const peWorld&) = delete;
     peWorld& operator=(const peWorld&) = delete;
 
+    /// Whether world is the address of a world that exists now (constructed, not yet
+    /// destroyed). Compares addresses only, so a dangling pointer may be passed; code that
+    /// keeps a world's address (a name registry) asks before walking it. Thread-safe.
+    static bool IsLive(const peWorld* world);
+
     /// Told about joints and fixtures that DestroyBody removes; null for none.
     void SetDestructionListener(peDestructionListener* listener);
 
@@ -276,6 +281,10 @@ private:
     /// The next object stamp (peBody::GetStamp); unique in the process, thread-safe.
     static uint64_t NewStamp();
 
+    /// Enters and leaves the list of worlds that exist (IsLive).
+    void AddToLiveWorlds();
+    void RemoveFromLiveWorlds();
+
     /// Unlinks and frees a joint; the lock is the caller's to check.
     void RemoveJoint(peJoint* joint);
 
@@ -356,6 +365,10 @@ private:
 
     peBody* m_bodyList;
     peJoint* m_jointList;
+
+    /// Neighbours in the list of worlds that exist; under that list's mutex.
+    peWorld* m_livePrev;
+    peWorld* m_liveNext;
 
     int32 m_bodyCount;
     int32 m_jointCount;
