@@ -292,31 +292,17 @@ private:
     int32 m_calls = 0;
 };
 
-// Joints are solved as rigid constraints without a bound on their impulses. A joint system
+// Every broken invariant is a finding, a state that is not finite included. Joint systems
 // that cannot hold (two joints fighting a moving kinematic body, an anchor teleported
-// thousands of metres away with SetTransform, a very light body on a long lever) makes
-// impulses without bound and, in single precision, states that are not finite. That is a
-// known limit of the joint solver, not of the calls: in a world with joints the run ends
-// there. Without joints every state must stay finite.
-bool HasJoints(const peWorld& world)
+// thousands of metres away, a very light body on a long lever) drive the joints' impulses
+// past single precision's range; the joints then leave the bodies at their last finite
+// state, and tests/fuzz/world-regression keeps two such inputs.
+void Check(const peWorld& world)
 {
-    return world.GetJointCount() > 0;
-}
-
-// Whether the world may go on: false when its state stopped being finite where a joint
-// system may have taken it; aborts on any other broken invariant.
-bool Check(const peWorld& world)
-{
-    const char* broken = world.FindBrokenInvariant();
-    if (broken == nullptr)
+    if (const char* broken = world.FindBrokenInvariant())
     {
-        return true;
+        Fail(broken);
     }
-    if (std::strcmp(broken, "a body's state is not finite") == 0 && HasJoints(world))
-    {
-        return false;
-    }
-    Fail(broken);
 }
 
 // The world's objects by position in its lists; the lists are the truth, so nothing
@@ -701,7 +687,7 @@ void ShiftOrigin(Input& in, peWorld& world)
     }
 }
 
-bool StepWorld(Input& in, peWorld& world)
+void StepWorld(Input& in, peWorld& world)
 {
     static const float32 lengths[] = {1.0f / 60.0f, 1.0f / 30.0f, 1.0f / 120.0f, 0.0f, 1.0f / 240.0f,
                                       0.1f, 1.0f / 60.0f, 1.0f / 60.0f};
@@ -712,12 +698,8 @@ bool StepWorld(Input& in, peWorld& world)
     for (int32 i = 0; i < count; ++i)
     {
         world.Step(dt, velocityIterations, positionIterations);
-        if (!Check(world))
-        {
-            return false;
-        }
+        Check(world);
     }
-    return true;
 }
 
 void Query(Input& in, peWorld& world, Mischievous& listener)
@@ -739,8 +721,8 @@ void Query(Input& in, peWorld& world, Mischievous& listener)
     }
 }
 
-// One engine call chosen by the next input byte; false when the world cannot go on.
-bool Call(Input& in, peWorld& world, Mischievous& listener)
+// One engine call chosen by the next input byte.
+void Call(Input& in, peWorld& world, Mischievous& listener)
 {
     const int32 call = in.Below(20);
     // PENDRA_FUZZ_TRACE=1 prints the calls of a reproducer, to see what led to a finding.
@@ -857,7 +839,8 @@ bool Call(Input& in, peWorld& world, Mischievous& listener)
     case 15:
     case 16:
     case 17:
-        return StepWorld(in, world);
+        StepWorld(in, world);
+        break;
     case 18:
         Query(in, world, listener);
         break;
@@ -883,7 +866,6 @@ bool Call(Input& in, peWorld& world, Mischievous& listener)
         break;
     }
     }
-    return true;
 }
 
 } // namespace
@@ -908,10 +890,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Enough calls for long sequences, few enough that one input stays quick.
     for (int32 calls = 0; calls < 200 && !in.Empty(); ++calls)
     {
-        if (!Call(in, world, listener) || !Check(world))
-        {
-            return 0;
-        }
+        Call(in, world, listener);
+        Check(world);
     }
     // A last step over whatever the sequence built.
     world.Step(1.0f / 60.0f, 8, 3);
