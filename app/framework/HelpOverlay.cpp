@@ -65,15 +65,33 @@ const HelpEntry g_mouseHelp[] = {
 };
 const int32 g_mouseHelpCount = int32(sizeof(g_mouseHelp) / sizeof(g_mouseHelp[0]));
 
+namespace
+{
+const HelpEntry* s_keyHelp = g_shellKeyHelp;
+int32 s_keyHelpCount = g_shellKeyHelpCount;
+const HelpEntry* s_pointerHelp = g_mouseHelp;
+int32 s_pointerHelpCount = g_mouseHelpCount;
+} // namespace
+
+void SetHelpEntries(const HelpEntry* keys, int32 keyCount, const HelpEntry* pointer,
+                    int32 pointerCount)
+{
+    bool desktop = keys == nullptr;
+    s_keyHelp = desktop ? g_shellKeyHelp : keys;
+    s_keyHelpCount = desktop ? g_shellKeyHelpCount : keyCount;
+    s_pointerHelp = desktop ? g_mouseHelp : pointer;
+    s_pointerHelpCount = desktop ? g_mouseHelpCount : pointerCount;
+}
+
 std::vector<std::string> HelpLines(const char* sceneTitle,
                                    const std::vector<std::string>& sceneText,
                                    const char* keyHelp, int32 columns)
 {
     std::vector<std::string> lines;
     lines.push_back(std::string(1, headingMark) + "Keys");
-    AddEntries(lines, g_shellKeyHelp, g_shellKeyHelpCount, columns);
+    AddEntries(lines, s_keyHelp, s_keyHelpCount, columns);
     lines.push_back(std::string(1, headingMark) + "Mouse");
-    AddEntries(lines, g_mouseHelp, g_mouseHelpCount, columns);
+    AddEntries(lines, s_pointerHelp, s_pointerHelpCount, columns);
     AddWrapped(lines, std::string(1, headingMark) + "This scene: " + sceneTitle, columns + 1);
     if (sceneText.empty() && keyHelp == nullptr)
     {

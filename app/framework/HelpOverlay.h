@@ -19,6 +19,12 @@ extern const int32 g_shellKeyHelpCount;
 extern const HelpEntry g_mouseHelp[];
 extern const int32 g_mouseHelpCount;
 
+/// Makes the help list these keys and pointer actions instead of the desktop's above: for a
+/// host whose input differs (the web page: touch, no quitting, the browser's function keys).
+/// The tables must outlive every help drawn; null keys restore the desktop's tables.
+void SetHelpEntries(const HelpEntry* keys, int32 keyCount, const HelpEntry* pointer,
+                    int32 pointerCount);
+
 /// The help overlay's lines for a view columns characters wide: the shell's keys, the mouse
 /// actions, then the running scene's title, the lines it writes (which name most of its keys)
 /// and keyHelp, the keys they do not name (may be null). Lines too long for the view are

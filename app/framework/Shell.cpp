@@ -784,9 +784,11 @@ bool Shell::StartReplay(const SessionRecording& recording, std::string* message)
     CreateTest();
     UpdateProjection();
     // The scene as it was built when recording started; restored over it, the world is also
-    // exactly the recorded one should the scene's construction have changed since.
+    // exactly the recorded one should the scene's construction have changed since. The scene
+    // is built anew, so its objects are kept by position and its pointers stay valid.
     if (!peRestoreSnapshot(m_test->GetWorld(), recording.snapshot.data(),
-                           recording.snapshot.size(), nullptr, message))
+                           recording.snapshot.size(), nullptr, message,
+                           peSnapshotMatch::position))
     {
         m_sessionStatus = "No replay: " + *message;
         return false;

@@ -1,99 +1,20 @@
 #include "app/web/WebDebugDraw.h"
 
-#include <GLES3/gl3.h>
-#include <emscripten.h>
-#include <emscripten/html5.h>
+#include "app/framework/Test.h"
 
-#include <cmath>
+#include <emscripten.h>
 
 namespace
 {
-const char* const vertexShaderSource = R"(#version 300 es
-uniform vec4 u_view;
-in vec2 a_position;
-in vec4 a_color;
-in float a_size;
-out vec4 v_color;
-void main()
+uint8 Channel(float32 value)
 {
-    gl_Position = vec4(a_position * u_view.xy + u_view.zw, 0.0, 1.0);
-    gl_PointSize = a_size;
-    v_color = a_color;
-}
-)";
-
-const char* const fragmentShaderSource = R"(#version 300 es
-precision mediump float;
-in vec4 v_color;
-out vec4 fragColor;
-void main()
-{
-    fragColor = v_color;
-}
-)";
-
-GLuint CompileShader(GLenum kind, const char* source)
-{
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE)
-    {
-        char log[512] = "";
-        glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-        EM_ASM({ console.error("shader: " + UTF8ToString($0)); }, log);
-    }
-    return shader;
-}
-
-// The program and buffer every renderer shares; made with the first frame drawn.
-struct Pipeline
-{
-    GLuint program = 0;
-    GLuint vertexArray = 0;
-    GLuint buffer = 0;
-    GLint view = -1;
-};
-
-Pipeline& GetPipeline()
-{
-    static Pipeline pipeline;
-    if (pipeline.program != 0)
-    {
-        return pipeline;
-    }
-    pipeline.program = glCreateProgram();
-    glAttachShader(pipeline.program, CompileShader(GL_VERTEX_SHADER, vertexShaderSource));
-    glAttachShader(pipeline.program, CompileShader(GL_FRAGMENT_SHADER, fragmentShaderSource));
-    glBindAttribLocation(pipeline.program, 0, "a_position");
-    glBindAttribLocation(pipeline.program, 1, "a_color");
-    glBindAttribLocation(pipeline.program, 2, "a_size");
-    glLinkProgram(pipeline.program);
-    pipeline.view = glGetUniformLocation(pipeline.program, "u_view");
-
-    glGenVertexArrays(1, &pipeline.vertexArray);
-    glBindVertexArray(pipeline.vertexArray);
-    glGenBuffers(1, &pipeline.buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, pipeline.buffer);
-    const GLsizei stride = sizeof(WebDebugDraw::Vertex);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(WebDebugDraw::Vertex, x)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(WebDebugDraw::Vertex, r)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(WebDebugDraw::Vertex, size)));
-    return pipeline;
+    return uint8(peClamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
 WebDebugDraw::Vertex MakeVertex(const peVec2& p, float32 r, float32 g, float32 b, float32 a,
                                 float32 size = 1.0f)
 {
-    return WebDebugDraw::Vertex{p.x, p.y, r, g, b, a, size};
+    return WebDebugDraw::Vertex{p.x, p.y, Channel(r), Channel(g), Channel(b), Channel(a), size};
 }
 } // namespace
 
@@ -123,13 +44,14 @@ void WebDebugDraw::BeginFrame()
 }
 
 void WebDebugDraw::EndFrame(int32 width, int32 height, float32 left, float32 right,
-                            float32 bottom, float32 top)
+                            float32 bottom, float32 top, Frame* frame)
 {
     m_viewWidth = width;
     m_viewHeight = height;
     // View rectangles go over everything else: their corners become world points under the
     // frame's projection.
-    std::vector<Vertex> overlay;
+    std::vector<Vertex>& overlay = m_overlay;
+    overlay.clear();
     for (const ViewRect& rect : m_viewRects)
     {
         auto world = [&](float32 x, float32 y)
@@ -147,72 +69,44 @@ void WebDebugDraw::EndFrame(int32 width, int32 height, float32 left, float32 rig
         }
     }
 
-    // The page sizes the canvas in device pixels and the view in CSS pixels: the world
-    // fills the whole drawing buffer, points keep their CSS size.
-    int drawingWidth = width;
-    int drawingHeight = height;
-    emscripten_webgl_get_drawing_buffer_size(emscripten_webgl_get_current_context(),
-                                             &drawingWidth, &drawingHeight);
-    float32 pixelRatio = width > 0 ? float32(drawingWidth) / float32(width) : 1.0f;
-    if (pixelRatio != 1.0f)
+    frame->vertices.clear();
+    const std::vector<Vertex>* batches[e_batchCount] = {&m_fills, &m_lines, &m_points, &overlay};
+    for (int32 i = 0; i < e_batchCount; ++i)
     {
-        for (Vertex& point : m_points)
-        {
-            point.size *= pixelRatio;
-        }
+        frame->vertices.insert(frame->vertices.end(), batches[i]->begin(), batches[i]->end());
+        frame->counts[i] = int32(batches[i]->size());
     }
+    frame->view[0] = 2.0f / (right - left);
+    frame->view[1] = 2.0f / (top - bottom);
+    frame->view[2] = -(left + right) / (right - left);
+    frame->view[3] = -(bottom + top) / (top - bottom);
 
-    Pipeline& pipeline = GetPipeline();
-    glViewport(0, 0, drawingWidth, drawingHeight);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-
-    glUseProgram(pipeline.program);
-    float32 scaleX = 2.0f / (right - left);
-    float32 scaleY = 2.0f / (top - bottom);
-    glUniform4f(pipeline.view, scaleX, scaleY, -(left + right) / (right - left),
-                -(bottom + top) / (top - bottom));
-
-    glBindVertexArray(pipeline.vertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, pipeline.buffer);
-    size_t total = m_fills.size() + m_lines.size() + m_points.size() + overlay.size();
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(total * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
-    size_t offset = 0;
-    for (const std::vector<Vertex>* batch : {&m_fills, &m_lines, &m_points, &overlay})
+    // The page writes text on a canvas over the drawing; text that a later rectangle covers
+    // (the help's backdrop over the scene's lines) is left out, as the desktop's drawing
+    // order hides it.
+    for (size_t i = 0; i < m_texts.size(); ++i)
     {
-        if (!batch->empty())
+        const Text& text = m_texts[i];
+        float32 x = float32(text.x);
+        float32 y = float32(text.y);
+        if (!text.onScreen)
         {
-            glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset * sizeof(Vertex)),
-                            GLsizeiptr(batch->size() * sizeof(Vertex)), batch->data());
+            x = (text.p.x - left) / (right - left) * float32(width);
+            y = (top - text.p.y) / (top - bottom) * float32(height);
         }
-        offset += batch->size();
-    }
-
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(m_fills.size()));
-    glDisable(GL_BLEND);
-    glDrawArrays(GL_LINES, GLint(m_fills.size()), GLsizei(m_lines.size()));
-    glDrawArrays(GL_POINTS, GLint(m_fills.size() + m_lines.size()), GLsizei(m_points.size()));
-    glEnable(GL_BLEND);
-    glDrawArrays(GL_TRIANGLES, GLint(m_fills.size() + m_lines.size() + m_points.size()),
-                 GLsizei(overlay.size()));
-    glDisable(GL_BLEND);
-
-    for (const Text& text : m_texts)
-    {
-        if (text.onScreen)
+        float32 end = x + float32(text.text.size() * e_textCharWidth);
+        bool covered = false;
+        for (const ViewRect& rect : m_viewRects)
         {
-            PageText(1, float(text.x), float(text.y), text.text.c_str(), text.color.r,
-                     text.color.g, text.color.b);
+            covered = covered || (i < rect.texts && end > rect.x && x < rect.x + rect.width &&
+                                  y >= rect.y && y < rect.y + rect.height);
         }
-        else
+        if (covered)
         {
-            float32 u = (text.p.x - left) / (right - left);
-            float32 v = (top - text.p.y) / (top - bottom);
-            PageText(0, u * float32(width), v * float32(height), text.text.c_str(),
-                     s_worldTextColor.r, s_worldTextColor.g, s_worldTextColor.b);
+            continue;
         }
+        const peColor& color = text.onScreen ? text.color : s_worldTextColor;
+        PageText(text.onScreen ? 1 : 0, x, y, text.text.c_str(), color.r, color.g, color.b);
     }
 }
 
@@ -318,7 +212,7 @@ void WebDebugDraw::GetViewSize(int32* width, int32* height) const
 void WebDebugDraw::DrawViewRect(float32 x, float32 y, float32 width, float32 height,
                                 const peColor& color, float32 alpha)
 {
-    m_viewRects.push_back(ViewRect{x, y, width, height, color, alpha});
+    m_viewRects.push_back(ViewRect{x, y, width, height, color, alpha, m_texts.size()});
 }
 
 void WebDebugDraw::DrawViewText(int32 x, int32 y, const peColor& color, const char* text)

@@ -6,19 +6,31 @@
 #include <string>
 #include <vector>
 
-/// The browser's renderer. A frame's fills, lines and points are collected into one vertex
-/// array and drawn with WebGL 2 in three calls when the frame ends (fills first, blended, then
-/// the opaque lines, then the points); text goes to the page, which draws it on a 2D canvas
-/// laid over the GL canvas.
+/// The browser's renderer. A frame's fills, lines, points and view rectangles are collected
+/// into one vertex array that the page draws with WebGL 2 (fills first, blended, then the
+/// opaque lines, the points, and the rectangles over them); text goes to the page, which
+/// draws it on a 2D canvas laid over the GL canvas. The module itself makes no GL call, so
+/// it can step in a worker while the page draws.
 class WebDebugDraw : public DebugDraw
 {
 public:
-    /// One vertex as the shader reads it.
+    /// One vertex as the page's shader reads it: 16 bytes, so a frame of many bodies is
+    /// cheap to hand over.
     struct Vertex
     {
-        float x, y;       ///< world, metres
-        float r, g, b, a; ///< colour
-        float size;       ///< point size in pixels; unused by fills and lines
+        float x, y;          ///< world, metres
+        uint8 r, g, b, a;    ///< colour, 0 to 255
+        float size;          ///< point size in CSS pixels; unused by fills and lines
+    };
+
+    /// The batches of a frame's vertex array, in drawing order.
+    enum Batch
+    {
+        e_fills,
+        e_lines,
+        e_points,
+        e_overlay,
+        e_batchCount
     };
 
     /// One line of text of the frame, in drawing order.
@@ -31,22 +43,34 @@ public:
         peColor color;
     };
 
-    /// A rectangle in view pixels from the top-left corner, drawn over the world.
+    /// A rectangle in view pixels from the top-left corner, drawn over the world and over
+    /// the text written before it (texts, the number of those).
     struct ViewRect
     {
         float32 x, y, width, height;
         peColor color;
         float32 alpha;
+        size_t texts;
     };
 
     static DebugDraw* Create();
 
     /// Forgets the previous frame.
     void BeginFrame();
-    /// Draws the frame into the current WebGL context over the viewport of width by height
-    /// pixels showing the world rectangle, and hands the text to the page.
+    /// What the page draws of a frame: the vertices batch after batch, the number in each
+    /// batch, and the transform from world to clip space (scale x, scale y, offset x, y).
+    struct Frame
+    {
+        std::vector<Vertex> vertices;
+        int32 counts[e_batchCount] = {};
+        float32 view[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    };
+
+    /// Ends the frame over a view of width by height CSS pixels showing the world
+    /// rectangle: lays it out into frame (which outlives a scene switch, unlike the
+    /// renderer) and hands the text to the page.
     void EndFrame(int32 width, int32 height, float32 left, float32 right, float32 bottom,
-                  float32 top);
+                  float32 top, Frame* frame);
 
     void DrawPolygon(const peVec2* vertices, int32 count, const peColor& color) override;
     void DrawSolidPolygon(const peVec2* vertices, int32 count, const peColor& color) override;
@@ -78,6 +102,7 @@ private:
     std::vector<Vertex> m_points; // points
     std::vector<Text> m_texts;
     std::vector<ViewRect> m_viewRects;
+    std::vector<Vertex> m_overlay;
     // The canvas size of the last frame: view-pixel drawing during a step refers to it.
     int32 m_viewWidth = 640;
     int32 m_viewHeight = 480;

@@ -3,6 +3,7 @@
 // settings from its HTML controls, and reads and writes JSON world documents.
 
 #include "app/framework/HeadlessShellHost.h"
+#include "app/framework/HelpOverlay.h"
 #include "app/framework/Settings.h"
 #include "app/framework/Shell.h"
 #include "app/framework/Test.h"
@@ -16,7 +17,6 @@
 #include "serialization/peJson.h"
 
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
 #include <cinttypes>
 #include <cmath>
@@ -57,6 +57,7 @@ std::string s_documentTitle = "JSON document";
 WebShellHost s_host;
 Shell* s_shell = nullptr;
 std::string s_result; // the text the last call returned
+WebDebugDraw::Frame s_frame; // the last frame laid out, for the page to draw
 
 // A switch or spinner of the panel, by the name the page uses.
 struct SettingField
@@ -127,6 +128,26 @@ peBody* BodyAt(int32 index)
     return index == 0 ? body : nullptr;
 }
 
+// The help as the page's input works: touch beside the mouse, the wheel zooms about the
+// pointer, the browser keeps its function keys, and Esc quits nothing.
+const HelpEntry s_pageKeyHelp[] = {
+    {"h or ?", "this help (the ? button too); h, ? or Esc closes it"},
+    {"p", "pause or resume (Pause)"},
+    {"r", "restart the scene (Restart)"},
+    {"v", "fit the view to the bodies (Fit)"},
+    {"space", "fire a bomb from above (Bomb)"},
+    {"[ ]", "previous or next scene"},
+    {"z x", "zoom out or in"},
+    {"arrows", "move the camera"},
+    {"Home", "camera back to the start"},
+};
+const HelpEntry s_pagePointerHelp[] = {
+    {"left drag", "pull a body along (one finger too)"},
+    {"Shift+left", "drag to aim a bomb, release to fire"},
+    {"right drag", "move the camera (two fingers too)"},
+    {"wheel", "zoom about the pointer (a pinch too)"},
+};
+
 void BuildEntries()
 {
     s_sceneCount = CountTestEntries();
@@ -134,32 +155,47 @@ void BuildEntries()
     s_entries.push_back(SceneEntry{s_documentTitle.c_str(), DocumentScene::Create});
     s_entries.push_back(SceneEntry{nullptr, nullptr});
 }
+// A fresh scene of row index run for steps frames with default settings, headless and apart
+// from the page's shell, exactly as pendra-run runs it; then done is given its world.
+template <typename Done> bool RunSceneApart(int index, int steps, Done done)
+{
+    if (index < 0 || index >= CountTestEntries())
+    {
+        return false;
+    }
+    Test::SetRendererFactory(nullptr);
+    {
+        HeadlessShellHost host;
+        Shell shell(g_testEntries + index, &host);
+        HeadlessDebugDraw* renderer =
+            static_cast<HeadlessDebugDraw*>(shell.GetTest()->GetRenderer());
+        for (int32 frame = 0; frame < steps; ++frame)
+        {
+            renderer->BeginFrame();
+            shell.StepFrame();
+        }
+        done(shell.GetTest()->GetWorld());
+    }
+    Test::SetRendererFactory(s_shell != nullptr ? WebDebugDraw::Create : nullptr);
+    return true;
+}
+
+// The bytes web_run_snapshot saved last.
+std::vector<uint8> s_snapshot;
+
 } // namespace
 
 extern "C" {
 
-/// Makes the WebGL 2 context on the canvas with the CSS selector and starts the shell on the
-/// scene of row index. Returns false if the browser has no WebGL 2.
-EMSCRIPTEN_KEEPALIVE int web_start(const char* canvas, int index, int width, int height)
+/// Starts the shell on the scene of row index over a view of width by height CSS pixels.
+/// The page (or its worker) draws what web_frame lays out; the module makes no GL call.
+EMSCRIPTEN_KEEPALIVE int web_start(int index, int width, int height)
 {
-    EmscriptenWebGLContextAttributes attributes;
-    emscripten_webgl_init_context_attributes(&attributes);
-    attributes.majorVersion = 2;
-    attributes.minorVersion = 0;
-    attributes.alpha = false;
-    attributes.depth = false;
-    attributes.antialias = false;
-    // Keeps the last frame readable, for screenshots and the page's tests.
-    attributes.preserveDrawingBuffer = true;
-    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(canvas, &attributes);
-    if (context <= 0)
-    {
-        return 0;
-    }
-    emscripten_webgl_make_context_current(context);
-
     BuildEntries();
     Test::SetRendererFactory(WebDebugDraw::Create);
+    SetHelpEntries(s_pageKeyHelp, int32(sizeof(s_pageKeyHelp) / sizeof(s_pageKeyHelp[0])),
+                   s_pagePointerHelp,
+                   int32(sizeof(s_pagePointerHelp) / sizeof(s_pagePointerHelp[0])));
     s_host.m_width = width;
     s_host.m_height = height;
     delete s_shell;
@@ -180,7 +216,8 @@ EMSCRIPTEN_KEEPALIVE void web_resize(int width, int height)
     }
 }
 
-/// One frame: a step at the chosen rate, the drawing, then a pending scene switch.
+/// One frame: a step at the chosen rate, the drawing laid out for web_frame_vertices, then
+/// a pending scene switch. The frame's text goes to Module.pendraText.
 EMSCRIPTEN_KEEPALIVE void web_frame()
 {
     if (s_shell == nullptr || s_shell->GetTest() == nullptr)
@@ -192,8 +229,28 @@ EMSCRIPTEN_KEEPALIVE void web_frame()
     s_shell->StepFrame();
     float32 left, right, bottom, top;
     s_shell->GetWorldRect(&left, &right, &bottom, &top);
-    renderer->EndFrame(s_host.m_width, s_host.m_height, left, right, bottom, top);
+    renderer->EndFrame(s_host.m_width, s_host.m_height, left, right, bottom, top, &s_frame);
     s_shell->EndFrame();
+}
+
+/// The last frame's vertices (WebDebugDraw::Vertex, 16 bytes each, batch after batch); valid
+/// until the next frame.
+EMSCRIPTEN_KEEPALIVE const void* web_frame_vertices()
+{
+    return s_frame.vertices.data();
+}
+
+/// The number of vertices of batch (0 fills, 1 lines, 2 points, 3 view rectangles) of the
+/// last frame.
+EMSCRIPTEN_KEEPALIVE int web_frame_count(int batch)
+{
+    return batch >= 0 && batch < WebDebugDraw::e_batchCount ? s_frame.counts[batch] : 0;
+}
+
+/// The last frame's world-to-clip transform: scale x, scale y, offset x, offset y (i 0-3).
+EMSCRIPTEN_KEEPALIVE double web_frame_view(int i)
+{
+    return i >= 0 && i < 4 ? s_frame.view[i] : 0.0;
 }
 
 EMSCRIPTEN_KEEPALIVE void web_key(int key)
@@ -361,6 +418,24 @@ EMSCRIPTEN_KEEPALIVE void web_settings(double* values)
     }
 }
 
+/// What the page shows of the running scene beside the settings, in one call a frame: the
+/// scene's row, the camera's centre x and y and zoom, the last step's time (ms), the steps
+/// taken, whether the help is shown, whether a body is dragged, and the body count.
+EMSCRIPTEN_KEEPALIVE void web_status(double* values)
+{
+    Test* test = s_shell != nullptr ? s_shell->GetTest() : nullptr;
+    peWorld* world = RunningWorld();
+    values[0] = s_shell != nullptr ? s_shell->GetTestSelection() : 0;
+    values[1] = s_shell != nullptr ? s_shell->GetSettings().cameraCentre.x : 0.0;
+    values[2] = s_shell != nullptr ? s_shell->GetSettings().cameraCentre.y : 0.0;
+    values[3] = s_shell != nullptr ? s_shell->GetViewZoom() : 1.0;
+    values[4] = world != nullptr ? world->GetProfile().step : 0.0;
+    values[5] = test != nullptr ? test->GetStepsTaken() : 0;
+    values[6] = s_shell != nullptr && s_shell->IsHelpShown() ? 1 : 0;
+    values[7] = test != nullptr && test->GetDragJoint() != nullptr ? 1 : 0;
+    values[8] = world != nullptr ? world->GetBodyCount() : 0;
+}
+
 /// Sets a setting, clamped to the panel's limits, and returns the value it now has.
 EMSCRIPTEN_KEEPALIVE double web_set_setting(const char* name, double value)
 {
@@ -390,30 +465,30 @@ EMSCRIPTEN_KEEPALIVE const char* web_checksum()
     return Hex(world != nullptr ? WorldChecksum(world) : 0);
 }
 
-/// A fresh scene of row index run for steps frames with default settings, headless and apart
-/// from the page's shell, exactly as pendra-run runs it; its world's checksum.
+/// The checksum of scene index after steps frames run apart (RunSceneApart).
 EMSCRIPTEN_KEEPALIVE const char* web_run_checksum(int index, int steps)
 {
-    if (index < 0 || index >= CountTestEntries())
+    uint64_t checksum = 0;
+    if (!RunSceneApart(index, steps, [&](peWorld* world) { checksum = WorldChecksum(world); }))
     {
         return "";
     }
-    Test::SetRendererFactory(nullptr);
-    uint64_t checksum = 0;
-    {
-        HeadlessShellHost host;
-        Shell shell(g_testEntries + index, &host);
-        HeadlessDebugDraw* renderer =
-            static_cast<HeadlessDebugDraw*>(shell.GetTest()->GetRenderer());
-        for (int32 frame = 0; frame < steps; ++frame)
-        {
-            renderer->BeginFrame();
-            shell.StepFrame();
-        }
-        checksum = WorldChecksum(shell.GetTest()->GetWorld());
-    }
-    Test::SetRendererFactory(s_shell != nullptr ? WebDebugDraw::Create : nullptr);
     return Hex(checksum);
+}
+
+/// Saves the snapshot of scene index after steps frames run apart (RunSceneApart), as
+/// pendra-run --snapshot-out does; its size in bytes (0 for no such scene), the bytes at
+/// web_snapshot_data.
+EMSCRIPTEN_KEEPALIVE int web_run_snapshot(int index, int steps)
+{
+    s_snapshot.clear();
+    RunSceneApart(index, steps, [](peWorld* world) { peSaveSnapshot(world, &s_snapshot); });
+    return int(s_snapshot.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8* web_snapshot_data()
+{
+    return s_snapshot.data();
 }
 
 /// A snapshot of size bytes (from peSaveSnapshot or pendra-run --snapshot-out, on any build)

@@ -132,10 +132,23 @@ peTaskSystem* peWorld::GetParallelTasks() const
     return m_userTaskSystem != nullptr ? m_userTaskSystem : m_threadPool;
 }
 
+namespace
+{
+std::atomic<uint64_t> pe_lastStamp(0);
+}
+
 uint64_t peWorld::NewStamp()
 {
-    static std::atomic<uint64_t> stamps(0);
-    return stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+    return pe_lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void peWorld::KeepStampsAbove(uint64_t stamp)
+{
+    uint64_t last = pe_lastStamp.load(std::memory_order_relaxed);
+    while (last < stamp &&
+           !pe_lastStamp.compare_exchange_weak(last, stamp, std::memory_order_relaxed))
+    {
+    }
 }
 
 void peWorld::SetDestructionListener(peDestructionListener* listener)

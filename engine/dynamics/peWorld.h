@@ -281,6 +281,10 @@ private:
     /// The next object stamp (peBody::GetStamp); unique in the process, thread-safe.
     static uint64_t NewStamp();
 
+    /// Makes NewStamp return only stamps above stamp: a snapshot restore brings back saved
+    /// objects with their stamps, which later objects must not repeat.
+    static void KeepStampsAbove(uint64_t stamp);
+
     /// Enters and leaves the list of worlds that exist (IsLive).
     void AddToLiveWorlds();
     void RemoveFromLiveWorlds();

@@ -7,6 +7,7 @@
 #include "app/framework/Test.h"
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peWorld.h"
+#include "engine/dynamics/snapshot/peSnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,22 @@ inline std::string TestNameOf(const char* title)
         name += isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
     }
     return name;
+}
+
+/// Whether two saved worlds hold the same state, whatever stamps their objects carry (two runs
+/// of a scene make the same objects under other stamps): b restored by position over a world
+/// restored from a takes a's stamps, so it saves a's bytes exactly when the rest is the same.
+inline bool SameStateWhateverTheStamps(const std::vector<uint8>& a, const std::vector<uint8>& b)
+{
+    peWorld world(peVec2(0.0f, 0.0f));
+    if (!peRestoreSnapshot(&world, a.data(), a.size()) ||
+        !peRestoreSnapshot(&world, b.data(), b.size(), nullptr, nullptr, peSnapshotMatch::position))
+    {
+        return false;
+    }
+    std::vector<uint8> again;
+    peSaveSnapshot(&world, &again);
+    return again == a;
 }
 
 /// Dynamic bodies in the order the scene made them.

@@ -793,6 +793,29 @@ TEST(ShellHelp, ListsTheShellKeysTheMouseAndTheScenesOwnLines)
     }
 }
 
+TEST(ShellHelp, AHostsOwnEntriesReplaceTheDesktopsUntilRestored)
+{
+    const HelpEntry keys[] = {{"p", "pause"}};
+    const HelpEntry pointer[] = {{"wheel", "zoom about the pointer"}};
+    auto joined = []() {
+        std::string all;
+        for (const std::string& line : HelpLines("Car", {}, nullptr, 60))
+        {
+            all += line + "\n";
+        }
+        return all;
+    };
+    SetHelpEntries(keys, 1, pointer, 1);
+    std::string host = joined();
+    SetHelpEntries(nullptr, 0, nullptr, 0);
+    std::string desktop = joined();
+    EXPECT_NE(host.find("zoom about the pointer"), std::string::npos) << host;
+    EXPECT_EQ(host.find("F5"), std::string::npos) << host;
+    EXPECT_EQ(host.find("centre"), std::string::npos) << host;
+    EXPECT_NE(desktop.find("F5"), std::string::npos) << desktop;
+    EXPECT_NE(desktop.find("zoom around the view's centre"), std::string::npos) << desktop;
+}
+
 TEST(ShellHelp, TheOverlayShowsTheRunningScenesLinesOverADarkBackdrop)
 {
     HeadlessShellHost host;

@@ -4,6 +4,10 @@
 // was; an accepted one must step, save and restore again without a crash, a hang, a leak,
 // undefined behaviour or a failed assertion of the restore.
 //
+// The target has a destruction listener that reads every object it is told of, so that an
+// object freed before its goodbye shows as a memory error; each accepted world is restored
+// into the target by stamp and by position.
+//
 // A snapshot carries whatever floats the saved world held (a world that went non-finite must
 // restore for its bug report), so an accepted hostile world may step into the NaN states a
 // world fed such values would reach; the engine's debug assertions about those states are let
@@ -22,6 +26,7 @@
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peFixture.h"
 #include "engine/dynamics/peWorld.h"
+#include "engine/dynamics/peWorldCallbacks.h"
 #include "engine/dynamics/snapshot/peSnapshot.h"
 #include "engine/dynamics/snapshot/peSnapshotBytes.h"
 
@@ -40,10 +45,28 @@ bool OnAssert(const char* condition, const char* message, const char* file, int 
     return true;
 }
 
+// Reads what it is told of: the fixture's body and shape, the joint's bodies.
+struct Goodbyes : public peDestructionListener, public peSnapshotListener
+{
+    void SayGoodbye(peJoint* joint) override
+    {
+        seen += joint->GetBodyA()->GetStamp() + joint->GetBodyB()->GetStamp();
+    }
+    void SayGoodbye(peFixture* fixture) override
+    {
+        seen += fixture->GetBody()->GetStamp() + uint64_t(fixture->GetShape()->GetType());
+    }
+    void RemovingBody(peBody* body) override { seen += body->GetStamp(); }
+    uint64_t seen = 0;
+};
+
+Goodbyes s_goodbyes;
+
 // The target world: two boxes on a ground, stepped so that it has a contact.
 peWorld* BuildTarget()
 {
     peWorld* world = new peWorld(peVec2(0.0f, -10.0f));
+    world->SetDestructionListener(&s_goodbyes);
     pePolygonShape box;
     box.SetAsBox(1.0f, 1.0f);
     peBodyDef def;
@@ -87,7 +110,7 @@ bool IsFinite(const peWorld* world)
 void Try(peWorld* target, const std::vector<uint8>& targetBytes, const uint8_t* data, size_t size)
 {
     std::string message;
-    if (!peRestoreSnapshot(target, data, size, nullptr, &message))
+    if (!peRestoreSnapshot(target, data, size, &s_goodbyes, &message))
     {
         std::vector<uint8> after;
         peSaveSnapshot(target, &after);
@@ -126,7 +149,12 @@ void Try(peWorld* target, const std::vector<uint8>& targetBytes, const uint8_t* 
         fprintf(stderr, "the stepped world's snapshot is refused: %s\n", message.c_str());
         std::abort();
     }
-    if (!peRestoreSnapshot(target, targetBytes.data(), targetBytes.size()))
+    if (!peRestoreSnapshot(target, bytes.data(), bytes.size(), &s_goodbyes, &message,
+                           peSnapshotMatch::position))
+    {
+        std::abort();
+    }
+    if (!peRestoreSnapshot(target, targetBytes.data(), targetBytes.size(), &s_goodbyes))
     {
         std::abort();
     }

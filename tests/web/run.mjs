@@ -3,7 +3,8 @@
 // panel's limits and Pause hold, JSON documents open (and bad ones are refused on the page)
 // and save, and every scene gives the same checksum in the page as pendra-run does in each
 // native build given with --runner.
-//   node run.mjs --site DIR [--server SERVE_PY] [--runner PENDRA_RUN]... [--steps N]
+//   node run.mjs --site DIR [--server SERVE_PY] [--runner PENDRA_RUN]... [--steps N] [--only REGEX]
+// --only runs the first test (it opens the page the others share) and those whose names match.
 // With --server the page is served by that script (make serve-web's server), else by a
 // plain server here.
 import { execFile, spawn } from 'node:child_process';
@@ -17,7 +18,7 @@ import puppeteer from 'puppeteer-core';
 const run = promisify(execFile);
 
 function parseArguments(argv) {
-  const options = { site: null, server: null, runners: [], steps: 600 };
+  const options = { site: null, server: null, runners: [], steps: 600, only: null };
   for (let i = 2; i < argv.length; i += 2) {
     const [name, value] = [argv[i], argv[i + 1]];
     if (value === undefined) throw new Error(`${name} needs a value`);
@@ -25,6 +26,7 @@ function parseArguments(argv) {
     else if (name === '--runner') options.runners.push(resolve(value));
     else if (name === '--server') options.server = resolve(value);
     else if (name === '--steps') options.steps = Number(value);
+    else if (name === '--only') options.only = new RegExp(value);
     else throw new Error(`unknown option ${name}`);
   }
   if (!options.site) throw new Error('--site DIR is required');
@@ -90,7 +92,7 @@ async function selectScene(page, title) {
   const index = await page.evaluate((t) => window.pendra.sceneTitles().indexOf(t), title);
   expect(index >= 0, `scene "${title}" is in the list`);
   await page.select('#scene', String(index));
-  await page.waitForFunction((i) => window.pendra.sceneIndex() === i, { timeout: 5000 }, index);
+  await page.waitForFunction(async (i) => (await window.pendra.sceneIndex()) === i, { timeout: 5000 }, index);
   await frames(page, 2);
   return index;
 }
@@ -132,8 +134,8 @@ function messages(page) {
 }
 
 function topDynamicBody(page) {
-  return page.evaluate(() => {
-    const bodies = window.pendra.bodies();
+  return page.evaluate(async () => {
+    const bodies = await window.pendra.bodies();
     let best = -1;
     bodies.forEach((body, i) => {
       if (body.type === 2 && (best < 0 || body.y > bodies[best].y)) best = i;
@@ -204,10 +206,10 @@ async function openPage(hash = '', setup = {}) {
 
 // Every control's value as the panel shows it, and the settings behind them.
 function controlValues(page) {
-  return page.evaluate(() => {
+  return page.evaluate(async () => {
     const shown = Array.from(document.querySelectorAll('[data-setting]')).map((input) =>
       [input.dataset.setting, input.type === 'checkbox' ? (input.checked ? 1 : 0) : Number(input.value)]);
-    const held = shown.map(([name]) => [name, window.pendra.setting(name)]);
+    const held = await Promise.all(shown.map(async ([name]) => [name, await window.pendra.setting(name)]));
     return { shown, held, scenes: window.pendra.sceneTitles().length,
              list: document.getElementById('scene').options.length };
   });
@@ -252,7 +254,7 @@ test('every scene chosen from the list draws and shows its title', async () => {
 
 test('the URL hash selects a scene', async () => {
   const linked = await openPage('#scene=Pyramid');
-  const title = await linked.evaluate(() => window.pendra.sceneTitles()[window.pendra.sceneIndex()]);
+  const title = await linked.evaluate(async () => window.pendra.sceneTitles()[await window.pendra.sceneIndex()]);
   await linked.close();
   expect(title === 'Pyramid', `#scene=Pyramid starts "Pyramid", started "${title}"`);
 });
@@ -268,7 +270,7 @@ test('dragging a body with the mouse moves it', async () => {
   expect(await page.evaluate(() => window.pendra.isDragging()), 'a press on the body starts a drag');
   await page.mouse.move(body.screenX, body.screenY - 120, { steps: 6 });
   await frames(page, 60);
-  const moved = await page.evaluate((i) => window.pendra.bodies()[i], body.index);
+  const moved = await page.evaluate(async (i) => (await window.pendra.bodies())[i], body.index);
   await page.mouse.up();
   await frames(page, 1);
   expect(moved.y > body.y + 3, `the body rises toward the pointer: y ${body.y} -> ${moved.y}`);
@@ -277,7 +279,7 @@ test('dragging a body with the mouse moves it', async () => {
 
 test('shift-drag fires a bomb, right-drag pans and the wheel zooms', async () => {
   await selectScene(page, 'Vertical Stack');
-  const before = await page.evaluate(() => window.pendra.bodies().length);
+  const before = await page.evaluate(async () => (await window.pendra.bodies()).length);
   const canvas = await page.$eval('#gl', (c) => ({ w: c.width, h: c.height }));
   await page.keyboard.down('Shift');
   await page.mouse.move(40, 40);
@@ -286,24 +288,24 @@ test('shift-drag fires a bomb, right-drag pans and the wheel zooms', async () =>
   await page.mouse.up();
   await page.keyboard.up('Shift');
   await frames(page, 2);
-  const after = await page.evaluate(() => window.pendra.bodies().length);
+  const after = await page.evaluate(async () => (await window.pendra.bodies()).length);
   expect(after === before + 1, `a bomb is added: ${before} bodies -> ${after}`);
 
-  const ground = await page.evaluate(() => window.pendra.bodies().find((b) => b.type === 0));
+  const ground = await page.evaluate(async () => (await window.pendra.bodies()).find((b) => b.type === 0));
   const centre = { x: canvas.w / 2, y: canvas.h / 2 };
   await page.mouse.move(centre.x, centre.y);
   await page.mouse.down({ button: 'right' });
   await page.mouse.move(centre.x + 50, centre.y + 30, { steps: 5 });
   await page.mouse.up({ button: 'right' });
   await frames(page, 1);
-  const panned = await page.evaluate(() => window.pendra.bodies().find((b) => b.type === 0));
+  const panned = await page.evaluate(async () => (await window.pendra.bodies()).find((b) => b.type === 0));
   expect(Math.abs(panned.screenX - ground.screenX - 50) < 1.5 && Math.abs(panned.screenY - ground.screenY - 30) < 1.5,
          `the world follows the pointer by (50, 30) px: moved by (${panned.screenX - ground.screenX}, ${panned.screenY - ground.screenY})`);
 
   await page.mouse.move(centre.x, centre.y);
   await page.mouse.wheel({ deltaY: -100 });
   await frames(page, 1);
-  const zoomed = await page.evaluate(() => window.pendra.bodies().find((b) => b.type === 0));
+  const zoomed = await page.evaluate(async () => (await window.pendra.bodies()).find((b) => b.type === 0));
   const distance = (b) => Math.hypot(b.screenX - centre.x, b.screenY - centre.y);
   expect(distance(zoomed) > distance(panned) * 1.05, 'wheel up zooms in: the ground moves away from the centre');
 });
@@ -328,8 +330,8 @@ test('keys: p pauses, ] and [ go round the scenes, z and x zoom to their limits'
   expect(await page.evaluate(() => window.pendra.setting('paused')) === 0, 'p again resumes');
 
   // Zoom shows in how far apart two bodies are drawn; the keys stop at 20 and 0.02.
-  const spread = () => page.evaluate(() => {
-    const [a, b] = window.pendra.bodies();
+  const spread = () => page.evaluate(async () => {
+    const [a, b] = await window.pendra.bodies();
     return Math.hypot(a.screenX - b.screenX, a.screenY - b.screenY) / Math.hypot(a.x - b.x, a.y - b.y);
   });
   const start = await spread();
@@ -392,16 +394,16 @@ test('while paused the checksum does not change, and Single Step takes one step'
   await selectScene(page, 'Vertical Stack');
   await page.click('#pause');
   await frames(page, 2);
-  const first = await page.evaluate(() => [window.pendra.checksum(), window.pendra.stepsTaken()]);
+  const first = await page.evaluate(() => Promise.all([window.pendra.checksum(), window.pendra.stepsTaken()]));
   await frames(page, 20);
-  const later = await page.evaluate(() => [window.pendra.checksum(), window.pendra.stepsTaken()]);
+  const later = await page.evaluate(() => Promise.all([window.pendra.checksum(), window.pendra.stepsTaken()]));
   expect(first[0] === later[0] && first[1] === later[1],
          `paused: checksum ${first[0]} -> ${later[0]}, steps ${first[1]} -> ${later[1]}`);
   const pausedText = await page.evaluate(() => window.pendra.state.frameText.some((l) => l.text === '****PAUSED****'));
   expect(pausedText, 'the paused scene says ****PAUSED****');
   await page.click('#single-step');
   await frames(page, 10);
-  const stepped = await page.evaluate(() => [window.pendra.checksum(), window.pendra.stepsTaken()]);
+  const stepped = await page.evaluate(() => Promise.all([window.pendra.checksum(), window.pendra.stepsTaken()]));
   expect(stepped[1] === later[1] + 1 && stepped[0] !== later[0],
          `Single Step takes exactly one step: steps ${later[1]} -> ${stepped[1]}, checksum ${later[0]} -> ${stepped[0]}`);
   await page.click('#pause');
@@ -421,16 +423,16 @@ test('a JSON document dropped on the canvas runs', async () => {
   const bodies = Number(/^bodies: (\d+)$/m.exec(stdout)[1]);
 
   await dropFile(page, nativeDocument, 'stack.json');
-  await page.waitForFunction(() => window.pendra.sceneIndex() === window.pendra.sceneTitles().length,
+  await page.waitForFunction(async () => (await window.pendra.sceneIndex()) === window.pendra.sceneTitles().length,
                              { timeout: 5000 });
   await frames(page, 3);
   const text = await page.evaluate(() => window.pendra.state.frameText.map((l) => l.text));
   expect(text.includes('stack.json'), `the document's name is the title, text was: ${text.join(' | ')}`);
-  const count = await page.evaluate(() => window.pendra.bodies().length);
+  const count = await page.evaluate(async () => (await window.pendra.bodies()).length);
   expect(count === bodies, `the page has the document's ${bodies} bodies, got ${count}`);
-  const start = await page.evaluate(() => [window.pendra.checksum(), window.pendra.stepsTaken()]);
+  const start = await page.evaluate(() => Promise.all([window.pendra.checksum(), window.pendra.stepsTaken()]));
   await frames(page, 10);
-  const later = await page.evaluate(() => [window.pendra.checksum(), window.pendra.stepsTaken()]);
+  const later = await page.evaluate(() => Promise.all([window.pendra.checksum(), window.pendra.stepsTaken()]));
   expect(later[1] > start[1] && later[0] !== start[0], 'the document\'s world steps and moves');
   expect((await drawnPixels(page)) > 100, 'the document\'s world is drawn');
   await page.focus('#gl');
@@ -478,7 +480,7 @@ test('a saved document downloads and reads back as the same world', async () => 
   expect(saved === lastSaved, 'the download holds the document the page wrote');
 
   await dropFile(page, saved, 'Pyramid.json');
-  await page.waitForFunction(() => window.pendra.sceneIndex() === window.pendra.sceneTitles().length,
+  await page.waitForFunction(async () => (await window.pendra.sceneIndex()) === window.pendra.sceneTitles().length,
                              { timeout: 5000 });
   const read = await page.evaluate(() => window.pendra.bodies());
   // The reader rebuilds the bodies in another list order; the same bodies must come back.
@@ -540,8 +542,8 @@ test('a nesting bomb opened 100 times, then every broken document, leave the pag
   expect(expected !== null, 'pendra-run refuses the nesting bomb');
   const failures = [];
   for (let i = 0; i < 100; ++i) {
-    const result = await page.evaluate((text) => {
-      const opened = window.pendra.openText(text, 'nesting-bomb.json');
+    const result = await page.evaluate(async (text) => {
+      const opened = await window.pendra.openText(text, 'nesting-bomb.json');
       return { opened, shown: window.pendra.state.messages[0] };
     }, nestingBomb);
     if (result.opened || result.shown !== expected) {
@@ -552,8 +554,8 @@ test('a nesting bomb opened 100 times, then every broken document, leave the pag
   for (const [name, text] of hostileDocuments) {
     const before = await page.evaluate(() => window.pendra.stepsTaken());
     const verdict = await runnerVerdict(text, name);
-    const result = await page.evaluate((t, n) => {
-      const opened = window.pendra.openText(t, n);
+    const result = await page.evaluate(async (t, n) => {
+      const opened = await window.pendra.openText(t, n);
       return { opened, shown: window.pendra.state.messages[0] };
     }, text, name);
     if (verdict === null && !result.opened) failures.push(`${name}: pendra-run runs it, the page says "${result.shown}"`);
@@ -657,7 +659,7 @@ test('on a phone (390x844, touch): one finger drags a body, two fingers pan and 
     await frames(phone, 1);
   }
   await frames(phone, 40);
-  const moved = await phone.evaluate((i) => window.pendra.bodies()[i], body.index);
+  const moved = await phone.evaluate(async (i) => (await window.pendra.bodies())[i], body.index);
   await send('touchEnd', []);
   await frames(phone, 1);
   if (!(moved.y > body.y + 2)) failures.push(`the dragged body does not rise: y ${body.y} -> ${moved.y}`);
@@ -761,8 +763,8 @@ test('the link carries the scene, changed settings and the camera; a reload rest
     failures.push(`the link is ${link}`);
   }
   const reloaded = await openPage(link);
-  const restored = await reloaded.evaluate(() => ({ scene: window.pendra.sceneTitles()[window.pendra.sceneIndex()],
-    hz: window.pendra.setting('hz'), boxes: window.pendra.setting('showBoxes'), camera: window.pendra.camera() }));
+  const restored = await reloaded.evaluate(async () => ({ scene: window.pendra.sceneTitles()[await window.pendra.sceneIndex()],
+    hz: await window.pendra.setting('hz'), boxes: await window.pendra.setting('showBoxes'), camera: await window.pendra.camera() }));
   await reloaded.close();
   if (restored.scene !== 'Pyramid' || restored.hz !== 30 || restored.boxes !== 1 ||
       restored.camera.some((v, i) => Math.abs(v - camera[i]) > 1e-3 * Math.max(1, Math.abs(camera[i])))) {
@@ -789,22 +791,22 @@ test('the link carries the scene, changed settings and the camera; a reload rest
 test('an opened document stays in the list, its link says so and a reload opens it again', async () => {
   const p = await openPage('#scene=Pyramid');
   await dropFile(p, nativeDocument, 'stack.json');
-  await p.waitForFunction(() => window.pendra.sceneIndex() === window.pendra.sceneTitles().length, { timeout: 5000 });
+  await p.waitForFunction(async () => (await window.pendra.sceneIndex()) === window.pendra.sceneTitles().length, { timeout: 5000 });
   await frames(p, 2);
   const link = await p.evaluate(() => location.hash);
   expect(link.startsWith('#document=stack.json'), `the link names the document: ${link}`);
   await selectScene(p, 'Pyramid');
   const row = await p.evaluate(() => window.pendra.sceneTitles().length);
   await p.select('#scene', String(row));
-  await p.waitForFunction((r) => window.pendra.sceneIndex() === r, { timeout: 5000 }, row);
+  await p.waitForFunction(async (r) => (await window.pendra.sceneIndex()) === r, { timeout: 5000 }, row);
   await frames(p, 2);
   const title = await p.evaluate(() => window.pendra.state.frameText.find((l) => l.onScreen).text);
   expect(title === 'stack.json', `the list's document row runs the document again, title ${title}`);
   await p.reload({ waitUntil: 'load' });
   await p.waitForFunction(() => window.pendra && window.pendra.state.ready, { timeout: 20000 });
   await frames(p, 3);
-  const again = await p.evaluate(() => ({ index: window.pendra.sceneIndex(), count: window.pendra.sceneTitles().length,
-                                          bodies: window.pendra.bodies().length }));
+  const again = await p.evaluate(async () => ({ index: await window.pendra.sceneIndex(), count: window.pendra.sceneTitles().length,
+                                                bodies: (await window.pendra.bodies()).length }));
   await p.close();
   expect(again.index === again.count && again.bodies > 2, `a reload opens the document again: ${JSON.stringify(again)}`);
 });
@@ -817,15 +819,17 @@ test('saves are named after the scene or file and equal pendra-run --json-out, h
   const p = await openPage('#scene=Pyramid');
   await p.click('#pause');
   await dropFile(p, nativeDocument, 'stack.json');
-  await p.waitForFunction(() => window.pendra.sceneIndex() === window.pendra.sceneTitles().length, { timeout: 5000 });
+  await p.waitForFunction(async () => (await window.pendra.sceneIndex()) === window.pendra.sceneTitles().length, { timeout: 5000 });
   await frames(p, 3);
   for (const numbers of ['hex', 'decimal']) {
     const out = join(folder, `native-${numbers}.json`);
     await run(options.runners[0], ['--world', input, '--steps', '0', '--json-out', out, '--json-numbers', numbers]);
     await p.select('#save-numbers', numbers);
     await p.click('#save');
-    const saved = await p.evaluate(() => ({ text: window.pendra.state.lastSaved, name: window.pendra.state.lastSavedName,
-                                            steps: window.pendra.stepsTaken() }));
+    await p.waitForFunction((n) => window.pendra.state.lastSavedName === n, { timeout: 5000 },
+                            numbers === 'hex' ? 'stack.json' : 'stack-decimal.json').catch(() => {});
+    const saved = await p.evaluate(async () => ({ text: window.pendra.state.lastSaved, name: window.pendra.state.lastSavedName,
+                                                  steps: await window.pendra.stepsTaken() }));
     const expectedName = numbers === 'hex' ? 'stack.json' : 'stack-decimal.json';
     if (saved.name !== expectedName) failures.push(`${numbers}: saved as ${saved.name}, not ${expectedName}`);
     if (saved.steps !== 0) failures.push(`the paused document took ${saved.steps} steps`);
@@ -856,10 +860,10 @@ test('the wheel zooms by its delta about the pointer; the keyboard reaches every
   const expected = zoom0 * Math.pow(1.1, -30 * 4 / 100);
   if (Math.abs(zoom1 / expected - 1) > 1e-3) failures.push(`30 small wheel steps zoom ${zoom0} -> ${zoom1}, expected ${expected}`);
   // The world point under the pointer stays under it.
-  const probe = await page.evaluate(() => window.pendra.bodies()[0]);
+  const probe = await page.evaluate(async () => (await window.pendra.bodies())[0]);
   await page.mouse.wheel({ deltaY: 300 });
   await frames(page, 1);
-  const probe2 = await page.evaluate(() => window.pendra.bodies()[0]);
+  const probe2 = await page.evaluate(async () => (await window.pendra.bodies())[0]);
   const ratio = (await page.evaluate(() => window.pendra.camera()))[2] / zoom1;
   const predicted = [spot.x + (probe.screenX - spot.x) / ratio, spot.y + (probe.screenY - spot.y) / ratio];
   if (Math.hypot(probe2.screenX - predicted[0], probe2.screenY - predicted[1]) > 1.5) {
@@ -881,15 +885,15 @@ test('the wheel zooms by its delta about the pointer; the keyboard reaches every
   if (missing.length) failures.push(`Tab never reaches: ${missing.join(', ')}`);
 
   // Space on a focused button presses it, and only it.
-  const bodies = await page.evaluate(() => window.pendra.bodies().length);
+  const bodies = await page.evaluate(async () => (await window.pendra.bodies()).length);
   const paused = await page.evaluate(() => window.pendra.setting('paused'));
   await page.focus('#pause');
   await page.keyboard.press('Space');
   await page.focus('input[data-setting="showJoints"]');
   await page.keyboard.press('Space');
   await frames(page, 2);
-  const after = await page.evaluate(() => ({ bodies: window.pendra.bodies().length, paused: window.pendra.setting('paused'),
-                                             joints: window.pendra.setting('showJoints') }));
+  const after = await page.evaluate(async () => ({ bodies: (await window.pendra.bodies()).length, paused: await window.pendra.setting('paused'),
+                                                   joints: await window.pendra.setting('showJoints') }));
   if (after.bodies !== bodies) failures.push(`Space on a control fired a bomb: ${bodies} -> ${after.bodies} bodies`);
   if (after.paused !== 1 - paused) failures.push('Space on Pause does not press it');
   if (after.joints !== 0) failures.push('Space on a check box does not switch it');
@@ -897,11 +901,11 @@ test('the wheel zooms by its delta about the pointer; the keyboard reaches every
   await page.focus('#gl');
   await page.keyboard.press('Space');
   await frames(page, 2);
-  if ((await page.evaluate(() => window.pendra.bodies().length)) !== bodies + 1) failures.push('Space on the canvas fires no bomb');
+  if ((await page.evaluate(async () => (await window.pendra.bodies()).length)) !== bodies + 1) failures.push('Space on the canvas fires no bomb');
 
   // A cleared number field keeps the setting's value.
   await page.$eval('input[data-setting="velocityIters"]', (i) => { i.value = ''; i.dispatchEvent(new Event('change')); });
-  const iters = await page.evaluate(() => [window.pendra.setting('velocityIters'), document.querySelector('input[data-setting="velocityIters"]').value]);
+  const iters = await page.evaluate(async () => [await window.pendra.setting('velocityIters'), document.querySelector('input[data-setting="velocityIters"]').value]);
   if (iters[0] !== 8 || iters[1] !== '8') failures.push(`a cleared Vel Iters field sets ${iters}`);
   if (after.paused === 1) await page.click('#pause');
   expect(failures.length === 0, failures.join('\n  '));
@@ -913,6 +917,8 @@ test('? on the canvas and the ? button show the shell\'s help, Esc closes it; th
   await page.keyboard.press('?');
   await frames(page, 2);
   const lines = await page.evaluate(() => window.pendra.state.frameText.map((l) => l.text).join('\n'));
+  // The scene's own lines are under the help's backdrop, as on the desktop: not written over it.
+  const titleShown = await page.evaluate(() => window.pendra.state.frameText.some((l) => l.text === 'Vertical Stack'));
   const shown = await page.evaluate(() => window.pendra.helpShown());
   await page.keyboard.press('Escape');
   await frames(page, 1);
@@ -923,11 +929,63 @@ test('? on the canvas and the ? button show the shell\'s help, Esc closes it; th
   await page.click('#help-button');
   await frames(page, 1);
   expect(shown && /fire a bomb/.test(lines), `? shows the help with the keys: ${lines.slice(0, 200)}`);
+  // The page's help says what the page does: its wheel zooms about the pointer, fingers
+  // work, and the browser keeps F5.
+  expect(/wheel +zoom about the pointer/.test(lines) && /finger/.test(lines) && !/centre|F5/.test(lines),
+         `the help describes the page's input: ${lines}`);
+  expect(!titleShown, 'the scene\'s title is not written over the help');
   expect(closed, 'Esc closes the help');
   expect(button && !(await page.evaluate(() => window.pendra.helpShown())), 'the ? button shows and hides the help');
   await frames(page, 40);
   const readout = await page.$eval('#readout', (r) => r.textContent);
   expect(/^\d+ fps {2}step \d+\.\d\d ms$/.test(readout), `the readout says "${readout}"`);
+});
+
+// A document of count falling boxes over a ground, made in the page (15 MB for 100,000).
+function openHeavyDocument(page, count) {
+  return page.evaluate(async (n) => {
+    const columns = Math.ceil(Math.sqrt(2 * n));
+    const ground = `{"type":0,"fixture":[{"polygon":{"vertices":{"x":[-${columns},${columns},${columns},-${columns}],"y":[-1,-1,0,0]}}}]}`;
+    const parts = [ground];
+    for (let i = 0; i < n; ++i) {
+      parts.push(`{"type":2,"position":{"x":${(i % columns) - columns / 2},"y":${1 + Math.floor(i / columns)}},` +
+                 '"fixture":[{"density":1,"friction":0.6,"polygon":{"vertices":{"x":[-0.4,0.4,0.4,-0.4],"y":[-0.4,-0.4,0.4,0.4]}}}]}');
+    }
+    return window.pendra.openText(`{"gravity":{"x":0,"y":-10},"autoClearForces":true,"body":[${parts.join(',')}]}`, 'heavy.json');
+  }, count);
+}
+
+test('while a 100,000-body world steps, clicks are handled between its frames and none is lost', async () => {
+  const heavy = await openPage('#scene=Pyramid');
+  expect(await openHeavyDocument(heavy, 100000), 'the heavy document opens');
+  await frames(heavy, 2);
+  await heavy.evaluate(() => {
+    window.clicks = [];
+    document.getElementById('help-button').addEventListener('click', (event) => {
+      window.clicks.push({ latency: performance.now() - event.timeStamp, during: window.pendra.state.framePending() });
+    });
+  });
+  const before = await heavy.evaluate(() => ({ frames: window.pendra.state.frames, at: performance.now() }));
+  const presses = 9;
+  for (let i = 0; i < presses; ++i) {
+    await heavy.click('#help-button');
+    await new Promise((done) => setTimeout(done, 100 + 70 * (i % 3)));
+  }
+  await frames(heavy, 1);
+  const after = await heavy.evaluate(async () => ({ frames: window.pendra.state.frames, at: performance.now(),
+                                                    clicks: window.clicks, draw: window.pendra.state.drawTime,
+                                                    help: await window.pendra.helpShown(),
+                                                    readout: document.getElementById('readout').textContent }));
+  await heavy.close();
+  const latencies = after.clicks.map((c) => c.latency).sort((a, b) => a - b);
+  const rate = (after.frames - before.frames) / ((after.at - before.at) / 1000);
+  console.log(`  ${presses} clicks answered in ${latencies[0].toFixed(1)} to ${latencies[latencies.length - 1].toFixed(1)} ms ` +
+              `(median ${latencies[latencies.length >> 1].toFixed(1)}), ${after.clicks.filter((c) => c.during).length} while the ` +
+              `worker made a frame; ${rate.toFixed(1)} frames/s, the page's part of a frame ${after.draw.toFixed(1)} ms, readout "${after.readout}"`);
+  expect(after.clicks.length === presses, `every click reaches the page: ${after.clicks.length} of ${presses}`);
+  // A page that stepped on its own thread could never run a handler while a frame is made.
+  expect(after.clicks.some((c) => c.during), 'clicks are handled while the worker makes a frame');
+  expect(after.help, `an odd number of presses of ? leaves the help shown: every press reached the simulation`);
 });
 
 test(`every scene gives pendra-run's checksum after ${options.steps} steps`, async () => {
@@ -979,9 +1037,45 @@ test('a snapshot written natively restores in the page and steps to the native c
   }
 });
 
+test('a snapshot written by the page restores natively and steps to the same checksum', async () => {
+  expect(options.runners.length > 0, 'a --runner restores the snapshot');
+  const folder = mkdtempSync(join(tmpdir(), 'pendra-snapshot-'));
+  try {
+    const failures = [];
+    const titles = await page.evaluate(() => window.pendra.sceneTitles());
+    for (const scene of ['Pyramid', 'Car', 'Bullet Test', 'Web']) {
+      const index = titles.indexOf(scene);
+      const pageFile = join(folder, 'page.snap');
+      const nativeFile = join(folder, 'native.snap');
+      const written = await page.evaluate(async (i) => {
+        const bytes = await window.pendra.sceneSnapshot(i, 90);
+        let binary = '';
+        for (let at = 0; at < bytes.length; at += 8192) binary += String.fromCharCode(...bytes.subarray(at, at + 8192));
+        return { text: btoa(binary), web: await window.pendra.snapshotChecksum(bytes, 60) };
+      }, index);
+      writeFileSync(pageFile, Buffer.from(written.text, 'base64'));
+      await run(options.runners[0], ['--scene', scene, '--steps', '90', '--text', 'none', '--snapshot-out', nativeFile]);
+      const checksumOf = async (runner, file) => {
+        const { stdout } = await run(runner, ['--snapshot-in', file, '--steps', '60'], { maxBuffer: 1 << 20 });
+        return (/^checksum: ([0-9a-f]{16})$/m.exec(stdout) || [])[1];
+      };
+      const fromNative = await checksumOf(options.runners[0], nativeFile);
+      if (written.web !== fromNative) failures.push(`${scene}: the page's own snapshot steps to ${written.web}, the native one to ${fromNative}`);
+      for (const runner of options.runners) {
+        const native = await checksumOf(runner, pageFile);
+        if (native !== written.web) failures.push(`${scene}: the page's snapshot steps to ${native} in ${runner}, ${written.web} in the page`);
+      }
+    }
+    expect(failures.length === 0, failures.join('\n  '));
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
 let failed = 0;
 try {
-  for (const { name, body } of tests) {
+  for (const [i, { name, body }] of tests.entries()) {
+    if (options.only && i > 0 && !options.only.test(name)) continue;
     try {
       await body();
       console.log(`PASS ${name}`);

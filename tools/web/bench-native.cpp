@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -19,11 +20,17 @@ const SceneRun s_runs[] = {{"Pyramid", "first 300 steps", 0, 300},
                            {"Add Pair Stress Test", "first 120 steps", 0, 120}};
 } // namespace
 
+// bench-native [STEPS]: every run; bench-native --scenes: the scene runs only.
 int main(int argc, char** argv)
 {
-    int32 steps = argc > 1 ? atoi(argv[1]) : 120;
-    printf("Pyramid scene: %.3f ms per step\n", BenchStepTime(e_benchPyramidScene, steps));
-    printf("100-row pyramid: %.3f ms per step\n", BenchStepTime(e_benchHundredRowPyramid, steps));
+    bool scenesOnly = argc > 1 && strcmp(argv[1], "--scenes") == 0;
+    if (!scenesOnly)
+    {
+        int32 steps = argc > 1 ? atoi(argv[1]) : 120;
+        printf("Pyramid scene: %.3f ms per step\n", BenchStepTime(e_benchPyramidScene, steps));
+        printf("100-row pyramid: %.3f ms per step\n",
+               BenchStepTime(e_benchHundredRowPyramid, steps));
+    }
     for (const SceneRun& run : s_runs)
     {
         printf("%s, %s: %.3f ms per frame\n", run.title, run.phase,

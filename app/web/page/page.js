@@ -1,7 +1,9 @@
-// The page around the WebAssembly module: sizes the canvases (in device pixels), runs one
-// frame per animation frame, forwards keys, the mouse and touch, binds the panel's controls to
-// the settings, keeps the link in step with the scene, settings and camera, opens and saves
-// JSON world documents, and offers window.pendra to scripts that test the page.
+// The page around the simulation, which steps in a worker (worker.js) so that a heavy world
+// never holds up the page: sizes the canvases (in device pixels), asks for one frame per
+// animation frame and draws each as it comes (renderer.js), forwards keys, the mouse and
+// touch, binds the panel's controls to the settings, keeps the link in step with the scene,
+// settings and camera, opens and saves JSON world documents, and offers window.pendra to
+// scripts that test the page (its queries answer with promises, in the order asked).
 'use strict';
 
 (function () {
@@ -23,10 +25,12 @@
   const storedDocumentKey = 'pendra.document';
 
   // What the test scripts read: the last frame's text, frames drawn, the last saved document.
+  // drawTime: what the last frame took on the page's thread (drawing, text, panel), ms.
   const state = { frameText: [], frames: 0, lastSaved: null, lastSavedName: null, ready: false,
-                  error: null, messages: [] };
-  let printed = null; // collects the module's standard output while a document is read
-  let M = null;
+                  error: null, messages: [], drawTime: 0 };
+  let worker = null;
+  let renderer = null;
+  let titles = [];         // the registry's scenes
   let sceneCount = 0;
   let documentName = null; // the opened document's file name, for the session
   let defaults = {};       // every setting as a fresh page has it
@@ -58,13 +62,42 @@
     if (kind !== 'error') toastTimer = setTimeout(() => { toast.hidden = true; }, 6000);
   }
 
-  function call(name, returnType, types, args) {
-    return M.ccall(name, returnType, types, args);
+  // Messages to the worker, numbered in the order sent; it handles them in that order. A
+  // message with an id is answered, and ask's promise settles with the answer.
+  let sent = 0;
+  let controlSent = 0; // the last message that may change what the panel shows
+  let asked = 0;
+  const answers = new Map();
+  function post(message, transfer = []) {
+    message.seq = ++sent;
+    worker.postMessage(message, transfer);
+    return message.seq;
   }
-  function sceneTitle(index) { return call('web_scene_title', 'string', ['number'], [index]); }
-  function getSetting(name) { return call('web_get_setting', 'number', ['string'], [name]); }
+  // changes: the message may change a setting or the scene.
+  function ask(message, transfer = [], changes = false) {
+    return new Promise((resolve, reject) => {
+      message.id = ++asked;
+      answers.set(message.id, { resolve, reject });
+      post(message, transfer);
+      if (changes) controlSent = sent;
+    });
+  }
+  // A web_ function of the module with numbers for arguments, unanswered. The pointer's
+  // drags and the wheel change no control, so frames asked for before them still sync the
+  // panel.
+  function send(name, ...args) {
+    post({ op: 'call', name, args });
+    if (!/^web_(mouse|mouse_motion|zoom_at)$/.test(name)) controlSent = sent;
+  }
+  function askCall(name, ret, types, args, changes = false) {
+    return ask({ op: 'call', name, ret, types, args }, [], changes).then((answer) => answer.result);
+  }
+  function sceneTitle(index) {
+    return index < sceneCount ? titles[index] : documentName || 'JSON document';
+  }
+  function getSetting(name) { return askCall('web_get_setting', 'number', ['string'], [name]); }
   function setSetting(name, value) {
-    return call('web_set_setting', 'number', ['string', 'number'], [name, value]);
+    return askCall('web_set_setting', 'number', ['string', 'number'], [name, value], true);
   }
 
   function fillSceneList() {
@@ -92,8 +125,8 @@
     return fields;
   }
 
-  function currentHash(settings = readSettings()) {
-    const index = M._web_scene_index();
+  function currentHash(settings = mirror.settings) {
+    const index = mirror.sceneIndex;
     const parts = [];
     if (index < sceneCount) parts.push('scene=' + encodeURIComponent(sceneTitle(index)));
     else parts.push('document=' + encodeURIComponent(documentName || sceneTitle(index)));
@@ -101,7 +134,7 @@
       const value = settings[name];
       if (value !== defaults[name]) parts.push(`${name}=${Math.round(value * 1000) / 1000}`);
     }
-    const camera = [0, 1, 2].map((axis) => M._web_camera(axis));
+    const camera = mirror.camera;
     // A scene switch and Home put the camera at (0, 20) with zoom 1.
     if (camera[0] !== 0 || camera[1] !== 20 || camera[2] !== 1) {
       parts.push('camera=' + camera.map((v) => Number(v.toPrecision(6))).join(','));
@@ -119,7 +152,7 @@
     const camera = fields.get('camera');
     if (camera) {
       const [x, y, zoom] = camera.split(',').map(Number);
-      if ([x, y, zoom].every(Number.isFinite) && zoom > 0) M._web_set_camera(x, y, zoom);
+      if ([x, y, zoom].every(Number.isFinite) && zoom > 0) send('web_set_camera', x, y, zoom);
     }
   }
 
@@ -155,24 +188,30 @@
     }
     // The module works in CSS pixels; the text canvas draws them at the device's density.
     text.setTransform(pixelRatio, 0, 0, pixelRatio, 0, 0);
-    if (M) M._web_resize(width, height);
+    if (worker && state.ready) send('web_resize', width, height);
   }
 
-  // The settings of the last frame, read in one call into the module's memory.
+  // What the worker last said of the settings and the running scene (web_settings and
+  // web_status, sent with every frame and answer of status).
   let settingNames = [];
-  let settingValues = null; // pointer to the module's doubles
-  let frameSettings = {};
-  function readSettings() {
-    const values = new Float64Array(M.HEAPU8.buffer, settingValues, settingNames.length);
-    M._web_settings(settingValues);
-    frameSettings = {};
-    settingNames.forEach((name, i) => { frameSettings[name] = values[i]; });
-    return frameSettings;
+  const mirror = { settings: {}, sceneIndex: 0, camera: [0, 20, 1], stepTime: 0, stepsTaken: 0,
+                   helpShown: false, dragging: false, bodyCount: 0 };
+  function takeStatus(values) {
+    const settings = {};
+    settingNames.forEach((name, i) => { settings[name] = values[i]; });
+    const rest = values.slice(settingNames.length);
+    Object.assign(mirror, { settings, sceneIndex: rest[0], camera: [rest[1], rest[2], rest[3]], stepTime: rest[4],
+                            stepsTaken: rest[5], helpShown: rest[6] !== 0, dragging: rest[7] !== 0,
+                            bodyCount: rest[8] });
+    return mirror;
+  }
+  function askStatus() {
+    return ask({ op: 'status' }).then((answer) => takeStatus(answer.status));
   }
 
   // The controls show the settings after every frame: keys and scenes change them too.
   function syncControls() {
-    const settings = readSettings();
+    const settings = mirror.settings;
     for (const input of settingInputs) {
       const value = settings[input.dataset.setting];
       if (input.type === 'checkbox') {
@@ -183,7 +222,7 @@
     }
     pauseButton.classList.toggle('active', settings.paused !== 0);
     pauseButton.setAttribute('aria-pressed', settings.paused !== 0 ? 'true' : 'false');
-    const index = M._web_scene_index();
+    const index = mirror.sceneIndex;
     if (sceneList.value !== String(index) && document.activeElement !== sceneList) {
       sceneList.value = String(index);
     }
@@ -193,30 +232,51 @@
 
   // Frames per second over the last second, and the engine's step time.
   const frameTimes = [];
+  let readoutShown = -Infinity;
   function updateReadout(now, stepMs) {
     frameTimes.push(now);
     while (frameTimes.length > 0 && now - frameTimes[0] > 1000) frameTimes.shift();
-    if (state.frames % 15 === 0) {
+    // Four times a second, however slow the frames.
+    if (now - readoutShown >= 250) {
+      readoutShown = now;
       readout.textContent = `${frameTimes.length} fps  step ${stepMs.toFixed(2)} ms`;
     }
   }
 
-  function frame(now) {
-    text.clearRect(0, 0, textCanvas.width, textCanvas.height);
-    text.font = '13px monospace';
-    state.frameText = [];
-    try {
-      M._web_frame();
-    } catch (error) {
+  // One frame asked of the worker at a time, at most one an animation frame; each is drawn
+  // as it comes. Input goes to the worker between frames meanwhile.
+  let framePending = false;
+  let running = false;
+  function tick() {
+    if (!running) return;
+    if (!framePending) {
+      framePending = true;
+      post({ op: 'frame' });
+    }
+    requestAnimationFrame(tick);
+  }
+
+  function drawFrame(answer) {
+    framePending = false;
+    if (answer.error !== undefined) {
       // The module cannot go on after a trap; say so instead of freezing silently.
-      state.error = 'The simulation stopped: ' + error;
+      running = false;
+      state.error = 'The simulation stopped: ' + answer.error;
       showMessage('error', [state.error, 'Reload the page to start again.']);
       return;
     }
+    const drawStart = performance.now();
+    renderer.draw(answer, pixelRatio);
+    text.clearRect(0, 0, textCanvas.width, textCanvas.height);
+    text.font = '13px monospace';
+    state.frameText = [];
+    for (const [onScreen, x, y, line, r, g, b] of answer.texts) drawText(onScreen, x, y, line, r, g, b);
+    takeStatus(answer.status);
     state.frames += 1;
-    syncControls();
-    updateReadout(now, M._web_step_time());
-    requestAnimationFrame(frame);
+    // A frame made before the latest change of a control would show the old value.
+    if (answer.seq >= controlSent) syncControls();
+    state.drawTime = performance.now() - drawStart;
+    updateReadout(performance.now(), mirror.stepTime);
   }
 
   function drawText(onScreen, x, y, line, r, g, b) {
@@ -225,40 +285,29 @@
     text.fillText(line, x, y);
   }
 
+  // Reads a document in the worker; settles with whether it runs.
   function openDocument(bytes, name, remember = true) {
-    printed = [];
-    let opened = 0;
-    let reason = '';
-    const pointer = M._malloc(bytes.length + 1);
-    try {
-      M.HEAPU8.set(bytes, pointer);
-      M.HEAPU8[pointer + bytes.length] = 0;
-      opened = call('web_open_document', 'number', ['number', 'number', 'string'],
-                    [pointer, bytes.length, name]);
-      reason = call('web_result', 'string', [], []);
-    } finally {
-      M._free(pointer);
-      // A document read no further than its limit leaves nothing behind.
-    }
-    const notes = printed;
-    printed = null;
-    if (opened) {
-      documentName = name;
-      fillSceneList();
-      sceneList.value = String(sceneCount);
-      showMessage('note', [`Opened ${name}`].concat(notes));
-      if (remember) {
-        // Kept for this tab, so that a reload of its link opens it again.
-        try {
-          sessionStorage.setItem(storedDocumentKey, JSON.stringify({ name, text: new TextDecoder().decode(bytes) }));
-        } catch (e) {
-          sessionStorage.removeItem(storedDocumentKey);
+    const copy = Uint8Array.from(bytes);
+    return ask({ op: 'open', bytes: copy, name }, [copy.buffer], true).then((answer) => {
+      const { opened, reason, printed } = answer.result;
+      if (opened) {
+        documentName = name;
+        fillSceneList();
+        sceneList.value = String(sceneCount);
+        showMessage('note', [`Opened ${name}`].concat(printed));
+        if (remember) {
+          // Kept for this tab, so that a reload of its link opens it again.
+          try {
+            sessionStorage.setItem(storedDocumentKey, JSON.stringify({ name, text: new TextDecoder().decode(bytes) }));
+          } catch (e) {
+            sessionStorage.removeItem(storedDocumentKey);
+          }
         }
+      } else {
+        showMessage('error', [reason || `'${name}' is not a valid JSON world document`].concat(printed));
       }
-    } else {
-      showMessage('error', [reason || `'${name}' is not a valid JSON world document`].concat(notes));
-    }
-    return opened !== 0;
+      return opened;
+    });
   }
 
   function openFile(file) {
@@ -274,15 +323,16 @@
 
   // The file name of a save: the scene's title, or the opened document's name.
   function saveName(decimal) {
-    const index = M._web_scene_index();
+    const index = mirror.sceneIndex;
     let base = index < sceneCount ? sceneTitle(index) : (documentName || 'world').replace(/\.json$/i, '');
     base = base.replace(/[^A-Za-z0-9_.-]+/g, '-').replace(/^-+|-+$/g, '') || 'world';
     return base + (decimal ? '-decimal' : '') + '.json';
   }
 
-  function saveDocument() {
+  async function saveDocument() {
     const decimal = saveNumbers.value === 'decimal';
-    const json = call('web_save_document', 'string', ['number'], [decimal ? 1 : 0]);
+    const json = await askCall('web_save_document', 'string', ['number'], [decimal ? 1 : 0]);
+    await askStatus(); // the name of the scene saved
     state.lastSaved = json;
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([json], { type: 'application/json' }));
@@ -346,14 +396,14 @@
       if (touch && fingers.length === 2) {
         // The first finger's drag ends where it is; the pair now pans and zooms.
         const first = fingers[0];
-        M._web_mouse(0, 1, 0, first.x, first.y);
+        send('web_mouse', 0, 1, 0, first.x, first.y);
         const [cx, cy] = midpoint(fingers);
-        M._web_mouse(2, 0, 0, cx, cy);
+        send('web_mouse', 2, 0, 0, cx, cy);
         twoFinger = { distance: spread(fingers) };
         return;
       }
       if (touch && fingers.length > 2) return;
-      M._web_mouse(button, 0, touch ? 0 : modifiers(event), x, y);
+      send('web_mouse', button, 0, touch ? 0 : modifiers(event), x, y);
     });
     const move = (event) => {
       const pointer = pointers.get(event.pointerId);
@@ -365,13 +415,13 @@
       if (twoFinger && fingers.length >= 2) {
         const [cx, cy] = midpoint(fingers);
         const distance = spread(fingers);
-        M._web_zoom_at(twoFinger.distance / distance, cx, cy);
+        send('web_zoom_at', twoFinger.distance / distance, cx, cy);
         twoFinger.distance = distance;
-        M._web_mouse_motion(cx, cy);
+        send('web_mouse_motion', cx, cy);
         return;
       }
       if (twoFinger) return;
-      M._web_mouse_motion(x, y);
+      send('web_mouse_motion', x, y);
     };
     glCanvas.addEventListener('pointermove', move);
     const up = (event) => {
@@ -381,7 +431,7 @@
       pointers.delete(event.pointerId);
       if (twoFinger) {
         if (touches().length < 2) {
-          M._web_mouse(2, 1, 0, x, y);
+          send('web_mouse', 2, 1, 0, x, y);
           twoFinger = null;
           // The finger left on the glass does nothing until it is lifted.
           for (const [id, p] of pointers) if (p.touch) pointers.set(id, { ...p, spent: true });
@@ -389,7 +439,7 @@
         return;
       }
       if (pointer.spent) return;
-      M._web_mouse(pointer.button, 1, pointer.touch ? 0 : modifiers(event), x, y);
+      send('web_mouse', pointer.button, 1, pointer.touch ? 0 : modifiers(event), x, y);
     };
     glCanvas.addEventListener('pointerup', up);
     glCanvas.addEventListener('pointercancel', up);
@@ -401,7 +451,7 @@
       const pixels = event.deltaY * (event.deltaMode === 1 ? 33 : event.deltaMode === 2 ? 400 : 1);
       if (pixels === 0) return;
       const [x, y] = canvasPoint(event);
-      M._web_zoom_at(Math.pow(1.1, Math.max(-10, Math.min(10, pixels / 100))), x, y);
+      send('web_zoom_at', Math.pow(1.1, Math.max(-10, Math.min(10, pixels / 100))), x, y);
     }, { passive: false });
   }
 
@@ -410,19 +460,19 @@
       if (event.ctrlKey || event.metaKey || event.altKey) return;
       if (forControl(event)) return;
       if (event.key in specialKeys) {
-        M._web_special_key(specialKeys[event.key]);
+        send('web_special_key', specialKeys[event.key]);
         event.preventDefault();
         return;
       }
       const code = keyCode(event);
       if (code < 0) return;
-      M._web_key(code);
+      send('web_key', code);
       event.preventDefault();
     });
     window.addEventListener('keyup', (event) => {
       if (forControl(event)) return;
       const code = keyCode(event);
-      if (code >= 0) M._web_key_up(code);
+      if (code >= 0) send('web_key_up', code);
     });
     bindPointers();
 
@@ -450,19 +500,19 @@
 
     sceneList.addEventListener('change', () => {
       const index = Number(sceneList.value);
-      if (index < sceneCount) M._web_select_scene(index);
-      else M._web_select_document();
+      if (index < sceneCount) send('web_select_scene', index);
+      else send('web_select_document');
     });
-    window.addEventListener('hashchange', () => {
+    window.addEventListener('hashchange', async () => {
       const fields = parseHash();
       if (location.hash === currentHash()) return;
       const target = sceneFromHash(fields);
-      if (target.index >= 0) M._web_select_scene(target.index);
-      else if (target.document) openDocument(new TextEncoder().encode(target.document.text), target.document.name, false);
+      if (target.index >= 0) send('web_select_scene', target.index);
+      else if (target.document) await openDocument(new TextEncoder().encode(target.document.text), target.document.name, false);
       applyHashSettings(fields);
     });
     for (const input of settingInputs) {
-      input.addEventListener('change', () => {
+      input.addEventListener('change', async () => {
         const name = input.dataset.setting;
         if (input.type === 'checkbox') {
           setSetting(name, input.checked ? 1 : 0);
@@ -470,19 +520,19 @@
         }
         // An empty or unreadable field keeps the value the setting has.
         const wanted = input.value.trim() === '' ? NaN : Number(input.value);
-        const value = Number.isFinite(wanted) ? setSetting(name, wanted) : getSetting(name);
+        const value = await (Number.isFinite(wanted) ? setSetting(name, wanted) : getSetting(name));
         input.value = String(Math.round(value * 1000) / 1000);
       });
     }
-    const buttonActions = { pause: () => M._web_pause(), 'single-step': () => M._web_single_step(),
-                            restart: () => M._web_restart(), bomb: () => M._web_key(32),
-                            fit: () => M._web_key(118),
+    const buttonActions = { pause: () => send('web_pause'), 'single-step': () => send('web_single_step'),
+                            restart: () => send('web_restart'), bomb: () => send('web_key', 32),
+                            fit: () => send('web_key', 118),
                             save: saveDocument };
     for (const [id, action] of Object.entries(buttonActions)) {
       document.getElementById(id).addEventListener('click', action);
     }
     // The shell's help overlay, as ? or h on the canvas shows it.
-    document.getElementById('help-button').addEventListener('click', () => M._web_key(63));
+    document.getElementById('help-button').addEventListener('click', () => send('web_key', 63));
     window.addEventListener('resize', resize);
     if (window.matchMedia) {
       // A move to a screen of another density changes devicePixelRatio without a resize.
@@ -498,52 +548,47 @@
     for (const control of panel.querySelectorAll('input, select, button')) control.disabled = !enabled;
   }
 
+  // Whether a frame the worker is making is awaited: what a test of responsiveness reads.
+  state.framePending = () => framePending;
   window.pendra = {
     state,
-    checksum: () => call('web_checksum', 'string', [], []),
-    runChecksum: (index, steps) => call('web_run_checksum', 'string', ['number', 'number'], [index, steps]),
+    checksum: () => askCall('web_checksum', 'string', [], []),
+    runChecksum: (index, steps) => askCall('web_run_checksum', 'string', ['number', 'number'], [index, steps]),
     // A snapshot's bytes restored in this build and stepped: the checksum, or why it was refused.
-    snapshotChecksum: (bytes, steps) => {
-      const at = M._malloc(Math.max(bytes.length, 1));
-      M.HEAPU8.set(bytes, at);
-      try {
-        return call('web_snapshot_checksum', 'string', ['number', 'number', 'number'],
-                    [at, bytes.length, steps]);
-      } finally {
-        M._free(at);
-      }
-    },
-    bench: (world, steps) => M._web_bench(world, steps),
+    snapshotChecksum: (bytes, steps) => ask({ op: 'snapshot', bytes: Uint8Array.from(bytes), steps })
+      .then((answer) => answer.result),
+    // The snapshot this build writes of a scene after steps frames (as pendra-run --snapshot-out).
+    sceneSnapshot: (index, steps) => ask({ op: 'sceneSnapshot', index, steps }).then((answer) => answer.result),
+    bench: (world, steps) => askCall('web_bench', 'number', ['number', 'number'], [world, steps]),
     benchScene: (title, leadIn, frames) =>
-      call('web_bench_scene', 'number', ['string', 'number', 'number'], [title, leadIn, frames]),
-    sceneTitles: () => Array.from({ length: sceneCount }, (_, i) => sceneTitle(i)),
-    sceneIndex: () => M._web_scene_index(),
+      askCall('web_bench_scene', 'number', ['string', 'number', 'number'], [title, leadIn, frames]),
+    sceneTitles: () => titles.slice(),
+    sceneIndex: () => askStatus().then((m) => m.sceneIndex),
     setting: getSetting,
-    camera: () => [0, 1, 2].map((axis) => M._web_camera(axis)),
-    stepsTaken: () => M._web_steps_taken(),
-    helpShown: () => M._web_help_shown() !== 0,
-    isDragging: () => M._web_is_dragging() !== 0,
-    bodies: () => Array.from({ length: M._web_body_count() }, (_, i) => ({
-      type: M._web_body_type(i),
-      x: M._web_body_position(i, 0), y: M._web_body_position(i, 1),
-      screenX: M._web_body_position(i, 2), screenY: M._web_body_position(i, 3),
-    })),
+    camera: () => askStatus().then((m) => m.camera.slice()),
+    stepsTaken: () => askStatus().then((m) => m.stepsTaken),
+    helpShown: () => askStatus().then((m) => m.helpShown),
+    isDragging: () => askStatus().then((m) => m.dragging),
+    bodies: () => ask({ op: 'bodies' }).then((answer) => answer.result),
     openText: (json, name) => openDocument(new TextEncoder().encode(json), name),
     openBytes: (bytes, name) => openDocument(bytes, name),
-    save: (decimal) => call('web_save_document', 'string', ['number'], [decimal ? 1 : 0]),
-    link: () => currentHash(),
+    save: (decimal) => askCall('web_save_document', 'string', ['number'], [decimal ? 1 : 0]),
+    link: () => askStatus().then(() => currentHash()),
   };
 
-  setControlsEnabled(false);
-  createPendra({
-    print: (line) => { if (printed) printed.push(line); else console.log(line); },
-    printErr: (line) => console.warn(line),
-    pendraText: drawText,
-  }).then((module) => {
-    M = module;
-    sceneCount = M._web_scene_count();
-    settingNames = call('web_setting_names', 'string', [], []).split(',');
-    settingValues = M._malloc(8 * settingNames.length);
+  function failed(error) {
+    loading.hidden = true;
+    state.error = String(error);
+    notice.textContent = 'The simulation did not load: ' + error;
+    notice.hidden = false;
+    showMessage('error', ['The module did not load: ' + error]);
+  }
+
+  // Runs the page once the worker's module is ready.
+  async function begin(ready) {
+    titles = ready.titles;
+    sceneCount = titles.length;
+    settingNames = ready.settingNames;
     fillSceneList();
     text.font = '13px monospace';
     resize();
@@ -551,30 +596,55 @@
     const height = Math.max(1, view.clientHeight);
     const fields = parseHash();
     const target = sceneFromHash(fields);
+    const started = await ask({ op: 'start', index: Math.max(0, target.index || 0), width, height });
+    takeStatus(started.status);
     loading.hidden = true;
-    if (!call('web_start', 'number', ['string', 'number', 'number', 'number'],
-              ['#gl', Math.max(0, target.index || 0), width, height])) {
-      state.error = 'This browser has no WebGL 2, which the page needs to draw the simulation.';
-      notice.textContent = state.error + ' Try a current Firefox, Chrome, Edge or Safari, ' +
-                           'or turn on hardware acceleration.';
-      notice.hidden = false;
-      showMessage('error', [state.error]);
-      return;
-    }
-    for (const input of settingInputs) defaults[input.dataset.setting] = getSetting(input.dataset.setting);
+    for (const input of settingInputs) defaults[input.dataset.setting] = mirror.settings[input.dataset.setting];
     bindInput();
     setControlsEnabled(true);
-    if (target.document) openDocument(new TextEncoder().encode(target.document.text), target.document.name, false);
+    if (target.document) await openDocument(new TextEncoder().encode(target.document.text), target.document.name, false);
     if (target.missing) sceneList.focus();
     applyHashSettings(fields);
+    await askStatus();
     syncControls();
     state.ready = true;
-    requestAnimationFrame(frame);
-  }, (error) => {
+    running = true;
+    requestAnimationFrame(tick);
+  }
+
+  setControlsEnabled(false);
+  renderer = createRenderer(glCanvas);
+  if (!renderer) {
     loading.hidden = true;
-    state.error = String(error);
-    notice.textContent = 'The simulation did not load: ' + error;
+    state.error = 'This browser has no WebGL 2, which the page needs to draw the simulation.';
+    notice.textContent = state.error + ' Try a current Firefox, Chrome, Edge or Safari, ' +
+                         'or turn on hardware acceleration.';
     notice.hidden = false;
-    showMessage('error', ['The module did not load: ' + error]);
-  });
+    showMessage('error', [state.error]);
+    return;
+  }
+  worker = new Worker('worker.js');
+  worker.onmessage = (event) => {
+    const answer = event.data;
+    if (answer.op === 'ready') {
+      begin(answer).catch(failed);
+    } else if (answer.op === 'failed') {
+      failed(answer.error);
+    } else if (answer.op === 'frame') {
+      drawFrame(answer);
+    } else if (answer.id !== undefined && answers.has(answer.id)) {
+      const { resolve, reject } = answers.get(answer.id);
+      answers.delete(answer.id);
+      if (answer.error !== undefined) reject(new Error(answer.error));
+      else resolve(answer);
+    } else if (answer.error !== undefined) {
+      console.warn('the simulation: ' + answer.error);
+    }
+  };
+  worker.onerror = (event) => failed(event.message || 'the worker did not start');
+  // The page fetches the module's binary and hands it over: it is the page's own request.
+  fetch('pendra.wasm').then((response) => {
+    if (!response.ok) throw new Error(`pendra.wasm: ${response.status} ${response.statusText}`);
+    return response.arrayBuffer();
+  }).then((wasm) => worker.postMessage({ op: 'load', wasm }, [wasm]), failed);
 })();

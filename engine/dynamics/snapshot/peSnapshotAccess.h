@@ -26,7 +26,8 @@
 // Every member that a later step reads is listed, solver scratch included where the next step
 // might read it before recomputing it; pointers are saved as indices by the callers.
 //
-// Format version 2 (version 1 lacked the solver settings). A solver or feature that adds
+// Format version 3 (version 1 lacked the solver settings, version 2 the creation stamps,
+// which the writer and reader handle beside the visits). A solver or feature that adds
 // persistent state to the world, bodies, contacts or joints must list it here and raise
 // pe_snapshotFormatVersion.
 class peSnapshotAccess
@@ -34,7 +35,7 @@ class peSnapshotAccess
 public:
     static bool Save(const peWorld* world, std::vector<uint8>* bytes);
     static bool Restore(peWorld* world, const uint8* data, size_t size, peSnapshotListener* listener,
-                        std::string* message);
+                        std::string* message, peSnapshotMatch match);
 
     /// The restoring pass (peSnapshotRestore.cpp).
     class Restorer;

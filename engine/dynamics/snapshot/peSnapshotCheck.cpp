@@ -2,6 +2,7 @@
 #include "engine/dynamics/snapshot/peSnapshotLayout.h"
 #include "engine/dynamics/snapshot/peSnapshotPlan.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace peSnapshotLayout;
@@ -240,6 +241,8 @@ private:
         return true;
     }
 
+    bool Stamp(std::vector<uint64_t>* stamps, const char* section, int32 index);
+    bool CheckStamps(const std::vector<uint64_t>& stamps, const char* problem);
     bool CheckBodies();
     bool CheckShape(int32 fixture, peFixtureFacts* facts);
     bool CheckJoints();
@@ -254,7 +257,6 @@ private:
 
     std::vector<peFixtureFacts> m_fixtures;
     std::vector<peBodyType> m_bodyTypes;
-    std::vector<int32> m_jointBodyA, m_jointBodyB;
     std::vector<peLeafOwner> m_leaves; ///< by node id
     std::vector<peAABB> m_proxyBoxes;  ///< the fixtures' boxes, by proxy id
 };
@@ -321,6 +323,11 @@ bool peChecker::CheckBodies()
     m_fixtures.clear();
     for (int32 b = 0; b < m_plan->bodyCount; ++b)
     {
+        if (!Stamp(&m_plan->bodyStamps, "body", b))
+        {
+            return false;
+        }
+        m_plan->fixtureStart.push_back(m_fixtures.size());
         CheckVisitor visit{&m_reader, nullptr};
         size_t start = m_reader.Offset();
         peSnapshotAccess::VisitBody(visit, static_cast<peBody*>(nullptr));
@@ -348,6 +355,10 @@ bool peChecker::CheckBodies()
             int32 index = int32(m_fixtures.size());
             peFixtureFacts facts;
             facts.body = b;
+            if (!Stamp(&m_plan->fixtureStamps, "fixture", index))
+            {
+                return false;
+            }
             CheckVisitor fixtureVisit{&m_reader, nullptr};
             peSnapshotAccess::VisitFixture(fixtureVisit, static_cast<peFixture*>(nullptr));
             if (!Visited(fixtureVisit, "fixture", index))
@@ -394,6 +405,40 @@ bool peChecker::CheckBodies()
             }
             m_fixtures.push_back(facts);
         }
+    }
+    m_plan->fixtureStart.push_back(m_fixtures.size());
+    return CheckStamps(m_plan->bodyStamps, "two bodies share a creation stamp") &&
+           CheckStamps(m_plan->fixtureStamps, "two fixtures share a creation stamp");
+}
+
+// Reads an object's creation stamp (from version 3 on).
+bool peChecker::Stamp(std::vector<uint64_t>* stamps, const char* section, int32 index)
+{
+    if (m_plan->formatVersion < 3)
+    {
+        return true;
+    }
+    uint64_t stamp = m_reader.U64();
+    if (m_reader.Failed())
+    {
+        return Fail("the snapshot is truncated", section, index);
+    }
+    if (stamp == 0)
+    {
+        return Fail("a creation stamp is 0", section, index);
+    }
+    stamps->push_back(stamp);
+    return true;
+}
+
+// A restore matches objects by stamp, so one stamp may name one object of a kind only.
+bool peChecker::CheckStamps(const std::vector<uint64_t>& stamps, const char* problem)
+{
+    std::vector<uint64_t> sorted(stamps);
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+    {
+        return Fail(problem);
     }
     return true;
 }
@@ -465,6 +510,10 @@ bool peChecker::CheckJoints()
         uint32 kind = m_reader.U8();
         int32 bodyA = m_reader.I32();
         int32 bodyB = m_reader.I32();
+        if (!Stamp(&m_plan->jointStamps, "joint", j))
+        {
+            return false;
+        }
         CheckVisitor visit{&m_reader, nullptr};
         peSnapshotAccess::VisitJointBase(visit, static_cast<peJoint*>(nullptr));
         if (!Visited(visit, "joint", j))
@@ -510,8 +559,8 @@ bool peChecker::CheckJoints()
                     return Fail("a gear couples a joint that is neither revolute nor prismatic",
                                 "joint", j);
                 }
-                if (m_jointBodyA[size_t(coupled[k])] != ground[k] ||
-                    m_jointBodyB[size_t(coupled[k])] != moving[k])
+                if (m_plan->jointBodyA[size_t(coupled[k])] != ground[k] ||
+                    m_plan->jointBodyB[size_t(coupled[k])] != moving[k])
                 {
                     return Fail("a gear's bodies differ from its joints'", "joint", j);
                 }
@@ -524,10 +573,10 @@ bool peChecker::CheckJoints()
             return false;
         }
         m_plan->jointKinds.push_back(peJointKind(kind));
-        m_jointBodyA.push_back(bodyA);
-        m_jointBodyB.push_back(bodyB);
+        m_plan->jointBodyA.push_back(bodyA);
+        m_plan->jointBodyB.push_back(bodyB);
     }
-    return true;
+    return CheckStamps(m_plan->jointStamps, "two joints share a creation stamp");
 }
 
 // Whether the registry makes a contact with a fixture of kind a as A and one of kind b as B.
@@ -873,13 +922,16 @@ bool peReadHeader(const uint8* data, size_t size, peSnapshotInfo* info, std::str
     {
         return fail("the snapshot's byte-order mark is wrong");
     }
-    if (info->formatVersion != pe_snapshotFormatVersion)
+    if (info->formatVersion != pe_snapshotFormatVersion &&
+        info->formatVersion != pe_snapshotOldestFormatVersion)
     {
         if (message != nullptr)
         {
             char text[96];
-            snprintf(text, sizeof(text), "snapshot format version %u; this build reads version %u",
-                     unsigned(info->formatVersion), unsigned(pe_snapshotFormatVersion));
+            snprintf(text, sizeof(text),
+                     "snapshot format version %u; this build reads versions %u and %u",
+                     unsigned(info->formatVersion), unsigned(pe_snapshotOldestFormatVersion),
+                     unsigned(pe_snapshotFormatVersion));
             *message = text;
         }
         return false;
@@ -923,6 +975,7 @@ bool peCheckSnapshot(const uint8* data, size_t size, peSnapshotPlan* plan, const
     *payload = data + pe_snapshotHeaderBytes;
     *payloadSize = size - pe_snapshotHeaderBytes;
     *plan = peSnapshotPlan();
+    plan->formatVersion = info.formatVersion;
     peChecker checker(*payload, *payloadSize, plan);
     if (!checker.Run())
     {

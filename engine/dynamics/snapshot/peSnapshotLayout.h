@@ -17,6 +17,8 @@
 // with its fixtures (shape, proxies), the joints oldest first, the contacts oldest first (each
 // named by the proxy ids of its two children), every node of the tree's pool, the move buffer.
 // Body contact and joint lists are not stored: they are the world's lists filtered by body.
+// From version 3 each body, fixture and joint record starts with the object's creation stamp
+// (u64; a joint's after its kind and bodies).
 
 namespace peSnapshotLayout
 {

@@ -12,6 +12,7 @@
 // the sections start, and the tree, decoded once.
 struct peSnapshotPlan
 {
+    uint32 formatVersion = 0;
     int32 bodyCount = 0;
     int32 jointCount = 0;
     int32 contactCount = 0;
@@ -24,6 +25,11 @@ struct peSnapshotPlan
 
     size_t bodiesOffset = 0; ///< payload offset of the first body record
     std::vector<peJointKind> jointKinds;
+    std::vector<int32> jointBodyA, jointBodyB;
+    /// Creation stamps, oldest object first; fixtures of all bodies in a row, body b's from
+    /// fixtureStart[b] (one more entry at the end). Empty for version 2, which has none.
+    std::vector<uint64_t> bodyStamps, fixtureStamps, jointStamps;
+    std::vector<size_t> fixtureStart;
     std::vector<peBoxNode> nodes; ///< the pool; leaves' user data still null
     std::vector<int32> moves;
 };

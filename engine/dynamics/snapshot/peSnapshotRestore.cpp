@@ -7,9 +7,12 @@
 #include "engine/collision/peEdgeShape.h"
 #include "engine/collision/pePolygonShape.h"
 #include "engine/dynamics/peLinkList.h"
+#include "engine/dynamics/peWorldCallbacks.h"
 
 #include <algorithm>
 #include <new>
+#include <unordered_map>
+#include <unordered_set>
 
 using namespace peSnapshotLayout;
 
@@ -177,9 +180,9 @@ peJoint* peMakeJoint(peJointKind kind, peBody* bodyA, peBody* bodyB, peBlockAllo
 class peSnapshotAccess::Restorer
 {
 public:
-    Restorer(peWorld* world, const peSnapshotPlan& plan, const uint8* payload,
-                       size_t size)
-        : m_world(world), m_plan(plan), m_reader(payload, size),
+    Restorer(peWorld* world, peSnapshotPlan& plan, const uint8* payload, size_t size,
+             peSnapshotMatch match)
+        : m_world(world), m_plan(plan), m_match(match), m_reader(payload, size),
           m_allocator(&peSnapshotAccess::Allocator(world)),
           m_contacts(&peSnapshotAccess::Contacts(world))
     {
@@ -188,26 +191,200 @@ public:
     void Run(peSnapshotListener* listener);
 
 private:
+    void StampsByPosition();
+    void Match();
+    void SayGoodbye(peSnapshotListener* listener);
     void Clear();
     void ReadBodies();
     void ReadJoints();
     void ReadContacts();
+    uint64_t Stamp(const std::vector<uint64_t>& stamps, size_t index);
 
     peWorld* m_world;
-    const peSnapshotPlan& m_plan;
+    peSnapshotPlan& m_plan;
+    peSnapshotMatch m_match;
     Reader m_reader;
     peBlockAllocator* m_allocator;
     peContactManager* m_contacts;
 
-    // The objects kept from the world as it was, oldest first, for reuse by index.
+    // The world's objects as they were, oldest first.
     std::vector<peBody*> m_oldBodies;
-    std::vector<size_t> m_oldFixtureStart; ///< per old body, into m_oldFixtures; one more at the end
-    std::vector<peFixture*> m_oldFixtures;
     std::vector<peJoint*> m_oldJoints;
 
+    // What each saved object becomes: the world's object it matched, or null (made anew).
     std::vector<peBody*> m_bodies;
+    std::vector<peFixture*> m_fixtures; ///< like the plan's fixture stamps
     std::vector<peJoint*> m_joints;
+    // The world's objects that no saved one matched.
+    std::vector<peJoint*> m_doomedJoints;
+    std::vector<peFixture*> m_doomedFixtures;
+    std::vector<peBody*> m_doomedBodies;
 };
+
+uint64_t peSnapshotAccess::Restorer::Stamp(const std::vector<uint64_t>& stamps, size_t index)
+{
+    // Version 2 records hold no stamp; StampsByPosition gave them one, as it replaces the
+    // saved ones when matching by position.
+    if (m_plan.formatVersion >= 3)
+    {
+        m_reader.U64();
+    }
+    return stamps[index];
+}
+
+// Each saved object takes the stamp of the world's object at its position (a new one where
+// the world has none), which makes the match below one by position.
+void peSnapshotAccess::Restorer::StampsByPosition()
+{
+    m_plan.bodyStamps.assign(size_t(m_plan.bodyCount), 0);
+    m_plan.fixtureStamps.assign(m_plan.fixtureStart.back(), 0);
+    m_plan.jointStamps.assign(size_t(m_plan.jointCount), 0);
+    for (size_t b = 0; b < m_plan.bodyStamps.size(); ++b)
+    {
+        peBody* old = b < m_oldBodies.size() ? m_oldBodies[b] : nullptr;
+        m_plan.bodyStamps[b] = old != nullptr ? old->m_stamp : peWorld::NewStamp();
+        peFixture* oldFixture = old != nullptr ? old->m_fixtureList : nullptr;
+        for (size_t f = m_plan.fixtureStart[b]; f < m_plan.fixtureStart[b + 1]; ++f)
+        {
+            m_plan.fixtureStamps[f] =
+                oldFixture != nullptr ? oldFixture->m_stamp : peWorld::NewStamp();
+            oldFixture = oldFixture != nullptr ? oldFixture->m_next : nullptr;
+        }
+    }
+    for (size_t j = 0; j < m_plan.jointStamps.size(); ++j)
+    {
+        m_plan.jointStamps[j] =
+            j < m_oldJoints.size() ? m_oldJoints[j]->m_stamp : peWorld::NewStamp();
+    }
+}
+
+void peSnapshotAccess::Restorer::Match()
+{
+    for (peBody* b = m_world->m_bodyList; b != nullptr; b = b->m_next)
+    {
+        m_oldBodies.push_back(b);
+    }
+    std::reverse(m_oldBodies.begin(), m_oldBodies.end());
+    for (peJoint* j = m_world->m_jointList; j != nullptr; j = j->m_next)
+    {
+        m_oldJoints.push_back(j);
+    }
+    std::reverse(m_oldJoints.begin(), m_oldJoints.end());
+    if (m_plan.formatVersion < 3 || m_match == peSnapshotMatch::position)
+    {
+        StampsByPosition();
+    }
+
+    std::unordered_map<uint64_t, peBody*> bodies;
+    std::unordered_map<uint64_t, peFixture*> fixtures;
+    for (peBody* body : m_oldBodies)
+    {
+        bodies.emplace(body->m_stamp, body);
+        for (peFixture* f = body->m_fixtureList; f != nullptr; f = f->m_next)
+        {
+            fixtures.emplace(f->m_stamp, f);
+        }
+    }
+    std::unordered_set<const void*> kept;
+    m_bodies.assign(size_t(m_plan.bodyCount), nullptr);
+    m_fixtures.assign(m_plan.fixtureStamps.size(), nullptr);
+    for (size_t b = 0; b < m_bodies.size(); ++b)
+    {
+        auto body = bodies.find(m_plan.bodyStamps[b]);
+        if (body == bodies.end())
+        {
+            continue;
+        }
+        m_bodies[b] = body->second;
+        kept.insert(body->second);
+        for (size_t f = m_plan.fixtureStart[b]; f < m_plan.fixtureStart[b + 1]; ++f)
+        {
+            auto fixture = fixtures.find(m_plan.fixtureStamps[f]);
+            if (fixture != fixtures.end() && fixture->second->m_body == body->second)
+            {
+                m_fixtures[f] = fixture->second;
+                kept.insert(fixture->second);
+            }
+        }
+    }
+
+    std::unordered_map<uint64_t, peJoint*> joints;
+    for (peJoint* joint : m_oldJoints)
+    {
+        joints.emplace(joint->m_stamp, joint);
+    }
+    m_joints.assign(size_t(m_plan.jointCount), nullptr);
+    for (size_t j = 0; j < m_joints.size(); ++j)
+    {
+        auto joint = joints.find(m_plan.jointStamps[j]);
+        if (joint == joints.end())
+        {
+            continue;
+        }
+        peJoint* old = joint->second;
+        // A joint's kind and bodies never change, so anything else is another joint.
+        if (old->m_type == m_plan.jointKinds[j] &&
+            old->m_bodyA == m_bodies[size_t(m_plan.jointBodyA[j])] &&
+            old->m_bodyB == m_bodies[size_t(m_plan.jointBodyB[j])])
+        {
+            m_joints[j] = old;
+            kept.insert(old);
+        }
+    }
+
+    for (peJoint* joint : m_oldJoints)
+    {
+        if (kept.count(joint) == 0)
+        {
+            m_doomedJoints.push_back(joint);
+        }
+    }
+    for (peBody* body : m_oldBodies)
+    {
+        for (peFixture* f = body->m_fixtureList; f != nullptr; f = f->m_next)
+        {
+            if (kept.count(f) == 0)
+            {
+                m_doomedFixtures.push_back(f);
+            }
+        }
+        if (kept.count(body) == 0)
+        {
+            m_doomedBodies.push_back(body);
+        }
+    }
+}
+
+// The world is still whole here, so the listeners may read everything they are told about.
+void peSnapshotAccess::Restorer::SayGoodbye(peSnapshotListener* listener)
+{
+    peDestructionListener* destruction = m_world->m_destructionListener;
+    if (destruction == nullptr && listener == nullptr)
+    {
+        return;
+    }
+    int32& flags = peSnapshotAccess::WorldFlags(m_world);
+    flags |= peWorld::e_locked;
+    if (destruction != nullptr)
+    {
+        for (peJoint* joint : m_doomedJoints)
+        {
+            destruction->SayGoodbye(joint);
+        }
+        for (peFixture* fixture : m_doomedFixtures)
+        {
+            destruction->SayGoodbye(fixture);
+        }
+    }
+    if (listener != nullptr)
+    {
+        for (peBody* body : m_doomedBodies)
+        {
+            listener->RemovingBody(body);
+        }
+    }
+    flags &= ~peWorld::e_locked;
+}
 
 void peSnapshotAccess::Restorer::Clear()
 {
@@ -225,59 +402,34 @@ void peSnapshotAccess::Restorer::Clear()
     contacts.m_contactList = nullptr;
     contacts.m_contactCount = 0;
 
-    for (peJoint* j = m_world->m_jointList; j != nullptr; j = j->m_next)
-    {
-        m_oldJoints.insert(m_oldJoints.begin(), j);
-    }
     // Emptied first, so that destroying a joint finds no gear to tell.
     m_world->m_jointList = nullptr;
-    for (size_t k = 0; k < m_oldJoints.size(); ++k)
+    for (peJoint* joint : m_doomedJoints)
     {
-        peJoint* joint = m_oldJoints[k];
-        bool keep = k < m_plan.jointKinds.size() && m_plan.jointKinds[k] == joint->m_type;
-        if (!keep)
-        {
-            peJoint::Destroy(joint, m_allocator);
-            m_oldJoints[k] = nullptr;
-        }
+        peJoint::Destroy(joint, m_allocator);
     }
 
-    for (peBody* b = m_world->m_bodyList; b != nullptr; b = b->m_next)
+    for (peBody* body : m_oldBodies)
     {
-        m_oldBodies.push_back(b);
-    }
-    std::reverse(m_oldBodies.begin(), m_oldBodies.end());
-    for (size_t k = 0; k < m_oldBodies.size(); ++k)
-    {
-        peBody* body = m_oldBodies[k];
-        bool keep = k < size_t(m_plan.bodyCount);
-        m_oldFixtureStart.push_back(m_oldFixtures.size());
-        for (peFixture* f = body->m_fixtureList; f != nullptr;)
+        for (peFixture* f = body->m_fixtureList; f != nullptr; f = f->m_next)
         {
-            peFixture* next = f->m_next;
             // The whole tree is replaced below, so the proxies go without touching it.
             f->m_proxyCount = 0;
             f->Destroy(m_allocator);
-            if (keep)
-            {
-                m_oldFixtures.push_back(f);
-            }
-            else
-            {
-                f->~peFixture();
-                m_allocator->Free(f, int32(sizeof(peFixture)));
-            }
-            f = next;
         }
         body->m_fixtureList = nullptr;
         body->m_fixtureCount = 0;
-        if (!keep)
-        {
-            body->~peBody();
-            m_allocator->Free(body, int32(sizeof(peBody)));
-        }
     }
-    m_oldFixtureStart.push_back(m_oldFixtures.size());
+    for (peFixture* fixture : m_doomedFixtures)
+    {
+        fixture->~peFixture();
+        m_allocator->Free(fixture, int32(sizeof(peFixture)));
+    }
+    for (peBody* body : m_doomedBodies)
+    {
+        body->~peBody();
+        m_allocator->Free(body, int32(sizeof(peBody)));
+    }
     m_world->m_bodyList = nullptr;
     m_world->m_bodyCount = 0;
     m_world->m_jointCount = 0;
@@ -292,21 +444,16 @@ void peSnapshotAccess::Restorer::ReadBodies()
 
     m_reader.Seek(m_plan.bodiesOffset);
     ReadVisitor visit{&m_reader};
-    m_bodies.resize(size_t(m_plan.bodyCount));
     for (int32 b = 0; b < m_plan.bodyCount; ++b)
     {
-        peBody* body;
-        bool reused = size_t(b) < m_oldBodies.size();
-        if (reused)
-        {
-            body = m_oldBodies[size_t(b)];
-        }
-        else
+        peBody* body = m_bodies[size_t(b)];
+        if (body == nullptr)
         {
             peBodyDef def;
             body = new (m_allocator->Allocate(int32(sizeof(peBody)))) peBody(&def, m_world);
+            m_bodies[size_t(b)] = body;
         }
-        m_bodies[size_t(b)] = body;
+        body->m_stamp = Stamp(m_plan.bodyStamps, size_t(b));
         peSnapshotAccess::VisitBody(visit, body);
         body->m_world = m_world;
         body->m_jointList = nullptr;
@@ -318,15 +465,14 @@ void peSnapshotAccess::Restorer::ReadBodies()
         peFixture** tail = &body->m_fixtureList;
         for (int32 i = 0; i < fixtureCount; ++i)
         {
-            peFixture* fixture = nullptr;
-            if (reused && m_oldFixtureStart[size_t(b)] + size_t(i) < m_oldFixtureStart[size_t(b) + 1])
-            {
-                fixture = m_oldFixtures[m_oldFixtureStart[size_t(b)] + size_t(i)];
-            }
-            else
+            size_t index = m_plan.fixtureStart[size_t(b)] + size_t(i);
+            peFixture* fixture = m_fixtures[index];
+            if (fixture == nullptr)
             {
                 fixture = new (m_allocator->Allocate(int32(sizeof(peFixture)))) peFixture();
+                m_fixtures[index] = fixture;
             }
+            fixture->m_stamp = Stamp(m_plan.fixtureStamps, index);
             peSnapshotAccess::VisitFixture(visit, fixture);
             fixture->m_body = body;
             fixture->m_next = nullptr;
@@ -352,16 +498,6 @@ void peSnapshotAccess::Restorer::ReadBodies()
             *tail = fixture;
             tail = &fixture->m_next;
         }
-        // Fixtures of the old body beyond the saved ones.
-        if (reused)
-        {
-            for (size_t k = m_oldFixtureStart[size_t(b)] + size_t(fixtureCount);
-                 k < m_oldFixtureStart[size_t(b) + 1]; ++k)
-            {
-                m_oldFixtures[k]->~peFixture();
-                m_allocator->Free(m_oldFixtures[k], int32(sizeof(peFixture)));
-            }
-        }
     }
     m_world->m_bodyCount = m_plan.bodyCount;
 }
@@ -369,19 +505,19 @@ void peSnapshotAccess::Restorer::ReadBodies()
 void peSnapshotAccess::Restorer::ReadJoints()
 {
     ReadVisitor visit{&m_reader};
-    m_joints.resize(size_t(m_plan.jointCount));
     for (int32 j = 0; j < m_plan.jointCount; ++j)
     {
         peJointKind kind = peJointKind(m_reader.U8());
         peBody* bodyA = m_bodies[size_t(m_reader.I32())];
         peBody* bodyB = m_bodies[size_t(m_reader.I32())];
-        peJoint* joint = size_t(j) < m_oldJoints.size() ? m_oldJoints[size_t(j)] : nullptr;
+        peJoint* joint = m_joints[size_t(j)];
         if (joint == nullptr)
         {
             joint = peMakeJoint(kind, bodyA, bodyB, m_allocator);
             joint->m_userData = nullptr;
+            m_joints[size_t(j)] = joint;
         }
-        m_joints[size_t(j)] = joint;
+        joint->m_stamp = Stamp(m_plan.jointStamps, size_t(j));
         joint->m_bodyA = bodyA;
         joint->m_bodyB = bodyB;
         joint->m_index = 0;
@@ -466,6 +602,8 @@ void peSnapshotAccess::Restorer::ReadContacts()
 
 void peSnapshotAccess::Restorer::Run(peSnapshotListener* listener)
 {
+    Match();
+    SayGoodbye(listener);
     Clear();
 
     ReadVisitor visit{&m_reader};
@@ -481,6 +619,17 @@ void peSnapshotAccess::Restorer::Run(peSnapshotListener* listener)
     ReadJoints();
     ReadContacts();
     m_contacts->m_broadPhase.ReplaceMoveBuffer(m_plan.moves.data(), m_plan.moveCount);
+    // Objects made later must not take a stamp the restored ones hold.
+    uint64_t lastStamp = 0;
+    for (const std::vector<uint64_t>* stamps :
+         {&m_plan.bodyStamps, &m_plan.fixtureStamps, &m_plan.jointStamps})
+    {
+        for (uint64_t stamp : *stamps)
+        {
+            lastStamp = peMax(lastStamp, stamp);
+        }
+    }
+    peWorld::KeepStampsAbove(lastStamp);
 
     if (listener == nullptr)
     {
@@ -502,7 +651,8 @@ void peSnapshotAccess::Restorer::Run(peSnapshotListener* listener)
 }
 
 bool peSnapshotAccess::Restore(peWorld* world, const uint8* data, size_t size,
-                               peSnapshotListener* listener, std::string* message)
+                               peSnapshotListener* listener, std::string* message,
+                               peSnapshotMatch match)
 {
     if (world->IsLocked())
     {
@@ -519,14 +669,14 @@ bool peSnapshotAccess::Restore(peWorld* world, const uint8* data, size_t size,
     {
         return false;
     }
-    Restorer restorer(world, plan, payload, payloadSize);
+    Restorer restorer(world, plan, payload, payloadSize, match);
     restorer.Run(listener);
     return true;
 }
 
 bool peRestoreSnapshot(peWorld* world, const void* data, size_t size,
-                       peSnapshotListener* listener, std::string* message)
+                       peSnapshotListener* listener, std::string* message, peSnapshotMatch match)
 {
     return peSnapshotAccess::Restore(world, static_cast<const uint8*>(data), size, listener,
-                                     message);
+                                     message, match);
 }

@@ -118,7 +118,7 @@ bool peSnapshotAccess::Save(const peWorld* constWorld, std::vector<uint8>* bytes
     Writer w(bytes);
     // About what a body with one fixture and three contacts takes, so that most saves grow
     // the buffer once or never.
-    w.Reserve(pe_snapshotHeaderBytes + 256 + size_t(world->m_bodyCount) * 160 +
+    w.Reserve(pe_snapshotHeaderBytes + 256 + size_t(world->m_bodyCount) * 176 +
               size_t(contacts.m_contactCount) * 72 + size_t(tree.GetNodeCapacity()) * 28);
 
     for (char c : pe_magic)
@@ -158,10 +158,12 @@ bool peSnapshotAccess::Save(const peWorld* constWorld, std::vector<uint8>* bytes
         {
             bodyIndex[b] = index;
         }
+        w.U64(b->m_stamp);
         VisitBody(visit, b);
         w.I32(b->m_fixtureCount);
         for (peFixture* f = b->m_fixtureList; f != nullptr; f = f->m_next)
         {
+            w.U64(f->m_stamp);
             VisitFixture(visit, f);
             peWriteShape(w, f->m_shape);
             w.I32(f->m_proxyCount);
@@ -187,6 +189,7 @@ bool peSnapshotAccess::Save(const peWorld* constWorld, std::vector<uint8>* bytes
         w.U8(uint32(j->m_type));
         w.I32(bodyIndex[j->m_bodyA]);
         w.I32(bodyIndex[j->m_bodyB]);
+        w.U64(j->m_stamp);
         VisitJointBase(visit, j);
         if (j->m_type == peJointKind::gear)
         {

@@ -4,6 +4,7 @@
 
 #include "engine/dynamics/snapshot/peSnapshot.h"
 #include "engine/dynamics/snapshot/peSnapshotBytes.h"
+#include "tests/dynamics/snapshot/peSnapshotTestSupport.h"
 
 #include "engine/collision/peCircleShape.h"
 #include "engine/common/peHooks.h"
@@ -25,22 +26,7 @@
 namespace
 {
 
-constexpr float32 pe_dt = 1.0f / 60.0f;
-
-std::vector<uint8> Save(const peWorld& world)
-{
-    std::vector<uint8> bytes;
-    EXPECT_TRUE(peSaveSnapshot(&world, &bytes));
-    return bytes;
-}
-
-void StepWorld(peWorld* world, int32 steps)
-{
-    for (int32 i = 0; i < steps; ++i)
-    {
-        world->Step(pe_dt, 8, 3);
-    }
-}
+using namespace peSnapshotTest;
 
 // The sample world (every shape and joint kind, a mouse joint) after some steps, so that it
 // has contacts with impulses, sleepers and moved proxies.
@@ -54,16 +40,6 @@ struct SnapshotSample : public ::testing::Test
     peWorld world;
     peSample::Sample sample;
 };
-
-// Writes the payload length and checksum that match the bytes as they are now.
-void Reseal(std::vector<uint8>* bytes)
-{
-    uint64_t payload = bytes->size() - pe_snapshotHeaderBytes;
-    memcpy(bytes->data() + 32, &payload, sizeof(payload));
-    uint64_t checksum =
-        peSnapshotBytes::Checksum(bytes->data() + pe_snapshotHeaderBytes, size_t(payload));
-    memcpy(bytes->data() + 40, &checksum, sizeof(checksum));
-}
 
 TEST_F(SnapshotSample, SaveOfRestoredWorld_GivesTheSameBytes)
 {
@@ -212,18 +188,21 @@ TEST(Snapshot, GearWhoseJointWasDestroyed_RestoresAndContinues)
     EXPECT_TRUE(Save(copy) == Save(world));
 }
 
-// A restore never calls a listener of the target world: it replaces the world, it does not
-// simulate it.
+// Restoring another world's snapshot replaces every object: the destruction listener hears of
+// each fixture and joint that goes (the bodies are told to the snapshot listener), no contact
+// listener is called (contacts are replaced, not ended), and the listeners stay set.
 struct CountingListener : public peContactListener, public peDestructionListener
 {
-    void BeginContact(peContact*) override { ++events; }
-    void EndContact(peContact*) override { ++events; }
-    void SayGoodbye(peJoint*) override { ++events; }
-    void SayGoodbye(peFixture*) override { ++events; }
-    int32 events = 0;
+    void BeginContact(peContact*) override { ++contactEvents; }
+    void EndContact(peContact*) override { ++contactEvents; }
+    void SayGoodbye(peJoint*) override { ++joints; }
+    void SayGoodbye(peFixture*) override { ++fixtures; }
+    int32 contactEvents = 0;
+    int32 joints = 0;
+    int32 fixtures = 0;
 };
 
-TEST_F(SnapshotSample, Restore_CallsNoListenerAndKeepsThem)
+TEST_F(SnapshotSample, RestoreOfAnotherWorld_TellsOfEveryObjectGoneButNoContact)
 {
     peWorld other(peVec2(0.0f, -10.0f));
     peSample::BuildSample(&other, true);
@@ -231,9 +210,21 @@ TEST_F(SnapshotSample, Restore_CallsNoListenerAndKeepsThem)
     CountingListener listener;
     world.SetContactListener(&listener);
     world.SetDestructionListener(&listener);
+    int32 fixtureCount = 0;
+    for (peBody* b = world.GetBodyList(); b != nullptr; b = b->GetNext())
+    {
+        fixtureCount += int32(peSample::ListOf(b->GetFixtureList()).size());
+    }
+    const int32 jointCount = world.GetJointCount();
     std::vector<uint8> bytes = Save(other);
     ASSERT_TRUE(peRestoreSnapshot(&world, bytes.data(), bytes.size()));
-    EXPECT_EQ(listener.events, 0);
+    EXPECT_EQ(listener.contactEvents, 0);
+    EXPECT_EQ(listener.joints, jointCount);
+    EXPECT_EQ(listener.fixtures, fixtureCount);
+    EXPECT_TRUE(Save(world) == bytes);
+    listener.joints = 0;
+    world.DestroyBody(world.GetBodyList());
+    EXPECT_GT(listener.joints + listener.fixtures, 0) << "the destruction listener was dropped";
 }
 
 struct HostileCase
@@ -256,7 +247,9 @@ const HostileCase hostileCases[] = {
     {"one bit flipped", [](std::vector<uint8>* b) { (*b)[b->size() / 2] ^= 0x10; }, "checksum"},
     {"foreign magic", [](std::vector<uint8>* b) { (*b)[0] = 'X'; }, "magic"},
     {"newer format", [](std::vector<uint8>* b) { Put32(b, 8, pe_snapshotFormatVersion + 1); },
-     "this build reads version"},
+     "this build reads versions"},
+    {"older format", [](std::vector<uint8>* b) { Put32(b, 8, pe_snapshotOldestFormatVersion - 1); },
+     "this build reads versions"},
     {"other byte order", [](std::vector<uint8>* b) { Put32(b, 12, 0x04030201u); }, "byte-order"},
     {"huge body count",
      [](std::vector<uint8>* b)
