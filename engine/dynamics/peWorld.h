@@ -1,6 +1,8 @@
 #ifndef PE_WORLD_H
 #define PE_WORLD_H
 
+// The allocators and the contact manager are members by value, so their headers come with
+// this one; they stay internal all the same (docs/install.md).
 #include "engine/common/peBlockAllocator.h"
 #include "engine/common/peListView.h"
 #include "engine/common/peMath.h"
