@@ -3,6 +3,7 @@
 // settings from its HTML controls, and reads and writes JSON world documents.
 
 #include "app/framework/HeadlessShellHost.h"
+#include "app/framework/SessionRecording.h"
 #include "app/framework/HelpOverlay.h"
 #include "app/framework/Settings.h"
 #include "app/framework/Shell.h"
@@ -508,6 +509,21 @@ EMSCRIPTEN_KEEPALIVE const char* web_snapshot_checksum(const uint8* data, int si
         world.Step(1.0f / 60.0f, 8, 3);
     }
     return Hex(WorldChecksum(&world));
+}
+
+/// Replays a session recording of size bytes (the testbed's F7, pendra-run --record) in the
+/// page's shell from its first frame; the screen then says whether it reached the recorded
+/// bits. Returns false when it cannot; web_result then says why.
+EMSCRIPTEN_KEEPALIVE int web_replay_recording(const uint8* data, int size)
+{
+    s_result.clear();
+    SessionRecording recording;
+    if (s_shell == nullptr || size < 0 || !recording.Decode(data, size_t(size), &s_result) ||
+        !s_shell->StartReplay(recording, &s_result))
+    {
+        return 0;
+    }
+    return 1;
 }
 
 /// Reads a JSON world document of length bytes and runs it in place of the current scene.

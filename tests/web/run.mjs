@@ -1072,6 +1072,35 @@ test('a snapshot written by the page restores natively and steps to the same che
   }
 });
 
+test('a session recorded natively, dropped on the canvas, replays in the page to the same bits', async () => {
+  expect(options.runners.length > 0, 'a --runner records the session');
+  const folder = mkdtempSync(join(tmpdir(), 'pendra-session-'));
+  try {
+    const file = join(folder, 'car.prec');
+    await run(options.runners[0], ['--scene', 'Car', '--steps', '120', '--keys', '10:a 60:s 90:d', '--text', 'none',
+                                   '--record', file]);
+    await page.evaluate((text) => {
+      const binary = atob(text);
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([Uint8Array.from(binary, (c) => c.charCodeAt(0))], 'car.prec'));
+      const canvas = document.getElementById('gl');
+      for (const type of ['dragenter', 'dragover', 'drop']) {
+        canvas.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }
+    }, readFileSync(file).toString('base64'));
+    await page.waitForFunction(() => window.pendra.state.frameText.some((l) => l.text.startsWith('Replayed')),
+                               { timeout: 30000 });
+    const text = await page.evaluate(() => window.pendra.state.frameText.map((l) => l.text));
+    expect(text.includes('Replayed 120 frames: the same bits as the recording'), `the page said: ${text.join(' | ')}`);
+    const index = await page.evaluate(() => window.pendra.sceneIndex());
+    const titles = await page.evaluate(() => window.pendra.sceneTitles());
+    expect(titles[index] === 'Car', `the replay runs the recorded scene, not ${titles[index]}`);
+    expect((await messages(page)).includes('Replaying car.prec'), 'the page says what it replays');
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
 let failed = 0;
 try {
   for (const [i, { name, body }] of tests.entries()) {

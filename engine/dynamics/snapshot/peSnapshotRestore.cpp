@@ -195,6 +195,7 @@ private:
     void Match();
     void SayGoodbye(peSnapshotListener* listener);
     void Clear();
+    void FreeDoomed();
     void ReadBodies();
     void ReadJoints();
     void ReadContacts();
@@ -402,13 +403,7 @@ void peSnapshotAccess::Restorer::Clear()
     contacts.m_contactList = nullptr;
     contacts.m_contactCount = 0;
 
-    // Emptied first, so that destroying a joint finds no gear to tell.
     m_world->m_jointList = nullptr;
-    for (peJoint* joint : m_doomedJoints)
-    {
-        peJoint::Destroy(joint, m_allocator);
-    }
-
     for (peBody* body : m_oldBodies)
     {
         for (peFixture* f = body->m_fixtureList; f != nullptr; f = f->m_next)
@@ -420,6 +415,25 @@ void peSnapshotAccess::Restorer::Clear()
         body->m_fixtureList = nullptr;
         body->m_fixtureCount = 0;
     }
+    m_world->m_bodyList = nullptr;
+    m_world->m_bodyCount = 0;
+    m_world->m_jointCount = 0;
+}
+
+// Only after the objects made again have their memory: none of them then takes the address of
+// an object this restore destroyed, which a program that keys its records by address would
+// take for the old object.
+void peSnapshotAccess::Restorer::FreeDoomed()
+{
+    // The restored joints are set aside meanwhile, so that destroying a joint finds no gear to
+    // tell: no restored gear couples a joint that goes.
+    peJoint* restoredJoints = m_world->m_jointList;
+    m_world->m_jointList = nullptr;
+    for (peJoint* joint : m_doomedJoints)
+    {
+        peJoint::Destroy(joint, m_allocator);
+    }
+    m_world->m_jointList = restoredJoints;
     for (peFixture* fixture : m_doomedFixtures)
     {
         fixture->~peFixture();
@@ -430,9 +444,6 @@ void peSnapshotAccess::Restorer::Clear()
         body->~peBody();
         m_allocator->Free(body, int32(sizeof(peBody)));
     }
-    m_world->m_bodyList = nullptr;
-    m_world->m_bodyCount = 0;
-    m_world->m_jointCount = 0;
 }
 
 void peSnapshotAccess::Restorer::ReadBodies()
@@ -618,6 +629,7 @@ void peSnapshotAccess::Restorer::Run(peSnapshotListener* listener)
     ReadBodies();
     ReadJoints();
     ReadContacts();
+    FreeDoomed();
     m_contacts->m_broadPhase.ReplaceMoveBuffer(m_plan.moves.data(), m_plan.moveCount);
     // Objects made later must not take a stamp the restored ones hold.
     uint64_t lastStamp = 0;

@@ -118,6 +118,7 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
     m_positions = def.positions;
     m_velocities = def.velocities;
     m_bodyCount = def.bodyCount;
+    m_subSteps = def.subSteps;
     m_pushoutSpeed = def.pushoutSpeed;
     m_tasks = def.tasks;
     m_constraints =
@@ -243,11 +244,14 @@ void peSoftContactSolver::WarmStartContact(peSoftContact* sc)
     WriteVelocities(sc, vA, wA, vB, wB);
 }
 
-void peSoftContactSolver::Solve(const peSoftCoefficients& softness, float32 inv_h, bool useBias)
+void peSoftContactSolver::Solve(const peSoftCoefficients& softness,
+                                const peSoftCoefficients& staticSoftness, float32 inv_h,
+                                bool useBias)
 {
     PassContext context = PassContext();
     context.pass = Pass::solve;
     context.softness = softness;
+    context.staticSoftness = staticSoftness;
     context.inv_h = inv_h;
     context.useBias = useBias;
     RunPass(context);
@@ -417,7 +421,13 @@ void peSoftContactSolver::RunRange(int32 start, int32 end, void* context)
             solver->WarmStartContact(sc);
             break;
         case Pass::solve:
-            solver->SolveContact(sc, pass->softness, pass->inv_h, pass->useBias);
+        {
+            // A body that does not move takes no share of the spring's give.
+            bool anchored = (sc->invMassA == 0.0f && sc->invIA == 0.0f) ||
+                            (sc->invMassB == 0.0f && sc->invIB == 0.0f);
+            solver->SolveContact(sc, anchored ? pass->staticSoftness : pass->softness,
+                                 pass->inv_h, pass->useBias);
+        }
             break;
         case Pass::restitution:
             solver->BounceContact(sc, pass->threshold);
@@ -460,8 +470,9 @@ void peSoftContactSolver::StoreImpulses()
         peManifold* manifold = m_contacts[i]->GetManifold();
         for (int32 j = 0; j < sc->pointCount; ++j)
         {
-            manifold->points[j].normalImpulse = sc->points[j].totalNormalImpulse;
-            manifold->points[j].tangentImpulse = sc->points[j].totalTangentImpulse;
+            manifold->points[j].normalImpulse = float32(m_subSteps) * sc->points[j].normalImpulse;
+            manifold->points[j].tangentImpulse =
+                float32(m_subSteps) * sc->points[j].tangentImpulse;
         }
     }
 }

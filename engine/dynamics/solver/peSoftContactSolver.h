@@ -74,12 +74,16 @@ public:
     void WarmStart();
     /// One pass over every contact, normal then friction; with coefficients from
     /// peRigidCoefficients it is a relax pass, without position bias. inv_h is 1/sub-step.
-    void Solve(const peSoftCoefficients& softness, float32 inv_h, bool useBias);
+    /// Contacts with a body that does not move (static or kinematic) use staticSoftness.
+    void Solve(const peSoftCoefficients& softness, const peSoftCoefficients& staticSoftness,
+               float32 inv_h, bool useBias);
     /// Adds the sub-step's impulses to the step's totals: the end of every sub-step.
     void AccumulateTotals();
     /// Bounces the points that approached faster than threshold (m/s) and held.
     void ApplyRestitution(float32 threshold);
-    /// Writes the step's impulses into the manifolds for users and the next step.
+    /// Writes the impulses into the manifolds for users and the next step: the last
+    /// sub-step's impulse scaled to the whole step, which for a resting contact is the step's
+    /// sum and which the next step's sub-steps start from.
     void StoreImpulses();
     /// Hands each contact's step impulses to the listener's post-solve; nothing when null.
     void Report(peContactListener* listener);
@@ -97,6 +101,7 @@ private:
         peSoftContactSolver* solver;
         Pass pass;
         peSoftCoefficients softness;
+        peSoftCoefficients staticSoftness;
         float32 inv_h;
         bool useBias;
         float32 threshold;
@@ -126,6 +131,7 @@ private:
     peSolverVelocity* m_velocities;
     peSolverPosition* m_startPositions; ///< where the bodies were at the step's start
     int32 m_bodyCount;
+    int32 m_subSteps;
     float32 m_pushoutSpeed;
     peStackAllocator* m_allocator;
     peTaskSystem* m_tasks;

@@ -115,6 +115,11 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
     float32 contactHertz = peMin(settings.contactHertz, 0.25f * inv_h);
     peSoftCoefficients contactSoftness =
         peMakeSoftCoefficients(contactHertz, settings.contactDampingRatio, h);
+    // Against ground only one body gives, so the spring there is twice as stiff: the lowest
+    // row of a stack then settles instead of rocking on its springs.
+    float32 staticHertz = peMin(2.0f * settings.contactHertz, 0.25f * inv_h);
+    peSoftCoefficients staticSoftness =
+        peMakeSoftCoefficients(staticHertz, settings.contactDampingRatio, h);
     const peSoftCoefficients relax = peRigidCoefficients();
 
     float32 jointShare = 1.0f;
@@ -158,7 +163,7 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
                 island->m_joints[j]->SolveVelocityConstraints(data);
             }
         }
-        contacts.Solve(contactSoftness, inv_h, true);
+        contacts.Solve(contactSoftness, staticSoftness, inv_h, true);
 
         island->IntegratePositions(h);
         jointsOkay = peCorrectJoints(island, data, jointShare, before);
@@ -169,7 +174,7 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
             {
                 island->m_joints[j]->SolveVelocityConstraints(data);
             }
-            contacts.Solve(relax, inv_h, false);
+            contacts.Solve(relax, relax, inv_h, false);
         }
 
         contacts.AccumulateTotals();
