@@ -11,6 +11,7 @@
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peIsland.h"
 #include "engine/dynamics/peWorld.h"
+#include "engine/dynamics/peWorldCallbacks.h"
 #include "engine/dynamics/solver/peSoftStep.h"
 
 #include <cstring>
@@ -19,6 +20,12 @@
 namespace
 {
 // Where one island's bodies, static bodies, contacts and joints lie in the flat arrays.
+struct peImpulseReport
+{
+    peContact* contact;
+    peContactImpulse impulse;
+};
+
 struct peIslandRange
 {
     int32 bodyStart;
@@ -61,6 +68,39 @@ struct peIslandTask
     /// Where the soft-step solver runs its colours: null while the islands themselves run
     /// side by side, as tasks do not nest.
     peTaskSystem* colourTasks;
+    /// Null without a listener of the program's; else per contact slot (contactStart of its
+    /// island on) the reports, delivered after the solve.
+    peImpulseReport* reports;
+    int32* reportCounts; ///< per island
+};
+
+// Keeps an island's post-solve reports for later delivery.
+class peReportRecorder final : public peContactListener
+{
+public:
+    void Begin(peImpulseReport* reports, int32 capacity)
+    {
+        m_reports = reports;
+        m_capacity = capacity;
+        m_count = 0;
+    }
+    int32 GetCount() const { return m_count; }
+
+    void PostSolve(peContact* contact, const peContactImpulse* impulse) override
+    {
+        peAssert(m_count < m_capacity, "an island reported more contacts than it holds");
+        if (m_count < m_capacity)
+        {
+            m_reports[m_count].contact = contact;
+            m_reports[m_count].impulse = *impulse;
+            ++m_count;
+        }
+    }
+
+private:
+    peImpulseReport* m_reports = nullptr;
+    int32 m_capacity = 0;
+    int32 m_count = 0;
 };
 
 template <typename T> T* peTake(peStackAllocator* allocator, int32 count)
@@ -74,8 +114,9 @@ void peSolveIslandShares(int32 startIndex, int32 endIndex, void* context)
     for (int32 s = startIndex; s < endIndex; ++s)
     {
         peIslandShare* share = task->shares + s;
+        peReportRecorder recorder;
         peIsland island(task->staticSlots + share->maxBodies, share->maxContacts, share->maxJoints,
-                        task->arenas + s, nullptr);
+                        task->arenas + s, task->reports != nullptr ? &recorder : nullptr);
         island.ShareStaticBodies(task->staticSlots);
         if (task->staticSlots > 0)
         {
@@ -103,6 +144,7 @@ void peSolveIslandShares(int32 startIndex, int32 endIndex, void* context)
                 island.Add(task->joints[range.jointStart + i]);
             }
 
+            recorder.Begin(task->reports + range.contactStart, range.contactCount);
             peProfile profile = peProfile();
             if (task->solver.kind == peSolverKind::softStep)
             {
@@ -114,6 +156,10 @@ void peSolveIslandShares(int32 startIndex, int32 endIndex, void* context)
                 task->sleeps[r] =
                     island.Solve(&profile, task->step, task->gravity, task->allowSleep);
             }
+            if (task->reports != nullptr)
+            {
+                task->reportCounts[r] = recorder.GetCount();
+            }
             share->profile.solveInit += profile.solveInit;
             share->profile.solveVelocity += profile.solveVelocity;
             share->profile.solvePosition += profile.solvePosition;
@@ -121,16 +167,24 @@ void peSolveIslandShares(int32 startIndex, int32 endIndex, void* context)
     }
 }
 
-// Cuts the islands into count runs of about equal work (bodies, contacts and joints).
-void peShareIslands(const peIslandRange* ranges, int32 islandCount, peIslandShare* shares,
-                    int32 count)
+int64_t peIslandWork(const peIslandRange& range)
 {
+    return range.bodyCount + range.contactCount + range.jointCount;
+}
+
+// Cuts islands [first, end) into at most count runs of about equal work (bodies, contacts and
+// joints); returns how many runs it made.
+int32 peShareIslands(const peIslandRange* ranges, int32 first, int32 end, peIslandShare* shares,
+                     int32 count)
+{
+    // At least one run while there are islands: every island is solved.
+    count = peClamp(count, peMin(1, end - first), end - first);
     int64_t total = 0;
-    for (int32 r = 0; r < islandCount; ++r)
+    for (int32 r = first; r < end; ++r)
     {
-        total += ranges[r].bodyCount + ranges[r].contactCount + ranges[r].jointCount;
+        total += peIslandWork(ranges[r]);
     }
-    int32 r = 0;
+    int32 r = first;
     int64_t done = 0;
     for (int32 s = 0; s < count; ++s)
     {
@@ -142,10 +196,10 @@ void peShareIslands(const peIslandRange* ranges, int32 islandCount, peIslandShar
         share->profile = peProfile();
         int64_t target = total * (s + 1) / count;
         // Every share but the last takes at least one island while islands are left.
-        while (r < islandCount && (done < target || r == share->firstIsland || s == count - 1))
+        while (r < end && (done < target || r == share->firstIsland || s == count - 1))
         {
             const peIslandRange& range = ranges[r];
-            done += range.bodyCount + range.contactCount + range.jointCount;
+            done += peIslandWork(range);
             share->maxBodies = peMax(share->maxBodies, range.bodyCount);
             share->maxContacts = peMax(share->maxContacts, range.contactCount);
             share->maxJoints = peMax(share->maxJoints, range.jointCount);
@@ -153,6 +207,7 @@ void peShareIslands(const peIslandRange* ranges, int32 islandCount, peIslandShar
         }
         share->endIsland = r;
     }
+    return count;
 }
 } // namespace
 
@@ -197,6 +252,12 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
     peJoint** joints = peTake<peJoint*>(allocator, m_jointCount);
     peBody** staticTable = peTake<peBody*>(allocator, m_bodyCount);
     uint8* sleeps = peTake<uint8>(allocator, m_bodyCount);
+    // The program's listener hears its reports after the solve (Solve lets only a listener
+    // here whose PostSolve changes nothing).
+    peContactListener* listener = m_contactManager.m_contactListener;
+    bool reports = listener != nullptr && listener != &pe_defaultListener;
+    peImpulseReport* impulses = reports ? peTake<peImpulseReport>(allocator, contactCount) : nullptr;
+    int32* reportCounts = reports ? peTake<int32>(allocator, m_bodyCount) : nullptr;
 
     // The islands, built in the serial order.
     int32 islandCount = 0;
@@ -254,46 +315,82 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
     // solver then solves the islands in turn and runs each one's colours on the workers.
     int32 largestIsland = 0;
     int32 islandBodies = 0;
+    int32 largest = 0;
     for (int32 r = 0; r < islandCount; ++r)
     {
+        if (peIslandWork(ranges[r]) > peIslandWork(ranges[largest]))
+        {
+            largest = r;
+        }
         largestIsland = peMax(largestIsland, ranges[r].bodyCount);
         islandBodies += ranges[r].bodyCount;
     }
     bool colours =
         m_solverSettings.kind == peSolverKind::softStep && 2 * largestIsland > islandBodies;
 
-    int32 shareCount =
-        colours ? peMin(1, islandCount) : peMin(4 * tasks->GetWorkerCount(), islandCount);
-    peIslandShare* shares = peTake<peIslandShare>(allocator, peMax(shareCount, 1));
-    if (islandCount > 0)
-    {
-        peShareIslands(ranges, islandCount, shares, shareCount);
-        ReserveIslandArenas(shareCount);
+    peIslandTask task;
+    task.ranges = ranges;
+    task.bodies = bodies;
+    task.statics = statics;
+    task.contacts = contacts;
+    task.joints = joints;
+    task.staticTable = staticTable;
+    task.staticSlots = staticSlots;
+    task.sleeps = sleeps;
+    task.step = step;
+    task.gravity = m_gravity;
+    task.allowSleep = m_allowSleep;
+    task.solver = m_solverSettings;
+    task.colourTasks = colours ? tasks : nullptr;
+    task.reports = impulses;
+    task.reportCounts = reportCounts;
 
-        peIslandTask task;
-        task.ranges = ranges;
-        task.shares = shares;
-        task.bodies = bodies;
-        task.statics = statics;
-        task.contacts = contacts;
-        task.joints = joints;
-        task.staticTable = staticTable;
-        task.staticSlots = staticSlots;
-        task.sleeps = sleeps;
-        task.arenas = m_islandArenas;
-        task.step = step;
-        task.gravity = m_gravity;
-        task.allowSleep = m_allowSleep;
-        task.solver = m_solverSettings;
-        task.colourTasks = colours ? tasks : nullptr;
-        if (colours)
+    int32 workers = tasks->GetWorkerCount();
+    int32 shareCount = 0;
+    // The largest island, and at most 4 * workers runs on either side of it.
+    peIslandShare* shares = peTake<peIslandShare>(allocator, 8 * workers + 1);
+    if (colours)
+    {
+        shareCount = peShareIslands(ranges, 0, islandCount, shares, peMin(1, islandCount));
+    }
+    else if (islandCount > 0)
+    {
+        // The island that takes longest sets the length of the phase: this thread solves it
+        // while the workers share the others, so that its bodies stay in this thread's cache
+        // for the serial parts of the step. Where the others are few, this thread solves all.
+        int64_t rest = 0;
+        for (int32 r = 0; r < islandCount; ++r)
         {
-            peSolveIslandShares(0, shareCount, &task);
+            rest += r == largest ? 0 : peIslandWork(ranges[r]);
+        }
+        if (rest < m_parallelThreshold)
+        {
+            shareCount = peShareIslands(ranges, 0, islandCount, shares, 1);
         }
         else
         {
-            peRunTask(tasks, peSolveIslandShares, shareCount, 1, &task);
+            int32 before = int32(int64_t(4 * workers) * largest / islandCount);
+            shareCount = peShareIslands(ranges, largest, largest + 1, shares, 1);
+            shareCount += peShareIslands(ranges, 0, largest, shares + shareCount, before);
+            shareCount += peShareIslands(ranges, largest + 1, islandCount, shares + shareCount,
+                                         4 * workers - before);
         }
+    }
+    ReserveIslandArenas(shareCount);
+    task.shares = shares;
+    task.arenas = m_islandArenas;
+    if (colours || shareCount == 1)
+    {
+        peSolveIslandShares(0, shareCount, &task);
+    }
+    else if (shareCount > 1)
+    {
+        peIslandTask others = task;
+        others.shares = shares + 1;
+        others.arenas = m_islandArenas + 1;
+        void* handle = tasks->EnqueueRange(peSolveIslandShares, shareCount - 1, 1, &others);
+        peSolveIslandShares(0, 1, &task);
+        tasks->Wait(handle);
     }
 
     for (int32 s = 0; s < shareCount; ++s)
@@ -303,11 +400,20 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
         m_profile.solvePosition += shares[s].profile.solvePosition;
     }
 
-    // Serially, each island wakes its static bodies as it is built and, coming to rest,
-    // puts them to sleep with its own bodies: a static body ends as its last island left it.
+    // Serially, each island is reported before it comes to rest; it wakes its static bodies
+    // as it is built and, coming to rest, puts them to sleep with its own bodies: a static
+    // body ends as its last island left it.
     for (int32 r = 0; r < islandCount; ++r)
     {
         const peIslandRange& range = ranges[r];
+        if (reports)
+        {
+            const peImpulseReport* report = impulses + range.contactStart;
+            for (int32 i = 0; i < reportCounts[r]; ++i)
+            {
+                listener->PostSolve(report[i].contact, &report[i].impulse);
+            }
+        }
         bool rest = sleeps[r] != 0;
         for (int32 i = 0; i < range.staticCount; ++i)
         {
@@ -323,6 +429,11 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
     }
 
     allocator->Free(shares);
+    if (reports)
+    {
+        allocator->Free(reportCounts);
+        allocator->Free(impulses);
+    }
     allocator->Free(sleeps);
     allocator->Free(staticTable);
     allocator->Free(joints);
