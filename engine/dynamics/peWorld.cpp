@@ -504,9 +504,12 @@ void peWorld::Solve(const peTimeStep& step)
     peContactListener* listener = m_contactManager.m_contactListener;
     bool reports = listener != nullptr && listener != &pe_defaultListener;
     bool inTurn = reports && listener->PostSolveChangesWorld();
-    if (tasks != nullptr && !inTurn && m_bodyCount >= m_parallelThreshold)
+    // The soft-step solver solves the islands together, on one thread or several.
+    bool together = m_solverSettings.kind == peSolverKind::softStep;
+    bool large = m_bodyCount >= m_parallelThreshold;
+    if (!inTurn && (together || (tasks != nullptr && large)))
     {
-        SolveIslandsInParallel(step, tasks);
+        SolveIslandsInParallel(step, large ? tasks : nullptr);
         return;
     }
 

@@ -311,7 +311,8 @@ private:
     /// Builds the islands of awake bodies and solves each.
     void Solve(const peTimeStep& step);
     /// Solve for worlds of several islands on several workers: builds every island first,
-    /// solves them at once and then puts them to sleep in the serial order.
+    /// solves them at once and then puts them to sleep in the serial order. The soft-step
+    /// solver takes this way on one worker too (tasks null), solving the islands as one.
     void SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks);
     /// Whether an island grows from body: awake, active, not static and in no island yet.
     static bool IsIslandSeed(const peBody* body);

@@ -59,7 +59,7 @@ struct peIslandTask
     peJoint** joints;
     peBody** staticTable; ///< every static body of the world, by its slot
     int32 staticSlots;
-    uint8* sleeps;        ///< per island: it came to rest
+    uint8* sleeps; ///< per island: it came to rest
     peStackAllocator* arenas;
     peTimeStep step;
     peVec2 gravity;
@@ -68,6 +68,8 @@ struct peIslandTask
     /// Where the soft-step solver runs its colours: null while the islands themselves run
     /// side by side, as tasks do not nest.
     peTaskSystem* colourTasks;
+    /// The soft-step solver takes each share's islands in one solve.
+    bool together;
     /// Null without a listener of the program's; else per contact slot (contactStart of its
     /// island on) the reports, delivered after the solve.
     peImpulseReport* reports;
@@ -108,12 +110,90 @@ template <typename T> T* peTake(peStackAllocator* allocator, int32 count)
     return static_cast<T*>(allocator->Allocate(count * int32(sizeof(T))));
 }
 
+// The soft-step solver takes a run of islands, [first, end), in one solve: islands share no
+// moving body, so each ends as it would alone, while the colours and lanes fill with the
+// contacts of many small islands and the per-solve work is paid once. Sleep then goes island
+// by island, and the reports keep the islands' order.
+void peSolveTogether(const peIslandTask& task, int32 first, int32 end, peStackAllocator* allocator,
+                     peProfile* profile)
+{
+    if (first == end)
+    {
+        return;
+    }
+    const peIslandRange& head = task.ranges[first];
+    const peIslandRange& tail = task.ranges[end - 1];
+    int32 bodyCount = tail.bodyStart + tail.bodyCount - head.bodyStart;
+    int32 contactCount = tail.contactStart + tail.contactCount - head.contactStart;
+    int32 jointCount = tail.jointStart + tail.jointCount - head.jointStart;
+    int32 staticCount = tail.staticStart + tail.staticCount - head.staticStart;
+
+    peReportRecorder recorder;
+    if (task.reports != nullptr)
+    {
+        recorder.Begin(task.reports + head.contactStart, contactCount);
+    }
+    peIsland island(task.staticSlots + bodyCount, contactCount, jointCount, allocator,
+                    task.reports != nullptr ? &recorder : nullptr);
+    island.ShareStaticBodies(task.staticSlots);
+    if (task.staticSlots > 0)
+    {
+        memcpy(island.m_bodies, task.staticTable, size_t(task.staticSlots) * sizeof(peBody*));
+    }
+    for (int32 i = 0; i < bodyCount; ++i)
+    {
+        island.Add(task.bodies[head.bodyStart + i]);
+    }
+    for (int32 i = 0; i < staticCount; ++i)
+    {
+        island.ReadStaticBody(task.statics[head.staticStart + i]);
+    }
+    for (int32 i = 0; i < contactCount; ++i)
+    {
+        island.Add(task.contacts[head.contactStart + i]);
+    }
+    for (int32 i = 0; i < jointCount; ++i)
+    {
+        island.Add(task.joints[head.jointStart + i]);
+    }
+
+    uint8* jointsSolved = peTake<uint8>(allocator, peMax(jointCount, 1));
+    peSoftStep(&island, task.solver, task.step, task.gravity, false, profile, task.colourTasks,
+               jointsSolved);
+    for (int32 r = first; r < end; ++r)
+    {
+        const peIslandRange& range = task.ranges[r];
+        bool solved = true;
+        for (int32 j = range.jointStart; j < range.jointStart + range.jointCount; ++j)
+        {
+            solved = solved && jointsSolved[j - head.jointStart] != 0;
+        }
+        int32 firstBody = task.staticSlots + range.bodyStart - head.bodyStart;
+        task.sleeps[r] = task.allowSleep && island.UpdateSleepTimes(task.step.dt, solved, firstBody,
+                                                                    firstBody + range.bodyCount);
+        if (task.reports != nullptr)
+        {
+            // Every contact of the solve is reported, island after island.
+            task.reportCounts[r] = range.contactCount;
+        }
+    }
+    peAssert(task.reports == nullptr || recorder.GetCount() == contactCount,
+             "the soft-step solver reported other contacts than it solved");
+    allocator->Free(jointsSolved);
+}
+
 void peSolveIslandShares(int32 startIndex, int32 endIndex, void* context)
 {
     const peIslandTask* task = static_cast<const peIslandTask*>(context);
     for (int32 s = startIndex; s < endIndex; ++s)
     {
         peIslandShare* share = task->shares + s;
+        if (task->together)
+        {
+            peSolveTogether(*task, share->firstIsland, share->endIsland, task->arenas + s,
+                            &share->profile);
+            continue;
+        }
         peReportRecorder recorder;
         peIsland island(task->staticSlots + share->maxBodies, share->maxContacts, share->maxJoints,
                         task->arenas + s, task->reports != nullptr ? &recorder : nullptr);
@@ -146,16 +226,7 @@ void peSolveIslandShares(int32 startIndex, int32 endIndex, void* context)
 
             recorder.Begin(task->reports + range.contactStart, range.contactCount);
             peProfile profile = peProfile();
-            if (task->solver.kind == peSolverKind::softStep)
-            {
-                task->sleeps[r] = peSoftStep(&island, task->solver, task->step, task->gravity,
-                                             task->allowSleep, &profile, task->colourTasks);
-            }
-            else
-            {
-                task->sleeps[r] =
-                    island.Solve(&profile, task->step, task->gravity, task->allowSleep);
-            }
+            task->sleeps[r] = island.Solve(&profile, task->step, task->gravity, task->allowSleep);
             if (task->reports != nullptr)
             {
                 task->reportCounts[r] = recorder.GetCount();
@@ -228,7 +299,8 @@ void peWorld::ReserveIslandArenas(int32 count)
     {
         return;
     }
-    m_islandArenas = static_cast<peStackAllocator*>(peAlloc(count * int32(sizeof(peStackAllocator))));
+    m_islandArenas =
+        static_cast<peStackAllocator*>(peAlloc(count * int32(sizeof(peStackAllocator))));
     for (int32 i = 0; i < count; ++i)
     {
         new (m_islandArenas + i) peStackAllocator();
@@ -256,10 +328,13 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
     // here whose PostSolve changes nothing).
     peContactListener* listener = m_contactManager.m_contactListener;
     bool reports = listener != nullptr && listener != &pe_defaultListener;
-    peImpulseReport* impulses = reports ? peTake<peImpulseReport>(allocator, contactCount) : nullptr;
+    peImpulseReport* impulses =
+        reports ? peTake<peImpulseReport>(allocator, contactCount) : nullptr;
     int32* reportCounts = reports ? peTake<int32>(allocator, m_bodyCount) : nullptr;
 
-    // The islands, built in the serial order.
+    // The islands, built in the serial order; timed as a whole, as a world of many small
+    // islands would spend much of the time reading the clock.
+    peTimer buildTimer;
     int32 islandCount = 0;
     peIslandRange next = {0, 0, 0, 0, 0, 0, 0, 0};
     for (peBody* seed = m_bodyList; seed != nullptr; seed = seed->m_next)
@@ -269,9 +344,7 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
             continue;
         }
 
-        peTimer buildTimer;
         BuildIsland(seed, &island, stack, stackSize);
-        m_profile.buildIslands += buildTimer.GetMilliseconds();
 
         peIslandRange range = next;
         for (int32 i = 0; i < island.m_bodyCount; ++i)
@@ -290,7 +363,8 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
         memcpy(contacts + range.contactStart, island.m_contacts,
                size_t(island.m_contactCount) * sizeof(peContact*));
         range.jointCount = island.m_jointCount;
-        memcpy(joints + range.jointStart, island.m_joints, size_t(island.m_jointCount) * sizeof(peJoint*));
+        memcpy(joints + range.jointStart, island.m_joints,
+               size_t(island.m_jointCount) * sizeof(peJoint*));
         ReleaseIsland(island);
 
         ranges[islandCount++] = range;
@@ -299,6 +373,7 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
         next.contactStart = range.contactStart + range.contactCount;
         next.jointStart = range.jointStart + range.jointCount;
     }
+    m_profile.buildIslands += buildTimer.GetMilliseconds();
 
     // Every island numbers the static bodies alike, so none of them is written to.
     int32 staticSlots = 0;
@@ -312,7 +387,8 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
     }
 
     // One island holding most bodies gains nothing from islands side by side; the soft-step
-    // solver then solves the islands in turn and runs each one's colours on the workers.
+    // solver then solves the islands together and runs the colours on the workers, as it
+    // does on one worker (tasks null).
     int32 largestIsland = 0;
     int32 islandBodies = 0;
     int32 largest = 0;
@@ -325,8 +401,8 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
         largestIsland = peMax(largestIsland, ranges[r].bodyCount);
         islandBodies += ranges[r].bodyCount;
     }
-    bool colours =
-        m_solverSettings.kind == peSolverKind::softStep && 2 * largestIsland > islandBodies;
+    bool together = m_solverSettings.kind == peSolverKind::softStep;
+    bool colours = together && (tasks == nullptr || 2 * largestIsland > islandBodies);
 
     peIslandTask task;
     task.ranges = ranges;
@@ -342,10 +418,11 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
     task.allowSleep = m_allowSleep;
     task.solver = m_solverSettings;
     task.colourTasks = colours ? tasks : nullptr;
+    task.together = together;
     task.reports = impulses;
     task.reportCounts = reportCounts;
 
-    int32 workers = tasks->GetWorkerCount();
+    int32 workers = tasks != nullptr ? tasks->GetWorkerCount() : 1;
     int32 shareCount = 0;
     // The largest island, and at most 4 * workers runs on either side of it.
     peIslandShare* shares = peTake<peIslandShare>(allocator, 8 * workers + 1);
