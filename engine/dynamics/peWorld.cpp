@@ -50,10 +50,13 @@ peWorld::peWorld(const peVec2& gravity) : m_parallelChoice(e_parallelPhaseCount)
     m_islandArenas = nullptr;
     m_islandArenaCount = 0;
     m_contactsSolvedHere = 0;
+
+    AddToLiveWorlds();
 }
 
 peWorld::~peWorld()
 {
+    RemoveFromLiveWorlds();
     ReserveIslandArenas(0);
     if (m_threadPool != nullptr)
     {
