@@ -11,7 +11,9 @@ namespace
 {
 
 constexpr char s_magic[8] = {'P', 'E', 'S', 'E', 'S', 'S', 'I', 'O'};
-constexpr uint32 s_version = 1;
+// Version 2 added the solver choice and its sub-steps to the settings; version 1 is still read
+// (its sessions ran on the default solver).
+constexpr uint32 s_version = 2;
 // Far more than any session: a bound for counts read from a file before anything is sized.
 constexpr uint32 s_maxEvents = 1u << 26;
 constexpr uint32 s_maxBytes = 1u << 30;
@@ -29,9 +31,11 @@ void PutSettings(Writer& w, const SessionSettings& s)
     w.I32(s.subStepping);
     w.I32(s.paused);
     w.I32(s.stepOnce);
+    w.I32(s.solver);
+    w.I32(s.subSteps);
 }
 
-SessionSettings GetSettings(Reader& r)
+SessionSettings GetSettings(Reader& r, uint32 version)
 {
     SessionSettings s;
     s.stepHertz = r.F32();
@@ -42,6 +46,11 @@ SessionSettings GetSettings(Reader& r)
     s.subStepping = r.I32();
     s.paused = r.I32();
     s.stepOnce = r.I32();
+    if (version >= 2)
+    {
+        s.solver = r.I32();
+        s.subSteps = r.I32();
+    }
     return s;
 }
 
@@ -58,6 +67,8 @@ SessionSettings SessionSettings::From(const Settings& settings)
     s.subStepping = settings.subStepping;
     s.paused = settings.paused;
     s.stepOnce = settings.stepOnce;
+    s.solver = settings.solver;
+    s.subSteps = settings.subSteps;
     return s;
 }
 
@@ -71,6 +82,8 @@ void SessionSettings::ApplyTo(Settings* settings) const
     settings->subStepping = subStepping;
     settings->paused = paused;
     settings->stepOnce = stepOnce;
+    settings->solver = solver;
+    settings->subSteps = subSteps;
 }
 
 bool SessionSettings::operator==(const SessionSettings& o) const
@@ -79,7 +92,8 @@ bool SessionSettings::operator==(const SessionSettings& o) const
     return memcmp(&stepHertz, &o.stepHertz, sizeof(float32)) == 0 &&
            velocityIters == o.velocityIters && positionIters == o.positionIters &&
            warmStarting == o.warmStarting && timeOfImpact == o.timeOfImpact &&
-           subStepping == o.subStepping && paused == o.paused && stepOnce == o.stepOnce;
+           subStepping == o.subStepping && paused == o.paused && stepOnce == o.stepOnce &&
+           solver == o.solver && subSteps == o.subSteps;
 }
 
 void SessionRecording::Encode(std::vector<uint8>* bytes) const
@@ -136,7 +150,8 @@ bool SessionRecording::Decode(const uint8* data, size_t size, std::string* messa
         return fail("not a session recording");
     }
     Reader r(data + sizeof(s_magic), size - sizeof(s_magic));
-    if (r.U32() != s_version)
+    uint32 version = r.U32();
+    if (version != s_version && version != 1)
     {
         return fail("a session recording of another version");
     }
@@ -179,7 +194,7 @@ bool SessionRecording::Decode(const uint8* data, size_t size, std::string* messa
         e.kind = SessionInput(kind);
         if (e.kind == SessionInput::settings)
         {
-            e.settings = GetSettings(r);
+            e.settings = GetSettings(r, version);
         }
         else if (e.kind == SessionInput::keyDown || e.kind == SessionInput::keyUp)
         {

@@ -38,6 +38,8 @@ struct SessionSettings
     int32 subStepping = 0;
     int32 paused = 0;
     int32 stepOnce = 0;
+    int32 solver = 0;   ///< Settings::solver
+    int32 subSteps = 4; ///< Settings::subSteps
 
     static SessionSettings From(const Settings& settings);
     void ApplyTo(Settings* settings) const;

@@ -3,6 +3,7 @@
 // settings from its HTML controls, and reads and writes JSON world documents.
 
 #include "app/framework/HeadlessShellHost.h"
+#include "app/framework/SessionRecording.h"
 #include "app/framework/HelpOverlay.h"
 #include "app/framework/Settings.h"
 #include "app/framework/Shell.h"
@@ -155,6 +156,34 @@ void BuildEntries()
     s_entries.push_back(SceneEntry{s_documentTitle.c_str(), DocumentScene::Create});
     s_entries.push_back(SceneEntry{nullptr, nullptr});
 }
+// A fresh scene of row index run for steps frames with default settings, headless and apart
+// from the page's shell, exactly as pendra-run runs it; then done is given its world.
+template <typename Done> bool RunSceneApart(int index, int steps, Done done)
+{
+    if (index < 0 || index >= CountTestEntries())
+    {
+        return false;
+    }
+    Test::SetRendererFactory(nullptr);
+    {
+        HeadlessShellHost host;
+        Shell shell(g_testEntries + index, &host);
+        HeadlessDebugDraw* renderer =
+            static_cast<HeadlessDebugDraw*>(shell.GetTest()->GetRenderer());
+        for (int32 frame = 0; frame < steps; ++frame)
+        {
+            renderer->BeginFrame();
+            shell.StepFrame();
+        }
+        done(shell.GetTest()->GetWorld());
+    }
+    Test::SetRendererFactory(s_shell != nullptr ? WebDebugDraw::Create : nullptr);
+    return true;
+}
+
+// The bytes web_run_snapshot saved last.
+std::vector<uint8> s_snapshot;
+
 } // namespace
 
 extern "C" {
@@ -437,30 +466,30 @@ EMSCRIPTEN_KEEPALIVE const char* web_checksum()
     return Hex(world != nullptr ? WorldChecksum(world) : 0);
 }
 
-/// A fresh scene of row index run for steps frames with default settings, headless and apart
-/// from the page's shell, exactly as pendra-run runs it; its world's checksum.
+/// The checksum of scene index after steps frames run apart (RunSceneApart).
 EMSCRIPTEN_KEEPALIVE const char* web_run_checksum(int index, int steps)
 {
-    if (index < 0 || index >= CountTestEntries())
+    uint64_t checksum = 0;
+    if (!RunSceneApart(index, steps, [&](peWorld* world) { checksum = WorldChecksum(world); }))
     {
         return "";
     }
-    Test::SetRendererFactory(nullptr);
-    uint64_t checksum = 0;
-    {
-        HeadlessShellHost host;
-        Shell shell(g_testEntries + index, &host);
-        HeadlessDebugDraw* renderer =
-            static_cast<HeadlessDebugDraw*>(shell.GetTest()->GetRenderer());
-        for (int32 frame = 0; frame < steps; ++frame)
-        {
-            renderer->BeginFrame();
-            shell.StepFrame();
-        }
-        checksum = WorldChecksum(shell.GetTest()->GetWorld());
-    }
-    Test::SetRendererFactory(s_shell != nullptr ? WebDebugDraw::Create : nullptr);
     return Hex(checksum);
+}
+
+/// Saves the snapshot of scene index after steps frames run apart (RunSceneApart), as
+/// pendra-run --snapshot-out does; its size in bytes (0 for no such scene), the bytes at
+/// web_snapshot_data.
+EMSCRIPTEN_KEEPALIVE int web_run_snapshot(int index, int steps)
+{
+    s_snapshot.clear();
+    RunSceneApart(index, steps, [](peWorld* world) { peSaveSnapshot(world, &s_snapshot); });
+    return int(s_snapshot.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8* web_snapshot_data()
+{
+    return s_snapshot.data();
 }
 
 /// A snapshot of size bytes (from peSaveSnapshot or pendra-run --snapshot-out, on any build)
@@ -480,6 +509,21 @@ EMSCRIPTEN_KEEPALIVE const char* web_snapshot_checksum(const uint8* data, int si
         world.Step(1.0f / 60.0f, 8, 3);
     }
     return Hex(WorldChecksum(&world));
+}
+
+/// Replays a session recording of size bytes (the testbed's F7, pendra-run --record) in the
+/// page's shell from its first frame; the screen then says whether it reached the recorded
+/// bits. Returns false when it cannot; web_result then says why.
+EMSCRIPTEN_KEEPALIVE int web_replay_recording(const uint8* data, int size)
+{
+    s_result.clear();
+    SessionRecording recording;
+    if (s_shell == nullptr || size < 0 || !recording.Decode(data, size_t(size), &s_result) ||
+        !s_shell->StartReplay(recording, &s_result))
+    {
+        return 0;
+    }
+    return 1;
 }
 
 /// Reads a JSON world document of length bytes and runs it in place of the current scene.

@@ -1,6 +1,8 @@
 // The large worlds (docs/performance.md) through the pendra package in Node, beside the same
-// worlds in matter-js, paired in one run: for each world the two engines alternate, A B A B,
-// fresh worlds every round, and the time of the steps alone is taken (not the building).
+// worlds in matter-js, paired in one run: for each world Pendra with each of its two solvers
+// and matter-js take turns (the order rotates every round), fresh worlds every time, and the
+// time of the steps alone is taken (not the building). matter-js runs as a developer gets it
+// (its defaults); nothing it runs depends on how Pendra fares.
 // Then the standing 100-row pyramid stepped by a JavaScript loop of world.step calls against
 // the same steps looped inside the module (world.stepMany), A B A B, ending on one checksum.
 //   node run.mjs [--rounds N] [--scale F]   (F < 1 runs that fraction of each world's steps)
@@ -14,7 +16,7 @@ const packageDir = resolve(process.env.PENDRA_JS_PACKAGE || join(here, '../../bu
 const pendra = await import(pathToFileURL(join(packageDir, 'dist/pendra.mjs')).href);
 await pendra.init();
 
-const options = { rounds: 2, scale: 1 };
+const options = { rounds: 3, scale: 1 };
 for (let i = 2; i < process.argv.length; i += 2) {
   const [name, value] = [process.argv[i], Number(process.argv[i + 1])];
   if (name === '--rounds' && Number.isInteger(value) && value > 0) options.rounds = value;
@@ -27,10 +29,14 @@ const dt = 1 / 60;
 const { Shapes } = pendra;
 
 // Each world as the C++ benchmarks build it (app/framework/LargeWorlds.cpp): gravity (0, −10),
-// friction 0.2, restitution 0, 60 Hz, 8 velocity and 3 position iterations, sleeping off.
+// friction 0.2, restitution 0, 60 Hz, 8 velocity and 3 position iterations, sleeping off; the
+// solver is the one being measured (the builders below make the world while it is set).
+const solvers = ['sequential-impulse', 'soft-step'];
+let solver = solvers[0];
 function pendraWorld() {
   const world = new pendra.World({ x: 0, y: -10 });
   world.setAllowSleeping(false);
+  world.setSolver(solver);
   return world;
 }
 
@@ -177,7 +183,8 @@ const worlds = [
     feedPendra: feedPendraTumbler, feedMatter: feedMatterTumbler },
 ];
 
-function runPendra(entry, steps) {
+function runPendra(entry, steps, kind) {
+  solver = kind;
   const world = entry.pendra();
   const start = performance.now();
   for (let i = 0; i < steps; i++) {
@@ -205,51 +212,61 @@ function runMatter(entry, steps) {
 
 const mean = (values) => values.reduce((a, b) => a + b, 0) / values.length;
 const fixed = (v, d = 2) => v.toFixed(d);
+const target = 0.25;
 
 console.log(`pendra ${pendra.version} (WebAssembly, Node ${process.version}) beside matter-js ${Matter.version}; ` +
-  `${options.rounds} rounds, A B A B, steps × ${options.scale}`);
+  `${options.rounds} rounds, the three runs of a world taking turns, steps × ${options.scale}`);
 console.log('');
-console.log('| world | steps | pendra ms/step | matter-js ms/step | pendra / matter-js | top at end: pendra, matter-js (m) | escaped: pendra, matter-js |');
-console.log('| --- | --- | --- | --- | --- | --- | --- |');
+console.log(`| world | steps | Pendra solver | Pendra ms/step | matter-js ms/step | Pendra / matter-js | at most ${target} | top at end: Pendra, matter-js (m) | escaped: Pendra, matter-js |`);
+console.log('| --- | ---: | --- | ---: | ---: | ---: | --- | --- | --- |');
 for (const entry of worlds) {
   const steps = Math.max(1, Math.round(entry.steps * options.scale));
-  const p = [];
-  const m = [];
+  const runs = [...solvers.map((kind) => () => runPendra(entry, steps, kind)), () => runMatter(entry, steps)];
+  const results = runs.map(() => []);
   for (let round = 0; round < options.rounds; round++) {
-    p.push(runPendra(entry, steps));
-    m.push(runMatter(entry, steps));
+    for (let k = 0; k < runs.length; k++) {
+      const i = (k + round) % runs.length;
+      results[i].push(runs[i]());
+    }
   }
-  const pm = mean(p.map((r) => r.ms));
-  const mm = mean(m.map((r) => r.ms));
-  const ratios = p.map((r, i) => r.ms / m[i].ms);
-  console.log(`| ${entry.name} | ${steps} | ${fixed(pm)} | ${fixed(mm)} | ${fixed(mean(ratios), 3)} (rounds: ${ratios.map((r) => fixed(r, 3)).join(', ')}) | ` +
-    `${fixed(p[0].top)}, ${fixed(m[0].top)} | ${p[0].escaped}, ${m[0].escaped} |`);
+  const m = results[solvers.length];
+  solvers.forEach((kind, s) => {
+    const p = results[s];
+    const ratios = p.map((r, i) => r.ms / m[i].ms);
+    const ratio = mean(ratios);
+    console.log(`| ${entry.name} | ${steps} | ${kind} | ${fixed(mean(p.map((r) => r.ms)))} | ${fixed(mean(m.map((r) => r.ms)))} | ` +
+      `${fixed(ratio, 3)} (rounds: ${ratios.map((r) => fixed(r, 3)).join(', ')}) | ${ratio <= target ? 'yes' : 'no'} | ` +
+      `${fixed(p[0].top)}, ${fixed(m[0].top)} | ${p[0].escaped}, ${m[0].escaped} |`);
+  });
 }
 
 // The binding's share: the same pyramid, JavaScript calling step 500 times, or the module
-// looping 500 steps itself.
+// looping 500 steps itself, with each solver.
 console.log('');
+console.log('| standing pyramid 100 | Pendra solver | steps | JavaScript loop of step() ms/step | loop inside the module ms/step | ratio |');
+console.log('| --- | --- | ---: | ---: | ---: | ---: |');
 const steps = Math.max(1, Math.round(500 * options.scale));
-const loop = [];
-const inModule = [];
-let checksums = new Set();
-for (let round = 0; round < options.rounds; round++) {
-  let world = pendraPyramid(100);
-  let start = performance.now();
-  for (let i = 0; i < steps; i++) world.step(dt, 8, 3);
-  loop.push((performance.now() - start) / steps);
-  checksums.add(world.checksum());
-  world.destroy();
-  world = pendraPyramid(100);
-  start = performance.now();
-  world.stepMany(dt, 8, 3, steps);
-  inModule.push((performance.now() - start) / steps);
-  checksums.add(world.checksum());
-  world.destroy();
+for (const kind of solvers) {
+  solver = kind;
+  const loop = [];
+  const inModule = [];
+  const checksums = new Set();
+  for (let round = 0; round < options.rounds; round++) {
+    let world = pendraPyramid(100);
+    let start = performance.now();
+    for (let i = 0; i < steps; i++) world.step(dt, 8, 3);
+    loop.push((performance.now() - start) / steps);
+    checksums.add(world.checksum());
+    world.destroy();
+    world = pendraPyramid(100);
+    start = performance.now();
+    world.stepMany(dt, 8, 3, steps);
+    inModule.push((performance.now() - start) / steps);
+    checksums.add(world.checksum());
+    world.destroy();
+  }
+  const ratios = loop.map((ms, i) => ms / inModule[i]);
+  console.log(`| ${checksums.size === 1 ? 'same checksum' : 'CHECKSUMS DIFFER'} | ${kind} | ${steps} | ${fixed(mean(loop))} | ${fixed(mean(inModule))} | ` +
+    `${fixed(mean(ratios), 3)} (rounds: ${ratios.map((r) => fixed(r, 3)).join(', ')}) |`);
+  if (checksums.size !== 1) process.exitCode = 1;
 }
-const ratios = loop.map((ms, i) => ms / inModule[i]);
-console.log('| standing pyramid 100 | steps | JavaScript loop of step() ms/step | loop inside the module ms/step | ratio |');
-console.log('| --- | --- | --- | --- | --- |');
-console.log(`| ${checksums.size === 1 ? 'same checksum' : 'CHECKSUMS DIFFER'} | ${steps} | ${fixed(mean(loop))} | ${fixed(mean(inModule))} | ` +
-  `${fixed(mean(ratios), 3)} (rounds: ${ratios.map((r) => fixed(r, 3)).join(', ')}) |`);
-if (checksums.size !== 1) process.exitCode = 1;

@@ -172,16 +172,16 @@ TEST_P(LargeWorldSoftStepGolden, StateAfterSteps_MatchesItsGoldenChecksum)
 }
 
 const GoldenCase softStepGoldenCases[] = {
-    {"standing pyramid 20", false, 300, "379afff2a234578d"},
-    {"standing pyramid 20", true, 300, "379afff2a234578d"},
-    {"standing pyramid 100", false, 30, "ecb103774be2da3d"},
-    {"standing pyramid 160", true, 10, "1ebb8eb5d3c51344"},
-    {"100 pyramids of 10", false, 30, "aed973ad8a5640ee"},
-    {"100 pyramids of 10", true, 200, "b3891d055896de2c"},
-    {"gapped pyramid 100", false, 60, "5a5acb784569affd"},
-    {"rain", false, 200, "1e33d6ebfec3a53f"},
-    {"rain", true, 400, "335d9861ed14b970"},
-    {"tumbler", false, 300, "f8c88961cc119ae6"},
+    {"standing pyramid 20", false, 300, "040eb57908e74752"},
+    {"standing pyramid 20", true, 300, "cec7f26dce0fcfb7"},
+    {"standing pyramid 100", false, 30, "fc430ad4b376a12c"},
+    {"standing pyramid 160", true, 10, "f9c344b92de798bd"},
+    {"100 pyramids of 10", false, 30, "36a57fba6d33f1b1"},
+    {"100 pyramids of 10", true, 200, "f0c8b5226f767c6f"},
+    {"gapped pyramid 100", false, 60, "204365dbb20a4ac8"},
+    {"rain", false, 200, "8f144b35357c460f"},
+    {"rain", true, 400, "610a1b480a2175f0"},
+    {"tumbler", false, 300, "d41cedda6b400e2e"},
 };
 
 std::vector<SoftStepGoldenCase> SoftStepGoldenCases()

@@ -62,7 +62,7 @@ void PixelOf(Shell& shell, const peVec2& p, int32* x, int32* y)
 }
 
 // Input through the shell as a person would give it: keys, a bomb, a drag of the newest
-// dynamic body, a panel change.
+// dynamic body, panel changes.
 void Play(Shell& shell, int32 frames, const char* keys)
 {
     for (int32 frame = 0; frame < frames; ++frame)
@@ -100,6 +100,13 @@ void Play(Shell& shell, int32 frames, const char* keys)
         if (frame == 35)
         {
             shell.GetSettings().subStepping = 1;
+        }
+        // The other solver from the panel: a replay on a shell set to the default one must
+        // switch as the recording did.
+        if (frame == 40)
+        {
+            shell.GetSettings().solver = 1;
+            shell.GetSettings().subSteps = 3;
         }
         shell.StepFrame();
         shell.EndFrame();
@@ -217,6 +224,35 @@ TEST(SessionRecording, DamagedFiles_AreRefusedWithAReason)
     longer.push_back(0);
     EXPECT_FALSE(read.Decode(longer.data(), longer.size(), &message));
     EXPECT_NE(message.find("after its end"), std::string::npos) << message;
+}
+
+// Version 1 recordings, made before the solver could be chosen, still replay: on the default
+// solver.
+TEST(SessionRecording, Version1_IsReadWithTheDefaultSolver)
+{
+    SessionRecording recording;
+    recording.scene = "Pyramid";
+    recording.frames = 3;
+    SessionEvent event;
+    event.kind = SessionInput::settings;
+    event.settings.velocityIters = 5;
+    event.settings.solver = 1;
+    event.settings.subSteps = 9;
+    recording.events.push_back(event);
+    std::vector<uint8> bytes;
+    recording.Encode(&bytes);
+    // Version 1 is the same without the last event's solver and sub-steps.
+    bytes.resize(bytes.size() - 8);
+    uint32 version = 1;
+    memcpy(bytes.data() + 8, &version, sizeof(version));
+
+    SessionRecording read;
+    std::string message;
+    ASSERT_TRUE(read.Decode(bytes.data(), bytes.size(), &message)) << message;
+    ASSERT_EQ(read.events.size(), 1u);
+    EXPECT_EQ(read.events[0].settings.velocityIters, 5);
+    EXPECT_EQ(read.events[0].settings.solver, 0);
+    EXPECT_EQ(read.events[0].settings.subSteps, 4);
 }
 
 TEST(SessionRecording, UnknownSceneOrBadSnapshot_LeavesTheShellAsItWas)

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -89,18 +90,26 @@ void Input(::Test& scene, Settings& settings, int32 frame)
 
 // Checkpoints: right after the second bomb destroyed the first (before any step), during the
 // drag, and late, when stacks sleep and sub-stepping is on (when this was written, 8 scenes had
-// sleeping bodies at frame 150 and most had a drag at frame 60).
-const int32 checkpoints[] = {20, 60, 150};
+// sleeping bodies at frame 150 and most had a drag at frame 60). The soft-step solver's run
+// stops after the drag's checkpoint, which keeps the table's cost near one solver's.
+struct SolverRun
+{
+    int32 solver;          ///< Settings::solver
+    int32 checkpoints[3];  ///< frames; -1 for none
+};
+const SolverRun defaultSolverRun = {0, {20, 60, 150}};
+const SolverRun softStepRun = {1, {20, 60, -1}};
 const int32 detourSteps = 20;
 const int32 tailFrames = 10;
 
 // The uninterrupted run: the scene's world after every frame of the script.
-std::vector<uint8> RunUninterrupted(int32 index, int32 lastFrame)
+std::vector<uint8> RunUninterrupted(int32 index, int32 lastFrame, int32 solver)
 {
     // Scenes draw layouts and launches from rand: each run starts from the same seed.
     SeedRandom(7);
     std::unique_ptr<::Test> scene(g_testEntries[index].factory());
     Settings settings;
+    settings.solver = solver;
     for (int32 frame = 0; frame <= lastFrame; ++frame)
     {
         Input(*scene, settings, frame);
@@ -109,20 +118,23 @@ std::vector<uint8> RunUninterrupted(int32 index, int32 lastFrame)
     return Save(scene->GetWorld());
 }
 
-void CheckScene(int32 index)
+void CheckScene(int32 index, const SolverRun& run)
 {
     const char* title = g_testEntries[index].title;
-    const int32 lastFrame = checkpoints[2] + tailFrames;
-    std::vector<uint8> reference = RunUninterrupted(index, lastFrame);
+    const int32* checkpoints = run.checkpoints;
+    const int32 count = checkpoints[2] >= 0 ? 3 : 2;
+    const int32 lastFrame = checkpoints[count - 1] + tailFrames;
+    std::vector<uint8> reference = RunUninterrupted(index, lastFrame, run.solver);
 
     SeedRandom(7);
     std::unique_ptr<::Test> scene(g_testEntries[index].factory());
     Settings settings;
+    settings.solver = run.solver;
     int32 next = 0;
     for (int32 frame = 0; frame <= lastFrame; ++frame)
     {
         Input(*scene, settings, frame);
-        if (next < 3 && frame == checkpoints[next])
+        if (next < count && frame == checkpoints[next])
         {
             peWorld* world = scene->GetWorld();
             std::vector<uint8> snapshot = Save(world);
@@ -161,9 +173,15 @@ void CheckScene(int32 index)
         RunFrame(*scene, settings);
     }
 
-    // The scene rolled back three times ends where the uninterrupted one does.
+    // The scene rolled back at each checkpoint ends where the uninterrupted one does.
     EXPECT_TRUE(SameStateWhateverTheStamps(Save(scene->GetWorld()), reference))
-        << title << ": rolled back three times, its state differs from the uninterrupted run's";
+        << title << ": rolled back " << count << " times, its state differs from the uninterrupted run's";
+    // Two scenes only test collision queries and never step their world.
+    if (strcmp(title, "PolyCollision") != 0 && strcmp(title, "Dynamic Tree") != 0)
+    {
+        EXPECT_EQ(scene->GetWorld()->GetSolver() == peSolverKind::softStep, run.solver == 1)
+            << title << ": the run did not use the solver it names";
+    }
 }
 
 class SnapshotScene : public ::testing::TestWithParam<int32>
@@ -172,7 +190,12 @@ class SnapshotScene : public ::testing::TestWithParam<int32>
 
 TEST_P(SnapshotScene, ContinuesBitForBitAfterRestoreAndRollback)
 {
-    CheckScene(GetParam());
+    CheckScene(GetParam(), defaultSolverRun);
+}
+
+TEST_P(SnapshotScene, SoftStepSolver_ContinuesBitForBitAfterRestoreAndRollback)
+{
+    CheckScene(GetParam(), softStepRun);
 }
 
 // One case per scene, so that the suite runs them side by side.

@@ -1037,6 +1037,70 @@ test('a snapshot written natively restores in the page and steps to the native c
   }
 });
 
+test('a snapshot written by the page restores natively and steps to the same checksum', async () => {
+  expect(options.runners.length > 0, 'a --runner restores the snapshot');
+  const folder = mkdtempSync(join(tmpdir(), 'pendra-snapshot-'));
+  try {
+    const failures = [];
+    const titles = await page.evaluate(() => window.pendra.sceneTitles());
+    for (const scene of ['Pyramid', 'Car', 'Bullet Test', 'Web']) {
+      const index = titles.indexOf(scene);
+      const pageFile = join(folder, 'page.snap');
+      const nativeFile = join(folder, 'native.snap');
+      const written = await page.evaluate(async (i) => {
+        const bytes = await window.pendra.sceneSnapshot(i, 90);
+        let binary = '';
+        for (let at = 0; at < bytes.length; at += 8192) binary += String.fromCharCode(...bytes.subarray(at, at + 8192));
+        return { text: btoa(binary), web: await window.pendra.snapshotChecksum(bytes, 60) };
+      }, index);
+      writeFileSync(pageFile, Buffer.from(written.text, 'base64'));
+      await run(options.runners[0], ['--scene', scene, '--steps', '90', '--text', 'none', '--snapshot-out', nativeFile]);
+      const checksumOf = async (runner, file) => {
+        const { stdout } = await run(runner, ['--snapshot-in', file, '--steps', '60'], { maxBuffer: 1 << 20 });
+        return (/^checksum: ([0-9a-f]{16})$/m.exec(stdout) || [])[1];
+      };
+      const fromNative = await checksumOf(options.runners[0], nativeFile);
+      if (written.web !== fromNative) failures.push(`${scene}: the page's own snapshot steps to ${written.web}, the native one to ${fromNative}`);
+      for (const runner of options.runners) {
+        const native = await checksumOf(runner, pageFile);
+        if (native !== written.web) failures.push(`${scene}: the page's snapshot steps to ${native} in ${runner}, ${written.web} in the page`);
+      }
+    }
+    expect(failures.length === 0, failures.join('\n  '));
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+test('a session recorded natively, dropped on the canvas, replays in the page to the same bits', async () => {
+  expect(options.runners.length > 0, 'a --runner records the session');
+  const folder = mkdtempSync(join(tmpdir(), 'pendra-session-'));
+  try {
+    const file = join(folder, 'car.prec');
+    await run(options.runners[0], ['--scene', 'Car', '--steps', '120', '--keys', '10:a 60:s 90:d', '--text', 'none',
+                                   '--record', file]);
+    await page.evaluate((text) => {
+      const binary = atob(text);
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([Uint8Array.from(binary, (c) => c.charCodeAt(0))], 'car.prec'));
+      const canvas = document.getElementById('gl');
+      for (const type of ['dragenter', 'dragover', 'drop']) {
+        canvas.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }
+    }, readFileSync(file).toString('base64'));
+    await page.waitForFunction(() => window.pendra.state.frameText.some((l) => l.text.startsWith('Replayed')),
+                               { timeout: 30000 });
+    const text = await page.evaluate(() => window.pendra.state.frameText.map((l) => l.text));
+    expect(text.includes('Replayed 120 frames: the same bits as the recording'), `the page said: ${text.join(' | ')}`);
+    const index = await page.evaluate(() => window.pendra.sceneIndex());
+    const titles = await page.evaluate(() => window.pendra.sceneTitles());
+    expect(titles[index] === 'Car', `the replay runs the recorded scene, not ${titles[index]}`);
+    expect((await messages(page)).includes('Replaying car.prec'), 'the page says what it replays');
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
 let failed = 0;
 try {
   for (const [i, { name, body }] of tests.entries()) {

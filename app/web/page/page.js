@@ -317,8 +317,29 @@
       return;
     }
     file.arrayBuffer().then(
-      (buffer) => openDocument(new Uint8Array(buffer), file.name),
+      (buffer) => {
+        const bytes = new Uint8Array(buffer);
+        return isRecording(bytes) ? replayRecording(bytes, file.name) : openDocument(bytes, file.name);
+      },
       (error) => showMessage('error', [`cannot read '${file.name}': ${error}`]));
+  }
+
+  // A session recording (the testbed's F7, pendra-run --record) starts with these bytes.
+  const recordingMagic = 'PESESSIO';
+  function isRecording(bytes) {
+    return bytes.length >= recordingMagic.length &&
+      [...recordingMagic].every((c, i) => bytes[i] === c.charCodeAt(0));
+  }
+  // Replays a recording in the page's shell; the canvas then says whether it ends on the
+  // recorded bits.
+  function replayRecording(bytes, name) {
+    const copy = Uint8Array.from(bytes);
+    return ask({ op: 'replay', bytes: copy }, [copy.buffer], true).then((answer) => {
+      const { replaying, reason } = answer.result;
+      if (replaying) showMessage('note', [`Replaying ${name}`]);
+      else showMessage('error', [`cannot replay '${name}': ${reason}`]);
+      return replaying;
+    });
   }
 
   // The file name of a save: the scene's title, or the opened document's name.
@@ -557,6 +578,8 @@
     // A snapshot's bytes restored in this build and stepped: the checksum, or why it was refused.
     snapshotChecksum: (bytes, steps) => ask({ op: 'snapshot', bytes: Uint8Array.from(bytes), steps })
       .then((answer) => answer.result),
+    // The snapshot this build writes of a scene after steps frames (as pendra-run --snapshot-out).
+    sceneSnapshot: (index, steps) => ask({ op: 'sceneSnapshot', index, steps }).then((answer) => answer.result),
     bench: (world, steps) => askCall('web_bench', 'number', ['number', 'number'], [world, steps]),
     benchScene: (title, leadIn, frames) =>
       askCall('web_bench_scene', 'number', ['string', 'number', 'number'], [title, leadIn, frames]),

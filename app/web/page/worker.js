@@ -101,6 +101,16 @@ const handlers = {
       M.ccall('web_snapshot_checksum', 'string', ['number', 'number', 'number'], [at, message.bytes.length, message.steps]));
     return { reply: { result } };
   },
+  replay(message) {
+    const replaying = withBytes(message.bytes, (at) =>
+      M.ccall('web_replay_recording', 'number', ['number', 'number'], [at, message.bytes.length]));
+    return { reply: { result: { replaying: replaying !== 0, reason: M.ccall('web_result', 'string', [], []) } } };
+  },
+  sceneSnapshot(message) {
+    const size = M._web_run_snapshot(message.index, message.steps);
+    const result = M.HEAPU8.slice(M._web_snapshot_data(), M._web_snapshot_data() + size);
+    return { reply: { result }, transfer: [result.buffer] };
+  },
 };
 
 function handle(message) {

@@ -1062,8 +1062,8 @@ export class World {
   getContactCount() { return this._settings()[9]; }
   getProxyCount() { return this._settings()[10]; }
   getTreeHeight() { return this._settings()[11]; }
-  getTreeBalance() { return this._settings()[12]; }
-  getTreeQuality() { return this._settings()[13]; }
+  getTreeBalance() { this._live().treeStats(); return out()[0]; }
+  getTreeQuality() { this._live().treeStats(); return out()[1]; }
   /** The solver and its tuning: {solver, subSteps, contactHertz, contactDampingRatio, pushoutSpeed, jointHertz, jointDampingRatio, jointIterations, relaxIterations, restitutionThreshold}. */
   getSolverSettings() {
     this._live().solverSettings();
@@ -1092,7 +1092,7 @@ export class World {
   /** Asks for count threads (1 to 256); every count gives the same results. */
   setWorkerCount(count) { this._set(7, int(count, 'worker count', 1, 256)); }
   /** True inside step (in callbacks): creating and destroying is refused then. */
-  isLocked() { return this._settings()[14] === 1; }
+  isLocked() { return this._live().locked(); }
   /** Milliseconds of each phase of the last step. */
   getProfile() {
     this._live().profile();
@@ -1304,9 +1304,9 @@ export class World {
 
   /**
    * Replaces the world's whole state with a snapshot's (a Uint8Array or ArrayBuffer). Bodies,
-   * fixtures and joints that exist at the same index stay the same objects, with their handles
-   * and user data; the handles of the others are retired. A bad snapshot is refused and the
-   * world left as it was.
+   * fixtures and joints that existed when the snapshot was saved and still exist stay the same
+   * objects, with their handles and user data (they are matched by creation stamp); the handles
+   * of the others are retired. A bad snapshot is refused and the world left as it was.
    */
   restoreSnapshot(bytes) {
     const native = this._unlocked('restoreSnapshot');

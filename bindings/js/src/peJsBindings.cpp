@@ -56,10 +56,23 @@ void WorldSettings(peJsWorld& world)
     out[9] = float(w->GetContactCount());
     out[10] = float(w->GetProxyCount());
     out[11] = float(w->GetTreeHeight());
-    out[12] = float(w->GetTreeBalance());
-    out[13] = w->GetTreeQuality();
     out[14] = w->IsLocked() ? 1.0f : 0.0f;
     out[15] = float(w->GetWorkerCount());
+}
+
+// Apart from the settings: both walk the whole tree, and the settings are read on every call
+// that must refuse a locked world.
+void WorldTreeStats(peJsWorld& world)
+{
+    const peWorld* w = world.World();
+    float* out = peJsScratch();
+    out[0] = float(w->GetTreeBalance());
+    out[1] = w->GetTreeQuality();
+}
+
+bool WorldLocked(peJsWorld& world)
+{
+    return world.World()->IsLocked();
 }
 
 void WorldProfile(peJsWorld& world)
@@ -336,6 +349,8 @@ EMSCRIPTEN_BINDINGS(pendra)
         .function("step", &WorldStep)
         .function("stepMany", &WorldStepMany)
         .function("settings", &WorldSettings)
+        .function("treeStats", &WorldTreeStats)
+        .function("locked", &WorldLocked)
         .function("profile", &WorldProfile)
         .function("set", &WorldSet)
         .function("bodies", &WorldBodies)

@@ -510,6 +510,8 @@ bool DefaultShouldCollide(peJsAddress fixtureA, peJsAddress fixtureB)
 
 bool peJsMakeShape(const val& shape, peJsShape* out)
 {
+    // Callers tell a refusal from a plain false result by this.
+    Refuse(pe_jsRefusedNone);
     return MakeShapeOf(shape, &out->circle, &out->edge, &out->polygon, &out->chain, &out->made);
 }
 

@@ -31,9 +31,16 @@ peJsWorld::~peJsWorld()
 void peJsWorld::Attach()
 {
     m_world->SetDestructionListener(this);
-    m_world->SetContactFilter(this);
-    m_world->SetContactListener(this);
+    m_world->SetContactFilter((m_callbacks & e_filter) != 0 ? this : &pe_defaultFilter);
+    bool listens = (m_callbacks & (e_begin | e_end | e_preSolve | e_postSolve)) != 0;
+    m_world->SetContactListener(listens ? this : &pe_defaultListener);
     m_world->SetDebugDraw(this);
+}
+
+void peJsWorld::SetCallbacks(uint32 mask)
+{
+    m_callbacks = mask;
+    Attach();
 }
 
 bool peJsWorld::Load(const std::string& text)

@@ -47,8 +47,10 @@ public:
     peWorld* World() { return m_world; }
     peJsAddress Address() const;
 
-    /// Which callbacks reach the dispatcher (bits of the Callback enum).
-    void SetCallbacks(uint32 mask) { m_callbacks = mask; }
+    /// Which callbacks reach the dispatcher (bits of the Callback enum). Without any contact
+    /// callback the world gets no listener and without a filter no filter of ours, so it steps
+    /// as a world without them does natively (no virtual call per contact, no impulse reports).
+    void SetCallbacks(uint32 mask);
 
     enum Callback : uint32
     {
@@ -86,7 +88,7 @@ public:
     void Draw(uint32 flags);
 
 private:
-    /// Sets the engine's hooks on m_world.
+    /// Sets the engine's hooks on m_world for the callbacks asked for.
     void Attach();
     void SendPolygon(const char* method, const peVec2* vertices, int32 count, const peColor& color);
 

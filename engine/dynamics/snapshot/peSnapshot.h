@@ -35,6 +35,7 @@ class peWorld;
 // takes the saved state; a saved object the world no longer has (destroyed since the save) is
 // made again with null user data and the saved stamp, so the next restore keeps it in turn;
 // an object of the world the snapshot does not hold (created since the save) is destroyed.
+// An object made again never takes the address of one the same restore destroyed.
 // So after a rollback, a pointer the program kept to an object that existed at the save
 // points at that object again, whatever was created or destroyed in between.
 //

@@ -4,6 +4,7 @@
 #include "engine/common/peTimer.h"
 #include "engine/dynamics/joints/peJoint.h"
 #include "engine/dynamics/peIsland.h"
+#include "engine/dynamics/solver/peSoftBodies.h"
 #include "engine/dynamics/solver/peSoftCoefficients.h"
 #include "engine/dynamics/solver/peSoftContactSolver.h"
 
@@ -31,7 +32,7 @@ peSolverData peSubStepData(peIsland* island, const peTimeStep& step, float32 h, 
 // One position pass over the joints; true when every joint is within tolerance. A soft joint
 // setting keeps only a share of each correction, as a spring of that stiffness would.
 bool peCorrectJoints(peIsland* island, const peSolverData& data, float32 correctionShare,
-                     peSolverPosition* before)
+                     peSolverPosition* before, uint8* jointsSolved)
 {
     // Shared static slots never move.
     int32 firstBody = island->m_firstBody;
@@ -49,6 +50,10 @@ bool peCorrectJoints(peIsland* island, const peSolverData& data, float32 correct
     {
         bool jointOkay = island->m_joints[j]->SolvePositionConstraints(data);
         jointsOkay = jointsOkay && jointOkay;
+        if (jointsSolved != nullptr)
+        {
+            jointsSolved[j] = jointOkay ? 1 : 0;
+        }
     }
 
     if (correctionShare < 1.0f)
@@ -86,7 +91,8 @@ void peScaleJointImpulsesToStep(peIsland* island, const peSolverData& data, int3
 } // namespace
 
 bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTimeStep& step,
-                const peVec2& gravity, bool allowSleep, peProfile* profile, peTaskSystem* tasks)
+                const peVec2& gravity, bool allowSleep, peProfile* profile, peTaskSystem* tasks,
+                uint8* jointsSolved)
 {
     peTimer timer;
     peStackAllocator* allocator = island->m_allocator;
@@ -95,7 +101,8 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
     const float32 h = step.dt / float32(subSteps);
     const float32 inv_h = h > 0.0f ? 1.0f / h : 0.0f;
 
-    island->LoadBodies();
+    peSoftBodies bodies(island, tasks);
+    bodies.Load();
 
     peSoftContactSolverDef def;
     def.contacts = island->m_contacts;
@@ -115,6 +122,11 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
     float32 contactHertz = peMin(settings.contactHertz, 0.25f * inv_h);
     peSoftCoefficients contactSoftness =
         peMakeSoftCoefficients(contactHertz, settings.contactDampingRatio, h);
+    // Against ground only one body gives, so the spring there is twice as stiff: the lowest
+    // row of a stack then settles instead of rocking on its springs.
+    float32 staticHertz = peMin(2.0f * settings.contactHertz, 0.25f * inv_h);
+    peSoftCoefficients staticSoftness =
+        peMakeSoftCoefficients(staticHertz, settings.contactDampingRatio, h);
     const peSoftCoefficients relax = peRigidCoefficients();
 
     float32 jointShare = 1.0f;
@@ -141,7 +153,7 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
         float32 jointRatio = subStep == 0 ? step.dtRatio / float32(subSteps) : 1.0f;
         peSolverData data = peSubStepData(island, step, h, jointRatio);
 
-        island->IntegrateVelocities(h, gravity);
+        bodies.IntegrateVelocities(h, gravity);
 
         for (int32 j = 0; j < island->m_jointCount; ++j)
         {
@@ -158,10 +170,10 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
                 island->m_joints[j]->SolveVelocityConstraints(data);
             }
         }
-        contacts.Solve(contactSoftness, inv_h, true);
+        contacts.Solve(contactSoftness, staticSoftness, inv_h, true, settings.relaxIterations == 0);
 
-        island->IntegratePositions(h);
-        jointsOkay = peCorrectJoints(island, data, jointShare, before);
+        bodies.IntegratePositions(h);
+        jointsOkay = peCorrectJoints(island, data, jointShare, before, jointsSolved);
 
         for (int32 iteration = 0; iteration < settings.relaxIterations; ++iteration)
         {
@@ -169,10 +181,8 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
             {
                 island->m_joints[j]->SolveVelocityConstraints(data);
             }
-            contacts.Solve(relax, inv_h, false);
+            contacts.Solve(relax, relax, inv_h, false, iteration + 1 == settings.relaxIterations);
         }
-
-        contacts.AccumulateTotals();
     }
 
     contacts.ApplyRestitution(settings.restitutionThreshold);
@@ -182,7 +192,7 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
     profile->solveVelocity = timer.GetMilliseconds();
     timer.Reset();
 
-    island->WriteBackBodies();
+    bodies.WriteBack();
     profile->solvePosition = timer.GetMilliseconds();
 
     contacts.Report(island->m_listener);

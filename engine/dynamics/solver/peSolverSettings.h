@@ -21,9 +21,10 @@ struct peSolverSettings
     peSolverKind kind = peSolverKind::sequentialImpulse;
     /// Sub-steps per step, 1 to 64; the step's iteration counts are not used by this solver.
     int32 subSteps = 4;
-    /// Stiffness of the contact springs (Hz, ≥ 0); capped at a quarter of the sub-step rate
-    /// so that a sub-step always resolves the spring. 0 makes contacts rigid.
-    float32 contactHertz = 60.0f;
+    /// Stiffness of the contact springs (Hz, ≥ 0); contacts with a static or kinematic body
+    /// use twice this. Capped at a quarter of the sub-step rate so that a sub-step always
+    /// resolves the spring. 0 makes contacts rigid.
+    float32 contactHertz = 30.0f;
     /// Damping ratio of the contact springs (≥ 0; 1 is critical).
     float32 contactDampingRatio = 10.0f;
     /// Highest speed at which overlapping bodies are pushed apart (m/s, ≥ 0).

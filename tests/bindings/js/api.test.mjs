@@ -231,6 +231,32 @@ describe('callbacks', () => {
     world.destroy();
   });
 
+  // The module hands the engine a listener and a filter only while JavaScript has them: the
+  // events must start and stop with them, and the results must not depend on them.
+  test('listeners and filters come and go without changing the results', () => {
+    const plain = groundWorld().world;
+    const watched = groundWorld().world;
+    const plainBox = dropBox(plain);
+    const watchedBox = dropBox(watched);
+    const seen = { begin: 0, post: 0, asked: 0 };
+    watched.setContactListener({ beginContact: () => { seen.begin++; }, postSolve: () => { seen.post++; } });
+    watched.setContactFilter(() => { seen.asked++; return true; });
+    steps(plain, 60);
+    steps(watched, 60);
+    assert.ok(seen.begin === 1 && seen.post > 10 && seen.asked > 0, JSON.stringify(seen));
+    watched.setContactListener(null);
+    watched.setContactFilter(null);
+    const before = { ...seen };
+    watchedBox.setTransform({ x: 0, y: 3 }, 0);
+    plainBox.setTransform({ x: 0, y: 3 }, 0);
+    steps(plain, 90);
+    steps(watched, 90);
+    assert.deepEqual(seen, before);
+    assert.equal(watched.checksum(), plain.checksum());
+    plain.destroy();
+    watched.destroy();
+  });
+
   test('an exception in a callback comes out of step, and the world goes on', () => {
     const { world } = groundWorld();
     dropBox(world);
@@ -371,6 +397,11 @@ describe('shape queries', () => {
       const child = a.type === 'chain' ? 1 : 0;
       assert.equal(Collision.testOverlap(a, ta, b, tb, child, 0), expected, `${a.type} against ${b.type} at ${JSON.stringify(tb)}`);
     }
+    // A false answer is no refusal, whatever the call before left in the module's floats.
+    const world = new World({ x: 0, y: -10 });
+    world.createBody({ position: [3, 4] }).getPosition();
+    assert.equal(Collision.testOverlap(box, at(0), box, at(1.2)), false);
+    world.destroy();
   });
 
   test('distance gives the closest points and the gap', () => {

@@ -341,6 +341,11 @@ TEST_P(SnapshotRollback, KeepsIdentity_TellsOfWhatGoes_AndContinuesAsUninterrupt
             else
             {
                 EXPECT_EQ(after.userData.at(entry.first), nullptr);
+                // A program keyed by address would take it for the object that went.
+                EXPECT_EQ(program.goneBodies.count(now) + program.goneFixtures.count(now) +
+                              program.goneJoints.count(now),
+                          0u)
+                    << "an object made again took the address of one the restore destroyed";
             }
             EXPECT_EQ(program.restored.count(now), 1u) << "the listener was not told of it";
         }

@@ -57,13 +57,17 @@ class SoftStepPyramid : public ::testing::TestWithParam<PyramidCase>
 
 } // namespace
 
+// Every build gives the same bits, so the optimised build's run covers the unoptimised
+// sanitizer build, which would take minutes over these big pyramids.
+#ifndef NDEBUG
+#define PE_SKIP_BIG_PYRAMID() GTEST_SKIP() << "run in the optimised build"
+#else
+#define PE_SKIP_BIG_PYRAMID() static_cast<void>(0)
+#endif
+
 TEST_P(SoftStepPyramid, StandsAfter500Steps)
 {
-#ifndef NDEBUG
-    // Every build gives the same bits, so the optimised build's run covers this one; the
-    // unoptimised sanitizer build would take minutes over it.
-    GTEST_SKIP() << "run in the optimised build";
-#endif
+    PE_SKIP_BIG_PYRAMID();
     const PyramidCase& c = GetParam();
     peWorld world(peVec2(0.0f, -10.0f));
     world.SetAllowSleeping(false);
@@ -74,14 +78,17 @@ TEST_P(SoftStepPyramid, StandsAfter500Steps)
     EXPECT_GE(top, c.lowestTop) << c.name << ": top box at " << top << " m";
 }
 
-// Not yet met at 160 rows (the top ends at 156.3 m): the contact springs of the lowest rows
-// give under the load, so that case waits for a stiffer formulation.
+// The sequential-impulse solver ends at 99.09 m and 158.5 m.
 INSTANTIATE_TEST_SUITE_P(SoftStep, SoftStepPyramid,
-                         ::testing::Values(PyramidCase{"rows 100", 100, 99.2f}), CaseName());
+                         ::testing::Values(PyramidCase{"rows 100", 100, 99.2f},
+                                           PyramidCase{"rows 160", 160, 158.8f}),
+                         CaseName());
 
-// Not yet met: the bodies keep creeping above the sleep tolerance for longer than 400 steps.
-TEST(SoftStepSleep, DISABLED_StandingPyramidOf100RowsIsAsleepByStep400)
+// Its bodies must all come under the sleep tolerance together and stay there for the sleep
+// delay; a pyramid that keeps swaying on its contact springs never does.
+TEST(SoftStepSleep, StandingPyramidOf100RowsIsAsleepByStep400)
 {
+    PE_SKIP_BIG_PYRAMID();
     peWorld world(peVec2(0.0f, -10.0f));
     UseSoftStep(&world);
     BuildStandingPyramid(&world, 100);

@@ -1,0 +1,23 @@
+# Runs pendra-picture and checks its exit status, its message and, when it should draw, that
+# the file is a whole binary PPM of the size its header gives.
+string(REPLACE "@@" ";" args "${ARGS}")
+execute_process(COMMAND ${PICTURE} ${args} OUTPUT_VARIABLE out ERROR_VARIABLE err
+                RESULT_VARIABLE status)
+if(NOT "${status}" STREQUAL "${EXPECT_EXIT}")
+  message(FATAL_ERROR "expected exit status ${EXPECT_EXIT}, got ${status}\n${out}${err}")
+endif()
+if(NOT "${out}${err}" MATCHES "${MATCH}")
+  message(FATAL_ERROR "output does not match '${MATCH}':\n${out}${err}")
+endif()
+if(DEFINED PPM)
+  file(READ "${PPM}" header LIMIT 32)
+  if(NOT header MATCHES "^P6\n([0-9]+) ([0-9]+)\n255\n")
+    message(FATAL_ERROR "${PPM} does not start with a binary PPM header")
+  endif()
+  string(LENGTH "P6\n${CMAKE_MATCH_1} ${CMAKE_MATCH_2}\n255\n" header_length)
+  math(EXPR expected "${header_length} + ${CMAKE_MATCH_1} * ${CMAKE_MATCH_2} * 3")
+  file(SIZE "${PPM}" size)
+  if(NOT size EQUAL expected)
+    message(FATAL_ERROR "${PPM} holds ${size} bytes, its header promises ${expected}")
+  endif()
+endif()
