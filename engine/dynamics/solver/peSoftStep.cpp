@@ -4,8 +4,11 @@
 #include "engine/common/peTimer.h"
 #include "engine/dynamics/joints/peJoint.h"
 #include "engine/dynamics/peIsland.h"
+#include "engine/dynamics/solver/peJointChainSolver.h"
 #include "engine/dynamics/solver/peSoftCoefficients.h"
 #include "engine/dynamics/solver/peSoftContactSolver.h"
+
+#include <optional>
 
 namespace
 {
@@ -136,6 +139,13 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
     peSolverVelocity* scratch = static_cast<peSolverVelocity*>(
         allocator->Allocate(island->m_bodyCount * int32(sizeof(peSolverVelocity))));
 
+    // Chains of pin joints (bridges, ropes) are solved as one system after the joints' passes.
+    std::optional<peJointChainSolver> chains;
+    if (island->m_jointCount > 0)
+    {
+        chains.emplace(island->m_joints, island->m_jointCount, island->m_bodyCount, allocator);
+    }
+
     profile->solveInit = timer.GetMilliseconds();
     timer.Reset();
 
@@ -152,6 +162,10 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
         {
             island->m_joints[j]->InitVelocityConstraints(data);
         }
+        if (chains)
+        {
+            chains->FindChains();
+        }
         contacts.WarmStart();
 
         // Joint chains pass their load along one link per pass; their passes are cheap
@@ -163,16 +177,28 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
                 island->m_joints[j]->SolveVelocityConstraints(data);
             }
         }
+        if (chains)
+        {
+            chains->SolveVelocities(data);
+        }
         contacts.Solve(contactSoftness, staticSoftness, inv_h, true);
 
         island->IntegratePositions(h);
         jointsOkay = peCorrectJoints(island, data, jointShare, before);
+        if (chains)
+        {
+            chains->SolvePositions(data);
+        }
 
         for (int32 iteration = 0; iteration < settings.relaxIterations; ++iteration)
         {
             for (int32 j = 0; j < island->m_jointCount; ++j)
             {
                 island->m_joints[j]->SolveVelocityConstraints(data);
+            }
+            if (chains)
+            {
+                chains->SolveVelocities(data);
             }
             contacts.Solve(relax, relax, inv_h, false);
         }
@@ -192,6 +218,7 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
 
     contacts.Report(island->m_listener);
 
+    chains.reset();
     allocator->Free(scratch);
     allocator->Free(before);
 
