@@ -135,6 +135,9 @@ public:
     /// Records the contact's points into the contact buffer. The other contact events do
     /// nothing unless a scene overrides them.
     void PreSolve(peContact* contact, const peManifold* oldManifold) override;
+    /// A scene's PostSolve only takes note (a break waits for the next Step), so on several
+    /// workers the scene's islands are solved side by side and reported after.
+    bool PostSolveChangesWorld() const override { return false; }
 
     /// Steps the world once with the settings and draws the world and the overlays.
     virtual void Step(Settings* settings);

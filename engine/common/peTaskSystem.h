@@ -11,9 +11,10 @@ typedef void peTaskCallback(int32 startIndex, int32 endIndex, void* context);
 /// system; the world then runs its parallel phases there instead of on its own pool.
 ///
 /// The world calls EnqueueRange and then Wait on the same thread, once per parallel phase,
-/// never nesting them, and never from inside a callback. Every item of a task must have run,
-/// exactly once, when Wait returns; until then the world touches none of the task's data, so
-/// a system may start the work late or run it all inside Wait. Results never depend on how
+/// never nesting them, and never from inside a callback; in between it may do work of its own
+/// that the task does not touch. Every item of a task must have run, exactly once, when Wait
+/// returns; until then the world reads none of the task's results, so a system may start the
+/// work late or run it all inside Wait. Results never depend on how
 /// the items are split into ranges or on which threads run them.
 class peTaskSystem
 {

@@ -23,12 +23,16 @@
 
 namespace
 {
-// How long a thread spins on an empty queue before it sleeps: long enough to span the
-// gap between two phases of one step, short enough that an idle world costs nothing.
-constexpr std::chrono::microseconds pe_spinTime(30);
+// How long a thread spins on an empty queue before it sleeps while no step is running: long
+// enough to span two tasks enqueued back to back, short enough that an idle world costs nothing.
+constexpr std::chrono::microseconds pe_idleSpinTime(30);
+// How long it spins while the pool is kept awake (a step is running): the serial parts between
+// two phases of a step mostly take less, and waking a sleeping thread costs tens of microseconds.
+// After pe_idleSpinTime the spin yields, so that threads beyond the free cores give way.
+constexpr std::chrono::microseconds pe_busySpinTime(500);
 
 // Spins until done() holds or the spin time is up; true when done() held.
-template <typename Done> bool peSpinUntil(Done done)
+template <typename Done, typename Busy> bool peSpinUntil(Done done, Busy busy)
 {
     auto start = std::chrono::steady_clock::now();
     for (int32 i = 0;; ++i)
@@ -37,10 +41,28 @@ template <typename Done> bool peSpinUntil(Done done)
         {
             return true;
         }
-        PE_CPU_RELAX();
-        if ((i & 63) == 63 && std::chrono::steady_clock::now() - start > pe_spinTime)
+        if (i < 64)
+        {
+            PE_CPU_RELAX();
+            continue;
+        }
+        auto spun = std::chrono::steady_clock::now() - start;
+        if (spun > pe_busySpinTime || (spun > pe_idleSpinTime && !busy()))
         {
             return false;
+        }
+        if (spun > pe_idleSpinTime)
+        {
+#ifndef PE_NO_THREADS
+            std::this_thread::yield();
+#endif
+        }
+        else
+        {
+            for (int32 k = 0; k < 16; ++k)
+            {
+                PE_CPU_RELAX();
+            }
         }
     }
 }
@@ -54,9 +76,10 @@ int32 peClampWorkers(int32 workerCount)
 } // namespace
 
 // One task's items. The enqueueing thread writes the fields only while no thread holds the
-// task (refs == 0), and threads take hold of it under the mutex, so a thread that comes late,
-// after the task finished, only finds that no item is left; it never sees the fields of a
-// later task, and the caller never waits for it.
+// task (refs == 0). A thread takes hold of the open task by raising refs and then checking
+// that the task is still open; the enqueuer clears the open task before it looks at refs. So a
+// thread that comes late, after the task finished, lets go again without reading the fields,
+// it never sees the fields of a later task half written, and the caller never waits for it.
 struct peTaskState
 {
     peTaskCallback* callback = nullptr;
@@ -65,7 +88,7 @@ struct peTaskState
     int32 rangeSize = 1;
     std::atomic<int32> nextItem{0};
     std::atomic<int32> finishedItems{0};
-    int32 refs = 0; ///< threads holding the task; under the pool's mutex
+    std::atomic<int32> refs{0}; ///< threads holding the task
 };
 
 struct peThreadPool::State
@@ -76,13 +99,16 @@ struct peThreadPool::State
     int32 nextTask = 0;
     peTaskState* inFlight = nullptr;
 
+    std::atomic<bool> keepAwake{false};
 #ifndef PE_NO_THREADS
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
     std::atomic<uint32> generation{0};
-    peTaskState* open = nullptr; ///< the task threads may join; under the mutex
-    bool stop = false;
+    std::atomic<peTaskState*> open{nullptr}; ///< the task threads may join
+    std::atomic<int32> sleepers{0};          ///< threads asleep on wake, or about to be
+    std::atomic<bool> waiterAsleep{false};   ///< the caller of Wait sleeps on done
+    bool stop = false;                       ///< under the mutex
     std::vector<std::thread> threads;
 #endif
 
@@ -99,9 +125,11 @@ struct peThreadPool::State
             int32 end = start + task->rangeSize < task->itemCount ? start + task->rangeSize
                                                                   : task->itemCount;
             task->callback(start, end, task->context);
-            int32 finished = task->finishedItems.fetch_add(end - start, std::memory_order_acq_rel);
+            int32 finished = task->finishedItems.fetch_add(end - start, std::memory_order_seq_cst);
 #ifndef PE_NO_THREADS
-            if (finished + (end - start) == task->itemCount)
+            // The waiter raises its flag before it last looks at finishedItems.
+            if (finished + (end - start) == task->itemCount &&
+                waiterAsleep.load(std::memory_order_seq_cst))
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 done.notify_all();
@@ -116,29 +144,36 @@ struct peThreadPool::State
     void WorkerLoop()
     {
         uint32 seen = 0;
+        auto changed = [&] { return generation.load(std::memory_order_seq_cst) != seen; };
+        auto busy = [&] { return keepAwake.load(std::memory_order_relaxed); };
         for (;;)
         {
-            peSpinUntil([&] { return generation.load(std::memory_order_acquire) != seen; });
-            std::unique_lock<std::mutex> lock(mutex);
-            wake.wait(lock, [&] { return stop || generation.load(std::memory_order_relaxed) != seen; });
-            if (stop)
+            if (!peSpinUntil(changed, busy))
             {
-                return;
+                std::unique_lock<std::mutex> lock(mutex);
+                // Raised before the last look at the generation; the enqueuer bumps the
+                // generation before it looks at sleepers, so one of the two sees the other.
+                sleepers.fetch_add(1, std::memory_order_seq_cst);
+                wake.wait(lock, [&] { return stop || changed(); });
+                sleepers.fetch_sub(1, std::memory_order_relaxed);
+                if (stop)
+                {
+                    return;
+                }
             }
-            seen = generation.load(std::memory_order_relaxed);
-            peTaskState* task = open;
+            seen = generation.load(std::memory_order_seq_cst);
+            peTaskState* task = open.load(std::memory_order_seq_cst);
             if (task == nullptr)
             {
                 // The task finished before this thread got to it.
                 continue;
             }
-            ++task->refs;
-            lock.unlock();
-
-            RunRanges(task);
-
-            lock.lock();
-            --task->refs;
+            task->refs.fetch_add(1, std::memory_order_seq_cst);
+            if (open.load(std::memory_order_seq_cst) == task)
+            {
+                RunRanges(task);
+            }
+            task->refs.fetch_sub(1, std::memory_order_release);
         }
     }
 #endif
@@ -205,6 +240,11 @@ bool peThreadPool::ThreadsAvailable()
 #endif
 }
 
+void peThreadPool::KeepAwake(bool flag)
+{
+    m_state->keepAwake.store(flag, std::memory_order_relaxed);
+}
+
 void* peThreadPool::EnqueueRange(peTaskCallback* callback, int32 itemCount, int32 minRange,
                                  void* context)
 {
@@ -220,13 +260,9 @@ void* peThreadPool::EnqueueRange(peTaskCallback* callback, int32 itemCount, int3
     bool shared = itemCount > rangeSize;
 
 #ifndef PE_NO_THREADS
-    std::unique_lock<std::mutex> lock(state->mutex, std::defer_lock);
-    if (!state->threads.empty())
-    {
-        lock.lock();
-    }
-    // A task no late thread still holds; the lock keeps threads from taking hold meanwhile.
-    while (state->tasks[state->nextTask].refs != 0)
+    // A task no late thread still holds. The last task was closed (open cleared) before this
+    // look at refs, so a thread raising refs from now on finds it closed and lets go.
+    while (state->tasks[state->nextTask].refs.load(std::memory_order_seq_cst) != 0)
     {
         state->nextTask = (state->nextTask + 1) % state->taskCount;
     }
@@ -243,11 +279,16 @@ void* peThreadPool::EnqueueRange(peTaskCallback* callback, int32 itemCount, int3
     state->inFlight = task;
 
 #ifndef PE_NO_THREADS
-    if (lock.owns_lock() && shared)
+    if (!state->threads.empty() && shared)
     {
-        state->open = task;
-        state->generation.fetch_add(1, std::memory_order_release);
-        state->wake.notify_all();
+        state->open.store(task, std::memory_order_seq_cst);
+        state->generation.fetch_add(1, std::memory_order_seq_cst);
+        // Threads still spinning see the generation; only sleeping ones need the system call.
+        if (state->sleepers.load(std::memory_order_seq_cst) > 0)
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->wake.notify_all();
+        }
     }
 #endif
     return task;
@@ -263,17 +304,19 @@ void peThreadPool::Wait(void* handle)
 
 #ifndef PE_NO_THREADS
     auto finished = [task] {
-        return task->finishedItems.load(std::memory_order_acquire) == task->itemCount;
+        return task->finishedItems.load(std::memory_order_seq_cst) == task->itemCount;
     };
-    if (!peSpinUntil(finished))
+    auto busy = [] { return true; };
+    if (!peSpinUntil(finished, busy))
     {
         std::unique_lock<std::mutex> lock(state->mutex);
+        state->waiterAsleep.store(true, std::memory_order_seq_cst);
         state->done.wait(lock, finished);
+        state->waiterAsleep.store(false, std::memory_order_relaxed);
     }
-    if (state->open == task)
+    if (state->open.load(std::memory_order_relaxed) == task)
     {
-        std::lock_guard<std::mutex> lock(state->mutex);
-        state->open = nullptr;
+        state->open.store(nullptr, std::memory_order_seq_cst);
     }
 #endif
     state->inFlight = nullptr;

@@ -12,9 +12,10 @@ constexpr int32 pe_parallelThreshold = 256;
 
 /// The task system a world uses when the program gives none: workerCount - 1 threads,
 /// with the caller of Wait as the last worker. A pool of one worker creates no thread
-/// and runs every task inside Wait. Idle threads sleep on a condition variable (after a
-/// spin of a few microseconds, which keeps the back-to-back phases of one step cheap);
-/// they are joined when the pool is destroyed. One task runs at a time.
+/// and runs every task inside Wait. Idle threads sleep on a condition variable after a spin
+/// of a few microseconds, or of up to half a millisecond (yielding) while the pool is kept
+/// awake, which keeps the phases of one step cheap to hand out; they are joined when the
+/// pool is destroyed. One task runs at a time.
 class peThreadPool final : public peTaskSystem
 {
 public:
@@ -29,6 +30,11 @@ public:
     void* EnqueueRange(peTaskCallback* callback, int32 itemCount, int32 minRange,
                        void* context) override;
     void Wait(void* task) override;
+
+    /// While set, idle threads spin longer before they sleep: a world sets it for the length
+    /// of a step, whose phases follow one another closely, and clears it after, so that an
+    /// idle world keeps no thread spinning. Any thread may call it.
+    void KeepAwake(bool flag);
 
     /// Worker threads this pool has started (workerCount - 1 where threads are available,
     /// 0 in a build without threads).

@@ -406,16 +406,43 @@ void peBody::SetTransform(const peVec2& position, float32 angle)
     m_world->m_contactManager.FindNewContacts();
 }
 
-void peBody::SynchronizeFixtures()
+peTransform peBody::GetSweepStartTransform() const
 {
     peTransform xf1;
     xf1.q.Set(m_sweep.a0);
     xf1.p = m_sweep.c0 - peMul(xf1.q, m_sweep.localCenter);
+    return xf1;
+}
 
+void peBody::SynchronizeFixtures()
+{
+    peTransform xf1 = GetSweepStartTransform();
     peBroadPhase* broadPhase = &m_world->m_contactManager.m_broadPhase;
     for (peFixture* f = m_fixtureList; f != nullptr; f = f->m_next)
     {
         f->Synchronize(broadPhase, xf1, m_xf);
+    }
+}
+
+bool peBody::ComputeFixtureBoxes()
+{
+    peTransform xf1 = GetSweepStartTransform();
+    const peBroadPhase& broadPhase = m_world->m_contactManager.m_broadPhase;
+    bool escaped = false;
+    for (peFixture* f = m_fixtureList; f != nullptr; f = f->m_next)
+    {
+        escaped = f->ComputeProxyBoxes(broadPhase, xf1, m_xf) || escaped;
+    }
+    return escaped;
+}
+
+void peBody::MoveFixtureProxies()
+{
+    peVec2 displacement = m_xf.p - GetSweepStartTransform().p;
+    peBroadPhase* broadPhase = &m_world->m_contactManager.m_broadPhase;
+    for (peFixture* f = m_fixtureList; f != nullptr; f = f->m_next)
+    {
+        f->MoveProxies(broadPhase, displacement);
     }
 }
 

@@ -379,6 +379,12 @@ private:
 
     /// Moves every fixture's proxies over the sweep from its start to the transform.
     void SynchronizeFixtures();
+    /// SynchronizeFixtures in two halves: the boxes, which only read the broad-phase (true when
+    /// a proxy left its fat box), then the moves of those that did.
+    bool ComputeFixtureBoxes();
+    void MoveFixtureProxies();
+    /// The transform at the sweep's start.
+    peTransform GetSweepStartTransform() const;
 
     /// The transform of the origin from the sweep's end centre and angle.
     void SynchronizeTransform()

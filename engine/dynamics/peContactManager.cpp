@@ -9,6 +9,8 @@
 #include "engine/dynamics/peWorld.h"
 #include "engine/dynamics/peWorldCallbacks.h"
 
+#include <cstring>
+
 namespace
 {
 // How far ahead of the contact being updated its successors are fetched, and their fixtures.
@@ -27,15 +29,15 @@ peContact* peSkipContacts(peContact* contact, int32 count)
 
 peContactManager::peContactManager()
     : m_contactList(nullptr), m_contactCount(0), m_contactFilter(&pe_defaultFilter),
-      m_contactListener(&pe_defaultListener), m_allocator(nullptr), m_updateContacts(nullptr),
-      m_updateActions(nullptr), m_updateRecords(nullptr), m_updateCapacity(0),
+      m_contactListener(&pe_defaultListener), m_allocator(nullptr), m_contactArray(nullptr),
+      m_arrayCount(0), m_arrayCapacity(0), m_arrayHoles(0), m_arrayValid(true), m_updateActions(nullptr), m_updateRecords(nullptr), m_updateCapacity(0),
       m_recordCapacity(0), m_walkedContact(nullptr)
 {
 }
 
 peContactManager::~peContactManager()
 {
-    peFree(m_updateContacts);
+    peFree(m_contactArray);
     peFree(m_updateActions);
     peFree(m_updateRecords);
 }
@@ -104,11 +106,113 @@ void peContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
     contact->m_nodeB.other = bodyA;
     peLinkPushFront(bodyB->m_contactList, &contact->m_nodeB);
     m_contactTable.Insert(contact);
+    AppendToArray(contact);
 
     bodyA->SetAwake(true);
     bodyB->SetAwake(true);
 
     ++m_contactCount;
+}
+
+bool peContactManager::InArray(const peContact* contact) const
+{
+    int32 index = contact->m_arrayIndex;
+    return 0 <= index && index < m_arrayCount && m_contactArray[index] == contact;
+}
+
+void peContactManager::AppendToArray(peContact* contact)
+{
+    // The list's other contacts must all be in the array for this one to join it; the newest
+    // tells, as every contact linked since the array was built was linked at the front.
+    if (contact->m_next != nullptr && !InArray(contact->m_next))
+    {
+        m_arrayValid = false;
+    }
+    if (m_arrayCount == m_arrayCapacity && 2 * m_arrayHoles >= m_arrayCount && m_arrayCount > 0)
+    {
+        // Half holes: closing them is cheaper than growing over them.
+        if (m_arrayValid)
+        {
+            CompactArray();
+        }
+        else
+        {
+            // It may name freed contacts: forget it until it is rebuilt from the list.
+            m_arrayCount = 0;
+            m_arrayHoles = 0;
+        }
+    }
+    if (m_arrayCount == m_arrayCapacity)
+    {
+        int32 capacity = peMax(64, 2 * m_arrayCapacity);
+        peContact** array = static_cast<peContact**>(peAlloc(capacity * int32(sizeof(peContact*))));
+        if (m_arrayCount > 0)
+        {
+            memcpy(array, m_contactArray, size_t(m_arrayCount) * sizeof(peContact*));
+        }
+        peFree(m_contactArray);
+        m_contactArray = array;
+        m_arrayCapacity = capacity;
+    }
+    contact->m_arrayIndex = m_arrayCount;
+    m_contactArray[m_arrayCount++] = contact;
+}
+
+void peContactManager::RebuildArray()
+{
+    if (m_contactCount > m_arrayCapacity)
+    {
+        int32 capacity = peMax(m_contactCount, 2 * m_arrayCapacity);
+        peFree(m_contactArray);
+        m_contactArray = static_cast<peContact**>(peAlloc(capacity * int32(sizeof(peContact*))));
+        m_arrayCapacity = capacity;
+    }
+    // The list runs newest first.
+    int32 index = m_contactCount;
+    for (peContact* contact = m_contactList; contact != nullptr; contact = contact->m_next)
+    {
+        peAssert(index > 0, "the contact list is longer than the count");
+        --index;
+        contact->m_arrayIndex = index;
+        m_contactArray[index] = contact;
+    }
+    m_arrayCount = m_contactCount;
+    m_arrayHoles = 0;
+    m_arrayValid = true;
+}
+
+void peContactManager::CompactArray()
+{
+    int32 kept = 0;
+    for (int32 i = 0; i < m_arrayCount; ++i)
+    {
+        peContact* contact = m_contactArray[i];
+        if (contact != nullptr)
+        {
+            contact->m_arrayIndex = kept;
+            m_contactArray[kept++] = contact;
+        }
+    }
+    m_arrayCount = kept;
+    m_arrayHoles = 0;
+}
+
+peContact** peContactManager::ContactArray(int32* count)
+{
+    // A restored world links its contacts without the manager: they carry no place, and
+    // the newest of them heads the list.
+    bool valid = m_arrayValid && m_arrayCount - m_arrayHoles == m_contactCount &&
+                 (m_contactList == nullptr || InArray(m_contactList));
+    if (!valid)
+    {
+        RebuildArray();
+    }
+    else if (4 * m_arrayHoles > m_arrayCount)
+    {
+        CompactArray();
+    }
+    *count = m_arrayCount;
+    return m_contactArray;
 }
 
 void peContactManager::FindNewContacts(peTaskSystem* tasks, int32 threshold)
@@ -149,6 +253,15 @@ void peContactManager::Destroy(peContact* contact)
     peLinkRemove(bodyA->m_contactList, &contact->m_nodeA);
     peLinkRemove(bodyB->m_contactList, &contact->m_nodeB);
     m_contactTable.Remove(contact);
+    if (InArray(contact))
+    {
+        m_contactArray[contact->m_arrayIndex] = nullptr;
+        ++m_arrayHoles;
+    }
+    else
+    {
+        m_arrayValid = false;
+    }
 
     peContact::Destroy(contact, m_allocator);
     --m_contactCount;
@@ -256,9 +369,7 @@ void peContactManager::ReserveUpdates(int32 count, bool records)
     if (count > m_updateCapacity)
     {
         int32 capacity = peMax(count, 2 * m_updateCapacity);
-        peFree(m_updateContacts);
         peFree(m_updateActions);
-        m_updateContacts = static_cast<peContact**>(peAlloc(capacity * int32(sizeof(peContact*))));
         m_updateActions = static_cast<uint8*>(peAlloc(capacity));
         m_updateCapacity = capacity;
     }
@@ -281,8 +392,16 @@ void peContactManager::ComputeUpdates(int32 startIndex, int32 endIndex, void* co
         if (i + pe_fixtureFetchDistance < endIndex)
         {
             peContact* ahead = task->contacts[i + pe_fixtureFetchDistance];
-            pePrefetch(ahead->GetFixtureA());
-            pePrefetch(ahead->GetFixtureB());
+            if (ahead != nullptr)
+            {
+                pePrefetch(ahead->GetFixtureA());
+                pePrefetch(ahead->GetFixtureB());
+            }
+        }
+        if (contact == nullptr)
+        {
+            task->actions[i] = pe_updateDone;
+            continue;
         }
         if ((contact->m_flags & peContact::e_filterFlag) != 0)
         {
@@ -315,9 +434,13 @@ void peContactManager::ComputeRecords(int32 startIndex, int32 endIndex, void* co
     {
         peContact* contact = task->contacts[i];
         UpdateRecord* record = task->records + i;
+        record->computed = false;
+        if (contact == nullptr)
+        {
+            continue;
+        }
         peFixture* fixtureA = contact->GetFixtureA();
         peFixture* fixtureB = contact->GetFixtureB();
-        record->computed = false;
         if (peIsResting(fixtureA->GetBody()) && peIsResting(fixtureB->GetBody()))
         {
             continue;
@@ -343,22 +466,23 @@ void peContactManager::CollideParallel(peTaskSystem* tasks)
     // and leave the walk the wake-ups and destructions, in list order.
     bool reports = m_contactListener != nullptr && m_contactListener != &pe_defaultListener;
 
-    ReserveUpdates(m_contactCount, reports);
     int32 count = 0;
-    for (peContact* contact = m_contactList; contact != nullptr; contact = contact->GetNext())
-    {
-        m_updateContacts[count++] = contact;
-    }
+    peContact** contacts = ContactArray(&count);
+    ReserveUpdates(count, reports);
 
-    peCollideTask task = {this, m_updateContacts, m_updateActions, m_updateRecords};
+    // The list's order is the array's backwards: the walks below run from its end.
+    peCollideTask task = {this, contacts, m_updateActions, m_updateRecords};
     if (reports)
     {
         peRunTask(tasks, ComputeRecords, count, pe_contactRange, &task);
         // Only the current contact is destroyed in the walk, so the rest stay valid.
-        for (int32 i = 0; i < count; ++i)
+        for (int32 i = count - 1; i >= 0; --i)
         {
-            m_walkedContact = m_updateContacts[i];
-            CollideOne(m_updateContacts[i], m_updateRecords[i]);
+            if (contacts[i] != nullptr)
+            {
+                m_walkedContact = contacts[i];
+                CollideOne(contacts[i], m_updateRecords[i]);
+            }
         }
         m_walkedContact = nullptr;
         return;
@@ -369,9 +493,13 @@ void peContactManager::CollideParallel(peTaskSystem* tasks)
     // A resting pair counts as updated in the serial walk once an earlier contact has woken
     // one of its bodies; until the first wake-up no resting pair needs looking at again.
     bool woken = false;
-    for (int32 i = 0; i < count; ++i)
+    for (int32 i = count - 1; i >= 0; --i)
     {
-        peContact* contact = m_updateContacts[i];
+        if (m_updateActions[i] == pe_updateDone)
+        {
+            continue;
+        }
+        peContact* contact = contacts[i];
         m_walkedContact = contact;
         switch (m_updateActions[i])
         {

@@ -53,6 +53,12 @@ public:
     /// The world's block allocator.
     peBlockAllocator* m_allocator;
 
+    /// The contacts by place, oldest first, so the reverse of the list's order, with holes
+    /// where contacts were destroyed; null where the list is the only record (contacts
+    /// linked by the snapshot restore, found out by ContactArray). For the parallel phases,
+    /// which would otherwise walk the list to number the contacts.
+    peContact** ContactArray(int32* count);
+
     /// What the parallel contact update found for one contact, kept for the serial pass.
     struct UpdateRecord
     {
@@ -74,8 +80,22 @@ private:
     static void ComputeUpdates(int32 startIndex, int32 endIndex, void* context);
     static void ComputeRecords(int32 startIndex, int32 endIndex, void* context);
 
-    // The parallel update's arrays, indexed by place in the contact list.
-    peContact** m_updateContacts;
+    void AppendToArray(peContact* contact);
+    bool InArray(const peContact* contact) const;
+    /// Rebuilds the array from the list, without holes.
+    void RebuildArray();
+    /// Closes the holes, keeping the order.
+    void CompactArray();
+
+    peContact** m_contactArray;
+    int32 m_arrayCount;    ///< used entries, holes included
+    int32 m_arrayCapacity;
+    int32 m_arrayHoles;
+    /// Cleared where a contact the array does not hold shows up (a restored world's): the
+    /// array may then name freed contacts, and is rebuilt before it is used.
+    bool m_arrayValid;
+
+    // The parallel update's arrays, indexed by place in the contact array.
     uint8* m_updateActions;
     UpdateRecord* m_updateRecords;
     int32 m_updateCapacity;

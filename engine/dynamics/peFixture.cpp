@@ -108,11 +108,15 @@ void peFixture::DestroyProxies(peBroadPhase* broadPhase)
 void peFixture::Synchronize(peBroadPhase* broadPhase, const peTransform& transform1,
                             const peTransform& transform2)
 {
-    if (m_proxyCount == 0)
-    {
-        return;
-    }
+    // A proxy's box does not depend on the tree, so all are computed before any moves.
+    ComputeProxyBoxes(*broadPhase, transform1, transform2);
+    MoveProxies(broadPhase, transform2.p - transform1.p);
+}
 
+bool peFixture::ComputeProxyBoxes(const peBroadPhase& broadPhase, const peTransform& transform1,
+                                  const peTransform& transform2)
+{
+    bool escaped = false;
     for (int32 i = 0; i < m_proxyCount; ++i)
     {
         peChildProxy* proxy = m_proxies + i;
@@ -122,9 +126,17 @@ void peFixture::Synchronize(peBroadPhase* broadPhase, const peTransform& transfo
         m_shape->ComputeAABB(&box1, transform1, proxy->childIndex);
         m_shape->ComputeAABB(&box2, transform2, proxy->childIndex);
         proxy->aabb.Combine(box1, box2);
+        escaped = escaped || !broadPhase.GetProxyBox(proxy->proxyId).Contains(proxy->aabb);
+    }
+    return escaped;
+}
 
-        peVec2 displacement = transform2.p - transform1.p;
-        broadPhase->MoveProxy(proxy->proxyId, proxy->aabb, displacement);
+void peFixture::MoveProxies(peBroadPhase* broadPhase, const peVec2& displacement)
+{
+    for (int32 i = 0; i < m_proxyCount; ++i)
+    {
+        // The tree leaves a proxy inside its fat box where it is.
+        broadPhase->MoveProxy(m_proxies[i].proxyId, m_proxies[i].aabb, displacement);
     }
 }
 

@@ -161,6 +161,12 @@ private:
     /// Moves the proxies to cover the motion from transform1 to transform2.
     void Synchronize(peBroadPhase* broadPhase, const peTransform& transform1,
                      const peTransform& transform2);
+    /// The first half of Synchronize, which only reads the broad-phase: each proxy's box over
+    /// the motion. True when one of them has left its fat box in the tree.
+    bool ComputeProxyBoxes(const peBroadPhase& broadPhase, const peTransform& transform1,
+                           const peTransform& transform2);
+    /// The second half: moves the proxies whose box left its fat box, in child order.
+    void MoveProxies(peBroadPhase* broadPhase, const peVec2& displacement);
 
 public:
     // The state below belongs to the world; read it, change it only through the

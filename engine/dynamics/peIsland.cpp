@@ -258,12 +258,25 @@ bool peIsland::Solve(peProfile* profile, const peTimeStep& step, const peVec2& g
 
 bool peIsland::UpdateSleep(float32 h, bool positionSolved)
 {
+    bool rest = UpdateSleepTimes(h, positionSolved, m_firstBody, m_bodyCount);
+    if (rest && !m_shared)
+    {
+        for (int32 i = 0; i < m_bodyCount; ++i)
+        {
+            m_bodies[i]->SetAwake(false);
+        }
+    }
+    return rest;
+}
+
+bool peIsland::UpdateSleepTimes(float32 h, bool positionSolved, int32 first, int32 end)
+{
     float32 minSleepTime = pe_largeFloat;
 
     const float32 linearToleranceSquared = pe_sleepLinearTolerance * pe_sleepLinearTolerance;
     const float32 angularToleranceSquared = pe_sleepAngularTolerance * pe_sleepAngularTolerance;
 
-    for (int32 i = m_firstBody; i < m_bodyCount; ++i)
+    for (int32 i = first; i < end; ++i)
     {
         peBody* b = m_bodies[i];
         if (b->GetType() == pe_staticBody)
@@ -288,24 +301,17 @@ bool peIsland::UpdateSleep(float32 h, bool positionSolved)
 
     // An island whose positions are still being corrected is not at rest,
     // however slowly it moves.
-    if (minSleepTime >= pe_sleepDelay && positionSolved)
-    {
-        if (m_shared)
-        {
-            return true;
-        }
-        for (int32 i = 0; i < m_bodyCount; ++i)
-        {
-            m_bodies[i]->SetAwake(false);
-        }
-        return true;
-    }
-    return false;
+    return minSleepTime >= pe_sleepDelay && positionSolved;
 }
 
 void peIsland::LoadBodies()
 {
-    for (int32 i = m_firstBody; i < m_bodyCount; ++i)
+    LoadBodies(m_firstBody, m_bodyCount);
+}
+
+void peIsland::LoadBodies(int32 first, int32 end)
+{
+    for (int32 i = first; i < end; ++i)
     {
         peBody* b = m_bodies[i];
         b->m_sweep.c0 = b->m_sweep.c;
@@ -319,7 +325,12 @@ void peIsland::LoadBodies()
 
 void peIsland::IntegrateVelocities(float32 h, const peVec2& gravity)
 {
-    for (int32 i = m_firstBody; i < m_bodyCount; ++i)
+    IntegrateVelocities(h, gravity, m_firstBody, m_bodyCount);
+}
+
+void peIsland::IntegrateVelocities(float32 h, const peVec2& gravity, int32 first, int32 end)
+{
+    for (int32 i = first; i < end; ++i)
     {
         const peBody* b = m_bodies[i];
         if (b->m_type != pe_dynamicBody)
@@ -339,7 +350,12 @@ void peIsland::IntegrateVelocities(float32 h, const peVec2& gravity)
 
 void peIsland::IntegratePositions(float32 h)
 {
-    for (int32 i = m_firstBody; i < m_bodyCount; ++i)
+    IntegratePositions(h, m_firstBody, m_bodyCount);
+}
+
+void peIsland::IntegratePositions(float32 h, int32 first, int32 end)
+{
+    for (int32 i = first; i < end; ++i)
     {
         peIntegratePosition(h, m_positions + i, m_velocities + i);
     }
@@ -347,7 +363,12 @@ void peIsland::IntegratePositions(float32 h)
 
 void peIsland::WriteBackBodies()
 {
-    for (int32 i = m_firstBody; i < m_bodyCount; ++i)
+    WriteBackBodies(m_firstBody, m_bodyCount);
+}
+
+void peIsland::WriteBackBodies(int32 first, int32 end)
+{
+    for (int32 i = first; i < end; ++i)
     {
         WriteBack(m_bodies[i], m_positions[i], m_velocities[i]);
     }

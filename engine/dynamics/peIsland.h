@@ -80,10 +80,18 @@ public:
     void IntegratePositions(float32 h);
     /// Puts every body at the solved position and velocity.
     void WriteBackBodies();
+    /// The same four for the bodies [first, end) only: parts of an island on several threads.
+    void LoadBodies(int32 first, int32 end);
+    void IntegrateVelocities(float32 h, const peVec2& gravity, int32 first, int32 end);
+    void IntegratePositions(float32 h, int32 first, int32 end);
+    void WriteBackBodies(int32 first, int32 end);
     /// Advances the bodies' rest timers by h; once every body has rested long enough and
     /// positionSolved says no correction is pending, puts the island to sleep (a shared
     /// island is left to its caller) and returns true.
     bool UpdateSleep(float32 h, bool positionSolved);
+    /// The sleep timers of the bodies [first, end), one island of several solved as one;
+    /// whether that island came to rest. Puts nothing to sleep.
+    bool UpdateSleepTimes(float32 h, bool positionSolved, int32 first, int32 end);
     /// The solver's copy of a body's island index, centre, inverse mass and inertia.
     static peJointBodyCache CacheBody(const peBody* body);
 

@@ -14,7 +14,7 @@
 
 #include <new>
 
-peWorld::peWorld(const peVec2& gravity)
+peWorld::peWorld(const peVec2& gravity) : m_parallelChoice(e_parallelPhaseCount)
 {
     m_destructionListener = nullptr;
     m_debugDraw = nullptr;
@@ -95,6 +95,7 @@ void peWorld::SetWorkerCount(int32 count)
         m_threadPool = nullptr;
     }
     m_workerCount = count;
+    m_parallelChoice.Reset();
     if (count > 1)
     {
         void* memory = peAlloc(int32(sizeof(peThreadPool)));
@@ -118,6 +119,17 @@ void peWorld::SetTaskSystem(peTaskSystem* taskSystem)
         return;
     }
     m_userTaskSystem = taskSystem;
+    m_parallelChoice.Reset();
+}
+
+peTaskSystem* peWorld::PhaseTasks(ParallelPhase phase) const
+{
+    // A threshold of 1 asks for every phase on the workers, as the tests of those paths do.
+    if (m_parallelThreshold > 1 && !m_parallelChoice.Shares(phase))
+    {
+        return nullptr;
+    }
+    return GetParallelTasks();
 }
 
 peTaskSystem* peWorld::GetParallelTasks() const
@@ -365,6 +377,15 @@ void peWorld::Step(float32 dt, int32 velocityIterations, int32 positionIteration
     // Locked from here: the contact filter runs in the new pairs' search.
     m_flags |= e_locked;
 
+    // The phases below follow one another closely: the pool's threads wait for the next one
+    // spinning rather than asleep until the step ends.
+    peThreadPool* pool = GetParallelTasks() == m_threadPool ? m_threadPool : nullptr;
+    if (pool != nullptr)
+    {
+        pool->KeepAwake(true);
+    }
+    m_parallelChoice.BeginRun();
+
     // Fixtures added since the last step get their contacts before the update.
     if ((m_flags & e_newFixture) != 0)
     {
@@ -382,7 +403,7 @@ void peWorld::Step(float32 dt, int32 velocityIterations, int32 positionIteration
 
     {
         peTimer timer;
-        m_contactManager.Collide(GetParallelTasks(), m_parallelThreshold);
+        m_contactManager.Collide(PhaseTasks(e_contactUpdatePhase), m_parallelThreshold);
         m_profile.collide = timer.GetMilliseconds();
     }
 
@@ -413,7 +434,16 @@ void peWorld::Step(float32 dt, int32 velocityIterations, int32 positionIteration
 
     m_flags &= ~e_locked;
 
+    if (pool != nullptr)
+    {
+        pool->KeepAwake(false);
+    }
+
     m_profile.step = stepTimer.GetMilliseconds();
+    if (GetParallelTasks() != nullptr)
+    {
+        m_parallelChoice.EndRun(m_profile.step);
+    }
 }
 
 void peWorld::ClearForces()
@@ -464,14 +494,19 @@ void peWorld::Solve(const peTimeStep& step)
         j->m_islandFlag = false;
     }
 
-    // A listener's post-solve may change any body, so with one the islands are solved one
-    // after another, each reported before the next is solved, as the serial step does.
-    peTaskSystem* tasks = GetParallelTasks();
+    // A listener's post-solve may change any body, so with one that says it may, the islands
+    // are solved one after another, each reported before the next is solved, as the serial
+    // step does; other reports can wait until every island is solved.
+    peTaskSystem* tasks = PhaseTasks(e_islandPhase);
     peContactListener* listener = m_contactManager.m_contactListener;
     bool reports = listener != nullptr && listener != &pe_defaultListener;
-    if (tasks != nullptr && !reports && m_bodyCount >= m_parallelThreshold)
+    bool inTurn = reports && listener->PostSolveChangesWorld();
+    // The soft-step solver solves the islands together, on one thread or several.
+    bool together = m_solverSettings.kind == peSolverKind::softStep;
+    bool large = m_bodyCount >= m_parallelThreshold;
+    if (!inTurn && (together || (tasks != nullptr && large)))
     {
-        SolveIslandsInParallel(step, tasks);
+        SolveIslandsInParallel(step, large ? tasks : nullptr);
         return;
     }
 
@@ -625,22 +660,71 @@ void peWorld::BuildIsland(peBody* seed, peIsland* island, peBody** stack, int32 
 void peWorld::UpdateBroadPhase()
 {
     peTimer timer;
-
-    // Only bodies that were solved have moved.
-    for (peBody* b = m_bodyList; b != nullptr; b = b->GetNext())
+    peTaskSystem* tasks = PhaseTasks(e_broadPhasePhase);
+    if (tasks != nullptr && m_bodyCount >= m_parallelThreshold)
     {
-        if ((b->m_flags & peBody::e_islandFlag) == 0)
+        SynchronizeFixturesInParallel(tasks);
+    }
+    else
+    {
+        // Only bodies that were solved have moved.
+        for (peBody* b = m_bodyList; b != nullptr; b = b->GetNext())
         {
-            continue;
+            if ((b->m_flags & peBody::e_islandFlag) != 0 && b->GetType() != pe_staticBody)
+            {
+                b->SynchronizeFixtures();
+            }
         }
-        if (b->GetType() == pe_staticBody)
-        {
-            continue;
-        }
-
-        b->SynchronizeFixtures();
     }
 
-    m_contactManager.FindNewContacts(GetParallelTasks(), m_parallelThreshold);
+    m_contactManager.FindNewContacts(tasks, m_parallelThreshold);
     m_profile.broadphase = timer.GetMilliseconds();
+}
+
+namespace
+{
+struct peFixtureBoxTask
+{
+    peBody** bodies;
+    uint8* escaped;
+};
+} // namespace
+
+void peWorld::ComputeFixtureBoxes(int32 startIndex, int32 endIndex, void* context)
+{
+    peFixtureBoxTask* task = static_cast<peFixtureBoxTask*>(context);
+    for (int32 i = startIndex; i < endIndex; ++i)
+    {
+        task->escaped[i] = task->bodies[i]->ComputeFixtureBoxes() ? 1 : 0;
+    }
+}
+
+void peWorld::SynchronizeFixturesInParallel(peTaskSystem* tasks)
+{
+    peBody** bodies =
+        static_cast<peBody**>(m_stackAllocator.Allocate(m_bodyCount * int32(sizeof(peBody*))));
+    uint8* escaped = static_cast<uint8*>(m_stackAllocator.Allocate(m_bodyCount));
+    int32 count = 0;
+    for (peBody* b = m_bodyList; b != nullptr; b = b->GetNext())
+    {
+        if ((b->m_flags & peBody::e_islandFlag) != 0 && b->GetType() != pe_staticBody)
+        {
+            bodies[count++] = b;
+        }
+    }
+
+    peFixtureBoxTask task = {bodies, escaped};
+    peRunTask(tasks, ComputeFixtureBoxes, count, 64, &task);
+
+    // Moving one proxy changes no other proxy's fat box, so the workers' verdicts hold.
+    for (int32 i = 0; i < count; ++i)
+    {
+        if (escaped[i] != 0)
+        {
+            bodies[i]->MoveFixtureProxies();
+        }
+    }
+
+    m_stackAllocator.Free(escaped);
+    m_stackAllocator.Free(bodies);
 }

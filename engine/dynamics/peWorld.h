@@ -4,6 +4,7 @@
 #include "engine/common/peBlockAllocator.h"
 #include "engine/common/peListView.h"
 #include "engine/common/peMath.h"
+#include "engine/common/peParallelChoice.h"
 #include "engine/common/peStackAllocator.h"
 #include "engine/dynamics/peContactManager.h"
 #include "engine/dynamics/peTimeStep.h"
@@ -94,8 +95,10 @@ public:
 
     /// Items (contacts, moved proxies, bodies) a phase of the step needs before it is shared
     /// out among the workers; a smaller phase runs on the stepping thread, where waking the
-    /// workers would cost more than it saves. 1 shares out every phase, which tests use to
-    /// run the parallel paths on small worlds. Results never depend on it.
+    /// workers would cost more than it saves. Above 1 the world also times each phase both
+    /// ways as it steps and keeps on the workers only the phases that pay (docs/engine.md,
+    /// "Several cores"). 1 shares out every phase, which tests use to run the parallel paths
+    /// on small worlds. Results never depend on it.
     void SetParallelThreshold(int32 items) { m_parallelThreshold = peMax(items, 1); }
     int32 GetParallelThreshold() const { return m_parallelThreshold; }
 
@@ -290,7 +293,8 @@ private:
     /// Builds the islands of awake bodies and solves each.
     void Solve(const peTimeStep& step);
     /// Solve for worlds of several islands on several workers: builds every island first,
-    /// solves them at once and then puts them to sleep in the serial order.
+    /// solves them at once and then puts them to sleep in the serial order. The soft-step
+    /// solver takes this way on one worker too (tasks null), solving the islands as one.
     void SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks);
     /// Whether an island grows from body: awake, active, not static and in no island yet.
     static bool IsIslandSeed(const peBody* body);
@@ -305,12 +309,20 @@ private:
     void BuildIsland(peBody* seed, peIsland* island, peBody** stack, int32 stackSize);
     /// Moves the fixtures of the bodies the solve moved and finds their new contacts.
     void UpdateBroadPhase();
+    /// The fixture part of UpdateBroadPhase: the boxes on the workers, then the moves of the
+    /// proxies that left their fat boxes on this thread in the serial order, so that the tree
+    /// and the pairs found are those of the serial step.
+    void SynchronizeFixturesInParallel(peTaskSystem* tasks);
+    static void ComputeFixtureBoxes(int32 startIndex, int32 endIndex, void* context);
     /// Resolves impacts of fast bodies over the rest of the step (peWorldImpact.cpp): per
     /// event FindFirstImpact, AdvanceToImpact, GatherImpactIsland, SolveImpactIsland.
     void SolveTOI(const peTimeStep& step);
     /// At the start of a whole step: every sweep starts at the step's start and every
     /// contact forgets its impact state; gathers the candidates.
     void ResetImpactState(peImpactCandidates* candidates);
+    /// One contact's part of it: true when the contact is a candidate.
+    static bool ResetImpactState(peContact* contact);
+    static void ResetImpactRange(int32 startIndex, int32 endIndex, void* context);
     /// The contact with the earliest impact in the step and its time (a fraction of
     /// the step); null when none needs continuous collision. Only the candidates are
     /// looked at: it brings them up to date with the contact list first.
@@ -337,6 +349,17 @@ private:
 
     /// Where the step's parallel work runs; null when it runs serially (one worker).
     peTaskSystem* GetParallelTasks() const;
+    /// The parts of the step m_parallelChoice times both ways.
+    enum ParallelPhase
+    {
+        e_contactUpdatePhase,
+        e_broadPhasePhase,
+        e_islandPhase,
+        e_impactPhase,
+        e_parallelPhaseCount
+    };
+    /// The workers for phase in this step: null where the step runs it on this thread.
+    peTaskSystem* PhaseTasks(ParallelPhase phase) const;
 
     void DrawJoint(peJoint* joint);
     void DrawShape(peFixture* fixture, const peTransform& xf, const peColor& color);
@@ -384,6 +407,8 @@ private:
     peTaskSystem* m_userTaskSystem;
     int32 m_workerCount;
     int32 m_parallelThreshold;
+    /// Which phases pay on the workers in this world, measured as it steps.
+    peParallelChoice m_parallelChoice;
     /// Scratch memory of the islands solved at once: one arena per share, kept between steps.
     peStackAllocator* m_islandArenas;
     int32 m_islandArenaCount;

@@ -68,6 +68,14 @@ public:
         peNotUsed(contact);
         peNotUsed(impulse);
     }
+
+    /// Whether PostSolve may change the world (a body's velocity or sleep, a contact's
+    /// state) or read bodies other than the contact's two. Serially each island is reported
+    /// before the next is solved, so such a change reaches the islands after it. A listener
+    /// whose PostSolve only reads the contact, the impulse and the contact's bodies may
+    /// return false: a world on several workers then solves separate islands side by side
+    /// and delivers every report afterwards, in the serial order, with the same results.
+    virtual bool PostSolveChangesWorld() const { return true; }
 };
 
 /// Receives the fixtures found by peWorld::QueryAABB.

@@ -8,6 +8,8 @@
 #include "engine/dynamics/peIsland.h"
 #include "engine/dynamics/peWorld.h"
 
+#include "engine/common/peTaskSystem.h"
+
 #include <algorithm>
 
 // Impact times at or above this count as the end of the step.
@@ -89,6 +91,33 @@ void peWorld::SolveTOI(const peTimeStep& step)
     m_stackAllocator.Free(candidates.contacts);
 }
 
+namespace
+{
+struct peImpactResetTask
+{
+    peContact** contacts;
+    uint8* candidate;
+};
+} // namespace
+
+void peWorld::ResetImpactRange(int32 startIndex, int32 endIndex, void* context)
+{
+    peImpactResetTask* task = static_cast<peImpactResetTask*>(context);
+    for (int32 i = startIndex; i < endIndex; ++i)
+    {
+        peContact* c = task->contacts[i];
+        task->candidate[i] = c != nullptr && ResetImpactState(c) ? 1 : 0;
+    }
+}
+
+bool peWorld::ResetImpactState(peContact* c)
+{
+    c->m_flags &= ~(peContact::e_toiFlag | peContact::e_islandFlag);
+    c->m_toiCount = 0;
+    c->m_toi = 1.0f;
+    return MayNeedImpact(c);
+}
+
 void peWorld::ResetImpactState(peImpactCandidates* candidates)
 {
     for (peBody* b = m_bodyList; b != nullptr; b = b->m_next)
@@ -97,14 +126,32 @@ void peWorld::ResetImpactState(peImpactCandidates* candidates)
         b->m_sweep.alpha0 = 0.0f;
     }
 
+    peTaskSystem* tasks = PhaseTasks(e_impactPhase);
+    if (tasks != nullptr && m_contactManager.m_contactCount >= m_parallelThreshold)
+    {
+        // The contact array runs in the reverse of the list's order, the candidates' order.
+        int32 count = 0;
+        peContact** contacts = m_contactManager.ContactArray(&count);
+        uint8* candidate = static_cast<uint8*>(m_stackAllocator.Allocate(peMax(count, 1)));
+        peImpactResetTask task = {contacts, candidate};
+        peRunTask(tasks, ResetImpactRange, count, 256, &task);
+        for (int32 i = 0; i < count; ++i)
+        {
+            if (candidate[i] != 0)
+            {
+                candidates->contacts[candidates->count++] = contacts[i];
+            }
+        }
+        m_stackAllocator.Free(candidate);
+        candidates->listHead = m_contactManager.m_contactList;
+        return;
+    }
+
     // One walk over the contacts both resets them and gathers the candidates, in list
     // order; they are kept reversed.
     for (peContact* c = m_contactManager.m_contactList; c != nullptr; c = c->m_next)
     {
-        c->m_flags &= ~(peContact::e_toiFlag | peContact::e_islandFlag);
-        c->m_toiCount = 0;
-        c->m_toi = 1.0f;
-        if (MayNeedImpact(c))
+        if (ResetImpactState(c))
         {
             candidates->contacts[candidates->count++] = c;
         }

@@ -8,11 +8,13 @@
 #include "engine/dynamics/peFixture.h"
 #include "engine/dynamics/peWorld.h"
 #include "engine/dynamics/peWorldCallbacks.h"
+#include "engine/dynamics/snapshot/peSnapshot.h"
 #include "tests/dynamics/peSolverTestWorlds.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -31,8 +33,25 @@ public:
     void BeginContact(peContact* contact) override { Record('b', contact); }
     void EndContact(peContact* contact) override { Record('e', contact); }
     void PreSolve(peContact* contact, const peManifold*) override { Record('p', contact); }
-    void PostSolve(peContact* contact, const peContactImpulse*) override { Record('s', contact); }
+    void PostSolve(peContact* contact, const peContactImpulse* impulse) override
+    {
+        Record('s', contact);
+        // The impulses too, bit for bit: a report delivered late must carry the same ones.
+        uint64_t bits = uint64_t(impulse->count);
+        for (int32 i = 0; i < impulse->count; ++i)
+        {
+            uint32_t normal, tangent;
+            memcpy(&normal, &impulse->normalImpulses[i], sizeof(normal));
+            memcpy(&tangent, &impulse->tangentImpulses[i], sizeof(tangent));
+            bits = bits * 1000003u ^ normal;
+            bits = bits * 1000003u ^ tangent;
+        }
+        events.push_back(bits);
+    }
+    /// False lets the world deliver the post-solve reports after solving the islands.
+    bool PostSolveChangesWorld() const override { return changesWorld; }
     std::vector<uint64_t> events;
+    bool changesWorld = true;
 
 private:
     void Record(char kind, peContact* contact)
@@ -71,13 +90,14 @@ struct Outcome
     std::vector<uint64_t> events;
 };
 
-Outcome RunPiles(int32 variant, int32 workers, bool listen)
+Outcome RunPiles(int32 variant, int32 workers, bool listen, bool changesWorld = true)
 {
     std::unique_ptr<peWorld> world = BuildPiles(variant);
     world->SetWorkerCount(workers);
     // Every phase on the workers, however small.
     world->SetParallelThreshold(1);
     EventLog log;
+    log.changesWorld = changesWorld;
     if (listen)
     {
         world->SetContactListener(&log);
@@ -119,16 +139,46 @@ TEST(WorldsOnHostThreads, EachEndsAsItDoesAlone)
     EXPECT_FALSE(alone[0].events.empty()) << "the listening worlds hear events";
 }
 
-// The listener hears the same calls in the same order on any number of workers.
+// The listener hears the same calls in the same order, with the same impulses, on any number
+// of workers: islands solved in turn for a listener whose PostSolve may change the world,
+// side by side with the reports delivered afterwards for one whose PostSolve only reads.
 TEST(WorldsOnHostThreads, ListenerHearsTheSameCallsOnAnyWorkerCount)
 {
-    Outcome serial = RunPiles(0, 1, true);
-    for (int32 workers : {2, 5, 8})
+    for (bool changesWorld : {true, false})
     {
-        Outcome parallel = RunPiles(0, workers, true);
-        EXPECT_EQ(parallel.checksum, serial.checksum) << workers << " workers";
-        ASSERT_EQ(parallel.events.size(), serial.events.size()) << workers << " workers";
-        EXPECT_EQ(parallel.events, serial.events) << workers << " workers";
+        Outcome serial = RunPiles(0, 1, true, changesWorld);
+        for (int32 workers : {2, 5, 8})
+        {
+            Outcome parallel = RunPiles(0, workers, true, changesWorld);
+            EXPECT_EQ(parallel.checksum, serial.checksum) << workers << " workers";
+            ASSERT_EQ(parallel.events.size(), serial.events.size()) << workers << " workers";
+            EXPECT_EQ(parallel.events, serial.events)
+                << workers << " workers, PostSolve changes the world: " << changesWorld;
+        }
+    }
+}
+
+// A rollback links the restored contacts without the contact manager, which then keeps its
+// contacts' order for the parallel phases from the list again: the stepping after it ends as
+// on one worker, on any number of workers.
+TEST(WorldsOnHostThreads, RollbackOnWorkersEndsAsOnOneWorker)
+{
+    auto run = [](int32 workers) {
+        std::unique_ptr<peWorld> world = BuildPiles(1);
+        world->SetWorkerCount(workers);
+        world->SetParallelThreshold(1);
+        peSolverTest::StepWorld(world.get(), 60);
+        std::vector<uint8> bytes;
+        EXPECT_TRUE(peSaveSnapshot(world.get(), &bytes));
+        peSolverTest::StepWorld(world.get(), 40);
+        EXPECT_TRUE(peRestoreSnapshot(world.get(), bytes.data(), bytes.size()));
+        peSolverTest::StepWorld(world.get(), 120);
+        return WorldChecksum(world.get());
+    };
+    uint64_t serial = run(1);
+    for (int32 workers : {2, 4, 8})
+    {
+        EXPECT_EQ(run(workers), serial) << workers << " workers";
     }
 }
 } // namespace

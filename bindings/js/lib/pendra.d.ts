@@ -448,7 +448,9 @@ export declare class World {
   getContactCount(): number;
   getProxyCount(): number;
   getTreeHeight(): number;
+  /** Walks the whole broad-phase tree: for statistics, not for every frame. */
   getTreeBalance(): number;
+  /** Walks the whole broad-phase tree: for statistics, not for every frame. */
   getTreeQuality(): number;
   getSolverSettings(): SolverSettings;
   /** Changes the members given; the others stay. */

@@ -1304,9 +1304,9 @@ export class World {
 
   /**
    * Replaces the world's whole state with a snapshot's (a Uint8Array or ArrayBuffer). Bodies,
-   * fixtures and joints that exist at the same index stay the same objects, with their handles
-   * and user data; the handles of the others are retired. A bad snapshot is refused and the
-   * world left as it was.
+   * fixtures and joints that existed when the snapshot was saved and still exist stay the same
+   * objects, with their handles and user data (they are matched by creation stamp); the handles
+   * of the others are retired. A bad snapshot is refused and the world left as it was.
    */
   restoreSnapshot(bytes) {
     const native = this._unlocked('restoreSnapshot');

@@ -150,6 +150,7 @@ peContact::peContact(peFixture* fixtureA, int32 indexA, peFixture* fixtureB, int
 
     m_toiCount = 0;
     m_toi = 0.0f;
+    m_arrayIndex = -1;
 
     m_friction = peMixFriction(m_fixtureA->GetFriction(), m_fixtureB->GetFriction());
     m_restitution = peMixRestitution(m_fixtureA->GetRestitution(), m_fixtureB->GetRestitution());

@@ -205,6 +205,9 @@ protected:
     float32 m_friction;
     float32 m_restitution;
     float32 m_tangentSpeed; ///< m/s along the manifold tangent
+
+    /// Where the contact manager keeps it in its contact array; -1 until it does.
+    int32 m_arrayIndex;
 };
 
 #endif

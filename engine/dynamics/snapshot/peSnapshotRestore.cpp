@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <new>
 #include <unordered_map>
-#include <unordered_set>
 
 using namespace peSnapshotLayout;
 
@@ -173,6 +172,46 @@ peJoint* peMakeJoint(peJointKind kind, peBody* bodyA, peBody* bodyB, peBlockAllo
     }
 }
 
+constexpr size_t pe_notFound = ~size_t(0);
+
+// Finds the world's objects by stamp. The world's objects and the snapshot's both run oldest
+// first, so in a rollback the object sought is mostly the one after the last found; a map is
+// built only when it is not (something was created or destroyed in between).
+template <typename Object> class peStampFinder
+{
+public:
+    explicit peStampFinder(const std::vector<Object*>& objects) : m_objects(objects) {}
+
+    /// The index of the object with stamp, or pe_notFound.
+    size_t Find(uint64_t stamp)
+    {
+        if (m_next < m_objects.size() && m_objects[m_next]->GetStamp() == stamp)
+        {
+            return m_next++;
+        }
+        if (m_index.empty() && !m_objects.empty())
+        {
+            m_index.reserve(m_objects.size());
+            for (size_t i = 0; i < m_objects.size(); ++i)
+            {
+                m_index.emplace(m_objects[i]->GetStamp(), i);
+            }
+        }
+        auto found = m_index.find(stamp);
+        if (found == m_index.end())
+        {
+            return pe_notFound;
+        }
+        m_next = found->second + 1;
+        return found->second;
+    }
+
+private:
+    const std::vector<Object*>& m_objects;
+    size_t m_next = 0;
+    std::unordered_map<uint64_t, size_t> m_index;
+};
+
 } // namespace
 
 // The restoring pass. It runs only after peCheckSnapshot accepted the bytes, so it reads
@@ -276,82 +315,81 @@ void peSnapshotAccess::Restorer::Match()
         StampsByPosition();
     }
 
-    std::unordered_map<uint64_t, peBody*> bodies;
-    std::unordered_map<uint64_t, peFixture*> fixtures;
+    std::vector<peFixture*> oldFixtures;
     for (peBody* body : m_oldBodies)
     {
-        bodies.emplace(body->m_stamp, body);
         for (peFixture* f = body->m_fixtureList; f != nullptr; f = f->m_next)
         {
-            fixtures.emplace(f->m_stamp, f);
+            oldFixtures.push_back(f);
         }
     }
-    std::unordered_set<const void*> kept;
+    peStampFinder<peBody> bodies(m_oldBodies);
+    peStampFinder<peFixture> fixtures(oldFixtures);
+    peStampFinder<peJoint> joints(m_oldJoints);
+    std::vector<uint8> keptBodies(m_oldBodies.size(), 0);
+    std::vector<uint8> keptFixtures(oldFixtures.size(), 0);
+    std::vector<uint8> keptJoints(m_oldJoints.size(), 0);
+
     m_bodies.assign(size_t(m_plan.bodyCount), nullptr);
     m_fixtures.assign(m_plan.fixtureStamps.size(), nullptr);
     for (size_t b = 0; b < m_bodies.size(); ++b)
     {
-        auto body = bodies.find(m_plan.bodyStamps[b]);
-        if (body == bodies.end())
+        size_t body = bodies.Find(m_plan.bodyStamps[b]);
+        if (body == pe_notFound)
         {
             continue;
         }
-        m_bodies[b] = body->second;
-        kept.insert(body->second);
+        m_bodies[b] = m_oldBodies[body];
+        keptBodies[body] = 1;
         for (size_t f = m_plan.fixtureStart[b]; f < m_plan.fixtureStart[b + 1]; ++f)
         {
-            auto fixture = fixtures.find(m_plan.fixtureStamps[f]);
-            if (fixture != fixtures.end() && fixture->second->m_body == body->second)
+            size_t fixture = fixtures.Find(m_plan.fixtureStamps[f]);
+            if (fixture != pe_notFound && oldFixtures[fixture]->m_body == m_bodies[b])
             {
-                m_fixtures[f] = fixture->second;
-                kept.insert(fixture->second);
+                m_fixtures[f] = oldFixtures[fixture];
+                keptFixtures[fixture] = 1;
             }
         }
     }
 
-    std::unordered_map<uint64_t, peJoint*> joints;
-    for (peJoint* joint : m_oldJoints)
-    {
-        joints.emplace(joint->m_stamp, joint);
-    }
     m_joints.assign(size_t(m_plan.jointCount), nullptr);
     for (size_t j = 0; j < m_joints.size(); ++j)
     {
-        auto joint = joints.find(m_plan.jointStamps[j]);
-        if (joint == joints.end())
+        size_t joint = joints.Find(m_plan.jointStamps[j]);
+        if (joint == pe_notFound)
         {
             continue;
         }
-        peJoint* old = joint->second;
+        peJoint* old = m_oldJoints[joint];
         // A joint's kind and bodies never change, so anything else is another joint.
         if (old->m_type == m_plan.jointKinds[j] &&
             old->m_bodyA == m_bodies[size_t(m_plan.jointBodyA[j])] &&
             old->m_bodyB == m_bodies[size_t(m_plan.jointBodyB[j])])
         {
             m_joints[j] = old;
-            kept.insert(old);
+            keptJoints[joint] = 1;
         }
     }
 
-    for (peJoint* joint : m_oldJoints)
+    for (size_t j = 0; j < m_oldJoints.size(); ++j)
     {
-        if (kept.count(joint) == 0)
+        if (keptJoints[j] == 0)
         {
-            m_doomedJoints.push_back(joint);
+            m_doomedJoints.push_back(m_oldJoints[j]);
         }
     }
-    for (peBody* body : m_oldBodies)
+    for (size_t f = 0; f < oldFixtures.size(); ++f)
     {
-        for (peFixture* f = body->m_fixtureList; f != nullptr; f = f->m_next)
+        if (keptFixtures[f] == 0)
         {
-            if (kept.count(f) == 0)
-            {
-                m_doomedFixtures.push_back(f);
-            }
+            m_doomedFixtures.push_back(oldFixtures[f]);
         }
-        if (kept.count(body) == 0)
+    }
+    for (size_t b = 0; b < m_oldBodies.size(); ++b)
+    {
+        if (keptBodies[b] == 0)
         {
-            m_doomedBodies.push_back(body);
+            m_doomedBodies.push_back(m_oldBodies[b]);
         }
     }
 }

@@ -1,7 +1,6 @@
 #include "engine/dynamics/solver/peGraphColouring.h"
 
 #include "engine/common/peStackAllocator.h"
-#include "engine/dynamics/solver/peSoftContactSolver.h"
 
 namespace
 {
@@ -26,7 +25,7 @@ int32 peFirstFreeColour(uint32 used)
 
 } // namespace
 
-void peColourContacts(const peSoftContact* contacts, int32 count, int32 bodyCount,
+void peColourContacts(const peColourPair* contacts, int32 count, int32 bodyCount,
                       peStackAllocator* allocator, peColouring* colouring)
 {
     static_assert(pe_colourLimit <= 32, "a body's colours are the bits of one word");
@@ -42,7 +41,7 @@ void peColourContacts(const peSoftContact* contacts, int32 count, int32 bodyCoun
     int32 sizes[pe_colourLimit + 1] = {};
     for (int32 i = 0; i < count; ++i)
     {
-        const peSoftContact& sc = contacts[i];
+        const peColourPair& sc = contacts[i];
         bool movesA = peMoves(sc.invMassA, sc.invIA);
         bool movesB = peMoves(sc.invMassB, sc.invIB);
         uint32 used = (movesA ? masks[sc.indexA] : 0u) | (movesB ? masks[sc.indexB] : 0u);

@@ -4,7 +4,6 @@
 #include "engine/common/peMath.h"
 
 class peStackAllocator;
-struct peSoftContact;
 
 /// Colours a constraint may take; constraints that find none of them free go to the overflow
 /// set, solved one after another after the colours.
@@ -22,10 +21,17 @@ struct PE_INTERNAL peColouring
     int32 colourStarts[pe_colourLimit + 2] = {};
 };
 
+/// The two bodies of a constraint, as the colouring sees them.
+struct PE_INTERNAL peColourPair
+{
+    int32 indexA, indexB;
+    float32 invMassA, invIA, invMassB, invIB; ///< zero for a body that does not move
+};
+
 /// Colours count constraints over bodyCount bodies, greedily in their order (each takes the
 /// lowest colour neither of its moving bodies has yet). order comes from the allocator: free
 /// it with peFreeColouring, in stack order.
-PE_INTERNAL void peColourContacts(const peSoftContact* contacts, int32 count, int32 bodyCount,
+PE_INTERNAL void peColourContacts(const peColourPair* contacts, int32 count, int32 bodyCount,
                                   peStackAllocator* allocator, peColouring* colouring);
 
 PE_INTERNAL void peFreeColouring(peColouring* colouring, peStackAllocator* allocator);

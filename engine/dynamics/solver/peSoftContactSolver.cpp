@@ -9,6 +9,9 @@
 #include "engine/dynamics/peIsland.h"
 #include "engine/dynamics/peWorldCallbacks.h"
 
+#include <atomic>
+#include <cstring>
+
 namespace
 {
 
@@ -88,27 +91,341 @@ peStartPoint peManifoldPoint(const peManifold& manifold, const peTransform& xfA,
     return result;
 }
 
-// Applies impulse P at the contact point: P acts on body B, its reaction on body A.
-void peApplyContactImpulse(const peSoftContact& sc, const peSoftContactPoint& cp, const peVec2& P,
-                           peVec2& vA, float32& wA, peVec2& vB, float32& wB)
-{
-    vA -= sc.invMassA * P;
-    wA -= sc.invIA * peCross(cp.rA, P);
-    vB += sc.invMassB * P;
-    wB += sc.invIB * peCross(cp.rB, P);
-}
-
-// Constraints in a colour below which it is solved on the calling thread, and the fewest a
-// worker is handed at once.
+// Constraints in a colour below which it is solved on the calling thread.
 constexpr int32 pe_parallelColourMinimum = 256;
-constexpr int32 pe_parallelColourRange = 64;
+// Contacts below which the per-step set-up and store stay on the calling thread, and the
+// fewest a worker takes.
+constexpr int32 pe_parallelContactMinimum = 2048;
+constexpr int32 pe_parallelContactRange = 512;
 
 float32 peInverseOrZero(float32 x)
 {
     return x > 0.0f ? 1.0f / x : 0.0f;
 }
 
+std::atomic<int32> pe_softLaneKind{int32(peSoftLaneKind::build)};
+
+// One body of each lane: velocity and, for the separation, how far it moved and turned since
+// the step's start.
+template <typename L> struct peLaneBody
+{
+    typename L::Float vx, vy, w;
+};
+template <typename L> struct peLaneMovement
+{
+    typename L::Float dx, dy, da;
+};
+
+template <typename L>
+peLaneBody<L> peGatherVelocities(const peSolverVelocity* velocities, const int32* index)
+{
+    alignas(16) float32 vx[pe_laneCount], vy[pe_laneCount], w[pe_laneCount];
+    for (int32 lane = 0; lane < pe_laneCount; ++lane)
+    {
+        const peSolverVelocity& v = velocities[index[lane]];
+        vx[lane] = v.v.x;
+        vy[lane] = v.v.y;
+        w[lane] = v.w;
+    }
+    return peLaneBody<L>{L::Load(vx), L::Load(vy), L::Load(w)};
+}
+
+template <typename L>
+peLaneMovement<L> peGatherMovement(const peSolverPosition* positions, const peSolverPosition* start,
+                                   const int32* index)
+{
+    alignas(16) float32 dx[pe_laneCount], dy[pe_laneCount], da[pe_laneCount];
+    for (int32 lane = 0; lane < pe_laneCount; ++lane)
+    {
+        const peSolverPosition& p = positions[index[lane]];
+        const peSolverPosition& p0 = start[index[lane]];
+        dx[lane] = p.c.x - p0.c.x;
+        dy[lane] = p.c.y - p0.c.y;
+        da[lane] = p.a - p0.a;
+    }
+    return peLaneMovement<L>{L::Load(dx), L::Load(dy), L::Load(da)};
+}
+
+// Bodies that do not move are never written, so that constraints of one colour that share a
+// static body do not race.
+template <typename L>
+void peScatterVelocities(peSolverVelocity* velocities, const int32* index, const int32* moves,
+                         const peLaneBody<L>& body)
+{
+    alignas(16) float32 vx[pe_laneCount], vy[pe_laneCount], w[pe_laneCount];
+    L::Store(vx, body.vx);
+    L::Store(vy, body.vy);
+    L::Store(w, body.w);
+    for (int32 lane = 0; lane < pe_laneCount; ++lane)
+    {
+        if (moves[lane] != 0)
+        {
+            peSolverVelocity& v = velocities[index[lane]];
+            v.v.x = vx[lane];
+            v.v.y = vy[lane];
+            v.w = w[lane];
+        }
+    }
+}
+
+// The lanes of one bundle, loaded once per pass.
+template <typename L> struct peLaneContact
+{
+    typedef typename L::Float F;
+    F nx, ny, tx, ty;
+    F invMassA, invIA, invMassB, invIB;
+
+    explicit peLaneContact(const peSoftContactBundle& b)
+    {
+        nx = L::Load(b.normalX);
+        ny = L::Load(b.normalY);
+        // The tangent is cross(normal, 1): (normal.y, −normal.x).
+        tx = ny;
+        ty = L::Neg(nx);
+        invMassA = L::Load(b.invMassA);
+        invIA = L::Load(b.invIA);
+        invMassB = L::Load(b.invMassB);
+        invIB = L::Load(b.invIB);
+    }
+
+    // Applies impulse (px, py) at the point: it acts on body B, its reaction on body A.
+    // Lanes outside mask keep their velocities.
+    void Apply(const typename L::Mask& mask, F rAx, F rAy, F rBx, F rBy, F px, F py,
+               peLaneBody<L>& a, peLaneBody<L>& b) const
+    {
+        F vAx = L::Sub(a.vx, L::Mul(invMassA, px));
+        F vAy = L::Sub(a.vy, L::Mul(invMassA, py));
+        F wA = L::Sub(a.w, L::Mul(invIA, L::Sub(L::Mul(rAx, py), L::Mul(rAy, px))));
+        F vBx = L::Add(b.vx, L::Mul(invMassB, px));
+        F vBy = L::Add(b.vy, L::Mul(invMassB, py));
+        F wB = L::Add(b.w, L::Mul(invIB, L::Sub(L::Mul(rBx, py), L::Mul(rBy, px))));
+        a.vx = L::Select(mask, vAx, a.vx);
+        a.vy = L::Select(mask, vAy, a.vy);
+        a.w = L::Select(mask, wA, a.w);
+        b.vx = L::Select(mask, vBx, b.vx);
+        b.vy = L::Select(mask, vBy, b.vy);
+        b.w = L::Select(mask, wB, b.w);
+    }
+};
+
+// Relative velocity of B's point against A's: vB + cross(wB, rB) − vA − cross(wA, rA).
+template <typename L>
+void peRelativeVelocity(const peLaneBody<L>& a, const peLaneBody<L>& b, typename L::Float rAx,
+                        typename L::Float rAy, typename L::Float rBx, typename L::Float rBy,
+                        typename L::Float* dvx, typename L::Float* dvy)
+{
+    *dvx = L::Sub(L::Sub(L::Add(b.vx, L::Mul(L::Neg(b.w), rBy)), a.vx), L::Mul(L::Neg(a.w), rAy));
+    *dvy = L::Sub(L::Sub(L::Add(b.vy, L::Mul(b.w, rBx)), a.vy), L::Mul(a.w, rAx));
+}
+
+// Points the bundle's lanes use: the last point is skipped when no lane has it, which
+// changes nothing, as lanes without a point keep their velocities.
+template <typename L> int32 pePointsInUse(const peSoftContactBundle& bundle)
+{
+    int32 count = pe_manifoldPointCount;
+    while (count > 0 && !L::AnySet(bundle.points[count - 1].active))
+    {
+        --count;
+    }
+    return count;
+}
+
+template <typename L>
+void peWarmStartBundle(const peSoftContactBundle& bundle, peSolverVelocity* velocities)
+{
+    typedef typename L::Float F;
+    peLaneContact<L> c(bundle);
+    const int32 points = pePointsInUse<L>(bundle);
+    peLaneBody<L> a = peGatherVelocities<L>(velocities, bundle.indexA);
+    peLaneBody<L> b = peGatherVelocities<L>(velocities, bundle.indexB);
+    for (int32 j = 0; j < points; ++j)
+    {
+        const peSoftLanePoint& cp = bundle.points[j];
+        typename L::Mask active = L::LoadMask(cp.active);
+        F normalImpulse = L::Load(cp.normalImpulse);
+        F tangentImpulse = L::Load(cp.tangentImpulse);
+        F px = L::Add(L::Mul(normalImpulse, c.nx), L::Mul(tangentImpulse, c.tx));
+        F py = L::Add(L::Mul(normalImpulse, c.ny), L::Mul(tangentImpulse, c.ty));
+        c.Apply(active, L::Load(cp.rAx), L::Load(cp.rAy), L::Load(cp.rBx), L::Load(cp.rBy), px, py,
+                a, b);
+    }
+    peScatterVelocities<L>(velocities, bundle.indexA, bundle.movesA, a);
+    peScatterVelocities<L>(velocities, bundle.indexB, bundle.movesB, b);
+}
+
+struct peSolveConstants
+{
+    float32 inv_h;
+    float32 pushoutSpeed;
+    peSoftCoefficients softness;       ///< between two moving bodies
+    peSoftCoefficients staticSoftness; ///< with a body that does not move
+};
+
+template <typename L, bool useBias, bool accumulate>
+void peSolveBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities,
+                   const peSolverPosition* positions, const peSolverPosition* start,
+                   const peSolveConstants& k)
+{
+    typedef typename L::Float F;
+    typedef typename L::Mask M;
+    peLaneContact<L> c(bundle);
+    const int32 points = pePointsInUse<L>(bundle);
+    peLaneBody<L> a = peGatherVelocities<L>(velocities, bundle.indexA);
+    peLaneBody<L> b = peGatherVelocities<L>(velocities, bundle.indexB);
+    peLaneMovement<L> ma = peGatherMovement<L>(positions, start, bundle.indexA);
+    peLaneMovement<L> mb = peGatherMovement<L>(positions, start, bundle.indexB);
+
+    const F zero = L::Splat(0.0f);
+    const F one = L::Splat(1.0f);
+    const F inv_h = L::Splat(k.inv_h);
+    // A body that does not move takes no share of the spring's give.
+    const M bothMove = L::And(L::LoadMask(bundle.movesA), L::LoadMask(bundle.movesB));
+    const F biasRate =
+        L::Select(bothMove, L::Splat(k.softness.biasRate), L::Splat(k.staticSoftness.biasRate));
+    const F massScale =
+        L::Select(bothMove, L::Splat(k.softness.massScale), L::Splat(k.staticSoftness.massScale));
+    const F impulseScale = L::Select(bothMove, L::Splat(k.softness.impulseScale),
+                                     L::Splat(k.staticSoftness.impulseScale));
+    const F pushout = L::Neg(L::Splat(k.pushoutSpeed));
+
+    for (int32 j = 0; j < points; ++j)
+    {
+        peSoftLanePoint& cp = bundle.points[j];
+        M active = L::LoadMask(cp.active);
+        F rAx = L::Load(cp.rAx), rAy = L::Load(cp.rAy);
+        F rBx = L::Load(cp.rBx), rBy = L::Load(cp.rBy);
+
+        // movement = dcB + cross(daB, rB) − dcA − cross(daA, rA)
+        F mx = L::Sub(L::Sub(L::Add(mb.dx, L::Mul(L::Neg(mb.da), rBy)), ma.dx),
+                      L::Mul(L::Neg(ma.da), rAy));
+        F my = L::Sub(L::Sub(L::Add(mb.dy, L::Mul(mb.da, rBx)), ma.dy), L::Mul(ma.da, rAx));
+        F separation =
+            L::Add(L::Load(cp.baseSeparation), L::Add(L::Mul(mx, c.nx), L::Mul(my, c.ny)));
+
+        // Still apart, the bodies may close the gap within this sub-step, no more; touching,
+        // the soft spring pushes them out (with bias) or nothing does (relax).
+        M apart = L::Greater(separation, zero);
+        F bias = L::Select(apart, L::Mul(separation, inv_h), zero);
+        F pointMassScale = one;
+        F pointImpulseScale = zero;
+        if (useBias)
+        {
+            bias = L::Select(apart, bias, L::Max(L::Mul(biasRate, separation), pushout));
+            pointMassScale = L::Select(apart, one, massScale);
+            pointImpulseScale = L::Select(apart, zero, impulseScale);
+        }
+
+        F dvx, dvy;
+        peRelativeVelocity<L>(a, b, rAx, rAy, rBx, rBy, &dvx, &dvy);
+        F vn = L::Add(L::Mul(dvx, c.nx), L::Mul(dvy, c.ny));
+
+        F normalImpulse = L::Load(cp.normalImpulse);
+        F impulse =
+            L::Sub(L::Mul(L::Mul(L::Neg(L::Load(cp.normalMass)), pointMassScale), L::Add(vn, bias)),
+                   L::Mul(pointImpulseScale, normalImpulse));
+        F newImpulse = L::Max(L::Add(normalImpulse, impulse), zero);
+        impulse = L::Sub(newImpulse, normalImpulse);
+        L::Store(cp.normalImpulse, L::Select(active, newImpulse, normalImpulse));
+        F largest = L::Load(cp.largestImpulse);
+        L::Store(cp.largestImpulse, L::Select(active, L::Max(largest, newImpulse), largest));
+
+        c.Apply(active, rAx, rAy, rBx, rBy, L::Mul(impulse, c.nx), L::Mul(impulse, c.ny), a, b);
+    }
+
+    const F friction = L::Load(bundle.friction);
+    const F tangentSpeed = L::Load(bundle.tangentSpeed);
+    for (int32 j = 0; j < points; ++j)
+    {
+        peSoftLanePoint& cp = bundle.points[j];
+        M active = L::LoadMask(cp.active);
+        F rAx = L::Load(cp.rAx), rAy = L::Load(cp.rAy);
+        F rBx = L::Load(cp.rBx), rBy = L::Load(cp.rBy);
+
+        F dvx, dvy;
+        peRelativeVelocity<L>(a, b, rAx, rAy, rBx, rBy, &dvx, &dvy);
+        F vt = L::Add(L::Mul(L::Sub(dvx, L::Mul(tangentSpeed, c.tx)), c.tx),
+                      L::Mul(L::Sub(dvy, L::Mul(tangentSpeed, c.ty)), c.ty));
+
+        F tangentImpulse = L::Load(cp.tangentImpulse);
+        F impulse = L::Mul(L::Neg(L::Load(cp.tangentMass)), vt);
+        F maxFriction = L::Mul(friction, L::Load(cp.normalImpulse));
+        F newImpulse =
+            L::Max(L::Neg(maxFriction), L::Min(L::Add(tangentImpulse, impulse), maxFriction));
+        impulse = L::Sub(newImpulse, tangentImpulse);
+        tangentImpulse = L::Select(active, newImpulse, tangentImpulse);
+        L::Store(cp.tangentImpulse, tangentImpulse);
+
+        c.Apply(active, rAx, rAy, rBx, rBy, L::Mul(impulse, c.tx), L::Mul(impulse, c.ty), a, b);
+
+        if (accumulate)
+        {
+            L::Store(cp.totalNormalImpulse,
+                     L::Add(L::Load(cp.totalNormalImpulse), L::Load(cp.normalImpulse)));
+            L::Store(cp.totalTangentImpulse,
+                     L::Add(L::Load(cp.totalTangentImpulse), tangentImpulse));
+        }
+    }
+
+    peScatterVelocities<L>(velocities, bundle.indexA, bundle.movesA, a);
+    peScatterVelocities<L>(velocities, bundle.indexB, bundle.movesB, b);
+}
+
+template <typename L>
+void peBounceBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities, float32 threshold)
+{
+    typedef typename L::Float F;
+    typedef typename L::Mask M;
+    peLaneContact<L> c(bundle);
+    const int32 points = pePointsInUse<L>(bundle);
+    peLaneBody<L> a = peGatherVelocities<L>(velocities, bundle.indexA);
+    peLaneBody<L> b = peGatherVelocities<L>(velocities, bundle.indexB);
+    const F zero = L::Splat(0.0f);
+    const F slowest = L::Neg(L::Splat(threshold));
+    const F restitution = L::Load(bundle.restitution);
+    const M still = L::Equal(restitution, zero);
+
+    for (int32 j = 0; j < points; ++j)
+    {
+        peSoftLanePoint& cp = bundle.points[j];
+        F approach = L::Load(cp.approachSpeed);
+        // Slow approaches rest instead of jittering; a point that never pushed never hit.
+        M active = L::AndNot(L::LoadMask(cp.active), still);
+        active = L::AndNot(active, L::Greater(approach, slowest));
+        active = L::AndNot(active, L::Equal(L::Load(cp.largestImpulse), zero));
+        F rAx = L::Load(cp.rAx), rAy = L::Load(cp.rAy);
+        F rBx = L::Load(cp.rBx), rBy = L::Load(cp.rBy);
+
+        F dvx, dvy;
+        peRelativeVelocity<L>(a, b, rAx, rAy, rBx, rBy, &dvx, &dvy);
+        F vn = L::Add(L::Mul(dvx, c.nx), L::Mul(dvy, c.ny));
+
+        F normalImpulse = L::Load(cp.normalImpulse);
+        F impulse =
+            L::Mul(L::Neg(L::Load(cp.normalMass)), L::Add(vn, L::Mul(restitution, approach)));
+        F newImpulse = L::Max(L::Add(normalImpulse, impulse), zero);
+        impulse = L::Sub(newImpulse, normalImpulse);
+        L::Store(cp.normalImpulse, L::Select(active, newImpulse, normalImpulse));
+        F total = L::Load(cp.totalNormalImpulse);
+        L::Store(cp.totalNormalImpulse, L::Select(active, L::Add(total, impulse), total));
+
+        c.Apply(active, rAx, rAy, rBx, rBy, L::Mul(impulse, c.nx), L::Mul(impulse, c.ny), a, b);
+    }
+
+    peScatterVelocities<L>(velocities, bundle.indexA, bundle.movesA, a);
+    peScatterVelocities<L>(velocities, bundle.indexB, bundle.movesB, b);
+}
+
 } // namespace
+
+void peSetSoftLaneKind(peSoftLaneKind kind)
+{
+    pe_softLaneKind.store(int32(kind), std::memory_order_relaxed);
+}
+
+const char* peGetSoftLaneName()
+{
+    return PE_SOFT_LANES_NAME;
+}
 
 peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
 {
@@ -121,100 +438,218 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
     m_subSteps = def.subSteps;
     m_pushoutSpeed = def.pushoutSpeed;
     m_tasks = def.tasks;
-    m_constraints =
-        static_cast<peSoftContact*>(m_allocator->Allocate(m_count * int32(sizeof(peSoftContact))));
+
     m_startPositions = static_cast<peSolverPosition*>(
         m_allocator->Allocate(m_bodyCount * int32(sizeof(peSolverPosition))));
     for (int32 i = 0; i < m_bodyCount; ++i)
     {
         m_startPositions[i] = m_positions[i];
     }
-    Prepare(def);
-    peColourContacts(m_constraints, m_count, m_bodyCount, m_allocator, &m_colouring);
+    m_slots = static_cast<int32*>(m_allocator->Allocate(m_count * int32(sizeof(int32))));
+
+    // The colours first, from the bodies alone; then the bundles, colour by colour.
+    peColourPair* pairs =
+        static_cast<peColourPair*>(m_allocator->Allocate(m_count * int32(sizeof(peColourPair))));
+    for (int32 i = 0; i < m_count; ++i)
+    {
+        peJointBodyCache a = peIsland::CacheBody(m_contacts[i]->GetFixtureA()->GetBody());
+        peJointBodyCache b = peIsland::CacheBody(m_contacts[i]->GetFixtureB()->GetBody());
+        peColourPair& pair = pairs[i];
+        pair.indexA = a.index;
+        pair.indexB = b.index;
+        pair.invMassA = a.invMass;
+        pair.invIA = a.invI;
+        pair.invMassB = b.invMass;
+        pair.invIB = b.invI;
+    }
+    peColouring colouring;
+    peColourContacts(pairs, m_count, m_bodyCount, m_allocator, &colouring);
+
+    m_bundleStarts[0] = 0;
+    for (int32 colour = 0; colour <= pe_colourLimit; ++colour)
+    {
+        int32 size = colouring.colourStarts[colour + 1] - colouring.colourStarts[colour];
+        // Overflow constraints may share bodies: one per bundle, solved one after another.
+        int32 bundles = colour < pe_colourLimit ? (size + pe_laneCount - 1) / pe_laneCount : size;
+        m_bundleStarts[colour + 1] = m_bundleStarts[colour] + bundles;
+    }
+    m_bundleCount = m_bundleStarts[pe_colourLimit + 1];
+    for (int32 colour = 0; colour <= pe_colourLimit; ++colour)
+    {
+        int32 stride = colour < pe_colourLimit ? pe_laneCount : 1;
+        int32 first = colouring.colourStarts[colour];
+        for (int32 k = first; k < colouring.colourStarts[colour + 1]; ++k)
+        {
+            int32 n = k - first;
+            m_slots[colouring.order[k]] =
+                (m_bundleStarts[colour] + n / stride) * pe_laneCount + n % stride;
+        }
+    }
+    peFreeColouring(&colouring, m_allocator);
+    m_allocator->Free(pairs);
+
+    m_bundles = static_cast<peSoftContactBundle*>(
+        m_allocator->Allocate(m_bundleCount * int32(sizeof(peSoftContactBundle))));
+    // Unused lanes, only in a colour's last bundle and the overflow's: no points, no body
+    // moved, every number zero.
+    for (int32 colour = 0; colour <= pe_colourLimit; ++colour)
+    {
+        int32 first =
+            colour < pe_colourLimit ? m_bundleStarts[colour + 1] - 1 : m_bundleStarts[colour];
+        for (int32 i = peMax(first, m_bundleStarts[colour]); i < m_bundleStarts[colour + 1]; ++i)
+        {
+            memset(m_bundles + i, 0, sizeof(peSoftContactBundle));
+        }
+    }
+
+    // Warm starting spreads the last step's impulse evenly over this step's sub-steps.
+    m_warmShare = def.warmStarting ? def.dtRatio / float32(def.subSteps) : 0.0f;
+    RunContacts(PrepareRange);
+    // Unused lanes read the bodies of the bundle's first lane, which is always in use.
+    for (int32 colour = 0; colour <= pe_colourLimit; ++colour)
+    {
+        int32 size = colouring.colourStarts[colour + 1] - colouring.colourStarts[colour];
+        int32 used = colour < pe_colourLimit ? size % pe_laneCount : 1;
+        int32 first =
+            colour < pe_colourLimit ? m_bundleStarts[colour + 1] - 1 : m_bundleStarts[colour];
+        for (int32 b = peMax(first, m_bundleStarts[colour]);
+             used != 0 && b < m_bundleStarts[colour + 1]; ++b)
+        {
+            for (int32 lane = used; lane < pe_laneCount; ++lane)
+            {
+                m_bundles[b].indexA[lane] = m_bundles[b].indexA[0];
+                m_bundles[b].indexB[lane] = m_bundles[b].indexB[0];
+            }
+        }
+    }
 }
 
 peSoftContactSolver::~peSoftContactSolver()
 {
-    peFreeColouring(&m_colouring, m_allocator);
+    m_allocator->Free(m_bundles);
+    m_allocator->Free(m_slots);
     m_allocator->Free(m_startPositions);
-    m_allocator->Free(m_constraints);
 }
 
-void peSoftContactSolver::Prepare(const peSoftContactSolverDef& def)
+void peSoftContactSolver::RunContacts(peTaskCallback* callback)
 {
-    // Warm starting spreads the last step's impulse evenly over this step's sub-steps.
-    float32 warmShare = def.warmStarting ? def.dtRatio / float32(def.subSteps) : 0.0f;
-
-    for (int32 i = 0; i < m_count; ++i)
+    // Each contact writes its own lane only.
+    if (m_tasks != nullptr && m_count >= pe_parallelContactMinimum)
     {
-        peContact* contact = m_contacts[i];
-        const peFixture* fixtureA = contact->GetFixtureA();
-        const peFixture* fixtureB = contact->GetFixtureB();
-        const peBody* bodyA = fixtureA->GetBody();
-        const peBody* bodyB = fixtureB->GetBody();
-        const peManifold& manifold = *contact->GetManifold();
-        float32 radiusA = fixtureA->GetShape()->m_radius;
-        float32 radiusB = fixtureB->GetShape()->m_radius;
+        int32 workers = m_tasks->GetWorkerCount();
+        int32 range = peMax(pe_parallelContactRange, (m_count + workers - 1) / workers);
+        peRunTask(m_tasks, callback, m_count, range, this);
+    }
+    else
+    {
+        callback(0, m_count, this);
+    }
+}
 
-        peJointBodyCache a = peIsland::CacheBody(bodyA);
-        peJointBodyCache b = peIsland::CacheBody(bodyB);
+void peSoftContactSolver::PrepareRange(int32 start, int32 end, void* context)
+{
+    peSoftContactSolver* solver = static_cast<peSoftContactSolver*>(context);
+    for (int32 i = start; i < end; ++i)
+    {
+        int32 slot = solver->m_slots[i];
+        solver->Prepare(i, solver->m_bundles + slot / pe_laneCount, slot % pe_laneCount);
+    }
+}
 
-        peSoftContact* sc = m_constraints + i;
-        sc->indexA = a.index;
-        sc->indexB = b.index;
-        sc->invMassA = a.invMass;
-        sc->invIA = a.invI;
-        sc->invMassB = b.invMass;
-        sc->invIB = b.invI;
-        sc->friction = contact->GetFriction();
-        sc->restitution = contact->GetRestitution();
-        sc->tangentSpeed = contact->GetTangentSpeed();
-        // May be 0: a contact whose sensor switch went off while its bodies slept is
-        // touching without points until its next update.
-        sc->pointCount = manifold.pointCount;
+void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, int32 lane)
+{
+    const float32 warmShare = m_warmShare;
+    peContact* contact = m_contacts[i];
+    const peFixture* fixtureA = contact->GetFixtureA();
+    const peFixture* fixtureB = contact->GetFixtureB();
+    const peBody* bodyA = fixtureA->GetBody();
+    const peBody* bodyB = fixtureB->GetBody();
+    const peManifold& manifold = *contact->GetManifold();
+    float32 radiusA = fixtureA->GetShape()->m_radius;
+    float32 radiusB = fixtureB->GetShape()->m_radius;
 
-        const peTransform& xfA = bodyA->GetTransform();
-        const peTransform& xfB = bodyB->GetTransform();
-        peVec2 normal =
-            manifold.pointCount > 0 ? peManifoldNormal(manifold, xfA, xfB) : peVec2(1.0f, 0.0f);
-        sc->normal = normal;
-        peVec2 tangent = peCross(normal, 1.0f);
+    peJointBodyCache a = peIsland::CacheBody(bodyA);
+    peJointBodyCache b = peIsland::CacheBody(bodyB);
 
-        peVec2 cA = m_positions[a.index].c;
-        peVec2 cB = m_positions[b.index].c;
-        peVec2 vA = m_velocities[a.index].v;
-        float32 wA = m_velocities[a.index].w;
-        peVec2 vB = m_velocities[b.index].v;
-        float32 wB = m_velocities[b.index].w;
+    sc->indexA[lane] = a.index;
+    sc->indexB[lane] = b.index;
+    sc->movesA[lane] = a.invMass > 0.0f || a.invI > 0.0f ? 1 : 0;
+    sc->movesB[lane] = b.invMass > 0.0f || b.invI > 0.0f ? 1 : 0;
+    sc->invMassA[lane] = a.invMass;
+    sc->invIA[lane] = a.invI;
+    sc->invMassB[lane] = b.invMass;
+    sc->invIB[lane] = b.invI;
+    sc->friction[lane] = contact->GetFriction();
+    sc->restitution[lane] = contact->GetRestitution();
+    sc->tangentSpeed[lane] = contact->GetTangentSpeed();
+    // May be 0: a contact whose sensor switch went off while its bodies slept is touching
+    // without points until its next update.
+    int32 pointCount = manifold.pointCount;
 
-        for (int32 j = 0; j < sc->pointCount; ++j)
-        {
-            peStartPoint start = peManifoldPoint(manifold, xfA, radiusA, xfB, radiusB, normal, j);
-            peSoftContactPoint* cp = sc->points + j;
-            cp->rA = start.point - cA;
-            cp->rB = start.point - cB;
-            // The springs aim at the engine's usual small overlap, so that resting contacts
-            // keep touching and keep their manifolds.
-            cp->baseSeparation = start.separation + pe_linearTolerance;
+    const peTransform& xfA = bodyA->GetTransform();
+    const peTransform& xfB = bodyB->GetTransform();
+    peVec2 normal = pointCount > 0 ? peManifoldNormal(manifold, xfA, xfB) : peVec2(1.0f, 0.0f);
+    sc->normalX[lane] = normal.x;
+    sc->normalY[lane] = normal.y;
+    peVec2 tangent = peCross(normal, 1.0f);
 
-            float32 rnA = peCross(cp->rA, normal);
-            float32 rnB = peCross(cp->rB, normal);
-            cp->normalMass =
-                peInverseOrZero(a.invMass + b.invMass + a.invI * rnA * rnA + b.invI * rnB * rnB);
-            float32 rtA = peCross(cp->rA, tangent);
-            float32 rtB = peCross(cp->rB, tangent);
-            cp->tangentMass =
-                peInverseOrZero(a.invMass + b.invMass + a.invI * rtA * rtA + b.invI * rtB * rtB);
+    peVec2 cA = m_positions[a.index].c;
+    peVec2 cB = m_positions[b.index].c;
+    peVec2 vA = m_velocities[a.index].v;
+    float32 wA = m_velocities[a.index].w;
+    peVec2 vB = m_velocities[b.index].v;
+    float32 wB = m_velocities[b.index].w;
 
-            peVec2 dv = vB + peCross(wB, cp->rB) - vA - peCross(wA, cp->rA);
-            cp->approachSpeed = peDot(dv, normal);
+    for (int32 j = 0; j < pointCount; ++j)
+    {
+        peStartPoint start = peManifoldPoint(manifold, xfA, radiusA, xfB, radiusB, normal, j);
+        peSoftLanePoint* cp = sc->points + j;
+        peVec2 rA = start.point - cA;
+        peVec2 rB = start.point - cB;
+        cp->rAx[lane] = rA.x;
+        cp->rAy[lane] = rA.y;
+        cp->rBx[lane] = rB.x;
+        cp->rBy[lane] = rB.y;
+        // The springs aim at the engine's usual small overlap, so that resting contacts keep
+        // touching and keep their manifolds.
+        cp->baseSeparation[lane] = start.separation + pe_linearTolerance;
 
-            cp->normalImpulse = warmShare * manifold.points[j].normalImpulse;
-            cp->tangentImpulse = warmShare * manifold.points[j].tangentImpulse;
-            cp->totalNormalImpulse = 0.0f;
-            cp->totalTangentImpulse = 0.0f;
-            cp->largestImpulse = 0.0f;
-        }
+        float32 rnA = peCross(rA, normal);
+        float32 rnB = peCross(rB, normal);
+        cp->normalMass[lane] =
+            peInverseOrZero(a.invMass + b.invMass + a.invI * rnA * rnA + b.invI * rnB * rnB);
+        float32 rtA = peCross(rA, tangent);
+        float32 rtB = peCross(rB, tangent);
+        cp->tangentMass[lane] =
+            peInverseOrZero(a.invMass + b.invMass + a.invI * rtA * rtA + b.invI * rtB * rtB);
+
+        peVec2 dv = vB + peCross(wB, rB) - vA - peCross(wA, rA);
+        cp->approachSpeed[lane] = peDot(dv, normal);
+
+        cp->normalImpulse[lane] = warmShare * manifold.points[j].normalImpulse;
+        cp->tangentImpulse[lane] = warmShare * manifold.points[j].tangentImpulse;
+        cp->active[lane] = 1;
+    }
+    for (int32 j = pointCount; j < pe_manifoldPointCount; ++j)
+    {
+        peSoftLanePoint* cp = sc->points + j;
+        cp->rAx[lane] = 0.0f;
+        cp->rAy[lane] = 0.0f;
+        cp->rBx[lane] = 0.0f;
+        cp->rBy[lane] = 0.0f;
+        cp->baseSeparation[lane] = 0.0f;
+        cp->normalMass[lane] = 0.0f;
+        cp->tangentMass[lane] = 0.0f;
+        cp->approachSpeed[lane] = 0.0f;
+        cp->normalImpulse[lane] = 0.0f;
+        cp->tangentImpulse[lane] = 0.0f;
+        cp->active[lane] = 0;
+    }
+    for (int32 j = 0; j < pe_manifoldPointCount; ++j)
+    {
+        sc->points[j].totalNormalImpulse[lane] = 0.0f;
+        sc->points[j].totalTangentImpulse[lane] = 0.0f;
+        sc->points[j].largestImpulse[lane] = 0.0f;
     }
 }
 
@@ -225,122 +660,32 @@ void peSoftContactSolver::WarmStart()
     RunPass(context);
 }
 
-void peSoftContactSolver::WarmStartContact(peSoftContact* sc)
-{
-    peVec2 vA = m_velocities[sc->indexA].v;
-    float32 wA = m_velocities[sc->indexA].w;
-    peVec2 vB = m_velocities[sc->indexB].v;
-    float32 wB = m_velocities[sc->indexB].w;
-    peVec2 tangent = peCross(sc->normal, 1.0f);
-
-    for (int32 j = 0; j < sc->pointCount; ++j)
-    {
-        const peSoftContactPoint* cp = sc->points + j;
-        peApplyContactImpulse(*sc, *cp,
-                              cp->normalImpulse * sc->normal + cp->tangentImpulse * tangent, vA, wA,
-                              vB, wB);
-    }
-
-    WriteVelocities(sc, vA, wA, vB, wB);
-}
-
 void peSoftContactSolver::Solve(const peSoftCoefficients& softness,
                                 const peSoftCoefficients& staticSoftness, float32 inv_h,
-                                bool useBias)
+                                bool useBias, bool endsSubStep)
 {
     PassContext context = PassContext();
-    context.pass = Pass::solve;
+    context.pass = useBias ? Pass::solve : Pass::relax;
     context.softness = softness;
     context.staticSoftness = staticSoftness;
     context.inv_h = inv_h;
-    context.useBias = useBias;
+    context.accumulate = endsSubStep;
     RunPass(context);
-}
-
-void peSoftContactSolver::SolveContact(peSoftContact* sc, const peSoftCoefficients& softness,
-                                       float32 inv_h, bool useBias)
-{
-    int32 indexA = sc->indexA;
-    int32 indexB = sc->indexB;
-
-    peVec2 vA = m_velocities[indexA].v;
-    float32 wA = m_velocities[indexA].w;
-    peVec2 vB = m_velocities[indexB].v;
-    float32 wB = m_velocities[indexB].w;
-
-    // How far each body moved and turned since the step's start.
-    peVec2 dcA = m_positions[indexA].c - m_startPositions[indexA].c;
-    float32 daA = m_positions[indexA].a - m_startPositions[indexA].a;
-    peVec2 dcB = m_positions[indexB].c - m_startPositions[indexB].c;
-    float32 daB = m_positions[indexB].a - m_startPositions[indexB].a;
-
-    peVec2 normal = sc->normal;
-    peVec2 tangent = peCross(normal, 1.0f);
-
-    for (int32 j = 0; j < sc->pointCount; ++j)
-    {
-        peSoftContactPoint* cp = sc->points + j;
-
-        peVec2 movement = dcB + peCross(daB, cp->rB) - dcA - peCross(daA, cp->rA);
-        float32 separation = cp->baseSeparation + peDot(movement, normal);
-
-        float32 bias = 0.0f;
-        float32 massScale = 1.0f;
-        float32 impulseScale = 0.0f;
-        if (separation > 0.0f)
-        {
-            // Still apart: the bodies may close the gap within this sub-step, no more.
-            bias = separation * inv_h;
-        }
-        else if (useBias)
-        {
-            bias = peMax(softness.biasRate * separation, -m_pushoutSpeed);
-            massScale = softness.massScale;
-            impulseScale = softness.impulseScale;
-        }
-
-        peVec2 dv = vB + peCross(wB, cp->rB) - vA - peCross(wA, cp->rA);
-        float32 vn = peDot(dv, normal);
-
-        float32 impulse =
-            -cp->normalMass * massScale * (vn + bias) - impulseScale * cp->normalImpulse;
-        float32 newImpulse = peMax(cp->normalImpulse + impulse, 0.0f);
-        impulse = newImpulse - cp->normalImpulse;
-        cp->normalImpulse = newImpulse;
-        cp->largestImpulse = peMax(cp->largestImpulse, newImpulse);
-
-        peApplyContactImpulse(*sc, *cp, impulse * normal, vA, wA, vB, wB);
-    }
-
-    for (int32 j = 0; j < sc->pointCount; ++j)
-    {
-        peSoftContactPoint* cp = sc->points + j;
-
-        peVec2 dv = vB + peCross(wB, cp->rB) - vA - peCross(wA, cp->rA);
-        float32 vt = peDot(dv - sc->tangentSpeed * tangent, tangent);
-
-        float32 impulse = -cp->tangentMass * vt;
-        float32 maxFriction = sc->friction * cp->normalImpulse;
-        float32 newImpulse = peClamp(cp->tangentImpulse + impulse, -maxFriction, maxFriction);
-        impulse = newImpulse - cp->tangentImpulse;
-        cp->tangentImpulse = newImpulse;
-
-        peApplyContactImpulse(*sc, *cp, impulse * tangent, vA, wA, vB, wB);
-    }
-
-    WriteVelocities(sc, vA, wA, vB, wB);
 }
 
 void peSoftContactSolver::AccumulateTotals()
 {
-    for (int32 i = 0; i < m_count; ++i)
+    for (int32 i = 0; i < m_bundleCount; ++i)
     {
-        peSoftContact* sc = m_constraints + i;
-        for (int32 j = 0; j < sc->pointCount; ++j)
+        peSoftContactBundle& bundle = m_bundles[i];
+        for (int32 j = 0; j < pe_manifoldPointCount; ++j)
         {
-            peSoftContactPoint* cp = sc->points + j;
-            cp->totalNormalImpulse += cp->normalImpulse;
-            cp->totalTangentImpulse += cp->tangentImpulse;
+            peSoftLanePoint& cp = bundle.points[j];
+            for (int32 lane = 0; lane < pe_laneCount; ++lane)
+            {
+                cp.totalNormalImpulse[lane] += cp.normalImpulse[lane];
+                cp.totalTangentImpulse[lane] += cp.tangentImpulse[lane];
+            }
         }
     }
 }
@@ -353,107 +698,100 @@ void peSoftContactSolver::ApplyRestitution(float32 threshold)
     RunPass(context);
 }
 
-void peSoftContactSolver::BounceContact(peSoftContact* sc, float32 threshold)
+namespace
 {
-    if (sc->restitution == 0.0f)
-    {
-        return;
-    }
 
-    int32 indexA = sc->indexA;
-    int32 indexB = sc->indexB;
-    peVec2 vA = m_velocities[indexA].v;
-    float32 wA = m_velocities[indexA].w;
-    peVec2 vB = m_velocities[indexB].v;
-    float32 wB = m_velocities[indexB].w;
-    peVec2 normal = sc->normal;
-
-    for (int32 j = 0; j < sc->pointCount; ++j)
+template <typename L>
+void peRunBundles(peSoftContactBundle* bundles, int32 start, int32 end, int32 pass, bool accumulate,
+                  peSolverVelocity* velocities, const peSolverPosition* positions,
+                  const peSolverPosition* startPositions, const peSolveConstants& k,
+                  float32 threshold)
+{
+    // 0 warm start, 1 solve with bias, 2 relax, 3 restitution.
+    for (int32 i = start; i < end; ++i)
     {
-        peSoftContactPoint* cp = sc->points + j;
-        // Slow approaches rest instead of jittering; a point that never pushed never hit.
-        if (cp->approachSpeed > -threshold || cp->largestImpulse == 0.0f)
+        peSoftContactBundle& bundle = bundles[i];
+        switch (pass)
         {
-            continue;
+        case 0:
+            peWarmStartBundle<L>(bundle, velocities);
+            break;
+        case 1:
+            if (accumulate)
+            {
+                peSolveBundle<L, true, true>(bundle, velocities, positions, startPositions, k);
+            }
+            else
+            {
+                peSolveBundle<L, true, false>(bundle, velocities, positions, startPositions, k);
+            }
+            break;
+        case 2:
+            if (accumulate)
+            {
+                peSolveBundle<L, false, true>(bundle, velocities, positions, startPositions, k);
+            }
+            else
+            {
+                peSolveBundle<L, false, false>(bundle, velocities, positions, startPositions, k);
+            }
+            break;
+        default:
+            peBounceBundle<L>(bundle, velocities, threshold);
+            break;
         }
-
-        peVec2 dv = vB + peCross(wB, cp->rB) - vA - peCross(wA, cp->rA);
-        float32 vn = peDot(dv, normal);
-
-        float32 impulse = -cp->normalMass * (vn + sc->restitution * cp->approachSpeed);
-        float32 newImpulse = peMax(cp->normalImpulse + impulse, 0.0f);
-        impulse = newImpulse - cp->normalImpulse;
-        cp->normalImpulse = newImpulse;
-        cp->totalNormalImpulse += impulse;
-
-        peApplyContactImpulse(*sc, *cp, impulse * normal, vA, wA, vB, wB);
-    }
-
-    WriteVelocities(sc, vA, wA, vB, wB);
-}
-
-void peSoftContactSolver::WriteVelocities(const peSoftContact* sc, const peVec2& vA, float32 wA,
-                                          const peVec2& vB, float32 wB)
-{
-    if (sc->invMassA > 0.0f || sc->invIA > 0.0f)
-    {
-        m_velocities[sc->indexA].v = vA;
-        m_velocities[sc->indexA].w = wA;
-    }
-    if (sc->invMassB > 0.0f || sc->invIB > 0.0f)
-    {
-        m_velocities[sc->indexB].v = vB;
-        m_velocities[sc->indexB].w = wB;
     }
 }
+
+} // namespace
 
 void peSoftContactSolver::RunRange(int32 start, int32 end, void* context)
 {
     const PassContext* pass = static_cast<const PassContext*>(context);
     peSoftContactSolver* solver = pass->solver;
-    const int32* order = solver->m_colouring.order + pass->first;
-    for (int32 k = start; k < end; ++k)
+    peSolveConstants k;
+    k.inv_h = pass->inv_h;
+    k.softness = pass->softness;
+    k.staticSoftness = pass->staticSoftness;
+    k.pushoutSpeed = solver->m_pushoutSpeed;
+    int32 kind = int32(pass->pass);
+    if (pass->scalar)
     {
-        peSoftContact* sc = solver->m_constraints + order[k];
-        switch (pass->pass)
-        {
-        case Pass::warmStart:
-            solver->WarmStartContact(sc);
-            break;
-        case Pass::solve:
-        {
-            // A body that does not move takes no share of the spring's give.
-            bool anchored = (sc->invMassA == 0.0f && sc->invIA == 0.0f) ||
-                            (sc->invMassB == 0.0f && sc->invIB == 0.0f);
-            solver->SolveContact(sc, anchored ? pass->staticSoftness : pass->softness,
-                                 pass->inv_h, pass->useBias);
-        }
-            break;
-        case Pass::restitution:
-            solver->BounceContact(sc, pass->threshold);
-            break;
-        }
+        peRunBundles<peScalarLanes>(solver->m_bundles, pass->first + start, pass->first + end, kind,
+                                    pass->accumulate, solver->m_velocities, solver->m_positions,
+                                    solver->m_startPositions, k, pass->threshold);
+    }
+    else
+    {
+        peRunBundles<peBuildLanes>(solver->m_bundles, pass->first + start, pass->first + end, kind,
+                                   pass->accumulate, solver->m_velocities, solver->m_positions,
+                                   solver->m_startPositions, k, pass->threshold);
     }
 }
 
 void peSoftContactSolver::RunPass(PassContext context)
 {
     context.solver = this;
+    context.scalar =
+        pe_softLaneKind.load(std::memory_order_relaxed) == int32(peSoftLaneKind::scalar);
     for (int32 colour = 0; colour <= pe_colourLimit; ++colour)
     {
-        int32 first = m_colouring.colourStarts[colour];
-        int32 count = m_colouring.colourStarts[colour + 1] - first;
+        int32 first = m_bundleStarts[colour];
+        int32 count = m_bundleStarts[colour + 1] - first;
         if (count == 0)
         {
             continue;
         }
         context.first = first;
-        // Below a few hundred constraints handing out the work costs more than it saves.
-        bool sideBySide =
-            m_tasks != nullptr && colour < pe_colourLimit && count >= pe_parallelColourMinimum;
+        // Below a few hundred constraints handing out the work costs more than it saves; a
+        // worker gets a few large ranges rather than many small ones.
+        bool sideBySide = m_tasks != nullptr && colour < pe_colourLimit &&
+                          count * pe_laneCount >= pe_parallelColourMinimum;
         if (sideBySide)
         {
-            peRunTask(m_tasks, RunRange, count, pe_parallelColourRange, &context);
+            int32 workers = m_tasks->GetWorkerCount();
+            int32 range = peMax(16, (count + 2 * workers - 1) / (2 * workers));
+            peRunTask(m_tasks, RunRange, count, range, &context);
         }
         else
         {
@@ -464,15 +802,24 @@ void peSoftContactSolver::RunPass(PassContext context)
 
 void peSoftContactSolver::StoreImpulses()
 {
-    for (int32 i = 0; i < m_count; ++i)
+    RunContacts(StoreRange);
+}
+
+void peSoftContactSolver::StoreRange(int32 start, int32 end, void* context)
+{
+    const peSoftContactSolver* solver = static_cast<const peSoftContactSolver*>(context);
+    for (int32 i = start; i < end; ++i)
     {
-        const peSoftContact* sc = m_constraints + i;
-        peManifold* manifold = m_contacts[i]->GetManifold();
-        for (int32 j = 0; j < sc->pointCount; ++j)
+        int32 slot = solver->m_slots[i];
+        const peSoftContactBundle& sc = solver->m_bundles[slot / pe_laneCount];
+        int32 lane = slot % pe_laneCount;
+        peManifold* manifold = solver->m_contacts[i]->GetManifold();
+        for (int32 j = 0; j < manifold->pointCount; ++j)
         {
-            manifold->points[j].normalImpulse = float32(m_subSteps) * sc->points[j].normalImpulse;
+            manifold->points[j].normalImpulse =
+                float32(solver->m_subSteps) * sc.points[j].normalImpulse[lane];
             manifold->points[j].tangentImpulse =
-                float32(m_subSteps) * sc->points[j].tangentImpulse;
+                float32(solver->m_subSteps) * sc.points[j].tangentImpulse[lane];
         }
     }
 }
@@ -485,15 +832,22 @@ void peSoftContactSolver::Report(peContactListener* listener)
     }
     for (int32 i = 0; i < m_count; ++i)
     {
-        const peSoftContact* sc = m_constraints + i;
+        int32 slot = m_slots[i];
+        const peSoftContactBundle& sc = m_bundles[slot / pe_laneCount];
+        int32 lane = slot % pe_laneCount;
         // Entries past the count are zeroed rather than left indeterminate.
         peContactImpulse impulse = peContactImpulse();
-        impulse.count = sc->pointCount;
-        for (int32 j = 0; j < sc->pointCount; ++j)
+        int32 pointCount = 0;
+        for (int32 j = 0; j < pe_manifoldPointCount; ++j)
         {
-            impulse.normalImpulses[j] = sc->points[j].totalNormalImpulse;
-            impulse.tangentImpulses[j] = sc->points[j].totalTangentImpulse;
+            if (sc.points[j].active[lane] != 0)
+            {
+                impulse.normalImpulses[j] = sc.points[j].totalNormalImpulse[lane];
+                impulse.tangentImpulses[j] = sc.points[j].totalTangentImpulse[lane];
+                pointCount = j + 1;
+            }
         }
+        impulse.count = pointCount;
         listener->PostSolve(m_contacts[i], &impulse);
     }
 }

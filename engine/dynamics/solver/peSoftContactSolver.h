@@ -3,44 +3,62 @@
 
 #include "engine/collision/peManifold.h"
 #include "engine/common/peMath.h"
+#include "engine/common/peTaskSystem.h"
 #include "engine/dynamics/peTimeStep.h"
 #include "engine/dynamics/solver/peGraphColouring.h"
 #include "engine/dynamics/solver/peSoftCoefficients.h"
+#include "engine/dynamics/solver/peSoftLanes.h"
 
 class peContact;
 class peContactListener;
 class peStackAllocator;
-class peTaskSystem;
 
-/// One manifold point of a soft contact. The lever arms stay as they were at the start of the
-/// step; the separation follows the bodies' movement since then to first order.
-struct PE_INTERNAL peSoftContactPoint
+/// The lanes of one manifold point across the contacts of a bundle. The lever arms stay as
+/// they were at the start of the step; the separation follows the bodies' movement since then
+/// to first order.
+struct PE_INTERNAL peSoftLanePoint
 {
-    peVec2 rA;              ///< contact point minus body A's centre at the step's start (metres)
-    peVec2 rB;              ///< contact point minus body B's centre at the step's start (metres)
-    float32 baseSeparation; ///< separation at the step's start, less the kept overlap (metres)
-    float32 normalImpulse;  ///< accumulated over the current sub-step (N·s)
-    float32 tangentImpulse; ///< accumulated over the current sub-step (N·s)
-    float32 totalNormalImpulse; ///< summed over the sub-steps: what users read (N·s)
-    float32 totalTangentImpulse;
-    float32 normalMass;     ///< effective mass along the normal (kg)
-    float32 tangentMass;    ///< effective mass along the tangent (kg)
-    float32 approachSpeed;  ///< normal relative speed at the step's start (m/s), for bouncing
-    float32 largestImpulse; ///< largest normal impulse of a sub-step: whether the point held
+    float32 rAx[pe_laneCount], rAy[pe_laneCount]; ///< point minus body A's centre (metres)
+    float32 rBx[pe_laneCount], rBy[pe_laneCount]; ///< point minus body B's centre (metres)
+    float32 baseSeparation[pe_laneCount]; ///< at the step's start, less the kept overlap (metres)
+    float32 normalImpulse[pe_laneCount];  ///< accumulated over the current sub-step (N·s)
+    float32 tangentImpulse[pe_laneCount];
+    float32 totalNormalImpulse[pe_laneCount]; ///< summed over the sub-steps: what users read
+    float32 totalTangentImpulse[pe_laneCount];
+    float32 normalMass[pe_laneCount];     ///< effective mass along the normal (kg)
+    float32 tangentMass[pe_laneCount];    ///< effective mass along the tangent (kg)
+    float32 approachSpeed[pe_laneCount];  ///< normal relative speed at the step's start (m/s)
+    float32 largestImpulse[pe_laneCount]; ///< largest normal impulse of a sub-step: it held
+    int32 active[pe_laneCount];           ///< the contact has this point
 };
 
-/// A contact between two island bodies, solved softly.
-struct PE_INTERNAL peSoftContact
+/// Up to pe_laneCount contacts of one colour, one per lane, solved at once. Unused lanes
+/// have no points and move no body.
+struct PE_INTERNAL peSoftContactBundle
 {
-    peSoftContactPoint points[pe_manifoldPointCount];
-    peVec2 normal; ///< world normal from A to B
-    int32 indexA, indexB;
-    float32 invMassA, invIA, invMassB, invIB;
-    float32 friction;
-    float32 restitution;
-    float32 tangentSpeed; ///< m/s along the tangent (normal.y, −normal.x)
-    int32 pointCount;
+    int32 indexA[pe_laneCount], indexB[pe_laneCount];
+    int32 movesA[pe_laneCount], movesB[pe_laneCount];     ///< the body is written back
+    float32 normalX[pe_laneCount], normalY[pe_laneCount]; ///< world normal from A to B
+    float32 invMassA[pe_laneCount], invIA[pe_laneCount];
+    float32 invMassB[pe_laneCount], invIB[pe_laneCount];
+    float32 friction[pe_laneCount];
+    float32 restitution[pe_laneCount];
+    float32 tangentSpeed[pe_laneCount]; ///< m/s along the tangent (normal.y, −normal.x)
+    peSoftLanePoint points[pe_manifoldPointCount];
 };
+
+/// Which lanes the soft contact solver runs: those the build chose, or the plain scalar ones
+/// every other kind must match bit for bit (for the tests that prove it).
+enum class peSoftLaneKind
+{
+    build,
+    scalar
+};
+
+/// Sets the lanes every later step uses; call it between steps only.
+PE_INTERNAL void peSetSoftLaneKind(peSoftLaneKind kind);
+/// The instruction set of the build's lanes: "sse2", "wasm-simd128" or "scalar".
+PE_INTERNAL const char* peGetSoftLaneName();
 
 /// What a soft contact solver is built from.
 struct PE_INTERNAL peSoftContactSolverDef
@@ -75,9 +93,11 @@ public:
     /// One pass over every contact, normal then friction; with coefficients from
     /// peRigidCoefficients it is a relax pass, without position bias. inv_h is 1/sub-step.
     /// Contacts with a body that does not move (static or kinematic) use staticSoftness.
+    /// The sub-step's last pass (endsSubStep) also adds its impulses to the step's totals.
     void Solve(const peSoftCoefficients& softness, const peSoftCoefficients& staticSoftness,
-               float32 inv_h, bool useBias);
-    /// Adds the sub-step's impulses to the step's totals: the end of every sub-step.
+               float32 inv_h, bool useBias, bool endsSubStep = false);
+    /// Adds the sub-step's impulses to the step's totals, for a sub-step whose last pass did
+    /// not.
     void AccumulateTotals();
     /// Bounces the points that approached faster than threshold (m/s) and held.
     void ApplyRestitution(float32 threshold);
@@ -94,6 +114,7 @@ private:
     {
         warmStart,
         solve,
+        relax,
         restitution
     };
     struct PassContext
@@ -103,39 +124,41 @@ private:
         peSoftCoefficients softness;
         peSoftCoefficients staticSoftness;
         float32 inv_h;
-        bool useBias;
         float32 threshold;
-        int32 first; ///< where the colour starts in the colouring's order
+        bool accumulate; ///< the last pass of a sub-step also adds to the step's totals
+        bool scalar;     ///< the reference lanes
+        int32 first;     ///< the colour's first bundle
     };
 
-    void Prepare(const peSoftContactSolverDef& def);
+    /// Writes contact i into its lane of its bundle.
+    void Prepare(int32 i, peSoftContactBundle* bundle, int32 lane);
+    /// Runs callback over every contact, on the workers when there are many.
+    void RunContacts(peTaskCallback* callback);
+    static void PrepareRange(int32 start, int32 end, void* context);
+    static void StoreRange(int32 start, int32 end, void* context);
     /// One pass, colour by colour: each colour's constraints share no moving body, so they
     /// run on the workers; the overflow set runs last on the calling thread.
     void RunPass(PassContext context);
-    /// The task callback: the constraints of one colour in [start, end).
+    /// The task callback: the bundles [start, end) of one colour.
     static void RunRange(int32 start, int32 end, void* context);
 
-    void WarmStartContact(peSoftContact* sc);
-    void SolveContact(peSoftContact* sc, const peSoftCoefficients& softness, float32 inv_h,
-                      bool useBias);
-    void BounceContact(peSoftContact* sc, float32 threshold);
-    /// Stores a contact's velocities; bodies that do not move are never written, so that
-    /// constraints of one colour that share a static body do not race.
-    void WriteVelocities(const peSoftContact* sc, const peVec2& vA, float32 wA, const peVec2& vB,
-                         float32 wB);
-
     peContact** m_contacts;
-    peSoftContact* m_constraints;
+    peSoftContactBundle* m_bundles;
+    int32* m_slots; ///< per contact: its bundle times pe_laneCount plus its lane
     int32 m_count;
+    int32 m_bundleCount;
     peSolverPosition* m_positions;
     peSolverVelocity* m_velocities;
     peSolverPosition* m_startPositions; ///< where the bodies were at the step's start
     int32 m_bodyCount;
     int32 m_subSteps;
     float32 m_pushoutSpeed;
+    float32 m_warmShare; ///< of the last step's impulse, each sub-step's start
     peStackAllocator* m_allocator;
     peTaskSystem* m_tasks;
-    peColouring m_colouring;
+    /// bundleStarts[c] .. bundleStarts[c + 1] hold colour c; the overflow set, one contact
+    /// per bundle, is colour pe_colourLimit.
+    int32 m_bundleStarts[pe_colourLimit + 2];
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include "engine/dynamics/joints/peJoint.h"
 #include "engine/dynamics/peIsland.h"
 #include "engine/dynamics/solver/peJointChainSolver.h"
+#include "engine/dynamics/solver/peSoftBodies.h"
 #include "engine/dynamics/solver/peSoftCoefficients.h"
 #include "engine/dynamics/solver/peSoftContactSolver.h"
 
@@ -34,7 +35,7 @@ peSolverData peSubStepData(peIsland* island, const peTimeStep& step, float32 h, 
 // One position pass over the joints; true when every joint is within tolerance. A soft joint
 // setting keeps only a share of each correction, as a spring of that stiffness would.
 bool peCorrectJoints(peIsland* island, const peSolverData& data, float32 correctionShare,
-                     peSolverPosition* before)
+                     peSolverPosition* before, uint8* jointsSolved)
 {
     // Shared static slots never move.
     int32 firstBody = island->m_firstBody;
@@ -52,6 +53,10 @@ bool peCorrectJoints(peIsland* island, const peSolverData& data, float32 correct
     {
         bool jointOkay = island->m_joints[j]->SolvePositionConstraints(data);
         jointsOkay = jointsOkay && jointOkay;
+        if (jointsSolved != nullptr)
+        {
+            jointsSolved[j] = jointOkay ? 1 : 0;
+        }
     }
 
     if (correctionShare < 1.0f)
@@ -89,7 +94,8 @@ void peScaleJointImpulsesToStep(peIsland* island, const peSolverData& data, int3
 } // namespace
 
 bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTimeStep& step,
-                const peVec2& gravity, bool allowSleep, peProfile* profile, peTaskSystem* tasks)
+                const peVec2& gravity, bool allowSleep, peProfile* profile, peTaskSystem* tasks,
+                uint8* jointsSolved)
 {
     peTimer timer;
     peStackAllocator* allocator = island->m_allocator;
@@ -98,7 +104,8 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
     const float32 h = step.dt / float32(subSteps);
     const float32 inv_h = h > 0.0f ? 1.0f / h : 0.0f;
 
-    island->LoadBodies();
+    peSoftBodies bodies(island, tasks);
+    bodies.Load();
 
     peSoftContactSolverDef def;
     def.contacts = island->m_contacts;
@@ -156,7 +163,7 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
         float32 jointRatio = subStep == 0 ? step.dtRatio / float32(subSteps) : 1.0f;
         peSolverData data = peSubStepData(island, step, h, jointRatio);
 
-        island->IntegrateVelocities(h, gravity);
+        bodies.IntegrateVelocities(h, gravity);
 
         for (int32 j = 0; j < island->m_jointCount; ++j)
         {
@@ -181,10 +188,10 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
         {
             chains->SolveVelocities(data);
         }
-        contacts.Solve(contactSoftness, staticSoftness, inv_h, true);
+        contacts.Solve(contactSoftness, staticSoftness, inv_h, true, settings.relaxIterations == 0);
 
-        island->IntegratePositions(h);
-        jointsOkay = peCorrectJoints(island, data, jointShare, before);
+        bodies.IntegratePositions(h);
+        jointsOkay = peCorrectJoints(island, data, jointShare, before, jointsSolved);
         if (chains)
         {
             chains->SolvePositions(data);
@@ -200,10 +207,8 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
             {
                 chains->SolveVelocities(data);
             }
-            contacts.Solve(relax, relax, inv_h, false);
+            contacts.Solve(relax, relax, inv_h, false, iteration + 1 == settings.relaxIterations);
         }
-
-        contacts.AccumulateTotals();
     }
 
     contacts.ApplyRestitution(settings.restitutionThreshold);
@@ -213,7 +218,7 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
     profile->solveVelocity = timer.GetMilliseconds();
     timer.Reset();
 
-    island->WriteBackBodies();
+    bodies.WriteBack();
     profile->solvePosition = timer.GetMilliseconds();
 
     contacts.Report(island->m_listener);

@@ -15,9 +15,12 @@ class peTaskSystem;
 /// Then it writes back, reports impulses and puts resting islands to sleep. Fills the
 /// profile's solve-init, velocity and position times (ms). Returns whether the island came
 /// to rest (it is then asleep, unless shared). Large colours of contacts run on tasks when it
-/// is given; the results are the same either way.
+/// is given; the results are the same either way. Several islands may be solved as one
+/// (they share no moving body, so each ends as it would alone): jointsSolved, when given,
+/// then receives per joint whether its last position pass was within tolerance, for the
+/// caller's sleep of each island.
 bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTimeStep& step,
                 const peVec2& gravity, bool allowSleep, peProfile* profile,
-                peTaskSystem* tasks = nullptr);
+                peTaskSystem* tasks = nullptr, uint8* jointsSolved = nullptr);
 
 #endif

@@ -33,10 +33,10 @@ test('npm pack gives a tarball that import and require both load', async () => {
   const [packed] = JSON.parse(stdout);
   assert.equal(packed.name, 'pendra');
   assert.equal(packed.version, '2.2.2');
+  // Exactly these: a link in progress or broken off leaves a .wasm beside its output.
   const files = packed.files.map((f) => f.path).sort();
-  for (const file of ['package.json', 'README.md', 'LICENSE', 'dist/pendra.mjs', 'dist/pendra.cjs', 'dist/pendra.d.ts', 'dist/pendra.d.cts']) {
-    assert.ok(files.includes(file), `${file} is in the package (it holds ${files.join(', ')})`);
-  }
+  assert.deepEqual(files, ['LICENSE', 'README.md', 'dist/pendra-core-cjs.cjs', 'dist/pendra-core.mjs', 'dist/pendra.cjs',
+    'dist/pendra.d.cts', 'dist/pendra.d.ts', 'dist/pendra.mjs', 'package.json']);
 
   const target = join(project, 'node_modules/pendra');
   mkdirSync(target, { recursive: true });

@@ -2,7 +2,6 @@
 
 #include "engine/dynamics/solver/peGraphColouring.h"
 #include "engine/common/peStackAllocator.h"
-#include "engine/dynamics/solver/peSoftContactSolver.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +12,9 @@ namespace
 
 // A contact between bodies a and b; a body that does not move has index < 0 here and is
 // placed at body 0, which moves for no contact.
-peSoftContact Pair(int32 a, int32 b)
+peColourPair Pair(int32 a, int32 b)
 {
-    peSoftContact contact = peSoftContact();
+    peColourPair contact = peColourPair();
     contact.indexA = a < 0 ? 0 : a;
     contact.indexB = b < 0 ? 0 : b;
     contact.invMassA = a < 0 ? 0.0f : 1.0f;
@@ -29,7 +28,7 @@ struct Colours
     std::vector<int32> order;
 };
 
-Colours ColourAll(const std::vector<peSoftContact>& contacts, int32 bodyCount)
+Colours ColourAll(const std::vector<peColourPair>& contacts, int32 bodyCount)
 {
     peStackAllocator allocator;
     peColouring colouring;
@@ -53,7 +52,7 @@ Colours ColourAll(const std::vector<peSoftContact>& contacts, int32 bodyCount)
 TEST(GraphColouring, NoColourHoldsTwoContactsOfOneMovingBody)
 {
     // A row of boxes, each touching the next, all on one static ground.
-    std::vector<peSoftContact> contacts;
+    std::vector<peColourPair> contacts;
     const int32 boxes = 50;
     for (int32 i = 1; i <= boxes; ++i)
     {
@@ -75,9 +74,9 @@ TEST(GraphColouring, NoColourHoldsTwoContactsOfOneMovingBody)
             {
                 continue;
             }
-            for (const peSoftContact* x : {&contacts[i], &contacts[j]})
+            for (const peColourPair* x : {&contacts[i], &contacts[j]})
             {
-                for (const peSoftContact* y : {&contacts[i], &contacts[j]})
+                for (const peColourPair* y : {&contacts[i], &contacts[j]})
                 {
                     if (x == y)
                     {
@@ -98,7 +97,7 @@ TEST(GraphColouring, NoColourHoldsTwoContactsOfOneMovingBody)
 TEST(GraphColouring, StaticBodiesNeverBlock)
 {
     // Ten boxes each resting on the same ground: one colour holds them all.
-    std::vector<peSoftContact> contacts;
+    std::vector<peColourPair> contacts;
     for (int32 i = 1; i <= 10; ++i)
     {
         contacts.push_back(Pair(-1, i));
@@ -113,7 +112,7 @@ TEST(GraphColouring, StaticBodiesNeverBlock)
 TEST(GraphColouring, ContactsBeyondTheColoursOfOneBodyOverflow)
 {
     // One body touched by more bodies than there are colours.
-    std::vector<peSoftContact> contacts;
+    std::vector<peColourPair> contacts;
     const int32 neighbours = pe_colourLimit + 5;
     for (int32 i = 1; i <= neighbours; ++i)
     {
