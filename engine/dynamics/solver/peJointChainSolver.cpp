@@ -272,6 +272,14 @@ bool peJointChainSolver::SolveChain(const int32* order, int32 count)
         }
         m_rhs[i] = apply(pivotInverse, rhs);
     }
+    // As the joints' own passes do, a solve whose result is not finite writes nothing.
+    for (int32 i = 0; i < count; ++i)
+    {
+        if (!m_rhs[i].IsValid())
+        {
+            return false;
+        }
+    }
     return true;
 }
 
