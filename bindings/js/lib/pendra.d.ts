@@ -42,7 +42,7 @@ export type JointTypeName =
 export type LimitState = 'inactive' | 'atLower' | 'atUpper' | 'equal';
 
 export declare const version: string;
-/** Loads the WebAssembly module (once); await it before anything else. */
+/** Loads the WebAssembly module (once); await it before anything else. Rejects where WebAssembly exception handling or SIMD is missing. */
 export declare function init(): Promise<PendraModule>;
 /** The module allocator's heap size and the bytes held by live allocations. */
 export declare function heapStats(): { heapSize: number; inUse: number };

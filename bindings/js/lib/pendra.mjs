@@ -21,6 +21,10 @@ export function init() {
     }).then((module) => {
       core = module;
       return api;
+    }, (error) => {
+      corePromise = null;
+      throw new Error('pendra could not load its WebAssembly module; it needs WebAssembly exception handling and ' +
+        `128-bit SIMD (Chrome and Edge 95, Firefox 100, Safari 16.4, Node 17 or later): ${error?.message ?? error}`, { cause: error });
     });
   }
   return corePromise;
