@@ -474,6 +474,7 @@ export declare class World {
   rayCast(point1: Vec2Like, point2: Vec2Like, callback: RayCastCallback): void;
   rayCastClosest(point1: Vec2Like, point2: Vec2Like): { fixture: Fixture; point: Vec2; normal: Vec2; fraction: number } | null;
   queryPoint(point: Vec2Like): Fixture[];
+  /** Every position becomes position − newOrigin (bodies, mouse targets, pulley ground anchors); velocities and contacts stay. */
   shiftOrigin(newOrigin: Vec2Like): void;
   setContactListener(listener: ContactListener | null): void;
   setContactFilter(filter: ContactFilter | ContactFilterFunction | null): void;

@@ -1216,9 +1216,6 @@ export class World {
   shiftOrigin(newOrigin) {
     const native = this._unlocked('shiftOrigin');
     const o = vec(newOrigin, 'origin');
-    if (this.getJointList().some((j) => j instanceof PulleyJoint)) {
-      throw new Error('shiftOrigin: a pulley\'s ground anchors cannot be moved');
-    }
     native.shiftOrigin(o.x, o.y);
   }
 
