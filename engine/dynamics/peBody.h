@@ -333,8 +333,9 @@ public:
     const peBody* GetNext() const { return m_next; }
 
     void* GetUserData() const { return m_userData; }
-    /// A number no other body, fixture or joint of this process was given: tells this
-    /// object from one created later at its recycled address.
+    /// A number no other body, fixture or joint of the world holds: tells this object from
+    /// one created later at its recycled address. A snapshot restore brings objects back with
+    /// their saved stamps (peSnapshot.h), so copies restored into other worlds share it.
     uint64_t GetStamp() const { return m_stamp; }
     void SetUserData(void* data) { m_userData = data; }
 

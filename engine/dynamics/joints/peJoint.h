@@ -132,8 +132,9 @@ public:
     peJoint* GetNext() { return m_next; }
     const peJoint* GetNext() const { return m_next; }
     void* GetUserData() const { return m_userData; }
-    /// A number no other body, fixture or joint of this process was given: tells this
-    /// object from one created later at its recycled address.
+    /// A number no other body, fixture or joint of the world holds: tells this object from
+    /// one created later at its recycled address. A snapshot restore brings objects back with
+    /// their saved stamps (peSnapshot.h), so copies restored into other worlds share it.
     uint64_t GetStamp() const { return m_stamp; }
     void SetUserData(void* data) { m_userData = data; }
     /// Whether the two bodies may collide with each other.
@@ -165,6 +166,10 @@ protected:
     uint64_t m_stamp;
 
     explicit peJoint(const peJointDef* def);
+
+    /// Moves what the joint keeps in world coordinates by −newOrigin (metres), for
+    /// peWorld::ShiftOrigin; anchors in the bodies' frames need nothing.
+    virtual void ShiftOrigin(const peVec2& newOrigin) { peNotUsed(newOrigin); }
 
     /// Wakes both bodies (setters of motors and limits call this).
     void WakeBodies();

@@ -29,10 +29,10 @@ class peWorld;
 // GetFixtureList order.
 //
 // Identity: every body, fixture and joint carries its creation stamp (GetStamp) in the
-// snapshot, and a restore matches objects by it, never by position. For each saved object,
-// the object of the target world with the same stamp (a joint also of the same kind between
-// the same bodies, a fixture on the same body) is kept, pointer and user data included, and
-// takes the saved state; a saved object the world no longer has (destroyed since the save) is
+// snapshot, and a restore matches objects by it (unless asked to match by position, below).
+// For each saved object, the object of the target world with the same stamp (a joint also of
+// the same kind between the same bodies, a fixture on the same body) is kept, pointer and user
+// data included, and takes the saved state; a saved object the world no longer has (destroyed since the save) is
 // made again with null user data and the saved stamp, so the next restore keeps it in turn;
 // an object of the world the snapshot does not hold (created since the save) is destroyed.
 // An object made again never takes the address of one the same restore destroyed.
