@@ -12,6 +12,8 @@
 #include "serialization/peJsonEncoding.h"
 #include "serialization/peJsonValidation.h"
 
+#include <unordered_map>
+
 namespace
 {
 
@@ -27,13 +29,86 @@ std::string NameOf(const std::map<Object*, Name>& names, Object* object)
     return found->second.text;
 }
 
+const peWorld* WorldOf(const peBody* body)
+{
+    return body->GetWorld();
+}
+
+const peWorld* WorldOf(const peFixture* fixture)
+{
+    return fixture->GetBody()->GetWorld();
+}
+
+const peWorld* WorldOf(const peJoint* joint)
+{
+    return joint->GetBodyA()->GetWorld();
+}
+
+// The stamps of the world's own, live objects by address: a named address is looked up
+// here, never followed, since the object may have been destroyed since it was named.
+using LiveStamps = std::unordered_map<const void*, uint64_t>;
+
+void CollectLive(const peWorld* world, const peBody*, LiveStamps* live)
+{
+    for (const peBody* b = world->GetBodyList(); b != nullptr; b = b->GetNext())
+    {
+        (*live)[b] = b->GetStamp();
+    }
+}
+
+void CollectLive(const peWorld* world, const peFixture*, LiveStamps* live)
+{
+    for (const peBody* b = world->GetBodyList(); b != nullptr; b = b->GetNext())
+    {
+        for (const peFixture* f = b->GetFixtureList(); f != nullptr; f = f->GetNext())
+        {
+            (*live)[f] = f->GetStamp();
+        }
+    }
+}
+
+void CollectLive(const peWorld* world, const peJoint*, LiveStamps* live)
+{
+    for (const peJoint* j = world->GetJointList(); j != nullptr; j = j->GetNext())
+    {
+        (*live)[j] = j->GetStamp();
+    }
+}
+
+// Whether named objects still exist. Destroyed objects keep their entries (nothing tells
+// the registry), so every lookup checks: the object's world must exist and list it with
+// the stamp it was named with. Each world is walked at most once per lookup.
+template <typename Object> class LiveCheck
+{
+public:
+    template <typename Name> bool Exists(const Object* object, const Name& name)
+    {
+        auto found = m_worlds.find(name.world);
+        if (found == m_worlds.end())
+        {
+            LiveStamps live;
+            if (peWorld::IsLive(name.world))
+            {
+                CollectLive(name.world, object, &live);
+            }
+            found = m_worlds.emplace(name.world, std::move(live)).first;
+        }
+        const auto stamp = found->second.find(object);
+        return stamp != found->second.end() && stamp->second == name.stamp;
+    }
+
+private:
+    std::map<const peWorld*, LiveStamps> m_worlds;
+};
+
 // The map is ordered by pointer value, so "first" means the lowest address.
 template <typename Object, typename Name>
 Object* FirstNamed(const std::map<Object*, Name>& names, const std::string& name)
 {
+    LiveCheck<Object> check;
     for (const auto& entry : names)
     {
-        if (entry.second.text == name)
+        if (entry.second.text == name && check.Exists(entry.first, entry.second))
         {
             return entry.first;
         }
@@ -45,9 +120,10 @@ template <typename Object, typename Name>
 int AppendNamed(const std::map<Object*, Name>& names, const std::string& name,
                 std::vector<Object*>& objects)
 {
+    LiveCheck<Object> check;
     for (const auto& entry : names)
     {
-        if (entry.second.text == name)
+        if (entry.second.text == name && check.Exists(entry.first, entry.second))
         {
             objects.push_back(entry.first);
         }
@@ -65,7 +141,7 @@ void Record(std::map<Object*, Name>& names, Object* object, const char* name, co
         peLog("Refused a %s name that is not UTF-8: a document cannot hold it\n", kind);
         return;
     }
-    names[object] = Name{object->GetStamp(), text};
+    names[object] = Name{object->GetStamp(), WorldOf(object), text};
 }
 
 } // namespace

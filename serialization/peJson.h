@@ -58,6 +58,9 @@ public:
     /// The joint's name, or the empty string.
     std::string getJointName(peJoint* joint);
 
+    // The lookups by name return only objects that exist: one destroyed since it was named,
+    // or whose world was destroyed, is passed over (and its pointer never read).
+
     /// The first body (in ascending pointer order) with exactly this name; null for none.
     peBody* getBodyByName(std::string name);
     /// The first fixture (in ascending pointer order) with exactly this name; null for none.
@@ -171,11 +174,13 @@ private:
     /// The joints of the last read by their index in the document's "joint" array
     /// (null where none was made); a gear's "joint1" and "joint2" index it.
     std::vector<peJoint*> m_documentJoints;
-    /// A recorded name and the stamp of the object it was given to: an object created
-    /// later at a destroyed one's address does not inherit its name.
+    /// A recorded name, the stamp of the object it was given to (an object created later
+    /// at a destroyed one's address does not inherit its name) and the world that lists the
+    /// object: a lookup returns the object only while that world exists and lists it.
     struct Name
     {
         uint64_t stamp;
+        const peWorld* world;
         std::string text;
     };
     std::map<peBody*, Name> m_bodyNames;

@@ -747,7 +747,7 @@ peBody* peJson::readBody(peWorld* world, const Json::Value& value, int element)
     }
     if (!name.empty())
     {
-        m_bodyNames[body] = Name{body->GetStamp(), name};
+        m_bodyNames[body] = Name{body->GetStamp(), body->GetWorld(), name};
     }
 
     // The body's mass is not recomputed per fixture, which would make reading take
@@ -872,7 +872,7 @@ peFixture* peJson::readFixture(peBody* body, const Json::Value& value, int bodyE
     }
     if (fixture != nullptr && !name.empty())
     {
-        m_fixtureNames[fixture] = Name{fixture->GetStamp(), name};
+        m_fixtureNames[fixture] = Name{fixture->GetStamp(), fixture->GetBody()->GetWorld(), name};
     }
     return fixture;
 }
@@ -948,7 +948,7 @@ peJoint* peJson::readJoint(peWorld* world, const Json::Value& value, int element
     }
     if (!name.empty())
     {
-        m_jointNames[joint] = Name{joint->GetStamp(), name};
+        m_jointNames[joint] = Name{joint->GetStamp(), joint->GetBodyA()->GetWorld(), name};
     }
     return joint;
 }

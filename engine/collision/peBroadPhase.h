@@ -98,6 +98,9 @@ public:
     /// The tree's summed node perimeters over the root's; lower is better.
     float32 GetTreeQuality() const { return m_tree.GetAreaRatio(); }
 
+    /// Moves every fat box by −newOrigin (metres); pairs and queued moves are kept.
+    void ShiftOrigin(const peVec2& newOrigin) { m_tree.ShiftOrigin(newOrigin); }
+
     /// Checks the tree's structure and boxes (slow: for tests and fuzzers).
     bool Validate() const { return m_tree.Validate(); }
 

@@ -644,3 +644,17 @@ void peDynamicTree::RebuildBottomUp()
 
     peAssert(Validate(), "tree invalid after rebuild");
 }
+
+void peDynamicTree::ShiftOrigin(const peVec2& newOrigin)
+{
+    for (int32 i = 0; i < m_nodeCapacity; ++i)
+    {
+        // A free node's box may never have been written.
+        if (m_nodes[i].height < 0)
+        {
+            continue;
+        }
+        m_nodes[i].aabb.lowerBound -= newOrigin;
+        m_nodes[i].aabb.upperBound -= newOrigin;
+    }
+}

@@ -92,6 +92,10 @@ public:
     /// Rebuilds the whole tree bottom-up by greedy pairing; cubic in the leaf count.
     void RebuildBottomUp();
 
+    /// Moves every box by −newOrigin (metres), keeping the structure and the proxy ids.
+    /// Rounding is monotonic, so each internal box stays the exact union of its children.
+    void ShiftOrigin(const peVec2& newOrigin);
+
     /// Nodes in use.
     int32 GetNodeCount() const { return m_nodeCount; }
 

@@ -49,10 +49,13 @@ peWorld::peWorld(const peVec2& gravity) : m_parallelChoice(e_parallelPhaseCount)
     m_parallelThreshold = pe_parallelThreshold;
     m_islandArenas = nullptr;
     m_islandArenaCount = 0;
+
+    AddToLiveWorlds();
 }
 
 peWorld::~peWorld()
 {
+    RemoveFromLiveWorlds();
     ReserveIslandArenas(0);
     if (m_threadPool != nullptr)
     {

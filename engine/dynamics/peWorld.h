@@ -1,6 +1,8 @@
 #ifndef PE_WORLD_H
 #define PE_WORLD_H
 
+// The allocators and the contact manager are members by value, so their headers come with
+// this one; they stay internal all the same (docs/install.md).
 #include "engine/common/peBlockAllocator.h"
 #include "engine/common/peListView.h"
 #include "engine/common/peMath.h"
@@ -49,6 +51,11 @@ public:
 
     peWorld(const peWorld&) = delete;
     peWorld& operator=(const peWorld&) = delete;
+
+    /// Whether world is the address of a world that exists now (constructed, not yet
+    /// destroyed). Compares addresses only, so a dangling pointer may be passed; code that
+    /// keeps a world's address (a name registry) asks before walking it. Thread-safe.
+    static bool IsLive(const peWorld* world);
 
     /// Told about joints and fixtures that DestroyBody removes; null for none.
     void SetDestructionListener(peDestructionListener* listener);
@@ -111,6 +118,13 @@ public:
 
     /// Advances the world by timeStep seconds with the given solver iterations.
     void Step(float32 timeStep, int32 velocityIterations, int32 positionIterations);
+
+    /// Moves the world's origin to newOrigin (metres, in the current coordinates): every
+    /// position becomes position − newOrigin, so a game far from the origin can recentre
+    /// where single precision is fine. Bodies keep their velocities, sleep and contacts
+    /// (no listener hears of it), joints their world targets and ground anchors, the
+    /// broad-phase its tree. Not while locked (asserted; ignored in release builds).
+    void ShiftOrigin(const peVec2& newOrigin);
 
     /// Zeroes the force and torque of every body.
     void ClearForces();
@@ -276,6 +290,10 @@ private:
     /// objects with their stamps, which later objects must not repeat.
     static void KeepStampsAbove(uint64_t stamp);
 
+    /// Enters and leaves the list of worlds that exist (IsLive).
+    void AddToLiveWorlds();
+    void RemoveFromLiveWorlds();
+
     /// Unlinks and frees a joint; the lock is the caller's to check.
     void RemoveJoint(peJoint* joint);
 
@@ -376,6 +394,10 @@ private:
 
     peBody* m_bodyList;
     peJoint* m_jointList;
+
+    /// Neighbours in the list of worlds that exist; under that list's mutex.
+    peWorld* m_livePrev;
+    peWorld* m_liveNext;
 
     int32 m_bodyCount;
     int32 m_jointCount;

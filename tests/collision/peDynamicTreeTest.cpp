@@ -364,6 +364,48 @@ TEST_F(DynamicTreeFixture, RebuildKeepsEveryProxyAndItsAnswers)
     }
 }
 
+// An origin shift moves the boxes and keeps the tree: same nodes, same ids, still a valid
+// tree (each internal box the exact union of its children) for a shift that rounds.
+TEST_F(DynamicTreeFixture, ShiftOriginMovesEveryBoxAndKeepsTheStructure)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float32> position(900.0f, 1100.0f);
+    std::vector<int32> ids;
+    for (int32 i = 0; i < 50; ++i)
+    {
+        float32 x = position(random), y = position(random);
+        ids.push_back(Create(MakeBox(x, y, x + 0.7f, y + 1.3f)));
+    }
+    tree.DestroyProxy(ids.back());
+    ids.pop_back();
+    std::vector<peAABB> before;
+    for (int32 id : ids)
+    {
+        before.push_back(tree.GetProxyBox(id));
+    }
+    const int32 height = tree.GetHeight();
+    const int32 root = tree.GetRoot();
+    const peVec2 newOrigin(1000.3f, -0.7f);
+
+    tree.ShiftOrigin(newOrigin);
+
+    EXPECT_TRUE(tree.Validate());
+    EXPECT_EQ(height, tree.GetHeight());
+    EXPECT_EQ(root, tree.GetRoot());
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        EXPECT_EQ(before[i].lowerBound - newOrigin, tree.GetProxyBox(ids[i]).lowerBound) << "proxy " << i;
+        EXPECT_EQ(before[i].upperBound - newOrigin, tree.GetProxyBox(ids[i]).upperBound) << "proxy " << i;
+        EXPECT_EQ(reinterpret_cast<void*>(intptr_t(1000 + i)), tree.GetProxyData(ids[i]));
+    }
+    for (int32 q = 0; q < 20; ++q)
+    {
+        float32 x = position(random) - newOrigin.x, y = position(random) - newOrigin.y;
+        peAABB query = MakeBox(x, y, x + 5.0f, y + 5.0f);
+        EXPECT_EQ(QueryAll(query), BruteForce(ids, query)) << "query " << q << " after the shift";
+    }
+}
+
 namespace
 {
 // Answers like a world ray cast: each leaf is hit where its box starts along x.

@@ -1,8 +1,8 @@
 // libFuzzer target for the engine's own API: the input is read as a sequence of calls on
 // one world (create and destroy bodies, fixtures of every shape kind and joints of every
 // kind, change types, activity, sleep, transforms, filters and mass data, step with varied
-// lengths and iteration counts, query and ray-cast), with listeners that try to create,
-// destroy and step from inside every callback. After every call the world's invariants
+// lengths and iteration counts, query and ray-cast, shift the origin), with listeners that
+// try to create, destroy, move and step from inside every callback. After every call the world's invariants
 // must hold (peWorld::FindBrokenInvariant); inside every callback the world must be locked
 // and every refused call must change nothing. Values stay within what a program may pass
 // (finite, bounded), so a non-finite state is a finding, not the input's fault.
@@ -114,6 +114,16 @@ int32 FixtureCount(const peBody* body)
         ++count;
     }
     return count;
+}
+
+bool CountAssert(const char* condition, const char* message, const char* file, int line, void* context)
+{
+    (void)condition;
+    (void)message;
+    (void)file;
+    (void)line;
+    ++*static_cast<int32*>(context);
+    return false;
 }
 
 // What the listeners try from inside a callback. Every attempt must be refused.
@@ -250,6 +260,22 @@ private:
             a->SetTransform(a->GetPosition() + peVec2(1.0f, 0.0f), a->GetAngle());
             peMassData massData = {3.0f, peVec2(0.0f, 0.0f), 1.0f};
             a->SetMassData(&massData);
+            // The shift asserts as well as refusing: count the assertion instead of dying.
+            const peVec2 position = a->GetPosition();
+            int32 asserts = 0;
+            peSetAssertFunction(CountAssert, &asserts);
+            m_world->ShiftOrigin(peVec2(7.0f, -3.0f));
+            peSetAssertFunction(nullptr);
+            if (!(a->GetPosition() == position))
+            {
+                Fail("ShiftOrigin inside a callback was not refused");
+            }
+#if !defined(NDEBUG)
+            if (asserts == 0)
+            {
+                Fail("ShiftOrigin inside a callback did not assert");
+            }
+#endif
         }
         if ((mischief & e_step) != 0)
         {
@@ -266,31 +292,17 @@ private:
     int32 m_calls = 0;
 };
 
-// Joints are solved as rigid constraints without a bound on their impulses. A joint system
+// Every broken invariant is a finding, a state that is not finite included. Joint systems
 // that cannot hold (two joints fighting a moving kinematic body, an anchor teleported
-// thousands of metres away with SetTransform, a very light body on a long lever) makes
-// impulses without bound and, in single precision, states that are not finite. That is a
-// known limit of the joint solver, not of the calls: in a world with joints the run ends
-// there. Without joints every state must stay finite.
-bool HasJoints(const peWorld& world)
+// thousands of metres away, a very light body on a long lever) drive the joints' impulses
+// past single precision's range; the joints then leave the bodies at their last finite
+// state, and tests/fuzz/world-regression keeps two such inputs.
+void Check(const peWorld& world)
 {
-    return world.GetJointCount() > 0;
-}
-
-// Whether the world may go on: false when its state stopped being finite where a joint
-// system may have taken it; aborts on any other broken invariant.
-bool Check(const peWorld& world)
-{
-    const char* broken = world.FindBrokenInvariant();
-    if (broken == nullptr)
+    if (const char* broken = world.FindBrokenInvariant())
     {
-        return true;
+        Fail(broken);
     }
-    if (std::strcmp(broken, "a body's state is not finite") == 0 && HasJoints(world))
-    {
-        return false;
-    }
-    Fail(broken);
 }
 
 // The world's objects by position in its lists; the lists are the truth, so nothing
@@ -647,7 +659,35 @@ void SetMass(Input& in, peBody* body)
     }
 }
 
-bool StepWorld(Input& in, peWorld& world)
+int32 TouchingCount(const peWorld& world)
+{
+    int32 touching = 0;
+    for (const peContact* c = world.GetContactList(); c != nullptr; c = c->GetNext())
+    {
+        touching += c->IsTouching() ? 1 : 0;
+    }
+    return touching;
+}
+
+// Recentres the world on a point, or on a body; contacts and their touching state must
+// survive the shift untouched.
+void ShiftOrigin(Input& in, peWorld& world)
+{
+    peVec2 newOrigin = in.Point();
+    if (in.Flag() && world.GetBodyList() != nullptr)
+    {
+        newOrigin = world.GetBodyList()->GetPosition();
+    }
+    const int32 contacts = world.GetContactCount();
+    const int32 touching = TouchingCount(world);
+    world.ShiftOrigin(newOrigin);
+    if (world.GetContactCount() != contacts || TouchingCount(world) != touching)
+    {
+        Fail("ShiftOrigin changed the contacts");
+    }
+}
+
+void StepWorld(Input& in, peWorld& world)
 {
     static const float32 lengths[] = {1.0f / 60.0f, 1.0f / 30.0f, 1.0f / 120.0f, 0.0f, 1.0f / 240.0f,
                                       0.1f, 1.0f / 60.0f, 1.0f / 60.0f};
@@ -658,12 +698,8 @@ bool StepWorld(Input& in, peWorld& world)
     for (int32 i = 0; i < count; ++i)
     {
         world.Step(dt, velocityIterations, positionIterations);
-        if (!Check(world))
-        {
-            return false;
-        }
+        Check(world);
     }
-    return true;
 }
 
 void Query(Input& in, peWorld& world, Mischievous& listener)
@@ -685,8 +721,8 @@ void Query(Input& in, peWorld& world, Mischievous& listener)
     }
 }
 
-// One engine call chosen by the next input byte; false when the world cannot go on.
-bool Call(Input& in, peWorld& world, Mischievous& listener)
+// One engine call chosen by the next input byte.
+void Call(Input& in, peWorld& world, Mischievous& listener)
 {
     const int32 call = in.Below(20);
     // PENDRA_FUZZ_TRACE=1 prints the calls of a reproducer, to see what led to a finding.
@@ -803,12 +839,22 @@ bool Call(Input& in, peWorld& world, Mischievous& listener)
     case 15:
     case 16:
     case 17:
-        return StepWorld(in, world);
+        StepWorld(in, world);
+        break;
     case 18:
         Query(in, world, listener);
         break;
     default:
-        switch (in.Below(6))
+    {
+        // The shift takes the top sixteenth of the choice byte, so older inputs, whose
+        // choices fall there seldom, mostly keep their meaning.
+        const uint8_t choice = in.Byte();
+        if (choice >= 240)
+        {
+            ShiftOrigin(in, world);
+            break;
+        }
+        switch (choice % 6)
         {
         case 0: listener.mischief = in.Byte(); break;
         case 1: world.SetWarmStarting(in.Flag()); break;
@@ -819,7 +865,7 @@ bool Call(Input& in, peWorld& world, Mischievous& listener)
         }
         break;
     }
-    return true;
+    }
 }
 
 } // namespace
@@ -844,10 +890,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Enough calls for long sequences, few enough that one input stays quick.
     for (int32 calls = 0; calls < 200 && !in.Empty(); ++calls)
     {
-        if (!Call(in, world, listener) || !Check(world))
-        {
-            return 0;
-        }
+        Call(in, world, listener);
+        Check(world);
     }
     // A last step over whatever the sequence built.
     world.Step(1.0f / 60.0f, 8, 3);

@@ -421,3 +421,52 @@ TEST(JsonNames, AreForgottenWhenTheirObjectIsDestroyed)
     EXPECT_EQ("", json.getBodyName(recycled));
     EXPECT_FALSE(json.pej(&world)["body"][0].isMember("name")) << "the destroyed body's name was written";
 }
+
+// The lookups by name pass over what was destroyed, however it went (by itself, with its
+// body or with its world): the pointer they would give is freed memory.
+TEST(JsonNames, LookupsNeverReturnADestroyedObject)
+{
+    peWorld world(peVec2(0.0f, 0.0f));
+    peSample::Sample sample = peSample::BuildSample(&world, false);
+    peJson json(false);
+    json.setBodyName(sample.box, "crate");
+    json.setBodyName(sample.spinner, "crate");
+    json.setBodyName(sample.wheel, "wheel");
+    json.setFixtureName(sample.box->GetFixtureList(), "crate skin");
+    json.setFixtureName(sample.wheel->GetFixtureList(), "tyre");
+    json.setJointName(sample.slider, "rail");
+    json.setJointName(sample.hinge, "hinge");
+
+    world.DestroyJoint(sample.slider);
+    EXPECT_EQ(nullptr, json.getJointByName("rail"));
+    sample.wheel->DestroyFixture(sample.wheel->GetFixtureList());
+    EXPECT_EQ(nullptr, json.getFixtureByName("tyre"));
+
+    // The box goes with its fixture and its joints (the hinge holds it).
+    ASSERT_EQ(sample.box, sample.hinge->GetBodyB());
+    world.DestroyBody(sample.box);
+    EXPECT_EQ(sample.spinner, json.getBodyByName("crate")) << "the destroyed body was returned";
+    std::vector<peBody*> crates;
+    EXPECT_EQ(1, json.getBodiesByName("crate", crates));
+    EXPECT_EQ(nullptr, json.getFixtureByName("crate skin"));
+    EXPECT_EQ(nullptr, json.getJointByName("hinge"));
+
+    // A new body at the freed address is not the named one.
+    peBodyDef def;
+    peBody* recycled = world.CreateBody(&def);
+    ASSERT_EQ(sample.box, recycled) << "the block allocator should hand the freed block out again";
+    crates.clear();
+    EXPECT_EQ(1, json.getBodiesByName("crate", crates));
+    EXPECT_EQ(sample.spinner, crates[0]);
+
+    // Names read from a document die with their world (ASan would see a walk of it).
+    std::unique_ptr<peWorld> read = json.readWorldFromString(json.writeToString(&world));
+    ASSERT_NE(nullptr, read);
+    std::vector<peBody*> wheels;
+    ASSERT_EQ(2, json.getBodiesByName("wheel", wheels)) << "the document's name was not recorded";
+    read.reset();
+    wheels.clear();
+    ASSERT_EQ(1, json.getBodiesByName("wheel", wheels));
+    EXPECT_EQ(sample.wheel, wheels[0]) << "a body of the destroyed world was returned";
+    EXPECT_EQ(sample.wheel, json.getBodyByName("wheel"));
+}

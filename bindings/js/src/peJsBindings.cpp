@@ -234,22 +234,11 @@ void WorldDestroyJoint(peJsWorld& world, peJsAddress joint)
     world.World()->DestroyJoint(peJsFrom<peJoint>(joint));
 }
 
-// Moves every body by −origin, and the targets of mouse joints with them.
+// Moves the origin to (x, y): every position becomes position − (x, y), contacts and
+// joints carry on (peWorld::ShiftOrigin).
 void WorldShiftOrigin(peJsWorld& world, float32 x, float32 y)
 {
-    peVec2 origin(x, y);
-    for (peBody* b = world.World()->GetBodyList(); b != nullptr; b = b->GetNext())
-    {
-        b->SetTransform(b->GetPosition() - origin, b->GetAngle());
-    }
-    for (peJoint* j = world.World()->GetJointList(); j != nullptr; j = j->GetNext())
-    {
-        if (j->GetType() == peJointKind::mouse)
-        {
-            peMouseJoint* mouse = static_cast<peMouseJoint*>(j);
-            mouse->SetTarget(mouse->GetTarget() - origin);
-        }
-    }
+    world.World()->ShiftOrigin(peVec2(x, y));
 }
 
 // Snapshots: the bytes of the last save, viewed (not copied) by the JavaScript that copies them.

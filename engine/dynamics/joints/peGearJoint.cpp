@@ -246,10 +246,27 @@ void peReadGearVelocities(const peSolverData& data, const peJointBodyCache* cons
     }
 }
 
+// Whether every body's result is finite: one out of range is not written (peIsFiniteResult).
+bool peIsFiniteGearState(const peGearState& state)
+{
+    for (int32 i = 0; i < 4; ++i)
+    {
+        if (!peIsFiniteResult(state.x[i], state.angle[i]))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Written in the order A, B, C, D: where two of the bodies are one, the later wins.
 void peWriteGearVelocities(const peSolverData& data, const peJointBodyCache* const cache[4],
                            const peGearState& state)
 {
+    if (!peIsFiniteGearState(state))
+    {
+        return;
+    }
     for (int32 i = 0; i < 4; ++i)
     {
         data.velocities[cache[i]->index].v = state.x[i];
@@ -377,10 +394,13 @@ bool peGearJoint::SolvePositionConstraints(const peSolverData& data)
     }
 
     peApplyGearImpulse(impulse, rowA, rowB, cache, &state);
-    for (int32 i = 0; i < 4; ++i)
+    if (peIsFiniteGearState(state))
     {
-        data.positions[cache[i]->index].c = state.x[i];
-        data.positions[cache[i]->index].a = state.angle[i];
+        for (int32 i = 0; i < 4; ++i)
+        {
+            data.positions[cache[i]->index].c = state.x[i];
+            data.positions[cache[i]->index].a = state.angle[i];
+        }
     }
 
     // The coupled joints hold the island's position iterations; the gear never does.

@@ -167,6 +167,10 @@ protected:
 
     explicit peJoint(const peJointDef* def);
 
+    /// Moves what the joint keeps in world coordinates by −newOrigin (metres), for
+    /// peWorld::ShiftOrigin; anchors in the bodies' frames need nothing.
+    virtual void ShiftOrigin(const peVec2& newOrigin) { peNotUsed(newOrigin); }
+
     /// Wakes both bodies (setters of motors and limits call this).
     void WakeBodies();
 

@@ -65,11 +65,32 @@ inline void peReadPositions(const peSolverData& data, const peJointBodyCache& a,
     *aB = data.positions[b.index].a;
 }
 
-/// Writes the centres and angles of bodies a and b back, a first.
+/// Whether a pass's results for two bodies are finite. A system of joints no body can
+/// satisfy (one fighting another, or a body moved by hand out of reach) drives single
+/// precision past its range, first in the solve of a singular matrix: such a result is not
+/// written, so the bodies keep their last finite state. Where every result is finite the
+/// write is as it always was.
+inline bool peIsFiniteResult(const peVec2& x, float32 angle)
+{
+    return x.IsValid() && peIsValid(angle);
+}
+
+/// The same for two bodies.
+inline bool peIsFiniteResult(const peVec2& xA, float32 angleA, const peVec2& xB, float32 angleB)
+{
+    return peIsFiniteResult(xA, angleA) && peIsFiniteResult(xB, angleB);
+}
+
+/// Writes the centres and angles of bodies a and b back, a first; nothing when one is not
+/// finite (peIsFiniteResult).
 inline void peWritePositions(const peSolverData& data, const peJointBodyCache& a,
                              const peJointBodyCache& b, const peVec2& cA, float32 aA,
                              const peVec2& cB, float32 aB)
 {
+    if (!peIsFiniteResult(cA, aA, cB, aB))
+    {
+        return;
+    }
     data.positions[a.index].c = cA;
     data.positions[a.index].a = aA;
     data.positions[b.index].c = cB;
@@ -87,11 +108,16 @@ inline void peReadVelocities(const peSolverData& data, const peJointBodyCache& a
     *wB = data.velocities[b.index].w;
 }
 
-/// Writes the velocities of bodies a and b back, a first.
+/// Writes the velocities of bodies a and b back, a first; nothing when one is not finite
+/// (peIsFiniteResult).
 inline void peWriteVelocities(const peSolverData& data, const peJointBodyCache& a,
                               const peJointBodyCache& b, const peVec2& vA, float32 wA,
                               const peVec2& vB, float32 wB)
 {
+    if (!peIsFiniteResult(vA, wA, vB, wB))
+    {
+        return;
+    }
     data.velocities[a.index].v = vA;
     data.velocities[a.index].w = wA;
     data.velocities[b.index].v = vB;

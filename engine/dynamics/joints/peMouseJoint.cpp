@@ -73,8 +73,12 @@ void peMouseJoint::InitVelocityConstraints(const peSolverData& data)
         m_impulse.SetZero();
     }
 
-    data.velocities[b.index].v = vB;
-    data.velocities[b.index].w = wB;
+    // A result out of range is not written (peIsFiniteResult).
+    if (peIsFiniteResult(vB, wB))
+    {
+        data.velocities[b.index].v = vB;
+        data.velocities[b.index].w = wB;
+    }
 }
 
 void peMouseJoint::SolveVelocityConstraints(const peSolverData& data)
@@ -99,8 +103,12 @@ void peMouseJoint::SolveVelocityConstraints(const peSolverData& data)
     vB += b.invMass * impulse;
     wB += b.invI * peCross(m_rB, impulse);
 
-    data.velocities[b.index].v = vB;
-    data.velocities[b.index].w = wB;
+    // A result out of range is not written (peIsFiniteResult).
+    if (peIsFiniteResult(vB, wB))
+    {
+        data.velocities[b.index].v = vB;
+        data.velocities[b.index].w = wB;
+    }
 }
 
 bool peMouseJoint::SolvePositionConstraints(const peSolverData& data)

@@ -64,6 +64,8 @@ public:
     float32 GetDampingRatio() const { return m_dampingRatio; }
 
 private:
+    void ShiftOrigin(const peVec2& newOrigin) override { m_targetA -= newOrigin; }
+
     peVec2 m_localAnchorB;
     peVec2 m_targetA;
     float32 m_frequencyHz;

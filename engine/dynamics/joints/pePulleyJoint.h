@@ -76,6 +76,12 @@ public:
     float32 GetRatio() const { return m_ratio; }
 
 private:
+    void ShiftOrigin(const peVec2& newOrigin) override
+    {
+        m_groundAnchorA -= newOrigin;
+        m_groundAnchorB -= newOrigin;
+    }
+
     peVec2 m_groundAnchorA;
     peVec2 m_groundAnchorB;
     float32 m_lengthA;
