@@ -1298,9 +1298,9 @@ export class World {
    */
   saveSnapshot() {
     const native = this._unlocked('saveSnapshot');
-    const view = native.saveSnapshot();
-    if (view === null) throw new Error('saveSnapshot: the engine refused (the world is locked)');
-    return view.slice();
+    const bytes = native.saveSnapshot();
+    if (bytes === null) throw new Error('saveSnapshot: the engine refused (the world is locked)');
+    return bytes;
   }
 
   /**

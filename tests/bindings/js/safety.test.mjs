@@ -176,6 +176,8 @@ describe('memory', () => {
     b.createFixture(Shapes.circle(0.5), 1);
     world.createJoint({ type: 'revolute', bodyA: ground, bodyB: b, anchor: [1.5, 0.5] });
     world.setContactListener({ beginContact() {} });
+    // Every other pair of worlds on the soft-step solver, whose lanes have buffers of their own.
+    if (i % 4 >= 2) world.setSolver('soft-step');
     for (let k = 0; k < 3; k++) world.step(1 / 60, 8, 3);
     if (i % 2) world.destroyBody(a);
     world.destroy();

@@ -25,6 +25,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -283,15 +284,23 @@ const RollbackCase rollbackCases[] = {
      }},
 };
 
-class SnapshotRollback : public ::testing::TestWithParam<RollbackCase>
+// Each case with each solver: the soft-step solver carries impulses across steps in the
+// manifolds too.
+class SnapshotRollback : public ::testing::TestWithParam<std::tuple<RollbackCase, bool>>
 {
 };
 
 TEST_P(SnapshotRollback, KeepsIdentity_TellsOfWhatGoes_AndContinuesAsUninterrupted)
 {
-    const RollbackCase& c = GetParam();
+    const RollbackCase& c = std::get<0>(GetParam());
+    const bool softStep = std::get<1>(GetParam());
     peWorld world(peVec2(0.0f, -10.0f));
     peWorld uninterrupted(peVec2(0.0f, -10.0f));
+    if (softStep)
+    {
+        world.SetSolver(peSolverKind::softStep);
+        uninterrupted.SetSolver(peSolverKind::softStep);
+    }
     RollbackWorld w = BuildRollbackWorld(&world, c.dragging);
     BuildRollbackWorld(&uninterrupted, c.dragging);
     StepWorld(&world, 90);
@@ -379,10 +388,12 @@ TEST_P(SnapshotRollback, KeepsIdentity_TellsOfWhatGoes_AndContinuesAsUninterrupt
     EXPECT_EQ(atSave.fixtures.count(later->GetFixtureList()->GetStamp()), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Snapshot, SnapshotRollback, ::testing::ValuesIn(rollbackCases),
-                         [](const ::testing::TestParamInfo<RollbackCase>& info)
+INSTANTIATE_TEST_SUITE_P(Snapshot, SnapshotRollback,
+                         ::testing::Combine(::testing::ValuesIn(rollbackCases), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<RollbackCase, bool>>& info)
                          {
-                             std::string name = info.param.name;
+                             std::string name = std::get<0>(info.param).name;
+                             name += std::get<1>(info.param) ? " soft step" : "";
                              for (char& ch : name)
                              {
                                  ch = isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
