@@ -4,7 +4,8 @@
 
 namespace
 {
-// One run in this many tries a phase the other way: the cost of a wrong try stays small.
+// One try in this many runs, of two runs each, turns a phase the other way: the cost of a
+// wrong try stays small.
 constexpr int32 pe_probeInterval = 8;
 } // namespace
 
@@ -26,10 +27,8 @@ void peParallelChoice::Reset()
     }
     m_run = 0;
     m_probe = -1;
-    m_pendingPhase = -1;
-    m_pendingMilliseconds = 0.0f;
-    m_pendingShared = false;
-    m_pendingBefore = 0.0f;
+    m_probeSettled = false;
+    m_probeBefore = 0.0f;
     for (float32& milliseconds : m_lastMilliseconds)
     {
         milliseconds = 0.0f;
@@ -40,10 +39,17 @@ void peParallelChoice::Reset()
 void peParallelChoice::BeginRun()
 {
     ++m_run;
-    m_probe = -1;
-    if (m_haveLast && m_pendingPhase < 0 && m_run % pe_probeInterval == 0)
+    if (m_probe >= 0)
+    {
+        // The second run of a try: the first moved the phase's data between the caches.
+        m_probeSettled = true;
+        return;
+    }
+    if (m_haveLast && m_run % pe_probeInterval == 0)
     {
         m_probe = (m_run / pe_probeInterval) % m_phaseCount;
+        m_probeSettled = false;
+        m_probeBefore = m_lastMilliseconds[m_probe];
     }
 }
 
@@ -56,25 +62,19 @@ void peParallelChoice::EndRun(const float32* phaseMilliseconds)
 {
     if (m_probe >= 0)
     {
-        m_pendingPhase = m_probe;
-        m_pendingMilliseconds = phaseMilliseconds[m_probe];
-        m_pendingShared = Shares(m_probe);
-        m_pendingBefore = m_lastMilliseconds[m_probe];
-        m_probe = -1;
-        return;
-    }
-    if (m_pendingPhase >= 0)
-    {
-        // Against the mean of its neighbours, so that a world growing slowly heavier or
-        // lighter does not count for or against the try. A phase that took no measurable
-        // time either way says nothing.
-        float32 around = 0.5f * (m_pendingBefore + phaseMilliseconds[m_pendingPhase]);
-        if (around > 0.0f && m_pendingMilliseconds > 0.0f)
+        if (m_probeSettled)
         {
-            float32 sample = std::log(m_pendingMilliseconds / around);
-            AddSample(m_pendingPhase, m_pendingShared ? sample : -sample);
+            // Against the run just before the try, so that the world has barely changed. A
+            // phase that took no measurable time either way says nothing.
+            float32 tried = phaseMilliseconds[m_probe];
+            if (m_probeBefore > 0.0f && tried > 0.0f)
+            {
+                float32 sample = std::log(tried / m_probeBefore);
+                AddSample(m_probe, Shares(m_probe) ? sample : -sample);
+            }
+            m_probe = -1;
         }
-        m_pendingPhase = -1;
+        return;
     }
     for (int32 i = 0; i < m_phaseCount; ++i)
     {

@@ -4,9 +4,10 @@
 #include "engine/common/peSettings.h"
 
 /// Decides, phase by phase, whether a repeated job shares a phase out among workers, by
-/// timing it both ways. Most runs use the way that has been faster; now and then one run
-/// turns one phase the other way, and the phase's cost in that run against its cost in the
-/// runs just before and after says which way pays. Sharing work costs hand-offs and moves
+/// timing it both ways. Most runs use the way that has been faster; now and then two runs
+/// turn one phase the other way, and the phase's cost in the second of them (the first
+/// moves the phase's data between the cores' caches) against its cost in the run before
+/// says which way pays. Sharing work costs hand-offs and moves
 /// data between the cores' caches, which on small or cache-bound phases outweighs the work
 /// saved, and how much depends on the world and the machine. The choice may only change how
 /// long a run takes, never what it computes.
@@ -46,14 +47,11 @@ private:
     int32 m_phaseCount;
     Phase m_phases[pe_maxChoicePhases];
     int32 m_run;
-    /// The phase tried the other way in this run, -1 for none.
+    /// The phase tried the other way in this run, -1 for none; whether this is the try's
+    /// second run, the one timed; the phase's cost in the run before the try.
     int32 m_probe;
-    /// The last try, waiting for the run after it: its phase (-1 for none), the phase's cost,
-    /// whether it shared, and its cost in the run before.
-    int32 m_pendingPhase;
-    float32 m_pendingMilliseconds;
-    bool m_pendingShared;
-    float32 m_pendingBefore;
+    bool m_probeSettled;
+    float32 m_probeBefore;
     /// Each phase's cost in the last run that tried nothing; none before there is one.
     float32 m_lastMilliseconds[pe_maxChoicePhases];
     bool m_haveLast;

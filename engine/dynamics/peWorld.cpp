@@ -458,21 +458,26 @@ void peWorld::Step(float32 dt, int32 velocityIterations, int32 positionIteration
 
 void peWorld::EndParallelChoice()
 {
-    // What a contact updated on a worker costs later, when this thread solves its island and
-    // finds the contact in another core's cache: measured on the rain and the tumbler, whose
-    // contacts are cheap to update and are solved here, as the step time the shared update
-    // lost beyond its own phase (bench/peWorkerBench.cpp).
+    // What a contact written on a worker costs later, when this thread solves its island or
+    // updates it and finds the contact in another core's cache: measured on the rain and the
+    // tumbler, whose contacts are cheap to update and are solved here, as the step time the
+    // shared update lost beyond its own phase (bench/peWorkerBench.cpp).
     constexpr float32 contactMoveMilliseconds = 5.0e-5f;
+    float32 moves = contactMoveMilliseconds * float32(m_contactsSolvedHere);
 
     float32 costs[e_parallelPhaseCount];
     costs[e_contactUpdatePhase] = m_profile.collide;
-    if (PhaseTasks(e_contactUpdatePhase) != nullptr)
-    {
-        costs[e_contactUpdatePhase] += contactMoveMilliseconds * float32(m_contactsSolvedHere);
-    }
     costs[e_broadPhasePhase] = m_profile.broadphase;
     costs[e_islandPhase] = m_profile.solve - m_profile.broadphase;
     costs[e_impactPhase] = m_profile.solveTOI;
+    // Both phases write every contact they look at.
+    for (ParallelPhase phase : {e_contactUpdatePhase, e_impactPhase})
+    {
+        if (PhaseTasks(phase) != nullptr)
+        {
+            costs[phase] += moves;
+        }
+    }
     m_parallelChoice.EndRun(costs);
 }
 
