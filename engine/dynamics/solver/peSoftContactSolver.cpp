@@ -693,23 +693,6 @@ void peSoftContactSolver::Solve(const peSoftCoefficients& softness,
     RunPass(context);
 }
 
-void peSoftContactSolver::AccumulateTotals()
-{
-    for (int32 i = 0; i < m_bundleCount; ++i)
-    {
-        peSoftContactBundle& bundle = m_bundles[i];
-        for (int32 j = 0; j < pe_manifoldPointCount; ++j)
-        {
-            peSoftLanePoint& cp = bundle.points[j];
-            for (int32 lane = 0; lane < pe_laneCount; ++lane)
-            {
-                cp.totalNormalImpulse[lane] += cp.normalImpulse[lane];
-                cp.totalTangentImpulse[lane] += cp.tangentImpulse[lane];
-            }
-        }
-    }
-}
-
 void peSoftContactSolver::ApplyRestitution(float32 threshold)
 {
     PassContext context = PassContext();
