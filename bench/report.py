@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Regenerates the measured part of docs/performance.md and its plots (make bench-report).
 
-usage: bench/report.py [--reuse-peers] | --workers
+usage: bench/report.py [--reuse-peers] | --workers | --plot-peers PEERS.tsv
 
 Runs the benchmarks (build/release/bench/pendra_bench), the paired runs against the peer
 engine (bench/peers/run-peers.sh, skipped when its package is missing), and rewrites what lies
@@ -144,7 +144,8 @@ def tables(benchmarks, peers, peer_title):
     return lines
 
 
-def plots(benchmarks, peers):
+def scaling_plot(peers):
+    """The standing pyramids' ms/step against bodies, both solvers and the peer: scaling.svg."""
     os.makedirs(PLOTS, exist_ok=True)
     images = []
     if peers:
@@ -174,7 +175,11 @@ plot '%s' index 0 using 1:2 with linespoints title 'Pendra, sequential impulse',
 """ % (image, data)
         subprocess.run(["gnuplot"], input=script, text=True, check=True)
         images.append(("Standing pyramids, ms per step against body count", "scaling.svg"))
+    return images
 
+
+def plots(benchmarks, peers):
+    images = scaling_plot(peers)
     large = [b for b in benchmarks if b["name"].startswith("LargeWorld/")
              and split_name(b["name"])[2] == "awake"]
     data = os.path.join(BUILD, "phases.dat")
@@ -288,8 +293,19 @@ def write_workers(benchmarks, peers):
         f.write(text[:start] + "\n".join(section) + text[end:])
 
 
+def read_peers(path):
+    with open(path) as f:
+        lines = [l.rstrip("\n").split("\t") for l in f if l.strip()]
+    return [dict(zip(lines[0], l)) for l in lines[1:]]
+
+
 def main():
     os.makedirs(BUILD, exist_ok=True)
+    if len(sys.argv) == 3 and sys.argv[1] == "--plot-peers":
+        # Only the scaling plot, from a paired run's table (run-peers.sh with OUT=file).
+        scaling_plot(read_peers(sys.argv[2]))
+        print("wrote", os.path.join(PLOTS, "scaling.svg"))
+        return
     if "--workers" in sys.argv[1:]:
         # Only the worker runs: make bench-workers.
         write_workers(run_benchmarks("^Workers/"), [])

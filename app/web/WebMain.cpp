@@ -158,7 +158,7 @@ void BuildEntries()
 }
 // A fresh scene of row index run for steps frames with default settings, headless and apart
 // from the page's shell, exactly as pendra-run runs it; then done is given its world.
-template <typename Done> bool RunSceneApart(int index, int steps, Done done)
+template <typename Done> bool RunSceneApart(int index, int steps, Done done, int subSteps = 0)
 {
     if (index < 0 || index >= CountTestEntries())
     {
@@ -168,6 +168,12 @@ template <typename Done> bool RunSceneApart(int index, int steps, Done done)
     {
         HeadlessShellHost host;
         Shell shell(g_testEntries + index, &host);
+        if (subSteps > 0)
+        {
+            // As pendra-run --solver soft-step --substeps N runs it.
+            shell.GetSettings().solver = 1;
+            shell.GetSettings().subSteps = subSteps;
+        }
         HeadlessDebugDraw* renderer =
             static_cast<HeadlessDebugDraw*>(shell.GetTest()->GetRenderer());
         for (int32 frame = 0; frame < steps; ++frame)
@@ -471,6 +477,20 @@ EMSCRIPTEN_KEEPALIVE const char* web_run_checksum(int index, int steps)
 {
     uint64_t checksum = 0;
     if (!RunSceneApart(index, steps, [&](peWorld* world) { checksum = WorldChecksum(world); }))
+    {
+        return "";
+    }
+    return Hex(checksum);
+}
+
+/// The same with the soft-step solver at subSteps sub-steps: this build's SIMD lanes against
+/// the native builds' (pendra-run --solver soft-step --substeps subSteps).
+EMSCRIPTEN_KEEPALIVE const char* web_run_checksum_soft_step(int index, int steps, int subSteps)
+{
+    uint64_t checksum = 0;
+    if (subSteps < 1 ||
+        !RunSceneApart(index, steps, [&](peWorld* world) { checksum = WorldChecksum(world); },
+                       subSteps))
     {
         return "";
     }

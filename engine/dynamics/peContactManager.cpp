@@ -114,6 +114,14 @@ void peContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
     ++m_contactCount;
 }
 
+void peContactManager::ForgetContactArray()
+{
+    // Appending behind the freed entries would let a later compaction read them.
+    m_arrayCount = 0;
+    m_arrayHoles = 0;
+    m_arrayValid = false;
+}
+
 bool peContactManager::InArray(const peContact* contact) const
 {
     int32 index = contact->m_arrayIndex;

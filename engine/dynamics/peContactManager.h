@@ -24,6 +24,10 @@ public:
     peContactManager(const peContactManager&) = delete;
     peContactManager& operator=(const peContactManager&) = delete;
 
+    /// For contacts freed without Destroy (a snapshot restore clearing the world): the
+    /// contact array named them, so it is dropped and rebuilt from the list when next used.
+    void ForgetContactArray();
+
     /// The broad-phase pair callback: both arguments are peChildProxy records.
     void AddPair(void* proxyUserDataA, void* proxyUserDataB);
 

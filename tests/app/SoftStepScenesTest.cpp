@@ -36,9 +36,9 @@ float32 LargestDrop(Scene& scene, Settings& settings, peBody* body, int32 frames
     return drop;
 }
 
-// Not yet met: the bridge swings after the balls land and its middle dips 1.87 m at most
-// (the sequential-impulse solver: 3.8 m); the joints' position passes do not damp it.
-TEST(SoftStepScenes, DISABLED_BridgeMiddlePlankDipsAtMostOneMetre)
+// The planks span the gap exactly, so the bridge can dip only as far as its joints give; the
+// sequential-impulse solver lets it dip 3.8 m.
+TEST(SoftStepScenes, BridgeMiddlePlankDipsAtMostOneMetre)
 {
     Bridge scene;
     Settings settings = SoftStepSettings();

@@ -144,8 +144,8 @@ function topDynamicBody(page) {
   });
 }
 
-async function runnerChecksum(runner, index, steps) {
-  const { stdout } = await run(runner, ['--scene', String(index), '--steps', String(steps), '--text', 'none'],
+async function runnerChecksum(runner, index, steps, extra = []) {
+  const { stdout } = await run(runner, ['--scene', String(index), '--steps', String(steps), '--text', 'none', ...extra],
                                { maxBuffer: 1 << 20 });
   const match = /^checksum: ([0-9a-f]{16})$/m.exec(stdout);
   return match ? match[1] : `no checksum in: ${stdout.slice(0, 200)}`;
@@ -1007,6 +1007,30 @@ test(`every scene gives pendra-run's checksum after ${options.steps} steps`, asy
   console.log(`  builds: web, ${options.runners.join(', ')}`);
   console.log(rows.join('\n'));
   expect(failures.length === 0, `checksums differ between builds for: ${failures.join(', ')}`);
+});
+
+// The soft-step solver runs its contacts in SIMD lanes: 128-bit WebAssembly SIMD here, SSE2 or
+// scalar lanes natively; every build must still give the same bits.
+test('every scene with the soft-step solver gives pendra-run\'s checksum', async () => {
+  expect(options.runners.length > 0, 'at least one --runner to compare with');
+  const titles = await page.evaluate(() => window.pendra.sceneTitles());
+  const steps = 300;
+  const jobs = [];
+  for (let i = 0; i < titles.length; ++i) {
+    const subSteps = 1 + (i % 8);
+    for (const runner of options.runners) {
+      jobs.push(() => runnerChecksum(runner, i, steps, ['--solver', 'soft-step', '--substeps', String(subSteps)]));
+    }
+  }
+  const native = await pool(jobs, 6);
+  const failures = [];
+  for (let i = 0; i < titles.length; ++i) {
+    const subSteps = 1 + (i % 8);
+    const web = await page.evaluate((index, n, s) => window.pendra.runChecksumSoftStep(index, n, s), i, steps, subSteps);
+    const sums = native.slice(i * options.runners.length, (i + 1) * options.runners.length);
+    if (sums.some((s) => s !== web)) failures.push(`${titles[i]} (${subSteps} sub-steps): web ${web}, native ${sums.join(' ')}`);
+  }
+  expect(failures.length === 0, `soft-step checksums differ between builds for: ${failures.join('; ')}`);
 });
 
 test('a snapshot written natively restores in the page and steps to the native checksum', async () => {

@@ -4,7 +4,9 @@
 // worker, where the page steps) and by bench-native, in alternating rounds (native, page,
 // native, page ...) after a warm-up round of each. Each side takes the fastest of REPEATS
 // runs of a scene within a round; the last lines give page / native per round and the median.
-//   node tools/web/bench-page.mjs SITE_DIR BENCH_NATIVE [ROUNDS] [REPEATS]
+// SITE_DIR may list several builds of the page, comma-separated: each round then times each
+// of them in turn after native, so that builds are compared within one run.
+//   node tools/web/bench-page.mjs SITE_DIR[,SITE_DIR...] BENCH_NATIVE [ROUNDS] [REPEATS]
 // (tools/web/bench.sh builds BENCH_NATIVE into build/web-bench/bench-native.)
 import { execFile, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
@@ -19,7 +21,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 const puppeteer = createRequire(join(here, '../../tests/web/package.json'))('puppeteer-core');
 const run = promisify(execFile);
 
-const site = resolve(process.argv[2] || 'build/web');
+const sites = (process.argv[2] || 'build/web').split(',').map((dir) => resolve(dir));
 const native = resolve(process.argv[3] || 'build/web-bench/bench-native');
 const rounds = Number(process.argv[4] || 7);
 const repeats = Number(process.argv[5] || 3);
@@ -38,6 +40,8 @@ async function nativeRound() {
 }
 
 async function pageRound(page) {
+  // A background tab's processes run at a lower priority: each build is timed in front.
+  await page.bringToFront();
   return page.evaluate(async (list, times) => {
     const best = [];
     for (const [title, leadIn, frames] of list) {
@@ -49,44 +53,56 @@ async function pageRound(page) {
   }, scenes, repeats);
 }
 
-const server = spawn('python3', [join(here, 'serve.py'), '--port', '0', '--directory', site],
-                     { env: { ...process.env, PENDRA_SERVE_QUIET: '1' }, stdio: ['ignore', 'pipe', 'inherit'] });
-const base = await new Promise((done) => server.stdout.on('data', (chunk) => {
-  const match = /(http:\/\/[0-9.]+:\d+\/)/.exec(String(chunk));
-  if (match) done(match[1]);
-}));
+function serve(site) {
+  const server = spawn('python3', [join(here, 'serve.py'), '--port', '0', '--directory', site],
+                       { env: { ...process.env, PENDRA_SERVE_QUIET: '1' }, stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((done) => server.stdout.on('data', (chunk) => {
+    const match = /(http:\/\/[0-9.]+:\d+\/)/.exec(String(chunk));
+    if (match) done({ url: match[1], close: () => server.kill() });
+  }));
+}
+
+const servers = await Promise.all(sites.map(serve));
 const profile = mkdtempSync(join(tmpdir(), 'pendra-bench-'));
 const chromium = process.env.CHROMIUM || (existsSync('/usr/bin/chromium') ? '/usr/bin/chromium' : 'chromium');
 const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', `--user-data-dir=${profile}`];
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args });
 try {
-  const page = await browser.newPage();
-  await page.goto(base + '#scene=Pyramid');
-  await page.waitForFunction(() => window.pendra && window.pendra.state.ready, { timeout: 30000 });
-  // Paused, so that the page's own scene takes no time from the worker between the runs.
-  await page.click('#pause');
+  const pages = [];
+  for (const server of servers) {
+    const page = await browser.newPage();
+    await page.goto(server.url + '#scene=Pyramid');
+    await page.waitForFunction(() => window.pendra && window.pendra.state.ready, { timeout: 30000 });
+    // Paused, so that the page's own scene takes no time from the worker between the runs.
+    await page.click('#pause');
+    pages.push(page);
+  }
   const version = await browser.version();
   await nativeRound();
-  await pageRound(page);
+  for (const page of pages) await pageRound(page);
   const results = [];
   for (let round = 0; round < rounds; ++round) {
     const n = await nativeRound();
-    const w = await pageRound(page);
+    const w = [];
+    for (const page of pages) w.push(await pageRound(page));
     results.push({ n, w });
   }
   const median = (list) => { const s = [...list].sort((a, b) => a - b); return s[s.length >> 1]; };
   console.log(`native (${native}) and the page (${version}), ${rounds} paired rounds, best of ${repeats} each; ` +
               `load average ${loadavg().map((l) => l.toFixed(1)).join(' ')}`);
-  console.log(`${''.padEnd(22)} ${'native ms'.padStart(10)} ${'page ms'.padStart(10)}  page/native per round (median)`);
-  scenes.forEach(([title], i) => {
-    const ratios = results.map(({ n, w }) => w[i] / n[i]);
-    console.log(`${title.padEnd(22)} ${median(results.map((r) => r.n[i])).toFixed(3).padStart(10)} ` +
-                `${median(results.map((r) => r.w[i])).toFixed(3).padStart(10)}  ` +
-                `${ratios.map((r) => r.toFixed(2)).join(' ')}  (${median(ratios).toFixed(2)})`);
+  sites.forEach((site, k) => {
+    console.log(`${site}:`);
+    console.log(`${''.padEnd(22)} ${'native ms'.padStart(10)} ${'page ms'.padStart(10)}  page/native per round (median)`);
+    scenes.forEach(([title], i) => {
+      const ratios = results.map(({ n, w }) => w[k][i] / n[i]);
+      console.log(`${title.padEnd(22)} ${median(results.map((r) => r.n[i])).toFixed(3).padStart(10)} ` +
+                  `${median(results.map((r) => r.w[k][i])).toFixed(3).padStart(10)}  ` +
+                  `${ratios.map((r) => r.toFixed(2)).join(' ')}  (${median(ratios).toFixed(2)})`);
+    });
   });
 } finally {
   await browser.close();
-  server.kill();
+  for (const server of servers) server.close();
   rmSync(profile, { recursive: true, force: true });
 }

@@ -575,6 +575,8 @@
     state,
     checksum: () => askCall('web_checksum', 'string', [], []),
     runChecksum: (index, steps) => askCall('web_run_checksum', 'string', ['number', 'number'], [index, steps]),
+    runChecksumSoftStep: (index, steps, subSteps) =>
+      askCall('web_run_checksum_soft_step', 'string', ['number', 'number', 'number'], [index, steps, subSteps]),
     // A snapshot's bytes restored in this build and stepped: the checksum, or why it was refused.
     snapshotChecksum: (bytes, steps) => ask({ op: 'snapshot', bytes: Uint8Array.from(bytes), steps })
       .then((answer) => answer.result),

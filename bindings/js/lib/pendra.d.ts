@@ -42,7 +42,7 @@ export type JointTypeName =
 export type LimitState = 'inactive' | 'atLower' | 'atUpper' | 'equal';
 
 export declare const version: string;
-/** Loads the WebAssembly module (once); await it before anything else. */
+/** Loads the WebAssembly module (once); await it before anything else. Rejects where WebAssembly exception handling or SIMD is missing. */
 export declare function init(): Promise<PendraModule>;
 /** The module allocator's heap size and the bytes held by live allocations. */
 export declare function heapStats(): { heapSize: number; inUse: number };
@@ -474,6 +474,7 @@ export declare class World {
   rayCast(point1: Vec2Like, point2: Vec2Like, callback: RayCastCallback): void;
   rayCastClosest(point1: Vec2Like, point2: Vec2Like): { fixture: Fixture; point: Vec2; normal: Vec2; fraction: number } | null;
   queryPoint(point: Vec2Like): Fixture[];
+  /** Every position becomes position − newOrigin (bodies, mouse targets, pulley ground anchors); velocities and contacts stay. */
   shiftOrigin(newOrigin: Vec2Like): void;
   setContactListener(listener: ContactListener | null): void;
   setContactFilter(filter: ContactFilter | ContactFilterFunction | null): void;

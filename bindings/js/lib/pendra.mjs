@@ -21,6 +21,10 @@ export function init() {
     }).then((module) => {
       core = module;
       return api;
+    }, (error) => {
+      corePromise = null;
+      throw new Error('pendra could not load its WebAssembly module; it needs WebAssembly exception handling and ' +
+        `128-bit SIMD (Chrome and Edge 95, Firefox 100, Safari 16.4, Node 17 or later): ${error?.message ?? error}`, { cause: error });
     });
   }
   return corePromise;
@@ -1212,9 +1216,6 @@ export class World {
   shiftOrigin(newOrigin) {
     const native = this._unlocked('shiftOrigin');
     const o = vec(newOrigin, 'origin');
-    if (this.getJointList().some((j) => j instanceof PulleyJoint)) {
-      throw new Error('shiftOrigin: a pulley\'s ground anchors cannot be moved');
-    }
     native.shiftOrigin(o.x, o.y);
   }
 
@@ -1297,9 +1298,9 @@ export class World {
    */
   saveSnapshot() {
     const native = this._unlocked('saveSnapshot');
-    const view = native.saveSnapshot();
-    if (view === null) throw new Error('saveSnapshot: the engine refused (the world is locked)');
-    return view.slice();
+    const bytes = native.saveSnapshot();
+    if (bytes === null) throw new Error('saveSnapshot: the engine refused (the world is locked)');
+    return bytes;
   }
 
   /**

@@ -241,15 +241,16 @@ void WorldShiftOrigin(peJsWorld& world, float32 x, float32 y)
     world.World()->ShiftOrigin(peVec2(x, y));
 }
 
-// Snapshots: the bytes of the last save, viewed (not copied) by the JavaScript that copies them.
+// Snapshots: a JavaScript copy of the bytes, so that the module keeps no buffer sized by the
+// largest world ever saved (the writer reserves by an estimate).
 val WorldSaveSnapshot(peJsWorld& world)
 {
-    static std::vector<uint8> bytes;
+    std::vector<uint8> bytes;
     if (!peSaveSnapshot(world.World(), &bytes))
     {
         return val::null();
     }
-    return val(emscripten::typed_memory_view(bytes.size(), bytes.data()));
+    return val::global("Uint8Array").new_(emscripten::typed_memory_view(bytes.size(), bytes.data()));
 }
 
 /// The empty string when the world now holds the snapshot's state, else why it was refused.

@@ -49,6 +49,8 @@ class peRevoluteJoint : public peAnchoredJoint
 {
     // Saves and restores the whole state for snapshots (engine/dynamics/snapshot).
     friend class peSnapshotAccess;
+    // The soft-step solver solves chains of pin joints as one system.
+    friend class peJointChainSolver;
 
 public:
     explicit peRevoluteJoint(const peRevoluteJointDef* def);

@@ -440,6 +440,7 @@ void peSnapshotAccess::Restorer::Clear()
     }
     contacts.m_contactList = nullptr;
     contacts.m_contactCount = 0;
+    contacts.ForgetContactArray();
 
     m_world->m_jointList = nullptr;
     for (peBody* body : m_oldBodies)

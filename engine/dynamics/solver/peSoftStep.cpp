@@ -4,9 +4,12 @@
 #include "engine/common/peTimer.h"
 #include "engine/dynamics/joints/peJoint.h"
 #include "engine/dynamics/peIsland.h"
+#include "engine/dynamics/solver/peJointChainSolver.h"
 #include "engine/dynamics/solver/peSoftBodies.h"
 #include "engine/dynamics/solver/peSoftCoefficients.h"
 #include "engine/dynamics/solver/peSoftContactSolver.h"
+
+#include <optional>
 
 namespace
 {
@@ -143,6 +146,13 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
     peSolverVelocity* scratch = static_cast<peSolverVelocity*>(
         allocator->Allocate(island->m_bodyCount * int32(sizeof(peSolverVelocity))));
 
+    // Chains of pin joints (bridges, ropes) are solved as one system after the joints' passes.
+    std::optional<peJointChainSolver> chains;
+    if (island->m_jointCount > 0)
+    {
+        chains.emplace(island->m_joints, island->m_jointCount, island->m_bodyCount, allocator);
+    }
+
     profile->solveInit = timer.GetMilliseconds();
     timer.Reset();
 
@@ -159,6 +169,10 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
         {
             island->m_joints[j]->InitVelocityConstraints(data);
         }
+        if (chains)
+        {
+            chains->FindChains();
+        }
         contacts.WarmStart();
 
         // Joint chains pass their load along one link per pass; their passes are cheap
@@ -170,16 +184,28 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
                 island->m_joints[j]->SolveVelocityConstraints(data);
             }
         }
+        if (chains)
+        {
+            chains->SolveVelocities(data);
+        }
         contacts.Solve(contactSoftness, staticSoftness, inv_h, true, settings.relaxIterations == 0);
 
         bodies.IntegratePositions(h);
         jointsOkay = peCorrectJoints(island, data, jointShare, before, jointsSolved);
+        if (chains)
+        {
+            chains->SolvePositions(data);
+        }
 
         for (int32 iteration = 0; iteration < settings.relaxIterations; ++iteration)
         {
             for (int32 j = 0; j < island->m_jointCount; ++j)
             {
                 island->m_joints[j]->SolveVelocityConstraints(data);
+            }
+            if (chains)
+            {
+                chains->SolveVelocities(data);
             }
             contacts.Solve(relax, relax, inv_h, false, iteration + 1 == settings.relaxIterations);
         }
@@ -197,6 +223,7 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
 
     contacts.Report(island->m_listener);
 
+    chains.reset();
     allocator->Free(scratch);
     allocator->Free(before);
 

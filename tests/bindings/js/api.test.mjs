@@ -327,6 +327,27 @@ describe('queries and drawing', () => {
     return { world, boxes };
   }
 
+  // Everything placed in world coordinates must move with the origin, and what is relative
+  // (velocities, resting contacts) must stay.
+  test('shiftOrigin moves bodies, mouse targets and pulley ground anchors, and keeps contacts', () => {
+    const { world, boxes } = row();
+    const [a, b] = boxes;
+    steps(world, 30);
+    const mouse = world.createJoint({ type: 'mouse', bodyA: world.createBody(), bodyB: boxes[3], target: [9, 1], maxForce: 10 });
+    const pulley = world.createJoint({ type: 'pulley', bodyA: a, bodyB: b, groundAnchorA: [0, 5], groundAnchorB: [3, 5], anchorA: [0, 0.5], anchorB: [3, 0.5] });
+    const before = { a: a.getPosition(), va: a.getLinearVelocity(), contacts: world.getContactCount() };
+    world.shiftOrigin({ x: 10, y: -2 });
+    const moved = (p, q) => Math.abs(p.x - (q.x - 10)) < 1e-4 && Math.abs(p.y - (q.y + 2)) < 1e-4;
+    assert.ok(moved(a.getPosition(), before.a), JSON.stringify(a.getPosition()));
+    assert.deepEqual(a.getLinearVelocity(), before.va);
+    assert.ok(moved(mouse.getTarget(), { x: 9, y: 1 }), JSON.stringify(mouse.getTarget()));
+    assert.ok(moved(pulley.getGroundAnchorA(), { x: 0, y: 5 }) && moved(pulley.getGroundAnchorB(), { x: 3, y: 5 }));
+    assert.equal(world.getContactCount(), before.contacts);
+    steps(world, 30);
+    assert.ok(Math.abs(b.getPosition().y - 2.5) < 0.05, 'the boxes still rest on the moved ground');
+    world.destroy();
+  });
+
   test('queryAABB finds the fixtures in the box and stops when told', () => {
     const { world, boxes } = row();
     const found = [];

@@ -84,6 +84,7 @@ function session(seed, operations) {
     () => anyOf(callbacks)?.(),
     () => anyOf(joints)?.getReactionForce(60),
     () => anyOf(worlds)?.shiftOrigin(point()),
+    () => anyOf(worlds)?.setSolverSettings({ solver: r.pick(['soft-step', 'soft-step', 'sequential-impulse', 'stiff']), subSteps: r.pick([1, 4, 8, 0, 2.5]) }),
     () => Collision.distance(shape(), { position: point(), angle: number() }, shape(), { position: point() }),
     () => Collision.testOverlap(shape(), { position: point() }, shape(), undefined, r.int(3), r.int(2)),
     () => Collision.timeOfImpact(shape(), { c0: point(), c: point(), a: number() }, shape(), { c0: point(), c: point() }, r.next()),

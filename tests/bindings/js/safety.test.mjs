@@ -6,7 +6,12 @@ import { describe, test } from 'node:test';
 import { setFlagsFromString } from 'node:v8';
 import { runInNewContext } from 'node:vm';
 
-import pendra, { groundWorld, steps } from './support.mjs';
+import { execFile } from 'node:child_process';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { promisify } from 'node:util';
+
+import pendra, { groundWorld, packageDir, steps } from './support.mjs';
 
 const { World, Shapes } = pendra;
 
@@ -171,6 +176,8 @@ describe('memory', () => {
     b.createFixture(Shapes.circle(0.5), 1);
     world.createJoint({ type: 'revolute', bodyA: ground, bodyB: b, anchor: [1.5, 0.5] });
     world.setContactListener({ beginContact() {} });
+    // Every other pair of worlds on the soft-step solver, whose lanes have buffers of their own.
+    if (i % 4 >= 2) world.setSolver('soft-step');
     for (let k = 0; k < 3; k++) world.step(1 / 60, 8, 3);
     if (i % 2) world.destroyBody(a);
     world.destroy();
@@ -222,4 +229,19 @@ describe('memory', () => {
     const after = pendra.heapStats();
     assert.equal(after.inUse, before.inUse);
   });
+});
+
+// A browser too old for the module must get a rejected init() that says what is missing, not
+// a promise that never settles or the toolchain's own abort text. Its refusal is simulated in
+// a process of its own, where the module was never loaded.
+test('init rejects with what the module needs when WebAssembly refuses it', async () => {
+  const entry = pathToFileURL(join(packageDir, 'dist/pendra.mjs')).href;
+  const script = `
+    WebAssembly.instantiate = () => Promise.reject(new WebAssembly.CompileError('unknown opcode'));
+    const pendra = await import(${JSON.stringify(entry)});
+    const timer = setTimeout(() => { console.log('pending'); process.exit(0); }, 5000);
+    const settle = (line) => { clearTimeout(timer); console.log(line); };
+    pendra.init().then(() => settle('loaded'), (e) => settle(\`\${e instanceof Error} \${e.message}\`));`;
+  const { stdout } = await promisify(execFile)(process.execPath, ['--input-type=module', '-e', script]);
+  assert.match(stdout, /^true pendra could not load its WebAssembly module; .*SIMD.*unknown opcode/);
 });

@@ -25,6 +25,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -283,15 +284,23 @@ const RollbackCase rollbackCases[] = {
      }},
 };
 
-class SnapshotRollback : public ::testing::TestWithParam<RollbackCase>
+// Each case with each solver: the soft-step solver carries impulses across steps in the
+// manifolds too.
+class SnapshotRollback : public ::testing::TestWithParam<std::tuple<RollbackCase, bool>>
 {
 };
 
 TEST_P(SnapshotRollback, KeepsIdentity_TellsOfWhatGoes_AndContinuesAsUninterrupted)
 {
-    const RollbackCase& c = GetParam();
+    const RollbackCase& c = std::get<0>(GetParam());
+    const bool softStep = std::get<1>(GetParam());
     peWorld world(peVec2(0.0f, -10.0f));
     peWorld uninterrupted(peVec2(0.0f, -10.0f));
+    if (softStep)
+    {
+        world.SetSolver(peSolverKind::softStep);
+        uninterrupted.SetSolver(peSolverKind::softStep);
+    }
     RollbackWorld w = BuildRollbackWorld(&world, c.dragging);
     BuildRollbackWorld(&uninterrupted, c.dragging);
     StepWorld(&world, 90);
@@ -379,10 +388,12 @@ TEST_P(SnapshotRollback, KeepsIdentity_TellsOfWhatGoes_AndContinuesAsUninterrupt
     EXPECT_EQ(atSave.fixtures.count(later->GetFixtureList()->GetStamp()), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Snapshot, SnapshotRollback, ::testing::ValuesIn(rollbackCases),
-                         [](const ::testing::TestParamInfo<RollbackCase>& info)
+INSTANTIATE_TEST_SUITE_P(Snapshot, SnapshotRollback,
+                         ::testing::Combine(::testing::ValuesIn(rollbackCases), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<RollbackCase, bool>>& info)
                          {
-                             std::string name = info.param.name;
+                             std::string name = std::get<0>(info.param).name;
+                             name += std::get<1>(info.param) ? " soft step" : "";
                              for (char& ch : name)
                              {
                                  ch = isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
@@ -585,3 +596,63 @@ TEST(SnapshotVersion2, RestoresByPositionToTheSameState)
 }
 
 } // namespace
+
+namespace
+{
+
+// A row of 40 balls resting on a ground edge: 40 contacts once stepped.
+std::vector<peBody*> BallRow(peWorld* world)
+{
+    peBodyDef groundDef;
+    peBody* ground = world->CreateBody(&groundDef);
+    peEdgeShape edge;
+    edge.Set(peVec2(-30.0f, 0.0f), peVec2(30.0f, 0.0f));
+    ground->CreateFixture(&edge, 0.0f);
+    std::vector<peBody*> balls;
+    peCircleShape circle;
+    circle.m_radius = 0.25f;
+    for (int32 i = 0; i < 40; ++i)
+    {
+        peBodyDef bd;
+        bd.type = pe_dynamicBody;
+        bd.position.Set(-20.0f + float32(i), 0.25f);
+        peBody* ball = world->CreateBody(&bd);
+        ball->CreateFixture(&circle, 1.0f);
+        balls.push_back(ball);
+    }
+    return balls;
+}
+
+} // namespace
+
+// Rolling back frees the contacts of the moment, and the contacts made afterwards must be
+// filed as in a new world. Here 34 of 40 contacts have ended (holes in the contact manager's
+// store, which only the impact pass would close: continuous collision is off) and 6 are freed
+// by the rollback; the 40 made again fill the store of 64 to its end, where it closes its
+// holes. The world must go on exactly as the same snapshot restored into a new world. (The
+// freed contacts' memory is reused at once here, so a store that still names them shows
+// under the sanitizers only where it is not, as in "Bridge"'s random-input run.)
+TEST(SnapshotRollback, ContactsMadeAfterARollbackStepAsInAFreshWorld)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    world.SetAllowSleeping(false);
+    world.SetContinuousPhysics(false);
+    std::vector<peBody*> balls = BallRow(&world);
+    std::vector<uint8> start = Save(world);
+
+    StepWorld(&world, 5);
+    for (int32 i = 0; i < 34; ++i)
+    {
+        balls[size_t(i)]->SetTransform(balls[size_t(i)]->GetPosition() + peVec2(0.0f, 5.0f), 0.0f);
+    }
+    StepWorld(&world, 2);
+    ASSERT_EQ(world.GetContactCount(), 6);
+    ASSERT_TRUE(peRestoreSnapshot(&world, start.data(), start.size()));
+
+    peWorld fresh(peVec2(0.0f, -10.0f));
+    fresh.SetContinuousPhysics(false);
+    ASSERT_TRUE(peRestoreSnapshot(&fresh, start.data(), start.size()));
+    StepWorld(&world, 60);
+    StepWorld(&fresh, 60);
+    EXPECT_EQ(Save(world), Save(fresh)) << "the rolled-back world went its own way";
+}

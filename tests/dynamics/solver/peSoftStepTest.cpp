@@ -96,8 +96,10 @@ TEST(SoftStepSleep, StandingPyramidOf100RowsIsAsleepByStep400)
     EXPECT_EQ(AwakeDynamicBodies(world), 0) << "bodies still awake after 400 steps";
 }
 
-// Not yet met: one pass per sub-step does not carry the top's weight down to the light boxes,
-// whose contact springs then give and the stack topples.
+// Not yet met: a contact spring's stiffness goes with the lighter body's mass, so under 511
+// times its own weight the lowest box's springs give by about a metre and the top-heavy stack
+// tips over on them (the top box moves 13 m; the sequential-impulse solver topples it too).
+// Stiffer springs under load and more sub-steps were tried and made it worse or only later.
 TEST(SoftStepStack, DISABLED_TenBoxesEachTwiceAsHeavyAsTheOneBelowStand)
 {
     peWorld world(peVec2(0.0f, -10.0f));
