@@ -108,25 +108,33 @@ void peFixture::DestroyProxies(peBroadPhase* broadPhase)
 void peFixture::Synchronize(peBroadPhase* broadPhase, const peTransform& transform1,
                             const peTransform& transform2)
 {
-    // A proxy's box does not depend on the tree, so all are computed before any moves.
-    ComputeProxyBoxes(*broadPhase, transform1, transform2);
-    MoveProxies(broadPhase, transform2.p - transform1.p);
+    peVec2 displacement = transform2.p - transform1.p;
+    for (int32 i = 0; i < m_proxyCount; ++i)
+    {
+        ComputeProxyBox(m_proxies + i, transform1, transform2);
+        broadPhase->MoveProxy(m_proxies[i].proxyId, m_proxies[i].aabb, displacement);
+    }
+}
+
+void peFixture::ComputeProxyBox(peChildProxy* proxy, const peTransform& transform1,
+                                const peTransform& transform2) const
+{
+    // One box over the whole motion keeps the broad-phase valid for the step.
+    peAABB box1, box2;
+    m_shape->ComputeAABB(&box1, transform1, proxy->childIndex);
+    m_shape->ComputeAABB(&box2, transform2, proxy->childIndex);
+    proxy->aabb.Combine(box1, box2);
 }
 
 bool peFixture::ComputeProxyBoxes(const peBroadPhase& broadPhase, const peTransform& transform1,
                                   const peTransform& transform2)
 {
+    // A proxy's box does not depend on the tree, so all are computed before any moves.
     bool escaped = false;
     for (int32 i = 0; i < m_proxyCount; ++i)
     {
-        peChildProxy* proxy = m_proxies + i;
-
-        // One box over the whole motion keeps the broad-phase valid for the step.
-        peAABB box1, box2;
-        m_shape->ComputeAABB(&box1, transform1, proxy->childIndex);
-        m_shape->ComputeAABB(&box2, transform2, proxy->childIndex);
-        proxy->aabb.Combine(box1, box2);
-        escaped = escaped || !broadPhase.GetProxyBox(proxy->proxyId).Contains(proxy->aabb);
+        ComputeProxyBox(m_proxies + i, transform1, transform2);
+        escaped = escaped || !broadPhase.GetProxyBox(m_proxies[i].proxyId).Contains(m_proxies[i].aabb);
     }
     return escaped;
 }

@@ -168,6 +168,9 @@ private:
                            const peTransform& transform2);
     /// The second half: moves the proxies whose box left its fat box, in child order.
     void MoveProxies(peBroadPhase* broadPhase, const peVec2& displacement);
+    /// proxy's box over the motion from transform1 to transform2.
+    void ComputeProxyBox(peChildProxy* proxy, const peTransform& transform1,
+                         const peTransform& transform2) const;
 
 public:
     // The state below belongs to the world; read it, change it only through the

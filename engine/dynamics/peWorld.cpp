@@ -49,6 +49,7 @@ peWorld::peWorld(const peVec2& gravity) : m_parallelChoice(e_parallelPhaseCount)
     m_parallelThreshold = pe_parallelThreshold;
     m_islandArenas = nullptr;
     m_islandArenaCount = 0;
+    m_contactsSolvedHere = 0;
 
     AddToLiveWorlds();
 }
@@ -382,12 +383,18 @@ void peWorld::Step(float32 dt, int32 velocityIterations, int32 positionIteration
 
     // The phases below follow one another closely: the pool's threads wait for the next one
     // spinning rather than asleep until the step ends.
-    peThreadPool* pool = GetParallelTasks() == m_threadPool ? m_threadPool : nullptr;
+    // Not where every phase runs here this step: spinning threads would only take cores.
+    m_parallelChoice.BeginRun();
+    bool shares = false;
+    for (int32 phase = 0; phase < e_parallelPhaseCount; ++phase)
+    {
+        shares = shares || PhaseTasks(ParallelPhase(phase)) != nullptr;
+    }
+    peThreadPool* pool = shares && GetParallelTasks() == m_threadPool ? m_threadPool : nullptr;
     if (pool != nullptr)
     {
         pool->KeepAwake(true);
     }
-    m_parallelChoice.BeginRun();
 
     // Fixtures added since the last step get their contacts before the update.
     if ((m_flags & e_newFixture) != 0)
@@ -445,8 +452,28 @@ void peWorld::Step(float32 dt, int32 velocityIterations, int32 positionIteration
     m_profile.step = stepTimer.GetMilliseconds();
     if (GetParallelTasks() != nullptr)
     {
-        m_parallelChoice.EndRun(m_profile.step);
+        EndParallelChoice();
     }
+}
+
+void peWorld::EndParallelChoice()
+{
+    // What a contact updated on a worker costs later, when this thread solves its island and
+    // finds the contact in another core's cache: measured on the rain and the tumbler, whose
+    // contacts are cheap to update and are solved here, as the step time the shared update
+    // lost beyond its own phase (bench/peWorkerBench.cpp).
+    constexpr float32 contactMoveMilliseconds = 5.0e-5f;
+
+    float32 costs[e_parallelPhaseCount];
+    costs[e_contactUpdatePhase] = m_profile.collide;
+    if (PhaseTasks(e_contactUpdatePhase) != nullptr)
+    {
+        costs[e_contactUpdatePhase] += contactMoveMilliseconds * float32(m_contactsSolvedHere);
+    }
+    costs[e_broadPhasePhase] = m_profile.broadphase;
+    costs[e_islandPhase] = m_profile.solve - m_profile.broadphase;
+    costs[e_impactPhase] = m_profile.solveTOI;
+    m_parallelChoice.EndRun(costs);
 }
 
 void peWorld::ClearForces()
@@ -514,6 +541,7 @@ void peWorld::Solve(const peTimeStep& step)
     }
 
     // One island sized for the worst case serves every seed.
+    m_contactsSolvedHere = m_contactManager.m_contactCount;
     peIsland island(m_bodyCount, m_contactManager.m_contactCount, m_jointCount, &m_stackAllocator,
                     listener);
 

@@ -378,6 +378,8 @@ private:
     };
     /// The workers for phase in this step: null where the step runs it on this thread.
     peTaskSystem* PhaseTasks(ParallelPhase phase) const;
+    /// Hands m_parallelChoice each phase's cost in the step just ended.
+    void EndParallelChoice();
 
     void DrawJoint(peJoint* joint);
     void DrawShape(peFixture* fixture, const peTransform& xf, const peColor& color);
@@ -434,6 +436,8 @@ private:
     /// Scratch memory of the islands solved at once: one arena per share, kept between steps.
     peStackAllocator* m_islandArenas;
     int32 m_islandArenaCount;
+    /// Contacts of the islands the stepping thread solved itself in the last step.
+    int32 m_contactsSolvedHere;
 };
 
 #endif

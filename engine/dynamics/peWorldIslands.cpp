@@ -453,6 +453,7 @@ void peWorld::SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks
                                          4 * workers - before);
         }
     }
+    m_contactsSolvedHere = shareCount > 1 && !colours ? ranges[largest].contactCount : contactCount;
     ReserveIslandArenas(shareCount);
     task.shares = shares;
     task.arenas = m_islandArenas;
