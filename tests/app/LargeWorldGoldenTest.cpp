@@ -242,6 +242,28 @@ const SteadyCase steadyCases[] = {
     {"tumbler", 900},
 };
 
+// The soft-step solver's bundles, colours and island arenas come from the stack arenas too,
+// on one worker and on several.
+TEST_P(LargeWorldSteadyStep, SteadySoftSteps_AllocateNothing)
+{
+    const SteadyCase& steady = GetParam();
+    for (int32 workers : {1, 4})
+    {
+        std::unique_ptr<peWorld> world = BuildLargeWorld(steady.world, false);
+        ASSERT_NE(world, nullptr);
+        world->SetSolver(peSolverKind::softStep);
+        world->SetWorkerCount(workers);
+        StepNamed(steady.world, world.get(), 0, steady.leadIn);
+        ASSERT_GT(world->GetContactCount(), 0);
+        int32 before = peGetAllocationCount();
+        StepNamed(steady.world, world.get(), steady.leadIn, 3);
+        int32 after = peGetAllocationCount();
+        EXPECT_EQ(after - before, 0) << "'" << steady.world << "' with the soft-step solver on "
+                                     << workers << " workers allocated " << after - before
+                                     << " times in three steady steps";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(LargeWorlds, LargeWorldSteadyStep, ::testing::ValuesIn(steadyCases),
                          [](const ::testing::TestParamInfo<SteadyCase>& info)
                          { return TestName(info.param.world); });

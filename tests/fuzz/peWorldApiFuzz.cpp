@@ -2,10 +2,11 @@
 // one world (create and destroy bodies, fixtures of every shape kind and joints of every
 // kind, change types, activity, sleep, transforms, filters and mass data, step with varied
 // lengths and iteration counts, query and ray-cast, shift the origin), with listeners that
-// try to create, destroy, move and step from inside every callback. After every call the world's invariants
-// must hold (peWorld::FindBrokenInvariant); inside every callback the world must be locked
-// and every refused call must change nothing. Values stay within what a program may pass
-// (finite, bounded), so a non-finite state is a finding, not the input's fault.
+// try to create, destroy, move and step from inside every callback. After every call the
+// world's invariants must hold (peWorld::FindBrokenInvariant); inside every callback the
+// world must be locked and every refused call must change nothing. Values stay within what
+// a program may pass (finite, bounded), so a non-finite state is a finding, not the input's
+// fault.
 
 #include <cstddef>
 #include <cstdint>
@@ -680,6 +681,11 @@ void ShiftOrigin(Input& in, peWorld& world)
     }
     const int32 contacts = world.GetContactCount();
     const int32 touching = TouchingCount(world);
+    if (std::getenv("PENDRA_FUZZ_TRACE") != nullptr)
+    {
+        std::fprintf(stderr, "  shift the origin to (%g, %g) with %d contacts touching\n", double(newOrigin.x),
+                     double(newOrigin.y), touching);
+    }
     world.ShiftOrigin(newOrigin);
     if (world.GetContactCount() != contacts || TouchingCount(world) != touching)
     {

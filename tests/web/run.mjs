@@ -642,6 +642,23 @@ test('each viewport lays out the canvas and panel, draws at the device pixel rat
   expect(failures.length === 0, failures.join('\n  '));
 });
 
+test('a resized window resizes the view the worker projects onto', async () => {
+  const p = await openPage('#scene=Vertical%20Stack', { viewport: { width: 1000, height: 700 } });
+  const scale = () => p.evaluate(async () => {
+    const [a, b] = await window.pendra.bodies();
+    const view = document.getElementById('view');
+    return { pixelsPerMetre: Math.hypot(a.screenX - b.screenX, a.screenY - b.screenY) / Math.hypot(a.x - b.x, a.y - b.y),
+             height: view.clientHeight, canvas: document.getElementById('gl').height };
+  });
+  await p.setViewport({ width: 800, height: 500 });
+  await frames(p, 3);
+  const after = await scale();
+  await p.close();
+  // At zoom 1 the view shows 50 m from bottom to top, whatever its size.
+  expect(Math.abs(after.pixelsPerMetre - after.height / 50) < 0.01 * after.height / 50 && after.canvas === after.height,
+         `after the resize the view is ${after.height} px high and draws ${after.pixelsPerMetre} px per metre`);
+});
+
 test('on a phone (390x844, touch): one finger drags a body, two fingers pan and pinch, a tap works the controls', async () => {
   const phone = await openPage('#scene=Vertical%20Stack', { viewport: viewports[3] });
   await frames(phone, 90);

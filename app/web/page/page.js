@@ -188,7 +188,7 @@
     }
     // The module works in CSS pixels; the text canvas draws them at the device's density.
     text.setTransform(pixelRatio, 0, 0, pixelRatio, 0, 0);
-    if (worker && state.ready) send('web_resize', width, height);
+    if (shellStarted) send('web_resize', width, height);
   }
 
   // What the worker last said of the settings and the running scene (web_settings and
@@ -247,6 +247,7 @@
   // as it comes. Input goes to the worker between frames meanwhile.
   let framePending = false;
   let running = false;
+  let shellStarted = false; // the worker's shell exists: resizes go to it
   function tick() {
     if (!running) return;
     if (!framePending) {
@@ -621,6 +622,9 @@
     const target = sceneFromHash(fields);
     const started = await ask({ op: 'start', index: Math.max(0, target.index || 0), width, height });
     takeStatus(started.status);
+    shellStarted = true;
+    // The window may have changed while the shell started.
+    if (view.clientWidth !== width || view.clientHeight !== height) resize();
     loading.hidden = true;
     for (const input of settingInputs) defaults[input.dataset.setting] = mirror.settings[input.dataset.setting];
     bindInput();

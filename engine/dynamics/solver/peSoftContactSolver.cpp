@@ -168,6 +168,25 @@ void peScatterVelocities(peSolverVelocity* velocities, const int32* index, const
     }
 }
 
+// The lanes a point's update applies to. When all of them do, the selects are skipped: they
+// would pick every lane's new value anyway.
+template <typename L> struct peLaneMask
+{
+    typename L::Mask mask;
+    bool full;
+};
+
+template <typename L>
+typename L::Float pePick(const peLaneMask<L>& m, typename L::Float a, typename L::Float b)
+{
+    return m.full ? a : L::Select(m.mask, a, b);
+}
+
+template <typename L> peLaneMask<L> pePointMask(const int32* active)
+{
+    return peLaneMask<L>{L::LoadMask(active), L::AllSet(active)};
+}
+
 // The lanes of one bundle, loaded once per pass.
 template <typename L> struct peLaneContact
 {
@@ -190,8 +209,8 @@ template <typename L> struct peLaneContact
 
     // Applies impulse (px, py) at the point: it acts on body B, its reaction on body A.
     // Lanes outside mask keep their velocities.
-    void Apply(const typename L::Mask& mask, F rAx, F rAy, F rBx, F rBy, F px, F py,
-               peLaneBody<L>& a, peLaneBody<L>& b) const
+    void Apply(const peLaneMask<L>& mask, F rAx, F rAy, F rBx, F rBy, F px, F py, peLaneBody<L>& a,
+               peLaneBody<L>& b) const
     {
         F vAx = L::Sub(a.vx, L::Mul(invMassA, px));
         F vAy = L::Sub(a.vy, L::Mul(invMassA, py));
@@ -199,12 +218,12 @@ template <typename L> struct peLaneContact
         F vBx = L::Add(b.vx, L::Mul(invMassB, px));
         F vBy = L::Add(b.vy, L::Mul(invMassB, py));
         F wB = L::Add(b.w, L::Mul(invIB, L::Sub(L::Mul(rBx, py), L::Mul(rBy, px))));
-        a.vx = L::Select(mask, vAx, a.vx);
-        a.vy = L::Select(mask, vAy, a.vy);
-        a.w = L::Select(mask, wA, a.w);
-        b.vx = L::Select(mask, vBx, b.vx);
-        b.vy = L::Select(mask, vBy, b.vy);
-        b.w = L::Select(mask, wB, b.w);
+        a.vx = pePick(mask, vAx, a.vx);
+        a.vy = pePick(mask, vAy, a.vy);
+        a.w = pePick(mask, wA, a.w);
+        b.vx = pePick(mask, vBx, b.vx);
+        b.vy = pePick(mask, vBy, b.vy);
+        b.w = pePick(mask, wB, b.w);
     }
 };
 
@@ -241,7 +260,7 @@ void peWarmStartBundle(const peSoftContactBundle& bundle, peSolverVelocity* velo
     for (int32 j = 0; j < points; ++j)
     {
         const peSoftLanePoint& cp = bundle.points[j];
-        typename L::Mask active = L::LoadMask(cp.active);
+        peLaneMask<L> active = pePointMask<L>(cp.active);
         F normalImpulse = L::Load(cp.normalImpulse);
         F tangentImpulse = L::Load(cp.tangentImpulse);
         F px = L::Add(L::Mul(normalImpulse, c.nx), L::Mul(tangentImpulse, c.tx));
@@ -291,7 +310,7 @@ void peSolveBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities,
     for (int32 j = 0; j < points; ++j)
     {
         peSoftLanePoint& cp = bundle.points[j];
-        M active = L::LoadMask(cp.active);
+        peLaneMask<L> active = pePointMask<L>(cp.active);
         F rAx = L::Load(cp.rAx), rAy = L::Load(cp.rAy);
         F rBx = L::Load(cp.rBx), rBy = L::Load(cp.rBy);
 
@@ -325,9 +344,9 @@ void peSolveBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities,
                    L::Mul(pointImpulseScale, normalImpulse));
         F newImpulse = L::Max(L::Add(normalImpulse, impulse), zero);
         impulse = L::Sub(newImpulse, normalImpulse);
-        L::Store(cp.normalImpulse, L::Select(active, newImpulse, normalImpulse));
+        L::Store(cp.normalImpulse, pePick(active, newImpulse, normalImpulse));
         F largest = L::Load(cp.largestImpulse);
-        L::Store(cp.largestImpulse, L::Select(active, L::Max(largest, newImpulse), largest));
+        L::Store(cp.largestImpulse, pePick(active, L::Max(largest, newImpulse), largest));
 
         c.Apply(active, rAx, rAy, rBx, rBy, L::Mul(impulse, c.nx), L::Mul(impulse, c.ny), a, b);
     }
@@ -337,7 +356,7 @@ void peSolveBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities,
     for (int32 j = 0; j < points; ++j)
     {
         peSoftLanePoint& cp = bundle.points[j];
-        M active = L::LoadMask(cp.active);
+        peLaneMask<L> active = pePointMask<L>(cp.active);
         F rAx = L::Load(cp.rAx), rAy = L::Load(cp.rAy);
         F rBx = L::Load(cp.rBx), rBy = L::Load(cp.rBy);
 
@@ -352,7 +371,7 @@ void peSolveBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities,
         F newImpulse =
             L::Max(L::Neg(maxFriction), L::Min(L::Add(tangentImpulse, impulse), maxFriction));
         impulse = L::Sub(newImpulse, tangentImpulse);
-        tangentImpulse = L::Select(active, newImpulse, tangentImpulse);
+        tangentImpulse = pePick(active, newImpulse, tangentImpulse);
         L::Store(cp.tangentImpulse, tangentImpulse);
 
         c.Apply(active, rAx, rAy, rBx, rBy, L::Mul(impulse, c.tx), L::Mul(impulse, c.ty), a, b);
@@ -389,9 +408,10 @@ void peBounceBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities, f
         peSoftLanePoint& cp = bundle.points[j];
         F approach = L::Load(cp.approachSpeed);
         // Slow approaches rest instead of jittering; a point that never pushed never hit.
-        M active = L::AndNot(L::LoadMask(cp.active), still);
-        active = L::AndNot(active, L::Greater(approach, slowest));
-        active = L::AndNot(active, L::Equal(L::Load(cp.largestImpulse), zero));
+        M bouncing = L::AndNot(L::LoadMask(cp.active), still);
+        bouncing = L::AndNot(bouncing, L::Greater(approach, slowest));
+        bouncing = L::AndNot(bouncing, L::Equal(L::Load(cp.largestImpulse), zero));
+        const peLaneMask<L> active = {bouncing, false};
         F rAx = L::Load(cp.rAx), rAy = L::Load(cp.rAy);
         F rBx = L::Load(cp.rBx), rBy = L::Load(cp.rBy);
 
@@ -404,9 +424,9 @@ void peBounceBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities, f
             L::Mul(L::Neg(L::Load(cp.normalMass)), L::Add(vn, L::Mul(restitution, approach)));
         F newImpulse = L::Max(L::Add(normalImpulse, impulse), zero);
         impulse = L::Sub(newImpulse, normalImpulse);
-        L::Store(cp.normalImpulse, L::Select(active, newImpulse, normalImpulse));
+        L::Store(cp.normalImpulse, pePick(active, newImpulse, normalImpulse));
         F total = L::Load(cp.totalNormalImpulse);
-        L::Store(cp.totalNormalImpulse, L::Select(active, L::Add(total, impulse), total));
+        L::Store(cp.totalNormalImpulse, pePick(active, L::Add(total, impulse), total));
 
         c.Apply(active, rAx, rAy, rBx, rBy, L::Mul(impulse, c.nx), L::Mul(impulse, c.ny), a, b);
     }
@@ -671,23 +691,6 @@ void peSoftContactSolver::Solve(const peSoftCoefficients& softness,
     context.inv_h = inv_h;
     context.accumulate = endsSubStep;
     RunPass(context);
-}
-
-void peSoftContactSolver::AccumulateTotals()
-{
-    for (int32 i = 0; i < m_bundleCount; ++i)
-    {
-        peSoftContactBundle& bundle = m_bundles[i];
-        for (int32 j = 0; j < pe_manifoldPointCount; ++j)
-        {
-            peSoftLanePoint& cp = bundle.points[j];
-            for (int32 lane = 0; lane < pe_laneCount; ++lane)
-            {
-                cp.totalNormalImpulse[lane] += cp.normalImpulse[lane];
-                cp.totalTangentImpulse[lane] += cp.tangentImpulse[lane];
-            }
-        }
-    }
 }
 
 void peSoftContactSolver::ApplyRestitution(float32 threshold)

@@ -63,7 +63,8 @@ PE_INTERNAL const char* peGetSoftLaneName();
 /// What a soft contact solver is built from.
 struct PE_INTERNAL peSoftContactSolverDef
 {
-    peContact** contacts; ///< enabled, touching, non-sensor contacts of one island
+    /// Enabled, touching, non-sensor contacts of one island, or of several solved as one.
+    peContact** contacts;
     int32 count;
     peSolverPosition* positions; ///< the island's solver bodies
     peSolverVelocity* velocities;
@@ -96,9 +97,6 @@ public:
     /// The sub-step's last pass (endsSubStep) also adds its impulses to the step's totals.
     void Solve(const peSoftCoefficients& softness, const peSoftCoefficients& staticSoftness,
                float32 inv_h, bool useBias, bool endsSubStep = false);
-    /// Adds the sub-step's impulses to the step's totals, for a sub-step whose last pass did
-    /// not.
-    void AccumulateTotals();
     /// Bounces the points that approached faster than threshold (m/s) and held.
     void ApplyRestitution(float32 threshold);
     /// Writes the impulses into the manifolds for users and the next step: the last

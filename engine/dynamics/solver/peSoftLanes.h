@@ -135,6 +135,11 @@ struct peScalarLanes
     {
         return (p[0] | p[1] | p[2] | p[3]) != 0;
     }
+    /// Whether every lane's word is not zero: every contact of the bundle has the point.
+    static bool AllSet(const int32* p)
+    {
+        return p[0] != 0 && p[1] != 0 && p[2] != 0 && p[3] != 0;
+    }
     /// m ? a : b per lane.
     static Float Select(const Mask& m, const Float& a, const Float& b)
     {
@@ -175,6 +180,7 @@ struct peSse2Lanes
     static Mask And(Mask a, Mask b) { return _mm_and_ps(a, b); }
     static Mask AndNot(Mask a, Mask b) { return _mm_andnot_ps(b, a); }
     static bool AnySet(const int32* p) { return peScalarLanes::AnySet(p); }
+    static bool AllSet(const int32* p) { return peScalarLanes::AllSet(p); }
     static Float Select(Mask m, Float a, Float b)
     {
         return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
@@ -209,6 +215,7 @@ struct peWasmLanes
     static Mask And(Mask a, Mask b) { return wasm_v128_and(a, b); }
     static Mask AndNot(Mask a, Mask b) { return wasm_v128_andnot(a, b); }
     static bool AnySet(const int32* p) { return peScalarLanes::AnySet(p); }
+    static bool AllSet(const int32* p) { return peScalarLanes::AllSet(p); }
     static Float Select(Mask m, Float a, Float b) { return wasm_v128_bitselect(a, b, m); }
 };
 typedef peWasmLanes peBuildLanes;

@@ -9,6 +9,7 @@
 #include "engine/dynamics/solver/peSolverSettings.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 using namespace peSolverTest;
@@ -188,3 +189,50 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{"closed loop", Ring, 300, 0.02f, -1.0f},
         ChainCase{"a plank holding three pins", Branches, 300, 0.02f, -1.0f}),
     CaseName());
+
+// Chains are solved island by island; islands run side by side on the workers, so eight
+// spans, each loaded with a ball, must end bit for bit the same on 1 and 4 workers.
+TEST(SoftStepJointChain, SpansEndTheSameOnOneAndFourWorkers)
+{
+    auto run = [](int32 workers)
+    {
+        peWorld world(peVec2(0.0f, -10.0f));
+        world.SetAllowSleeping(false);
+        peSolverSettings settings;
+        settings.kind = peSolverKind::softStep;
+        world.SetSolverSettings(settings);
+        world.SetWorkerCount(workers);
+        std::vector<peBody*> bodies;
+        for (int32 span = 0; span < 8; ++span)
+        {
+            peBodyDef groundDef;
+            groundDef.position.Set(0.0f, 4.0f * float32(span));
+            peBody* ground = world.CreateBody(&groundDef);
+            peBody* previous = ground;
+            for (int32 i = 0; i < 10; ++i)
+            {
+                peVec2 anchor(float32(i), 10.0f + 4.0f * float32(span));
+                peBody* plank = AddPlank(&world, anchor + peVec2(0.5f, 0.0f), 0.0f);
+                Pin(&world, previous, plank, anchor);
+                bodies.push_back(plank);
+                previous = plank;
+            }
+            Pin(&world, previous, ground, peVec2(10.0f, 10.0f + 4.0f * float32(span)));
+            bodies.push_back(AddBall(&world, peVec2(5.0f, 11.0f + 4.0f * float32(span)), 0.25f));
+        }
+        StepWorld(&world, 120);
+        std::vector<float32> state;
+        for (const peBody* body : bodies)
+        {
+            state.push_back(body->GetPosition().x);
+            state.push_back(body->GetPosition().y);
+            state.push_back(body->GetAngle());
+        }
+        return state;
+    };
+    std::vector<float32> one = run(1);
+    std::vector<float32> four = run(4);
+    ASSERT_EQ(one.size(), four.size());
+    EXPECT_EQ(0, std::memcmp(one.data(), four.data(), one.size() * sizeof(float32)))
+        << "the spans ended differently on 4 workers";
+}

@@ -6,6 +6,9 @@
 #include "app/framework/LargeWorlds.h"
 #include "engine/dynamics/solver/peSolverSettings.h"
 
+#include "engine/dynamics/contacts/peContact.h"
+#include "engine/dynamics/peWorldCallbacks.h"
+
 #include <cmath>
 #include <limits>
 
@@ -311,4 +314,61 @@ TEST(SoftStepSettings, NamesRoundTrip)
     peSolverKind untouched = peSolverKind::softStep;
     EXPECT_FALSE(peParseSolverName("soft", &untouched));
     EXPECT_EQ(untouched, peSolverKind::softStep);
+}
+
+namespace
+{
+
+// Sums the normal impulses post-solve reports over one step.
+class NormalImpulseSum : public peContactListener
+{
+public:
+    void PostSolve(peContact* contact, const peContactImpulse* impulse) override
+    {
+        peNotUsed(contact);
+        for (int32 i = 0; i < impulse->count; ++i)
+        {
+            sum += impulse->normalImpulses[i];
+        }
+    }
+    float32 sum = 0.0f;
+};
+
+} // namespace
+
+// What users read of a resting box's contact is the whole step's impulse, m·g·dt, with any
+// sub-step count: post-solve reports it summed over the sub-steps, the manifold holds the
+// last sub-step's impulse scaled to the step. A count of sub-steps left out of either gives a
+// share of the weight; the next step starts from the manifold's, so that share would sink it.
+TEST(SoftStepImpulses, RestingBoxReportsItsWeightOverTheStep)
+{
+    for (int32 subSteps : {1, 4, 7})
+    {
+        peWorld world(peVec2(0.0f, -10.0f));
+        world.SetAllowSleeping(false);
+        peSolverSettings settings;
+        settings.kind = peSolverKind::softStep;
+        settings.subSteps = subSteps;
+        world.SetSolverSettings(settings);
+        AddGroundEdge(&world);
+        peBody* box = AddBox(&world, peVec2(0.0f, 0.5f), 0.5f, 0.5f, 2.0f);
+        StepWorld(&world, 120);
+
+        NormalImpulseSum reported;
+        world.SetContactListener(&reported);
+        world.Step(timeStep, velocityIterations, positionIterations);
+        world.SetContactListener(nullptr);
+
+        float32 held = 0.0f;
+        for (const peContact* c = world.GetContactList(); c != nullptr; c = c->GetNext())
+        {
+            for (int32 i = 0; i < c->GetManifold()->pointCount; ++i)
+            {
+                held += c->GetManifold()->points[i].normalImpulse;
+            }
+        }
+        float32 weight = box->GetMass() * 10.0f * timeStep;
+        EXPECT_NEAR(reported.sum, weight, 0.01f * weight) << subSteps << " sub-steps, post-solve";
+        EXPECT_NEAR(held, weight, 0.01f * weight) << subSteps << " sub-steps, manifold";
+    }
 }
