@@ -1,16 +1,29 @@
 #include "engine/common/peTimer.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <time.h>
+#endif
 
 namespace
 {
 // A monotonic clock, so that the profile does not jump when the wall clock is set.
 void ReadClock(uint32* seconds, uint32* microseconds)
 {
+#ifdef __EMSCRIPTEN__
+    // The C library's clock costs a trip through its glue code per reading, and the
+    // step reads the clock several times per island.
+    float64 now = emscripten_get_now();
+    float64 whole = float64(uint32(now * 0.001));
+    *seconds = uint32(whole);
+    *microseconds = uint32((now - whole * 1000.0) * 1000.0);
+#else
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     *seconds = uint32(now.tv_sec);
     *microseconds = uint32(now.tv_nsec / 1000);
+#endif
 }
 } // namespace
 
