@@ -151,6 +151,13 @@ async function runnerChecksum(runner, index, steps, extra = []) {
   return match ? match[1] : `no checksum in: ${stdout.slice(0, 200)}`;
 }
 
+// The checksum a runner reaches 60 steps after restoring a snapshot file.
+async function snapshotChecksum(runner, file) {
+  const { stdout } = await run(runner, ['--snapshot-in', file, '--steps', '60'], { maxBuffer: 1 << 20 });
+  const match = /^checksum: ([0-9a-f]{16})$/m.exec(stdout);
+  return match ? match[1] : `no checksum in: ${stdout.slice(0, 200)}`;
+}
+
 // At most limit promises of the jobs at a time.
 async function pool(jobs, limit) {
   const results = new Array(jobs.length);
@@ -1054,21 +1061,25 @@ test('a snapshot written natively restores in the page and steps to the native c
   expect(options.runners.length > 0, 'a --runner writes the snapshot');
   const folder = mkdtempSync(join(tmpdir(), 'pendra-snapshot-'));
   try {
+    const titles = await page.evaluate(() => window.pendra.sceneTitles());
+    const fileOf = (i) => join(folder, `scene-${i}.snap`);
+    // Every scene, after the bomb and during the drag of the scripted input.
+    await pool(titles.map((_, i) => () =>
+      run(options.runners[0], ['--scene', String(i), '--steps', '90', '--text', 'none', '--snapshot-out', fileOf(i)])), 6);
+    const jobs = [];
+    for (let i = 0; i < titles.length; ++i) {
+      for (const runner of options.runners) jobs.push(() => snapshotChecksum(runner, fileOf(i)));
+    }
+    const native = await pool(jobs, 6);
     const failures = [];
-    for (const scene of ['Pyramid', 'Car', 'Bullet Test', 'Web']) {
-      const file = join(folder, 'world.snap');
-      await run(options.runners[0], ['--scene', scene, '--steps', '90', '--text', 'none', '--snapshot-out', file]);
-      const bytes = readFileSync(file).toString('base64');
-      for (const runner of options.runners) {
-        const { stdout } = await run(runner, ['--snapshot-in', file, '--steps', '60'], { maxBuffer: 1 << 20 });
-        const native = (/^checksum: ([0-9a-f]{16})$/m.exec(stdout) || [])[1];
-        const web = await page.evaluate((text) => {
-          const binary = atob(text);
-          const data = Uint8Array.from(binary, (c) => c.charCodeAt(0));
-          return window.pendra.snapshotChecksum(data, 60);
-        }, bytes);
-        if (web !== native) failures.push(`${scene}: ${runner} ${native}, the page ${web}`);
-      }
+    for (let i = 0; i < titles.length; ++i) {
+      const web = await page.evaluate((text) => {
+        const binary = atob(text);
+        const data = Uint8Array.from(binary, (c) => c.charCodeAt(0));
+        return window.pendra.snapshotChecksum(data, 60);
+      }, readFileSync(fileOf(i)).toString('base64'));
+      const sums = native.slice(i * options.runners.length, (i + 1) * options.runners.length);
+      if (sums.some((s) => s !== web)) failures.push(`${titles[i]}: ${sums.join(' ')} natively, the page ${web}`);
     }
     const refused = await page.evaluate(() => window.pendra.snapshotChecksum(new Uint8Array([1, 2, 3]), 1));
     if (!refused.startsWith('refused: ')) failures.push(`three bytes were not refused: ${refused}`);
@@ -1084,28 +1095,34 @@ test('a snapshot written by the page restores natively and steps to the same che
   try {
     const failures = [];
     const titles = await page.evaluate(() => window.pendra.sceneTitles());
-    for (const scene of ['Pyramid', 'Car', 'Bullet Test', 'Web']) {
-      const index = titles.indexOf(scene);
-      const pageFile = join(folder, 'page.snap');
-      const nativeFile = join(folder, 'native.snap');
-      const written = await page.evaluate(async (i) => {
-        const bytes = await window.pendra.sceneSnapshot(i, 90);
+    const pageFileOf = (i) => join(folder, `page-${i}.snap`);
+    const nativeFileOf = (i) => join(folder, `native-${i}.snap`);
+    const pageSums = [];
+    for (let i = 0; i < titles.length; ++i) {
+      const written = await page.evaluate(async (index) => {
+        const bytes = await window.pendra.sceneSnapshot(index, 90);
         let binary = '';
         for (let at = 0; at < bytes.length; at += 8192) binary += String.fromCharCode(...bytes.subarray(at, at + 8192));
         return { text: btoa(binary), web: await window.pendra.snapshotChecksum(bytes, 60) };
-      }, index);
-      writeFileSync(pageFile, Buffer.from(written.text, 'base64'));
-      await run(options.runners[0], ['--scene', scene, '--steps', '90', '--text', 'none', '--snapshot-out', nativeFile]);
-      const checksumOf = async (runner, file) => {
-        const { stdout } = await run(runner, ['--snapshot-in', file, '--steps', '60'], { maxBuffer: 1 << 20 });
-        return (/^checksum: ([0-9a-f]{16})$/m.exec(stdout) || [])[1];
-      };
-      const fromNative = await checksumOf(options.runners[0], nativeFile);
-      if (written.web !== fromNative) failures.push(`${scene}: the page's own snapshot steps to ${written.web}, the native one to ${fromNative}`);
-      for (const runner of options.runners) {
-        const native = await checksumOf(runner, pageFile);
-        if (native !== written.web) failures.push(`${scene}: the page's snapshot steps to ${native} in ${runner}, ${written.web} in the page`);
-      }
+      }, i);
+      writeFileSync(pageFileOf(i), Buffer.from(written.text, 'base64'));
+      pageSums.push(written.web);
+    }
+    await pool(titles.map((_, i) => () =>
+      run(options.runners[0], ['--scene', String(i), '--steps', '90', '--text', 'none', '--snapshot-out', nativeFileOf(i)])), 6);
+    const jobs = [];
+    for (let i = 0; i < titles.length; ++i) {
+      jobs.push(() => snapshotChecksum(options.runners[0], nativeFileOf(i)));
+      for (const runner of options.runners) jobs.push(() => snapshotChecksum(runner, pageFileOf(i)));
+    }
+    const native = await pool(jobs, 6);
+    const width = 1 + options.runners.length;
+    for (let i = 0; i < titles.length; ++i) {
+      const [fromNative, ...fromPage] = native.slice(i * width, (i + 1) * width);
+      if (pageSums[i] !== fromNative) failures.push(`${titles[i]}: the page's own snapshot steps to ${pageSums[i]}, the native one to ${fromNative}`);
+      fromPage.forEach((sum, r) => {
+        if (sum !== pageSums[i]) failures.push(`${titles[i]}: the page's snapshot steps to ${sum} in ${options.runners[r]}, ${pageSums[i]} in the page`);
+      });
     }
     expect(failures.length === 0, failures.join('\n  '));
   } finally {
