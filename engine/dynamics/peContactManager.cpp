@@ -42,6 +42,29 @@ peContactManager::~peContactManager()
     peFree(m_updateRecords);
 }
 
+void peContactManager::LinkContact(peContact* contact)
+{
+    peBody* bodyA = contact->GetFixtureA()->GetBody();
+    peBody* bodyB = contact->GetFixtureB()->GetBody();
+
+    contact->m_prev = nullptr;
+    contact->m_next = m_contactList;
+    if (m_contactList != nullptr)
+    {
+        m_contactList->m_prev = contact;
+    }
+    m_contactList = contact;
+
+    contact->m_nodeA.contact = contact;
+    contact->m_nodeA.other = bodyB;
+    peLinkPushFront(bodyA->m_contactList, &contact->m_nodeA);
+
+    contact->m_nodeB.contact = contact;
+    contact->m_nodeB.other = bodyA;
+    peLinkPushFront(bodyB->m_contactList, &contact->m_nodeB);
+    m_contactTable.Insert(contact);
+}
+
 void peContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
 {
     peChildProxy* proxyA = static_cast<peChildProxy*>(proxyUserDataA);
@@ -90,22 +113,7 @@ void peContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
     bodyA = fixtureA->GetBody();
     bodyB = fixtureB->GetBody();
 
-    contact->m_prev = nullptr;
-    contact->m_next = m_contactList;
-    if (m_contactList != nullptr)
-    {
-        m_contactList->m_prev = contact;
-    }
-    m_contactList = contact;
-
-    contact->m_nodeA.contact = contact;
-    contact->m_nodeA.other = bodyB;
-    peLinkPushFront(bodyA->m_contactList, &contact->m_nodeA);
-
-    contact->m_nodeB.contact = contact;
-    contact->m_nodeB.other = bodyA;
-    peLinkPushFront(bodyB->m_contactList, &contact->m_nodeB);
-    m_contactTable.Insert(contact);
+    LinkContact(contact);
     AppendToArray(contact);
 
     bodyA->SetAwake(true);

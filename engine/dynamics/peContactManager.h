@@ -31,6 +31,10 @@ public:
     /// The broad-phase pair callback: both arguments are peChildProxy records.
     void AddPair(void* proxyUserDataA, void* proxyUserDataB);
 
+    /// Links a contact at the head of the list, into its bodies' lists and the pair table;
+    /// the array, the count and waking the bodies are the caller's.
+    void LinkContact(peContact* contact);
+
     /// Turns the broad-phase's new pairs into contacts; with tasks (may be null) the pairs are
     /// searched for on its workers when at least threshold proxies moved.
     void FindNewContacts(peTaskSystem* tasks = nullptr, int32 threshold = 1);

@@ -290,8 +290,20 @@ peJoint* peWorld::CreateJoint(const peJointDef* def)
     }
 
     joint->m_stamp = NewStamp();
-    peListPushFront(m_jointList, joint);
+    LinkJoint(joint);
     ++m_jointCount;
+
+    if (!def->collideConnected)
+    {
+        peFlagContactsBetween(def->bodyA, def->bodyB);
+    }
+
+    return joint;
+}
+
+void peWorld::LinkJoint(peJoint* joint)
+{
+    peListPushFront(m_jointList, joint);
 
     joint->m_edgeA.joint = joint;
     joint->m_edgeA.other = joint->m_bodyB;
@@ -300,13 +312,6 @@ peJoint* peWorld::CreateJoint(const peJointDef* def)
     joint->m_edgeB.joint = joint;
     joint->m_edgeB.other = joint->m_bodyA;
     peLinkPushFront(joint->m_bodyB->m_jointList, &joint->m_edgeB);
-
-    if (!def->collideConnected)
-    {
-        peFlagContactsBetween(def->bodyA, def->bodyB);
-    }
-
-    return joint;
 }
 
 void peWorld::DestroyJoint(peJoint* joint)

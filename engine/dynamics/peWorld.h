@@ -294,6 +294,9 @@ private:
     void AddToLiveWorlds();
     void RemoveFromLiveWorlds();
 
+    /// Links a joint at the head of the world's list and its bodies' lists; the count is
+    /// the caller's.
+    void LinkJoint(peJoint* joint);
     /// Unlinks and frees a joint; the lock is the caller's to check.
     void RemoveJoint(peJoint* joint);
 

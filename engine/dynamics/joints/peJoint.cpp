@@ -12,6 +12,7 @@
 #include "engine/dynamics/joints/peWeldJoint.h"
 #include "engine/dynamics/joints/peWheelJoint.h"
 #include "engine/dynamics/peBody.h"
+#include "engine/dynamics/peIsland.h"
 #include "engine/dynamics/peWorld.h"
 
 #include <new>
@@ -178,12 +179,7 @@ bool peJoint::IsInIsland(const peBody* body, const peSolverData& data)
 
 peJointBodyCache peJoint::CacheBody(const peBody* body)
 {
-    peJointBodyCache cache;
-    cache.index = body->m_islandIndex;
-    cache.localCenter = body->m_sweep.localCenter;
-    cache.invMass = body->m_invMass;
-    cache.invI = body->m_invI;
-    return cache;
+    return peIsland::CacheBody(body);
 }
 
 void peJoint::Dump()

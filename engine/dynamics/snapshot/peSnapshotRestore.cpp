@@ -584,14 +584,7 @@ void peSnapshotAccess::Restorer::ReadJoints()
         }
         peSnapshotAccess::VisitJointOfKind(visit, kind, joint);
 
-        // Linked as CreateJoint links: newest first in the world's and the bodies' lists.
-        peListPushFront(m_world->m_jointList, joint);
-        joint->m_edgeA.joint = joint;
-        joint->m_edgeA.other = bodyB;
-        peLinkPushFront(bodyA->m_jointList, &joint->m_edgeA);
-        joint->m_edgeB.joint = joint;
-        joint->m_edgeB.other = bodyA;
-        peLinkPushFront(bodyB->m_jointList, &joint->m_edgeB);
+        m_world->LinkJoint(joint);
     }
     m_world->m_jointCount = m_plan.jointCount;
 }
@@ -629,23 +622,7 @@ void peSnapshotAccess::Restorer::ReadContacts()
             point.id.key = m_reader.U32();
         }
 
-        // Linked as the contact manager links a new pair.
-        peBody* bodyA = fixtureA->m_body;
-        peBody* bodyB = fixtureB->m_body;
-        contact->m_prev = nullptr;
-        contact->m_next = contacts.m_contactList;
-        if (contacts.m_contactList != nullptr)
-        {
-            contacts.m_contactList->m_prev = contact;
-        }
-        contacts.m_contactList = contact;
-        contact->m_nodeA.contact = contact;
-        contact->m_nodeA.other = bodyB;
-        peLinkPushFront(bodyA->m_contactList, &contact->m_nodeA);
-        contact->m_nodeB.contact = contact;
-        contact->m_nodeB.other = bodyA;
-        peLinkPushFront(bodyB->m_contactList, &contact->m_nodeB);
-        contacts.m_contactTable.Insert(contact);
+        contacts.LinkContact(contact);
     }
     contacts.m_contactCount = m_plan.contactCount;
 }
