@@ -149,13 +149,7 @@ bool peIsland::Solve(peProfile* profile, const peTimeStep& step, const peVec2& g
 
         if (b->m_type == pe_dynamicBody)
         {
-            v += h * (b->m_gravityScale * gravity + b->m_invMass * b->m_force);
-            w += h * b->m_invI * b->m_torque;
-
-            // Clamped so a large damping stops the body instead of reversing
-            // it, and a negative one cannot amplify it.
-            v *= peClamp(1.0f - h * b->m_linearDamping, 0.0f, 1.0f);
-            w *= peClamp(1.0f - h * b->m_angularDamping, 0.0f, 1.0f);
+            IntegrateVelocity(b, h, gravity, &v, &w);
         }
 
         m_positions[i].c = c;
@@ -323,6 +317,18 @@ void peIsland::LoadBodies(int32 first, int32 end)
     }
 }
 
+inline void peIsland::IntegrateVelocity(const peBody* b, float32 h, const peVec2& gravity,
+                                        peVec2* v, float32* w)
+{
+    *v += h * (b->m_gravityScale * gravity + b->m_invMass * b->m_force);
+    *w += h * b->m_invI * b->m_torque;
+
+    // Clamped so a large damping stops the body instead of reversing
+    // it, and a negative one cannot amplify it.
+    *v *= peClamp(1.0f - h * b->m_linearDamping, 0.0f, 1.0f);
+    *w *= peClamp(1.0f - h * b->m_angularDamping, 0.0f, 1.0f);
+}
+
 void peIsland::IntegrateVelocities(float32 h, const peVec2& gravity)
 {
     IntegrateVelocities(h, gravity, m_firstBody, m_bodyCount);
@@ -337,14 +343,7 @@ void peIsland::IntegrateVelocities(float32 h, const peVec2& gravity, int32 first
         {
             continue;
         }
-        peVec2 v = m_velocities[i].v;
-        float32 w = m_velocities[i].w;
-        v += h * (b->m_gravityScale * gravity + b->m_invMass * b->m_force);
-        w += h * b->m_invI * b->m_torque;
-        v *= peClamp(1.0f - h * b->m_linearDamping, 0.0f, 1.0f);
-        w *= peClamp(1.0f - h * b->m_angularDamping, 0.0f, 1.0f);
-        m_velocities[i].v = v;
-        m_velocities[i].w = w;
+        IntegrateVelocity(b, h, gravity, &m_velocities[i].v, &m_velocities[i].w);
     }
 }
 

@@ -118,6 +118,10 @@ public:
     bool m_shared = false;
 
 private:
+    /// Gravity, force and damping over h seconds added to one dynamic body's velocity: the
+    /// same arithmetic for both solvers.
+    static void IntegrateVelocity(const peBody* b, float32 h, const peVec2& gravity, peVec2* v,
+                                  float32* w);
     /// Puts a body at the end of its sweep with the solved position and velocity.
     static void WriteBack(peBody* body, const peSolverPosition& position,
                           const peSolverVelocity& velocity);
