@@ -17,13 +17,6 @@ using namespace peSolverTest;
 namespace
 {
 
-void UseSoftStep(peWorld* world)
-{
-    peSolverSettings settings;
-    settings.kind = peSolverKind::softStep;
-    world->SetSolverSettings(settings);
-}
-
 float32 HighestDynamicCentre(const peWorld& world)
 {
     float32 top = -pe_largeFloat;
