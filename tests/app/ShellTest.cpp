@@ -865,4 +865,39 @@ TEST(ShellHelp, TheSceneSectionLeavesOutTheShellsOwnNotes)
     }
     EXPECT_TRUE(firstLineShown) << "the scene's own lines stay in the help";
 }
+
+TEST(ShellHelp, AViewTooLowForTheHelpSaysHowManyLinesItLeavesOut)
+{
+    HeadlessDebugDraw renderer;
+    const std::vector<std::string> sceneText = {"Keys: left = a, brake = s, right = d"};
+    struct Case
+    {
+        int32 width, height;
+        bool cut;
+    };
+    for (const Case& view : {Case{640, 900, false}, Case{440, 200, true}, Case{190, 300, true}})
+    {
+        renderer.SetViewSize(view.width, view.height);
+        renderer.BeginFrame();
+        DrawHelpOverlay(&renderer, "Car", sceneText, nullptr);
+        const std::vector<HeadlessDebugDraw::ViewText>& texts = renderer.GetViewTexts();
+        ASSERT_FALSE(texts.empty());
+        const std::string& last = texts.back().text;
+        SCOPED_TRACE(std::to_string(view.width) + "x" + std::to_string(view.height) + ": " + last);
+        EXPECT_EQ(last.rfind("... ", 0) == 0, view.cut) << "a cut list ends on the count it leaves out";
+        if (view.cut)
+        {
+            // The note counts what is not shown, itself replacing one line: all add up.
+            int32 left = std::stoi(last.substr(4));
+            int32 columns = (view.width - 32) / e_textCharWidth;
+            size_t all = HelpLines("Car", sceneText, nullptr, peMax(e_minTextColumns, columns)).size();
+            EXPECT_EQ(texts.size() - 1 + size_t(left), all);
+            EXPECT_LE(int32(last.size()), peMax(e_minTextColumns, columns)) << "the note fits the view";
+        }
+        else
+        {
+            EXPECT_EQ(last, sceneText[0]) << "a view tall enough shows the help to its end";
+        }
+    }
+}
 } // namespace
