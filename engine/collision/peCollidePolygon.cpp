@@ -1,15 +1,10 @@
 #include "engine/collision/peCollidePolygon.h"
 
+#include "engine/collision/peCollisionLanes.h"
 #include "engine/collision/pePolygonShape.h"
 
-namespace
-{
-
-// The separation search calls this three or more times per polygon pair; inline, the two
-// transforms stay in registers.
-PE_FORCE_INLINE float32 peSeparationAlongEdge(const pePolygonShape* poly1, const peTransform& xf1,
-                                              int32 edge, const pePolygonShape* poly2,
-                                              const peTransform& xf2)
+float32 peEdgeSeparation(const pePolygonShape* poly1, const peTransform& xf1, int32 edge,
+                         const pePolygonShape* poly2, const peTransform& xf2)
 {
     const peVec2* vertices1 = poly1->m_vertices;
     const peVec2* normals1 = poly1->m_normals;
@@ -39,13 +34,109 @@ PE_FORCE_INLINE float32 peSeparationAlongEdge(const pePolygonShape* poly1, const
     return peDot(v2 - v1, normal1World);
 }
 
-} // namespace
-
-float32 peEdgeSeparation(const pePolygonShape* poly1, const peTransform& xf1, int32 edge,
-                         const pePolygonShape* poly2, const peTransform& xf2)
+namespace
 {
-    return peSeparationAlongEdge(poly1, xf1, edge, poly2, xf2);
+
+// The running search for the deepest vertex of poly2 along four faces at once, one face per
+// lane: a vertex replaces the one found so far only when its dot is strictly below it, so the
+// first of equal minima wins and a NaN never does.
+template <class Lanes>
+struct peDeepestVertex4
+{
+    typedef typename Lanes::Float Float;
+
+    Float localX, localY; // the faces' normals in poly2's frame
+    Float minDot;
+    Float worldX, worldY; // the deepest vertex so far, moved by xf2
+
+    // Vertex k of a group of four: its local coordinates in (x, y), its world ones in (wx, wy).
+    template <int32 k>
+    PE_FORCE_INLINE void Visit(Float x, Float y, Float wx, Float wy)
+    {
+        Float dot = Lanes::Add(Lanes::Mul(Lanes::template SplatLane<k>(x), localX),
+                               Lanes::Mul(Lanes::template SplatLane<k>(y), localY));
+        typename Lanes::Mask deeper = Lanes::Less(dot, minDot);
+        minDot = Lanes::Min(dot, minDot);
+        worldX = Lanes::Select(deeper, Lanes::template SplatLane<k>(wx), worldX);
+        worldY = Lanes::Select(deeper, Lanes::template SplatLane<k>(wy), worldY);
+    }
+};
+
+// Separations of poly2 along faces first .. first + 3 of poly1, one face per lane, each lane
+// doing peEdgeSeparation's arithmetic in its order. Lanes past either polygon's count read
+// the unused (initialised) slots of its arrays and are never looked at.
+template <class Lanes>
+PE_FORCE_INLINE void peFaceSeparations4(float32* separations, const pePolygonShape* poly1,
+                                        const peTransform& xf1, int32 first,
+                                        const pePolygonShape* poly2, const peTransform& xf2)
+{
+    typedef typename Lanes::Float Float;
+
+    Float c1 = Lanes::Splat(xf1.q.c);
+    Float s1 = Lanes::Splat(xf1.q.s);
+    Float c2 = Lanes::Splat(xf2.q.c);
+    Float s2 = Lanes::Splat(xf2.q.s);
+    Float minusS2 = Lanes::Splat(-xf2.q.s);
+
+    // normal1World = peMul(xf1.q, n), normal1 = peMulT(xf2.q, normal1World).
+    Float nx, ny;
+    Lanes::LoadPairs(&poly1->m_normals[first].x, nx, ny);
+    Float normalX = Lanes::Sub(Lanes::Mul(c1, nx), Lanes::Mul(s1, ny));
+    Float normalY = Lanes::Add(Lanes::Mul(s1, nx), Lanes::Mul(c1, ny));
+
+    peDeepestVertex4<Lanes> search;
+    search.localX = Lanes::Add(Lanes::Mul(c2, normalX), Lanes::Mul(s2, normalY));
+    search.localY = Lanes::Add(Lanes::Mul(minusS2, normalX), Lanes::Mul(c2, normalY));
+    search.minDot = Lanes::Splat(pe_largeFloat);
+
+    // Poly2's vertices four at a time, each also moved by xf2 as peMul(xf2, v) does.
+    int32 count2 = poly2->m_count;
+    int32 group = 0;
+    do
+    {
+        Float x, y;
+        Lanes::LoadPairs(&poly2->m_vertices[group].x, x, y);
+        Float wx = Lanes::Add(Lanes::Sub(Lanes::Mul(c2, x), Lanes::Mul(s2, y)), Lanes::Splat(xf2.p.x));
+        Float wy = Lanes::Add(Lanes::Add(Lanes::Mul(s2, x), Lanes::Mul(c2, y)), Lanes::Splat(xf2.p.y));
+        if (group == 0)
+        {
+            // No dot below pe_largeFloat keeps vertex 0.
+            search.worldX = Lanes::template SplatLane<0>(wx);
+            search.worldY = Lanes::template SplatLane<0>(wy);
+        }
+        int32 left = count2 - group;
+        if (left > 0)
+        {
+            search.template Visit<0>(x, y, wx, wy);
+        }
+        if (left > 1)
+        {
+            search.template Visit<1>(x, y, wx, wy);
+        }
+        if (left > 2)
+        {
+            search.template Visit<2>(x, y, wx, wy);
+        }
+        if (left > 3)
+        {
+            search.template Visit<3>(x, y, wx, wy);
+        }
+        group += 4;
+    } while (group < count2);
+
+    // v1 = peMul(xf1, vertices1[face]); separation = peDot(v2 - v1, normal1World).
+    Float vx, vy;
+    Lanes::LoadPairs(&poly1->m_vertices[first].x, vx, vy);
+    Float v1x = Lanes::Add(Lanes::Sub(Lanes::Mul(c1, vx), Lanes::Mul(s1, vy)), Lanes::Splat(xf1.p.x));
+    Float v1y = Lanes::Add(Lanes::Add(Lanes::Mul(s1, vx), Lanes::Mul(c1, vy)), Lanes::Splat(xf1.p.y));
+    Float separation = Lanes::Add(Lanes::Mul(Lanes::Sub(search.worldX, v1x), normalX),
+                                  Lanes::Mul(Lanes::Sub(search.worldY, v1y), normalY));
+    Lanes::Store(separations + first, separation);
 }
+
+static_assert(pe_polygonVertexLimit % 4 == 0, "faces are searched four at a time");
+
+} // namespace
 
 float32 peFindMaxSeparation(int32* edgeIndex, const pePolygonShape* poly1, const peTransform& xf1,
                             const pePolygonShape* poly2, const peTransform& xf2)
@@ -69,13 +160,24 @@ float32 peFindMaxSeparation(int32* edgeIndex, const pePolygonShape* poly1, const
         }
     }
 
-    float32 s = peSeparationAlongEdge(poly1, xf1, edge, poly2, xf2);
+    // Every face's separation at once, four faces per pass (a box in one): the climb below
+    // reads the faces it would have computed one by one, with the same values.
+    peAssert(count1 >= 1, "polygon without vertices");
+    float32 separations[pe_polygonVertexLimit];
+    int32 first = 0;
+    do
+    {
+        peFaceSeparations4<peCollisionLanes>(separations, poly1, xf1, first, poly2, xf2);
+        first += 4;
+    } while (first < count1);
+
+    float32 s = separations[edge];
 
     int32 prevEdge = edge - 1 >= 0 ? edge - 1 : count1 - 1;
-    float32 sPrev = peSeparationAlongEdge(poly1, xf1, prevEdge, poly2, xf2);
+    float32 sPrev = separations[prevEdge];
 
     int32 nextEdge = edge + 1 < count1 ? edge + 1 : 0;
-    float32 sNext = peSeparationAlongEdge(poly1, xf1, nextEdge, poly2, xf2);
+    float32 sNext = separations[nextEdge];
 
     int32 bestEdge;
     float32 bestSeparation;
@@ -112,7 +214,7 @@ float32 peFindMaxSeparation(int32* edgeIndex, const pePolygonShape* poly1, const
             edge = bestEdge + 1 < count1 ? bestEdge + 1 : 0;
         }
 
-        s = peSeparationAlongEdge(poly1, xf1, edge, poly2, xf2);
+        s = separations[edge];
         if (s > bestSeparation)
         {
             bestEdge = edge;
