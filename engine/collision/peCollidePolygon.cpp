@@ -37,6 +37,45 @@ float32 peEdgeSeparation(const pePolygonShape* poly1, const peTransform& xf1, in
 namespace
 {
 
+// A polygon's vertices moved into the world as peMul(xf, v) moves each one, x and y apart.
+// Whole groups of four are moved, so slots past the count hold the unused vertices' images.
+struct peWorldPolygon
+{
+    alignas(16) float32 x[pe_polygonVertexLimit];
+    alignas(16) float32 y[pe_polygonVertexLimit];
+};
+
+static_assert(pe_polygonVertexLimit % 4 == 0, "vertices and faces go four at a time");
+
+template <class Lanes>
+PE_FORCE_INLINE void peMoveToWorld(peWorldPolygon* world, const pePolygonShape* polygon,
+                                   const peTransform& xf)
+{
+    typedef typename Lanes::Float Float;
+    Float c = Lanes::Splat(xf.q.c);
+    Float s = Lanes::Splat(xf.q.s);
+    Float px = Lanes::Splat(xf.p.x);
+    Float py = Lanes::Splat(xf.p.y);
+    int32 group = 0;
+    do
+    {
+        Float x, y;
+        Lanes::LoadPairs(&polygon->m_vertices[group].x, x, y);
+        Lanes::Store(world->x + group, Lanes::Add(Lanes::Sub(Lanes::Mul(c, x), Lanes::Mul(s, y)), px));
+        Lanes::Store(world->y + group, Lanes::Add(Lanes::Add(Lanes::Mul(s, x), Lanes::Mul(c, y)), py));
+        group += 4;
+    } while (group < polygon->m_count);
+}
+
+// What the face search finds for each face of poly1: the separation of poly2 along it and
+// its normal in poly2's frame, peMulT(xf2.q, peMul(xf1.q, normal)).
+struct peFaceTable
+{
+    alignas(16) float32 separation[pe_polygonVertexLimit];
+    alignas(16) float32 localNormalX[pe_polygonVertexLimit];
+    alignas(16) float32 localNormalY[pe_polygonVertexLimit];
+};
+
 // The running search for the deepest vertex of poly2 along four faces at once, one face per
 // lane: a vertex replaces the one found so far only when its dot is strictly below it, so the
 // first of equal minima wins and a NaN never does.
@@ -47,7 +86,7 @@ struct peDeepestVertex4
 
     Float localX, localY; // the faces' normals in poly2's frame
     Float minDot;
-    Float worldX, worldY; // the deepest vertex so far, moved by xf2
+    Float worldX, worldY; // the deepest vertex so far, in the world
 
     // Vertex k of a group of four: its local coordinates in (x, y), its world ones in (wx, wy).
     template <int32 k>
@@ -62,13 +101,14 @@ struct peDeepestVertex4
     }
 };
 
-// Separations of poly2 along faces first .. first + 3 of poly1, one face per lane, each lane
-// doing peEdgeSeparation's arithmetic in its order. Lanes past either polygon's count read
-// the unused (initialised) slots of its arrays and are never looked at.
+// Faces first .. first + 3 of poly1 into the table, one face per lane, each lane doing
+// peEdgeSeparation's arithmetic in its order. Lanes past either polygon's count read the
+// unused (initialised) slots of its arrays and are never looked at.
 template <class Lanes>
-PE_FORCE_INLINE void peFaceSeparations4(float32* separations, const pePolygonShape* poly1,
-                                        const peTransform& xf1, int32 first,
-                                        const pePolygonShape* poly2, const peTransform& xf2)
+PE_FORCE_INLINE void peFaceSeparations4(peFaceTable* table, int32 first,
+                                        const pePolygonShape* poly1, const peTransform& xf1,
+                                        const peWorldPolygon& world1, const pePolygonShape* poly2,
+                                        const peTransform& xf2, const peWorldPolygon& world2)
 {
     typedef typename Lanes::Float Float;
 
@@ -88,27 +128,21 @@ PE_FORCE_INLINE void peFaceSeparations4(float32* separations, const pePolygonSha
     search.localX = Lanes::Add(Lanes::Mul(c2, normalX), Lanes::Mul(s2, normalY));
     search.localY = Lanes::Add(Lanes::Mul(minusS2, normalX), Lanes::Mul(c2, normalY));
     search.minDot = Lanes::Splat(pe_largeFloat);
+    // No dot below pe_largeFloat keeps vertex 0.
+    search.worldX = Lanes::Splat(world2.x[0]);
+    search.worldY = Lanes::Splat(world2.y[0]);
+    Lanes::Store(table->localNormalX + first, search.localX);
+    Lanes::Store(table->localNormalY + first, search.localY);
 
-    // Poly2's vertices four at a time, each also moved by xf2 as peMul(xf2, v) does.
     int32 count2 = poly2->m_count;
-    int32 group = 0;
-    do
+    for (int32 group = 0; group < count2; group += 4)
     {
         Float x, y;
         Lanes::LoadPairs(&poly2->m_vertices[group].x, x, y);
-        Float wx = Lanes::Add(Lanes::Sub(Lanes::Mul(c2, x), Lanes::Mul(s2, y)), Lanes::Splat(xf2.p.x));
-        Float wy = Lanes::Add(Lanes::Add(Lanes::Mul(s2, x), Lanes::Mul(c2, y)), Lanes::Splat(xf2.p.y));
-        if (group == 0)
-        {
-            // No dot below pe_largeFloat keeps vertex 0.
-            search.worldX = Lanes::template SplatLane<0>(wx);
-            search.worldY = Lanes::template SplatLane<0>(wy);
-        }
+        Float wx = Lanes::Load(world2.x + group);
+        Float wy = Lanes::Load(world2.y + group);
         int32 left = count2 - group;
-        if (left > 0)
-        {
-            search.template Visit<0>(x, y, wx, wy);
-        }
+        search.template Visit<0>(x, y, wx, wy);
         if (left > 1)
         {
             search.template Visit<1>(x, y, wx, wy);
@@ -121,30 +155,25 @@ PE_FORCE_INLINE void peFaceSeparations4(float32* separations, const pePolygonSha
         {
             search.template Visit<3>(x, y, wx, wy);
         }
-        group += 4;
-    } while (group < count2);
+    }
 
-    // v1 = peMul(xf1, vertices1[face]); separation = peDot(v2 - v1, normal1World).
-    Float vx, vy;
-    Lanes::LoadPairs(&poly1->m_vertices[first].x, vx, vy);
-    Float v1x = Lanes::Add(Lanes::Sub(Lanes::Mul(c1, vx), Lanes::Mul(s1, vy)), Lanes::Splat(xf1.p.x));
-    Float v1y = Lanes::Add(Lanes::Add(Lanes::Mul(s1, vx), Lanes::Mul(c1, vy)), Lanes::Splat(xf1.p.y));
+    // separation = peDot(v2 - v1, normal1World), v1 the face's first vertex in the world.
+    Float v1x = Lanes::Load(world1.x + first);
+    Float v1y = Lanes::Load(world1.y + first);
     Float separation = Lanes::Add(Lanes::Mul(Lanes::Sub(search.worldX, v1x), normalX),
                                   Lanes::Mul(Lanes::Sub(search.worldY, v1y), normalY));
-    Lanes::Store(separations + first, separation);
+    Lanes::Store(table->separation + first, separation);
 }
 
-static_assert(pe_polygonVertexLimit % 4 == 0, "faces are searched four at a time");
-
-} // namespace
-
-float32 peFindMaxSeparation(int32* edgeIndex, const pePolygonShape* poly1, const peTransform& xf1,
-                            const pePolygonShape* poly2, const peTransform& xf2)
+// The climb over the table from the face that looks towards poly2's centroid, as if each
+// face's separation were computed when the climb reaches it.
+float32 peClimbToMaxSeparation(int32* edgeIndex, const peFaceTable& table,
+                               const pePolygonShape* poly1, const peTransform& xf1,
+                               const pePolygonShape* poly2, const peTransform& xf2)
 {
     int32 count1 = poly1->m_count;
     const peVec2* normals1 = poly1->m_normals;
 
-    // Start from the face that looks towards poly2's centroid.
     peVec2 d = peMul(xf2, poly2->m_centroid) - peMul(xf1, poly1->m_centroid);
     peVec2 dLocal1 = peMulT(xf1.q, d);
 
@@ -160,24 +189,13 @@ float32 peFindMaxSeparation(int32* edgeIndex, const pePolygonShape* poly1, const
         }
     }
 
-    // Every face's separation at once, four faces per pass (a box in one): the climb below
-    // reads the faces it would have computed one by one, with the same values.
-    peAssert(count1 >= 1, "polygon without vertices");
-    float32 separations[pe_polygonVertexLimit];
-    int32 first = 0;
-    do
-    {
-        peFaceSeparations4<peCollisionLanes>(separations, poly1, xf1, first, poly2, xf2);
-        first += 4;
-    } while (first < count1);
-
-    float32 s = separations[edge];
+    float32 s = table.separation[edge];
 
     int32 prevEdge = edge - 1 >= 0 ? edge - 1 : count1 - 1;
-    float32 sPrev = separations[prevEdge];
+    float32 sPrev = table.separation[prevEdge];
 
     int32 nextEdge = edge + 1 < count1 ? edge + 1 : 0;
-    float32 sNext = separations[nextEdge];
+    float32 sNext = table.separation[nextEdge];
 
     int32 bestEdge;
     float32 bestSeparation;
@@ -214,7 +232,7 @@ float32 peFindMaxSeparation(int32* edgeIndex, const pePolygonShape* poly1, const
             edge = bestEdge + 1 < count1 ? bestEdge + 1 : 0;
         }
 
-        s = separations[edge];
+        s = table.separation[edge];
         if (s > bestSeparation)
         {
             bestEdge = edge;
@@ -230,21 +248,29 @@ float32 peFindMaxSeparation(int32* edgeIndex, const pePolygonShape* poly1, const
     return bestSeparation;
 }
 
-// The edge of poly2 whose normal is most anti-parallel to poly1's reference
-// normal, as two clip vertices in world coordinates.
-static void peFindIncidentEdge(peClipVertex c[2], const pePolygonShape* poly1,
-                               const peTransform& xf1, int32 edge1, const pePolygonShape* poly2,
-                               const peTransform& xf2)
+// Every face's separation at once, four faces per pass (a box in one), then the climb.
+PE_FORCE_INLINE float32 peMaxSeparation(int32* edgeIndex, peFaceTable* table,
+                                        const pePolygonShape* poly1, const peTransform& xf1,
+                                        const peWorldPolygon& world1, const pePolygonShape* poly2,
+                                        const peTransform& xf2, const peWorldPolygon& world2)
 {
-    const peVec2* normals1 = poly1->m_normals;
+    peAssert(poly1->m_count >= 1 && poly2->m_count >= 1, "polygon without vertices");
+    int32 first = 0;
+    do
+    {
+        peFaceSeparations4<peCollisionLanes>(table, first, poly1, xf1, world1, poly2, xf2, world2);
+        first += 4;
+    } while (first < poly1->m_count);
+    return peClimbToMaxSeparation(edgeIndex, *table, poly1, xf1, poly2, xf2);
+}
 
+// The edge of poly2 whose normal is most anti-parallel to poly1's reference normal (given
+// in poly2's frame), as two clip vertices in world coordinates.
+void peFindIncidentEdge(peClipVertex c[2], int32 edge1, const peVec2& normal1,
+                        const pePolygonShape* poly2, const peWorldPolygon& world2)
+{
     int32 count2 = poly2->m_count;
-    const peVec2* vertices2 = poly2->m_vertices;
     const peVec2* normals2 = poly2->m_normals;
-
-    peAssert(0 <= edge1 && edge1 < poly1->m_count, "edge index out of range");
-
-    peVec2 normal1 = peMulT(xf2.q, peMul(xf1.q, normals1[edge1]));
 
     int32 index = 0;
     float32 minDot = pe_largeFloat;
@@ -261,11 +287,23 @@ static void peFindIncidentEdge(peClipVertex c[2], const pePolygonShape* poly1,
     int32 i1 = index;
     int32 i2 = i1 + 1 < count2 ? i1 + 1 : 0;
 
-    c[0].v = peMul(xf2, vertices2[i1]);
+    c[0].v.Set(world2.x[i1], world2.y[i1]);
     c[0].id = peMakeFeatureId(edge1, i1, peContactFeature::e_face, peContactFeature::e_vertex);
 
-    c[1].v = peMul(xf2, vertices2[i2]);
+    c[1].v.Set(world2.x[i2], world2.y[i2]);
     c[1].id = peMakeFeatureId(edge1, i2, peContactFeature::e_face, peContactFeature::e_vertex);
+}
+
+} // namespace
+
+float32 peFindMaxSeparation(int32* edgeIndex, const pePolygonShape* poly1, const peTransform& xf1,
+                            const pePolygonShape* poly2, const peTransform& xf2)
+{
+    peWorldPolygon world1, world2;
+    peMoveToWorld<peCollisionLanes>(&world1, poly1, xf1);
+    peMoveToWorld<peCollisionLanes>(&world2, poly2, xf2);
+    peFaceTable table;
+    return peMaxSeparation(edgeIndex, &table, poly1, xf1, world1, poly2, xf2, world2);
 }
 
 void peCollidePolygons(peManifold* manifold, const pePolygonShape* polygonA, const peTransform& xfA,
@@ -274,15 +312,25 @@ void peCollidePolygons(peManifold* manifold, const pePolygonShape* polygonA, con
     manifold->pointCount = 0;
     float32 totalRadius = polygonA->m_radius + polygonB->m_radius;
 
+    // Both polygons in the world once: the two face searches, the incident edge and the
+    // reference face read the same images.
+    peWorldPolygon worldA, worldB;
+    peMoveToWorld<peCollisionLanes>(&worldA, polygonA, xfA);
+    peMoveToWorld<peCollisionLanes>(&worldB, polygonB, xfB);
+
+    peFaceTable facesA;
     int32 edgeA = 0;
-    float32 separationA = peFindMaxSeparation(&edgeA, polygonA, xfA, polygonB, xfB);
+    float32 separationA =
+        peMaxSeparation(&edgeA, &facesA, polygonA, xfA, worldA, polygonB, xfB, worldB);
     if (separationA > totalRadius)
     {
         return;
     }
 
+    peFaceTable facesB;
     int32 edgeB = 0;
-    float32 separationB = peFindMaxSeparation(&edgeB, polygonB, xfB, polygonA, xfA);
+    float32 separationB =
+        peMaxSeparation(&edgeB, &facesB, polygonB, xfB, worldB, polygonA, xfA, worldA);
     if (separationB > totalRadius)
     {
         return;
@@ -290,6 +338,9 @@ void peCollidePolygons(peManifold* manifold, const pePolygonShape* polygonA, con
 
     const pePolygonShape* poly1; // reference polygon
     const pePolygonShape* poly2; // incident polygon
+    const peWorldPolygon* world1;
+    const peWorldPolygon* world2;
+    const peFaceTable* faces1;
     peTransform xf1, xf2;
     int32 edge1;
     bool flip;
@@ -304,6 +355,9 @@ void peCollidePolygons(peManifold* manifold, const pePolygonShape* polygonA, con
         poly2 = polygonA;
         xf1 = xfB;
         xf2 = xfA;
+        world1 = &worldB;
+        world2 = &worldA;
+        faces1 = &facesB;
         edge1 = edgeB;
         manifold->kind = pe_manifoldFaceB;
         flip = true;
@@ -314,13 +368,17 @@ void peCollidePolygons(peManifold* manifold, const pePolygonShape* polygonA, con
         poly2 = polygonB;
         xf1 = xfA;
         xf2 = xfB;
+        world1 = &worldA;
+        world2 = &worldB;
+        faces1 = &facesA;
         edge1 = edgeA;
         manifold->kind = pe_manifoldFaceA;
         flip = false;
     }
 
     peClipVertex incidentEdge[2];
-    peFindIncidentEdge(incidentEdge, poly1, xf1, edge1, poly2, xf2);
+    peVec2 normal1(faces1->localNormalX[edge1], faces1->localNormalY[edge1]);
+    peFindIncidentEdge(incidentEdge, edge1, normal1, poly2, *world2);
 
     int32 count1 = poly1->m_count;
     const peVec2* vertices1 = poly1->m_vertices;
@@ -340,8 +398,8 @@ void peCollidePolygons(peManifold* manifold, const pePolygonShape* polygonA, con
     peVec2 tangent = peMul(xf1.q, localTangent);
     peVec2 normal = peCross(tangent, 1.0f);
 
-    v11 = peMul(xf1, v11);
-    v12 = peMul(xf1, v12);
+    v11.Set(world1->x[iv1], world1->y[iv1]);
+    v12.Set(world1->x[iv2], world1->y[iv2]);
 
     float32 frontOffset = peDot(normal, v11);
 

@@ -24,6 +24,7 @@ struct peCollisionScalarLanes
     typedef Float Mask; // 1 where the comparison holds, 0 elsewhere
 
     static Float Splat(float32 x) { return Float{{x, x, x, x}}; }
+    static Float Load(const float32* p) { return Float{{p[0], p[1], p[2], p[3]}}; }
     /// Four (x, y) pairs from p: their x in xs, their y in ys.
     static void LoadPairs(const float32* p, Float& xs, Float& ys)
     {
@@ -86,6 +87,7 @@ struct peCollisionSse2Lanes
     typedef __m128 Mask;
 
     static Float Splat(float32 x) { return _mm_set1_ps(x); }
+    static Float Load(const float32* p) { return _mm_loadu_ps(p); }
     static void LoadPairs(const float32* p, Float& xs, Float& ys)
     {
         __m128 a = _mm_loadu_ps(p);
@@ -120,6 +122,7 @@ struct peCollisionWasmLanes
     typedef v128_t Mask;
 
     static Float Splat(float32 x) { return wasm_f32x4_splat(x); }
+    static Float Load(const float32* p) { return wasm_v128_load(p); }
     static void LoadPairs(const float32* p, Float& xs, Float& ys)
     {
         v128_t a = wasm_v128_load(p);
