@@ -838,4 +838,31 @@ TEST(ShellHelp, TheOverlayShowsTheRunningScenesLinesOverADarkBackdrop)
     EXPECT_GT(backdrop.alpha, 0.8f);
     EXPECT_GT(backdrop.width, 400.0f) << "the help covers the view";
 }
+
+TEST(ShellHelp, TheSceneSectionLeavesOutTheShellsOwnNotes)
+{
+    HeadlessShellHost host;
+    Shell shell(g_testEntries, &host);
+    HeadlessDebugDraw* renderer = static_cast<HeadlessDebugDraw*>(shell.GetTest()->GetRenderer());
+    shell.KeyboardSpecial(e_keyF5);
+    shell.StepFrame();
+    shell.KeyboardSpecial(e_keyF6);
+    shell.ToggleHelp();
+    renderer->BeginFrame();
+    shell.StepFrame();
+    const std::string note = shell.GetSessionStatus();
+    ASSERT_EQ(note, "Rewound to the saved state");
+    const std::vector<std::string>& text = shell.GetTest()->GetSceneText();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), note) << "the note is drawn on the scene's text rows";
+    bool firstLineShown = false;
+    for (const HeadlessDebugDraw::ViewText& line : renderer->GetViewTexts())
+    {
+        EXPECT_EQ(line.text.find("Rewound"), std::string::npos)
+            << "the help lists a shell note as the scene's: " << line.text;
+        firstLineShown = firstLineShown || (line.text.size() > 20 &&
+                                            text[0].compare(0, line.text.size(), line.text) == 0);
+    }
+    EXPECT_TRUE(firstLineShown) << "the scene's own lines stay in the help";
+}
 } // namespace
