@@ -102,6 +102,7 @@ struct Options
     std::vector<KeyEvent> keys;
     Settings settings;
     bool solverGiven = false; ///< --solver or --substeps: overrides a world document's choice
+    const char* settingGiven = nullptr; ///< the first option given that changes the step's settings
 };
 
 // The options that take a value, and what a bad value is told it should have been.
@@ -279,6 +280,16 @@ int ParseArguments(int argc, char** argv, Options* options)
             }
         }
         const char* value = argv[++i];
+        static const char* const stepSettings[] = {"--hz",  "--vel-iters",    "--pos-iters",
+                                                   "--warm-starting", "--toi", "--sub-stepping",
+                                                   "--solver", "--substeps", "--workers"};
+        for (const char* setting : stepSettings)
+        {
+            if (options->settingGiven == nullptr && strcmp(setting, name) == 0)
+            {
+                options->settingGiven = setting;
+            }
+        }
 
         bool valid = true;
         if (strcmp(name, "--scene") == 0)
@@ -431,6 +442,11 @@ int ParseArguments(int argc, char** argv, Options* options)
         if (options->steps >= 0 || !options->keys.empty())
         {
             return UsageError("%s", "--replay takes its frames and input from the recording");
+        }
+        if (options->settingGiven != nullptr)
+        {
+            return UsageError("--replay takes its settings from the recording, so %s is not taken",
+                              options->settingGiven);
         }
         return e_success;
     }
