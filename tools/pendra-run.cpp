@@ -102,6 +102,7 @@ struct Options
     std::vector<KeyEvent> keys;
     Settings settings;
     bool solverGiven = false; ///< --solver or --substeps: overrides a world document's choice
+    const char* settingGiven = nullptr; ///< the first option given that changes the step's settings
 };
 
 // The options that take a value, and what a bad value is told it should have been.
@@ -120,7 +121,7 @@ const ValueOption s_valueOptions[] = {
     {"--json-out", nullptr},
     {"--snapshot-out", nullptr},
     {"--json-numbers", "hex or decimal"},
-    {"--steps", "a whole number of frames, 0 or more"},
+    {"--steps", "a whole number of frames from 0 to 1000000000"},
     {"--hz", "steps per second, a number from 5 to 200"},
     {"--vel-iters", "a whole number from 1 to 500"},
     {"--pos-iters", "a whole number from 0 to 100"},
@@ -279,6 +280,16 @@ int ParseArguments(int argc, char** argv, Options* options)
             }
         }
         const char* value = argv[++i];
+        static const char* const stepSettings[] = {"--hz",  "--vel-iters",    "--pos-iters",
+                                                   "--warm-starting", "--toi", "--sub-stepping",
+                                                   "--solver", "--substeps", "--workers"};
+        for (const char* setting : stepSettings)
+        {
+            if (options->settingGiven == nullptr && strcmp(setting, name) == 0)
+            {
+                options->settingGiven = setting;
+            }
+        }
 
         bool valid = true;
         if (strcmp(name, "--scene") == 0)
@@ -431,6 +442,11 @@ int ParseArguments(int argc, char** argv, Options* options)
         if (options->steps >= 0 || !options->keys.empty())
         {
             return UsageError("%s", "--replay takes its frames and input from the recording");
+        }
+        if (options->settingGiven != nullptr)
+        {
+            return UsageError("--replay takes its settings from the recording, so %s is not taken",
+                              options->settingGiven);
         }
         return e_success;
     }
@@ -728,6 +744,14 @@ int RunScene(const Options& options)
     if (options.record != nullptr)
     {
         shell.ToggleRecording();
+        // The shell says on screen why a recording was not written; the runner says it here.
+        const std::string notWritten = "Recording not written: ";
+        const std::string& status = shell.GetSessionStatus();
+        if (status.compare(0, notWritten.size(), notWritten) == 0)
+        {
+            fprintf(stderr, "pendra-run: %s\n", status.c_str() + notWritten.size());
+            return e_fileError;
+        }
         SessionRecording written;
         std::string message;
         if (!written.ReadFile(options.record, &message))

@@ -649,6 +649,56 @@ test('each viewport lays out the canvas and panel, draws at the device pixel rat
   expect(failures.length === 0, failures.join('\n  '));
 });
 
+test('the panel greys the iterations or the sub-steps by the solver in use', async () => {
+  const p = await openPage('#scene=Pyramid');
+  const greyed = () => p.evaluate(() => Object.fromEntries(['velocityIters', 'positionIters', 'subSteps', 'hz'].map((name) => {
+    const label = document.querySelector(`input[data-setting="${name}"]`).parentElement;
+    return [name, getComputedStyle(label).color !== getComputedStyle(document.getElementById('panel')).color];
+  })));
+  const failures = [];
+  for (const softStep of [false, true, false]) {
+    const box = await p.$('input[data-setting="solver"]');
+    if ((await box.evaluate((input) => input.checked)) !== softStep) await box.click();
+    await frames(p, 2);
+    const shown = await greyed();
+    const expected = { velocityIters: softStep, positionIters: softStep, subSteps: !softStep, hz: false };
+    if (JSON.stringify(shown) !== JSON.stringify(expected)) {
+      failures.push(`soft-step ${softStep}: greyed ${JSON.stringify(shown)}, expected ${JSON.stringify(expected)}`);
+    }
+  }
+  await p.close();
+  expect(failures.length === 0, failures.join('\n  '));
+});
+
+test('the Workers field takes no typing and says, in view, that the page has one thread', async () => {
+  const failures = [];
+  for (const viewport of [viewports[0], viewports[3]]) {
+    const p = await openPage('#scene=Pyramid', { viewport });
+    const field = await p.$('input[data-setting="workerCount"]');
+    await field.evaluate((input) => input.scrollIntoView({ block: 'center' }));
+    await field.click();
+    await p.keyboard.type('4');
+    await p.keyboard.press('ArrowUp');
+    const typed = await field.evaluate((input) => input.value);
+    if (typed !== '1') failures.push(`${viewport.name}: the field reads '${typed}' though the page has one thread`);
+    await p.keyboard.press('Enter');
+    if ((await p.evaluate(() => window.pendra.setting('workerCount'))) !== 1) failures.push(`${viewport.name}: workers changed`);
+    const note = await p.evaluate(() => {
+      const hint = document.getElementById(document.querySelector('input[data-setting="workerCount"]')
+        .getAttribute('aria-describedby') || 'none');
+      if (!hint) return null;
+      const r = hint.getBoundingClientRect();
+      return { text: hint.textContent, shown: r.width > 0 && r.top >= 0 && r.bottom <= window.innerHeight,
+               size: parseFloat(getComputedStyle(hint).fontSize) };
+    });
+    if (!note || !/one thread/i.test(note.text) || !note.shown || note.size < 11) {
+      failures.push(`${viewport.name}: no visible note beside the field: ${JSON.stringify(note)}`);
+    }
+    await p.close();
+  }
+  expect(failures.length === 0, failures.join('\n  '));
+});
+
 test('a resized window resizes the view the worker projects onto', async () => {
   const p = await openPage('#scene=Vertical%20Stack', { viewport: { width: 1000, height: 700 } });
   const scale = () => p.evaluate(async () => {
@@ -808,6 +858,7 @@ test('the link carries the scene, changed settings and the camera; a reload rest
                                            toast: !document.getElementById('toast').hidden }));
     await p.close();
     if (!said.text.includes(`no scene called "${name}"`) || !said.toast || said.list < 40) failures.push(`${hash}: ${JSON.stringify(said)}`);
+    if ((name === 'pyramid') !== said.text.includes('Did you mean "Pyramid"?')) failures.push(`${hash}: the title in its case is ${name === 'pyramid' ? 'not ' : ''}offered: ${said.text}`);
   }
   expect(failures.length === 0, failures.join('\n  '));
 });

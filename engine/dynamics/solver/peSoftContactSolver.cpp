@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <initializer_list>
 
 namespace
 {
@@ -306,6 +307,10 @@ void peSolveBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities,
     const F impulseScale = L::Select(bothMove, L::Splat(k.softness.impulseScale),
                                      L::Splat(k.staticSoftness.impulseScale));
     const F pushout = L::Neg(L::Splat(k.pushoutSpeed));
+    // Rigid rows aim at the same bias as the springs, without their give.
+    const M rigid = L::LoadMask(bundle.rigid);
+    const F rowMassScale = L::Select(rigid, one, massScale);
+    const F rowImpulseScale = L::Select(rigid, zero, impulseScale);
 
     for (int32 j = 0; j < points; ++j)
     {
@@ -330,8 +335,8 @@ void peSolveBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities,
         if (useBias)
         {
             bias = L::Select(apart, bias, L::Max(L::Mul(biasRate, separation), pushout));
-            pointMassScale = L::Select(apart, one, massScale);
-            pointImpulseScale = L::Select(apart, zero, impulseScale);
+            pointMassScale = L::Select(apart, one, rowMassScale);
+            pointImpulseScale = L::Select(apart, zero, rowImpulseScale);
         }
 
         F dvx, dvy;
@@ -470,6 +475,7 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
     // The colours first, from the bodies alone; then the bundles, colour by colour.
     peColourPair* pairs =
         static_cast<peColourPair*>(m_allocator->Allocate(m_count * int32(sizeof(peColourPair))));
+    float32 lightest = pe_largeFloat, heaviest = 0.0f;
     for (int32 i = 0; i < m_count; ++i)
     {
         peJointBodyCache a = peIsland::CacheBody(m_contacts[i]->GetFixtureA()->GetBody());
@@ -481,6 +487,14 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
         pair.invIA = a.invI;
         pair.invMassB = b.invMass;
         pair.invIB = b.invI;
+        for (float32 invMass : {a.invMass, b.invMass})
+        {
+            if (invMass > 0.0f)
+            {
+                lightest = peMin(lightest, invMass);
+                heaviest = peMax(heaviest, invMass);
+            }
+        }
     }
     peColouring colouring;
     peColourContacts(pairs, m_count, m_bodyCount, m_allocator, &colouring);
@@ -542,10 +556,13 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
             }
         }
     }
+    m_chains.emplace(m_contacts, m_bundles, m_slots, m_count, m_bodyCount, lightest, heaviest,
+                     m_allocator);
 }
 
 peSoftContactSolver::~peSoftContactSolver()
 {
+    m_chains.reset();
     m_allocator->Free(m_bundles);
     m_allocator->Free(m_slots);
     m_allocator->Free(m_startPositions);
@@ -602,6 +619,7 @@ void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, int32 lane)
     sc->friction[lane] = contact->GetFriction();
     sc->restitution[lane] = contact->GetRestitution();
     sc->tangentSpeed[lane] = contact->GetTangentSpeed();
+    sc->rigid[lane] = 0;
     // May be 0: a contact whose sensor switch went off while its bodies slept is touching
     // without points until its next update.
     int32 pointCount = manifold.pointCount;
@@ -691,6 +709,20 @@ void peSoftContactSolver::Solve(const peSoftCoefficients& softness,
     context.inv_h = inv_h;
     context.accumulate = endsSubStep;
     RunPass(context);
+    if (m_chains->HasChains())
+    {
+        peContactChainPass chains;
+        chains.velocities = m_velocities;
+        chains.positions = m_positions;
+        chains.startPositions = m_startPositions;
+        chains.inv_h = inv_h;
+        chains.biasRate = softness.biasRate;
+        chains.staticBiasRate = staticSoftness.biasRate;
+        chains.pushoutSpeed = m_pushoutSpeed;
+        chains.useBias = useBias;
+        chains.accumulate = endsSubStep;
+        m_chains->Solve(chains);
+    }
 }
 
 void peSoftContactSolver::ApplyRestitution(float32 threshold)
