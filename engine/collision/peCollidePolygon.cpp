@@ -165,7 +165,8 @@ PE_FORCE_INLINE void peFaceSeparations4(peFaceTable* table, int32 first,
     Lanes::Store(table->separation + first, separation);
 }
 
-// The climb over the table from the face that looks towards poly2's centroid, as if each
+// The climb over the table from the face that looks towards poly2's centroid (the first of
+// equal dots), as if each
 // face's separation were computed when the climb reaches it.
 float32 peClimbToMaxSeparation(int32* edgeIndex, const peFaceTable& table,
                                const pePolygonShape* poly1, const peTransform& xf1,
@@ -178,14 +179,27 @@ float32 peClimbToMaxSeparation(int32* edgeIndex, const peFaceTable& table,
     peVec2 dLocal1 = peMulT(xf1.q, d);
 
     int32 edge = 0;
-    float32 maxDot = -pe_largeFloat;
-    for (int32 i = 0; i < count1; ++i)
+    if (count1 <= 4)
     {
-        float32 dot = peDot(normals1[i], dLocal1);
-        if (dot > maxDot)
+        // peDot(normals1[i], dLocal1) for the four faces at once.
+        typedef peCollisionLanes Lanes;
+        Lanes::Float nx, ny;
+        Lanes::LoadPairs(&normals1[0].x, nx, ny);
+        Lanes::Float dots = Lanes::Add(Lanes::Mul(nx, Lanes::Splat(dLocal1.x)),
+                                       Lanes::Mul(ny, Lanes::Splat(dLocal1.y)));
+        edge = Lanes::FirstMaximum(dots, count1);
+    }
+    else
+    {
+        float32 maxDot = -pe_largeFloat;
+        for (int32 i = 0; i < count1; ++i)
         {
-            maxDot = dot;
-            edge = i;
+            float32 dot = peDot(normals1[i], dLocal1);
+            if (dot > maxDot)
+            {
+                maxDot = dot;
+                edge = i;
+            }
         }
     }
 
