@@ -165,6 +165,33 @@ PE_FORCE_INLINE void peFaceSeparations4(peFaceTable* table, int32 first,
     Lanes::Store(table->separation + first, separation);
 }
 
+// The climb below for four faces (every box), without its branches: from the start e, with
+// p, n and o the previous, next and opposite faces, the walk goes backwards p, o, n or
+// forwards n, o, p while the separation strictly grows, and it cannot pass the third face:
+// reaching it means a strictly growing chain that ends above the start's separation.
+PE_FORCE_INLINE float32 peClimbFourFaces(int32* edgeIndex, const float32* separation, int32 e)
+{
+    int32 p = (e + 3) & 3;
+    int32 n = (e + 1) & 3;
+    int32 o = (e + 2) & 3;
+    float32 se = separation[e];
+    float32 sp = separation[p];
+    float32 sn = separation[n];
+    float32 so = separation[o];
+    bool back = (sp > se) & (sp > sn);
+    bool forward = !back & (sn > se);
+    int32 first = back ? p : n;
+    int32 last = back ? n : p;
+    float32 sFirst = back ? sp : sn;
+    float32 sLast = back ? sn : sp;
+    bool second = so > sFirst;
+    bool third = second & (sLast > so);
+    int32 best = third ? last : (second ? o : first);
+    best = (back | forward) ? best : e;
+    *edgeIndex = best;
+    return separation[best];
+}
+
 // The climb over the table from the face that looks towards poly2's centroid (the first of
 // equal dots), as if each
 // face's separation were computed when the climb reaches it.
@@ -201,6 +228,11 @@ float32 peClimbToMaxSeparation(int32* edgeIndex, const peFaceTable& table,
                 edge = i;
             }
         }
+    }
+
+    if (count1 == 4)
+    {
+        return peClimbFourFaces(edgeIndex, table.separation, edge);
     }
 
     float32 s = table.separation[edge];

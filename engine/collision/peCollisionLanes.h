@@ -153,7 +153,8 @@ struct peCollisionSse2Lanes
         __m128 m = _mm_max_ps(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1)));
         m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
         int32 bits = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(d, m), _mm_cmpgt_ps(m, start)));
-        return bits == 0 ? 0 : __builtin_ctz(uint32(bits));
+        // No bit set gives lane 0 without a branch.
+        return int32(__builtin_ctz(uint32(bits) | 16u) & 3);
     }
 };
 typedef peCollisionSse2Lanes peCollisionLanes;
@@ -218,7 +219,8 @@ struct peCollisionWasmLanes
         swapped = wasm_i32x4_shuffle(m, m, 2, 3, 0, 1);
         m = Select(wasm_f32x4_gt(m, swapped), m, swapped);
         uint32 bits = wasm_i32x4_bitmask(wasm_v128_and(wasm_f32x4_eq(d, m), wasm_f32x4_gt(m, start)));
-        return bits == 0 ? 0 : __builtin_ctz(bits);
+        // No bit set gives lane 0 without a branch.
+        return int32(__builtin_ctz(bits | 16u) & 3);
     }
 };
 typedef peCollisionWasmLanes peCollisionLanes;
