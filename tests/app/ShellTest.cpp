@@ -568,6 +568,33 @@ TEST_F(ShellWithThreeScenes, Panel_HoldsTheControlsInOrderWithTheirBindingsAndLi
     }
 }
 
+TEST_F(ShellWithThreeScenes, Panel_GreysTheIterationsOrTheSubStepsByTheSolverInUse)
+{
+    Panel panel;
+    shell.BuildPanel(panel);
+    panel.Layout(200, 480);
+    int velocity = panel.FindControl("Vel Iters");
+    int position = panel.FindControl("Pos Iters");
+    int subSteps = panel.FindControl("Sub-Steps");
+    int solver = panel.FindControl("Soft-Step Solver");
+    for (int softStep : {0, 1, 0})
+    {
+        // A click on the check box, as a user switches the solver.
+        if ((shell.GetSettings().solver != 0) != (softStep != 0))
+        {
+            const PanelRect& box = panel.GetControl(solver).face;
+            panel.MouseDown(box.x + 2, box.y + 2);
+            panel.MouseUp(box.x + 2, box.y + 2);
+        }
+        ASSERT_EQ(shell.GetSettings().solver, softStep);
+        EXPECT_EQ(panel.IsIdle(velocity), softStep != 0) << "the soft-step solver runs no iterations";
+        EXPECT_EQ(panel.IsIdle(position), softStep != 0);
+        EXPECT_EQ(panel.IsIdle(subSteps), softStep == 0) << "the default solver runs no sub-steps";
+        EXPECT_FALSE(panel.IsIdle(solver));
+        EXPECT_FALSE(panel.IsIdle(panel.FindControl("Hertz")));
+    }
+}
+
 TEST_F(ShellWithThreeScenes, Panel_EditsReachTheSettingsAndTheButtonsActOnTheShell)
 {
     Panel panel;
@@ -864,5 +891,40 @@ TEST(ShellHelp, TheSceneSectionLeavesOutTheShellsOwnNotes)
                                             text[0].compare(0, line.text.size(), line.text) == 0);
     }
     EXPECT_TRUE(firstLineShown) << "the scene's own lines stay in the help";
+}
+
+TEST(ShellHelp, AViewTooLowForTheHelpSaysHowManyLinesItLeavesOut)
+{
+    HeadlessDebugDraw renderer;
+    const std::vector<std::string> sceneText = {"Keys: left = a, brake = s, right = d"};
+    struct Case
+    {
+        int32 width, height;
+        bool cut;
+    };
+    for (const Case& view : {Case{640, 900, false}, Case{440, 200, true}, Case{190, 300, true}})
+    {
+        renderer.SetViewSize(view.width, view.height);
+        renderer.BeginFrame();
+        DrawHelpOverlay(&renderer, "Car", sceneText, nullptr);
+        const std::vector<HeadlessDebugDraw::ViewText>& texts = renderer.GetViewTexts();
+        ASSERT_FALSE(texts.empty());
+        const std::string& last = texts.back().text;
+        SCOPED_TRACE(std::to_string(view.width) + "x" + std::to_string(view.height) + ": " + last);
+        EXPECT_EQ(last.rfind("... ", 0) == 0, view.cut) << "a cut list ends on the count it leaves out";
+        if (view.cut)
+        {
+            // The note counts what is not shown, itself replacing one line: all add up.
+            int32 left = std::stoi(last.substr(4));
+            int32 columns = (view.width - 32) / e_textCharWidth;
+            size_t all = HelpLines("Car", sceneText, nullptr, peMax(e_minTextColumns, columns)).size();
+            EXPECT_EQ(texts.size() - 1 + size_t(left), all);
+            EXPECT_LE(int32(last.size()), peMax(e_minTextColumns, columns)) << "the note fits the view";
+        }
+        else
+        {
+            EXPECT_EQ(last, sceneText[0]) << "a view tall enough shows the help to its end";
+        }
+    }
 }
 } // namespace
