@@ -181,7 +181,7 @@ const GoldenCase softStepGoldenCases[] = {
     {"gapped pyramid 100", false, 60, "204365dbb20a4ac8"},
     {"rain", false, 200, "8f144b35357c460f"},
     {"rain", true, 400, "610a1b480a2175f0"},
-    {"tumbler", false, 300, "d41cedda6b400e2e"},
+    {"tumbler", false, 300, "61be8885e964cdb7"},
 };
 
 std::vector<SoftStepGoldenCase> SoftStepGoldenCases()
@@ -239,7 +239,7 @@ const SteadyCase steadyCases[] = {
     {"100 pyramids of 10", 20},
     {"gapped pyramid 100", 120},
     {"rain", 400},
-    {"tumbler", 900},
+    {"tumbler", 950},
 };
 
 // The soft-step solver's bundles, colours and island arenas come from the stack arenas too,

@@ -91,6 +91,15 @@ peStartPoint peManifoldPoint(const peManifold& manifold, const peTransform& xfA,
     return result;
 }
 
+// How much of two shapes' skins (the radius polygons, edges and chains carry, which is not
+// drawn) lies beyond the usual small overlap of resting contacts.
+float32 peUndrawnOverlap(const peShape& a, const peShape& b)
+{
+    float32 skinA = a.GetType() == peShape::e_circle ? 0.0f : a.m_radius;
+    float32 skinB = b.GetType() == peShape::e_circle ? 0.0f : b.m_radius;
+    return peMax(skinA + skinB - pe_linearTolerance, 0.0f);
+}
+
 // Constraints in a colour below which it is solved on the calling thread.
 constexpr int32 pe_parallelColourMinimum = 256;
 // Contacts below which the per-step set-up and store stay on the calling thread, and the
@@ -306,6 +315,10 @@ void peSolveBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities,
     const F impulseScale = L::Select(bothMove, L::Splat(k.softness.impulseScale),
                                      L::Splat(k.staticSoftness.impulseScale));
     const F pushout = L::Neg(L::Splat(k.pushoutSpeed));
+    // Rigid rows aim at the same bias as the springs, without their give.
+    const M rigid = L::LoadMask(bundle.rigid);
+    const F rowMassScale = L::Select(rigid, one, massScale);
+    const F rowImpulseScale = L::Select(rigid, zero, impulseScale);
 
     for (int32 j = 0; j < points; ++j)
     {
@@ -330,8 +343,8 @@ void peSolveBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities,
         if (useBias)
         {
             bias = L::Select(apart, bias, L::Max(L::Mul(biasRate, separation), pushout));
-            pointMassScale = L::Select(apart, one, massScale);
-            pointImpulseScale = L::Select(apart, zero, impulseScale);
+            pointMassScale = L::Select(apart, one, rowMassScale);
+            pointImpulseScale = L::Select(apart, zero, rowImpulseScale);
         }
 
         F dvx, dvy;
@@ -542,10 +555,12 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
             }
         }
     }
+    m_chains.emplace(m_bundles, m_slots, m_count, m_bodyCount, m_allocator);
 }
 
 peSoftContactSolver::~peSoftContactSolver()
 {
+    m_chains.reset();
     m_allocator->Free(m_bundles);
     m_allocator->Free(m_slots);
     m_allocator->Free(m_startPositions);
@@ -602,6 +617,8 @@ void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, int32 lane)
     sc->friction[lane] = contact->GetFriction();
     sc->restitution[lane] = contact->GetRestitution();
     sc->tangentSpeed[lane] = contact->GetTangentSpeed();
+    sc->rigid[lane] = 0;
+    sc->undrawnOverlap[lane] = peUndrawnOverlap(*fixtureA->GetShape(), *fixtureB->GetShape());
     // May be 0: a contact whose sensor switch went off while its bodies slept is touching
     // without points until its next update.
     int32 pointCount = manifold.pointCount;
@@ -691,6 +708,20 @@ void peSoftContactSolver::Solve(const peSoftCoefficients& softness,
     context.inv_h = inv_h;
     context.accumulate = endsSubStep;
     RunPass(context);
+    if (m_chains->HasChains())
+    {
+        peContactChainPass chains;
+        chains.velocities = m_velocities;
+        chains.positions = m_positions;
+        chains.startPositions = m_startPositions;
+        chains.inv_h = inv_h;
+        chains.biasRate = softness.biasRate;
+        chains.staticBiasRate = staticSoftness.biasRate;
+        chains.pushoutSpeed = m_pushoutSpeed;
+        chains.useBias = useBias;
+        chains.accumulate = endsSubStep;
+        m_chains->Solve(chains);
+    }
 }
 
 void peSoftContactSolver::ApplyRestitution(float32 threshold)

@@ -5,9 +5,12 @@
 #include "engine/common/peMath.h"
 #include "engine/common/peTaskSystem.h"
 #include "engine/dynamics/peTimeStep.h"
+#include "engine/dynamics/solver/peContactChainSolver.h"
 #include "engine/dynamics/solver/peGraphColouring.h"
 #include "engine/dynamics/solver/peSoftCoefficients.h"
 #include "engine/dynamics/solver/peSoftLanes.h"
+
+#include <optional>
 
 class peContact;
 class peContactListener;
@@ -44,6 +47,10 @@ struct PE_INTERNAL peSoftContactBundle
     float32 friction[pe_laneCount];
     float32 restitution[pe_laneCount];
     float32 tangentSpeed[pe_laneCount]; ///< m/s along the tangent (normal.y, −normal.x)
+    /// The normal rows are rigid (with bias): a contact chain solves them exactly.
+    int32 rigid[pe_laneCount];
+    /// Of the skins (metres), what a rigid row between moving bodies may overlap further.
+    float32 undrawnOverlap[pe_laneCount];
     peSoftLanePoint points[pe_manifoldPointCount];
 };
 
@@ -154,6 +161,8 @@ private:
     float32 m_warmShare; ///< of the last step's impulse, each sub-step's start
     peStackAllocator* m_allocator;
     peTaskSystem* m_tasks;
+    /// Stacks of bodies of very different masses, solved exactly after each pass.
+    std::optional<peContactChainSolver> m_chains;
     /// bundleStarts[c] .. bundleStarts[c + 1] hold colour c; the overflow set, one contact
     /// per bundle, is colour pe_colourLimit.
     int32 m_bundleStarts[pe_colourLimit + 2];
