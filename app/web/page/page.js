@@ -173,7 +173,12 @@
       if (sceneTitle(i) === title) return { index: i };
     }
     const shown = title === null ? fields.get('scene') : title;
-    showMessage('error', [`There is no scene called "${shown === null ? '(a broken link)' : shown}". ` +
+    // A title in another case is offered, as pendra-run offers it.
+    let near = '';
+    for (let i = 0; i < sceneCount && title !== null; ++i) {
+      if (sceneTitle(i).toLowerCase() === title.toLowerCase()) near = ` Did you mean "${sceneTitle(i)}"?`;
+    }
+    showMessage('error', [`There is no scene called "${shown === null ? '(a broken link)' : shown}".${near} ` +
                           'Pick one from the list of Tests.']);
     return { index: -1, missing: true };
   }
@@ -219,6 +224,13 @@
       } else if (document.activeElement !== input) {
         input.value = String(Math.round(value * 1000) / 1000);
       }
+    }
+    // The soft-step solver runs sub-steps instead of iterations: the unused ones grey out.
+    const softStep = settings.solver !== 0;
+    for (const input of settingInputs) {
+      const name = input.dataset.setting;
+      const idle = name === 'subSteps' ? !softStep : (name === 'velocityIters' || name === 'positionIters') && softStep;
+      input.parentElement.classList.toggle('idle', idle);
     }
     pauseButton.classList.toggle('active', settings.paused !== 0);
     pauseButton.setAttribute('aria-pressed', settings.paused !== 0 ? 'true' : 'false');
