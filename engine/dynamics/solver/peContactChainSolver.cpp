@@ -1,7 +1,12 @@
 #include "engine/dynamics/solver/peContactChainSolver.h"
 
+#include "engine/collision/peShape.h"
 #include "engine/common/peStackAllocator.h"
+#include "engine/dynamics/contacts/peContact.h"
+#include "engine/dynamics/peFixture.h"
 #include "engine/dynamics/solver/peSoftContactSolver.h"
+
+#include <initializer_list>
 
 namespace
 {
@@ -39,6 +44,17 @@ peLaneSide peSideOf(const peSoftContactBundle& bundle, int32 lane, bool sideB)
             bundle.invIA[lane]};
 }
 
+// How much of two shapes' skins (the radius polygons, edges and chains carry, which is not
+// drawn) lies beyond the usual small overlap of resting contacts.
+float32 peUndrawnOverlap(const peContact& contact)
+{
+    const peShape* a = contact.GetFixtureA()->GetShape();
+    const peShape* b = contact.GetFixtureB()->GetShape();
+    float32 skinA = a->GetType() == peShape::e_circle ? 0.0f : a->m_radius;
+    float32 skinB = b->GetType() == peShape::e_circle ? 0.0f : b->m_radius;
+    return peMax(skinA + skinB - pe_linearTolerance, 0.0f);
+}
+
 bool peHasPoints(const peSoftContactBundle& bundle, int32 lane)
 {
     return bundle.points[0].active[lane] != 0;
@@ -46,29 +62,15 @@ bool peHasPoints(const peSoftContactBundle& bundle, int32 lane)
 
 } // namespace
 
-peContactChainSolver::peContactChainSolver(peSoftContactBundle* bundles, const int32* slots,
-                                           int32 contactCount, int32 bodyCount,
+peContactChainSolver::peContactChainSolver(peContact* const* contacts, peSoftContactBundle* bundles,
+                                           const int32* slots, int32 contactCount, int32 bodyCount,
+                                           float32 lightest, float32 heaviest,
                                            peStackAllocator* allocator)
-    : m_bundles(bundles), m_slots(slots), m_contactCount(contactCount), m_bodyCount(bodyCount),
-      m_allocator(allocator), m_chainBlock(nullptr), m_chainCount(0)
+    : m_contacts(contacts), m_bundles(bundles), m_slots(slots), m_contactCount(contactCount),
+      m_bodyCount(bodyCount), m_allocator(allocator), m_chainBlock(nullptr), m_chainCount(0)
 {
     // Most islands hold bodies of one mass, or of a few close ones: then there is nothing to
     // find, and nothing is allocated.
-    float32 lightest = pe_largeFloat, heaviest = 0.0f;
-    for (int32 i = 0; i < contactCount; ++i)
-    {
-        const peSoftContactBundle& bundle = bundles[slots[i] / pe_laneCount];
-        int32 lane = slots[i] % pe_laneCount;
-        for (bool sideB : {false, true})
-        {
-            peLaneSide side = peSideOf(bundle, lane, sideB);
-            if (side.invMass > 0.0f)
-            {
-                lightest = peMin(lightest, side.invMass);
-                heaviest = peMax(heaviest, side.invMass);
-            }
-        }
-    }
     if (!(heaviest >= pe_contactChainMassRatio * lightest))
     {
         return;
@@ -98,13 +100,16 @@ peContactChainSolver::peContactChainSolver(peSoftContactBundle* bundles, const i
         longest = peMax(longest, m_chainStarts[c + 1] - m_chainStarts[c]);
     }
     int32 linkBytes = peAlignedSize(longest * int32(sizeof(Link)));
+    int32 rowBytes = peAlignedSize(longest * int32(sizeof(FrictionRow)));
     int32 blockBytes = peAlignedSize(longest * int32(sizeof(peBlock2)));
-    m_solveBlock = static_cast<char*>(
-        allocator->Allocate(linkBytes + 2 * blockBytes + longest * int32(sizeof(peVec2))));
+    m_solveBlock = static_cast<char*>(allocator->Allocate(linkBytes + rowBytes + 2 * blockBytes +
+                                                          longest * int32(sizeof(peVec2))));
     m_links = reinterpret_cast<Link*>(m_solveBlock);
-    m_diagonal = reinterpret_cast<peBlock2*>(m_solveBlock + linkBytes);
-    m_upper = reinterpret_cast<peBlock2*>(m_solveBlock + linkBytes + blockBytes);
-    m_rhs = reinterpret_cast<peVec2*>(m_solveBlock + linkBytes + 2 * blockBytes);
+    m_frictionRows = reinterpret_cast<FrictionRow*>(m_solveBlock + linkBytes);
+    char* blocks = m_solveBlock + linkBytes + rowBytes;
+    m_diagonal = reinterpret_cast<peBlock2*>(blocks);
+    m_upper = reinterpret_cast<peBlock2*>(blocks + blockBytes);
+    m_rhs = reinterpret_cast<peVec2*>(blocks + 2 * blockBytes);
 }
 
 peContactChainSolver::~peContactChainSolver()
@@ -256,9 +261,10 @@ void peContactChainSolver::FindChains()
             // keeps its own distance, so there they keep the usual overlap.
             if (bundle->movesA[lane] != 0 && bundle->movesB[lane] != 0)
             {
+                float32 overlap = peUndrawnOverlap(*m_contacts[m_order[k] >> 1]);
                 for (int32 j = 0; j < pe_manifoldPointCount; ++j)
                 {
-                    bundle->points[j].baseSeparation[lane] += bundle->undrawnOverlap[lane];
+                    bundle->points[j].baseSeparation[lane] += overlap;
                 }
             }
         }
@@ -332,7 +338,8 @@ bool peContactChainSolver::SolveChain(int32 count)
         for (int32 j = 0; j < 2; ++j)
         {
             const peSoftLanePoint& cp = bundle.points[j];
-            peVec2 r = sideB ? peVec2(cp.rBx[lane], cp.rBy[lane]) : peVec2(cp.rAx[lane], cp.rAy[lane]);
+            peVec2 r =
+                sideB ? peVec2(cp.rBx[lane], cp.rBy[lane]) : peVec2(cp.rAx[lane], cp.rAy[lane]);
             row->angular[j] = link.rowUsed[j] ? peCross(r, normal) : 0.0f;
         }
     };
@@ -383,12 +390,13 @@ bool peContactChainSolver::SolveChain(int32 count)
 }
 
 void peContactChainSolver::ApplyImpulse(const peContactChainPass& pass, const Link& link, int32 j,
-                                        float32 impulse)
+                                        float32 impulse, bool alongTangent)
 {
     peSoftContactBundle& bundle = *link.bundle;
     int32 lane = link.lane;
     peSoftLanePoint& cp = bundle.points[j];
-    peVec2 P = impulse * peVec2(bundle.normalX[lane], bundle.normalY[lane]);
+    peVec2 normal(bundle.normalX[lane], bundle.normalY[lane]);
+    peVec2 P = impulse * (alongTangent ? peCross(normal, 1.0f) : normal);
     // Bodies that do not move are never written: islands solved side by side share them.
     if (bundle.movesA[lane] != 0)
     {
@@ -402,11 +410,105 @@ void peContactChainSolver::ApplyImpulse(const peContactChainPass& pass, const Li
         v.v += bundle.invMassB[lane] * P;
         v.w += bundle.invIB[lane] * peCross(peVec2(cp.rBx[lane], cp.rBy[lane]), P);
     }
+    if (alongTangent)
+    {
+        cp.tangentImpulse[lane] += impulse;
+        if (pass.accumulate)
+        {
+            cp.totalTangentImpulse[lane] += impulse;
+        }
+        return;
+    }
     cp.normalImpulse[lane] += impulse;
     cp.largestImpulse[lane] = peMax(cp.largestImpulse[lane], cp.normalImpulse[lane]);
     if (pass.accumulate)
     {
         cp.totalNormalImpulse[lane] += impulse;
+    }
+}
+
+void peContactChainSolver::SolveFriction(const peContactChainPass& pass, int32 count)
+{
+    // One friction row per contact, at its points weighted by their normal impulses: two
+    // points' rows would be nearly the same row. Its change is shared out in those weights,
+    // which moves the bodies exactly as the row does.
+    FrictionRow* rows = m_frictionRows;
+    for (int32 k = 0; k < count; ++k)
+    {
+        const Link& link = m_links[k];
+        const peSoftContactBundle& bundle = *link.bundle;
+        int32 lane = link.lane;
+        FrictionRow& row = rows[k];
+        float32 normalSum = 0.0f;
+        row.total = 0.0f;
+        for (int32 j = 0; j < 2; ++j)
+        {
+            bool active = bundle.points[j].active[lane] != 0;
+            row.weight[j] = active ? peMax(bundle.points[j].normalImpulse[lane], 0.0f) : 0.0f;
+            normalSum += row.weight[j];
+            row.total += active ? bundle.points[j].tangentImpulse[lane] : 0.0f;
+        }
+        row.rA.SetZero();
+        row.rB.SetZero();
+        for (int32 j = 0; j < 2 && normalSum > 0.0f; ++j)
+        {
+            row.weight[j] /= normalSum;
+            const peSoftLanePoint& cp = bundle.points[j];
+            row.rA += row.weight[j] * peVec2(cp.rAx[lane], cp.rAy[lane]);
+            row.rB += row.weight[j] * peVec2(cp.rBx[lane], cp.rBy[lane]);
+        }
+        row.tangent = peCross(peVec2(bundle.normalX[lane], bundle.normalY[lane]), 1.0f);
+
+        peLaneSide a = peSideOf(bundle, lane, false);
+        peLaneSide b = peSideOf(bundle, lane, true);
+        const peSolverVelocity& vA = pass.velocities[a.index];
+        const peSolverVelocity& vB = pass.velocities[b.index];
+        peVec2 dv = vB.v + peCross(vB.w, row.rB) - vA.v - peCross(vA.w, row.rA);
+        float32 vt = peDot(dv - bundle.tangentSpeed[lane] * row.tangent, row.tangent);
+        float32 tA = peCross(row.rA, row.tangent), tB = peCross(row.rB, row.tangent);
+        float32 diagonal = a.invMass + a.invI * tA * tA + b.invMass + b.invI * tB * tB;
+        // A contact that carries nothing, or has no friction, is left out.
+        float32 bound = bundle.friction[lane] * normalSum;
+        bool used = bound > 0.0f && diagonal > 0.0f;
+        row.bound = used ? bound : 0.0f;
+        m_diagonal[k] = {used ? diagonal * (1.0f + pe_contactChainGive) : 1.0f, 0.0f, 0.0f, 1.0f};
+        m_rhs[k] = peVec2(used ? -vt : 0.0f, 0.0f);
+        m_upper[k] = {0.0f, 0.0f, 0.0f, 0.0f};
+        if (k > 0 && used && rows[k - 1].bound > 0.0f)
+        {
+            // Through the body the previous link left by and this one enters by.
+            const Link& previous = m_links[k - 1];
+            const FrictionRow& before = rows[k - 1];
+            peLaneSide shared = peSideOf(*previous.bundle, previous.lane, previous.exitIsB);
+            bool entersB = !link.exitIsB;
+            const peVec2& r1 = previous.exitIsB ? before.rB : before.rA;
+            const peVec2& r2 = entersB ? row.rB : row.rA;
+            float32 sign = (previous.exitIsB ? 1.0f : -1.0f) * (entersB ? 1.0f : -1.0f);
+            m_upper[k - 1].a11 =
+                sign * (shared.invMass * peDot(before.tangent, row.tangent) +
+                        shared.invI * peCross(r1, before.tangent) * peCross(r2, row.tangent));
+        }
+    }
+    if (!peSolveBlockTridiagonal(m_diagonal, m_upper, m_rhs, count))
+    {
+        return;
+    }
+    for (int32 k = 0; k < count; ++k)
+    {
+        const FrictionRow& row = rows[k];
+        if (row.bound <= 0.0f)
+        {
+            continue;
+        }
+        float32 total = peClamp(row.total + m_rhs[k].x, -row.bound, row.bound);
+        float32 change = total - row.total;
+        for (int32 j = 0; j < 2; ++j)
+        {
+            if (row.weight[j] > 0.0f)
+            {
+                ApplyImpulse(pass, m_links[k], j, row.weight[j] * change, true);
+            }
+        }
     }
 }
 
@@ -430,50 +532,65 @@ void peContactChainSolver::Solve(const peContactChainPass& pass)
             }
         }
 
-        // A point whose total would pull lets go (its impulse to zero) and the rest is solved
-        // again without it, a few times at most; what still pulls then is clamped.
-        for (int32 attempt = 0; attempt < pe_contactChainReleases; ++attempt)
+        SolveNormals(pass, count);
+        SolveFriction(pass, count);
+        SolveNormals(pass, count);
+    }
+}
+
+void peContactChainSolver::SolveNormals(const peContactChainPass& pass, int32 count)
+{
+    for (int32 k = 0; k < count; ++k)
+    {
+        Link& link = m_links[k];
+        for (int32 j = 0; j < 2; ++j)
         {
-            ComputeErrors(pass, count);
-            if (!SolveChain(count))
+            link.rowUsed[j] = link.bundle->points[j].active[link.lane] != 0;
+        }
+    }
+    // A point whose total would pull lets go (its impulse to zero) and the rest is solved
+    // again without it, a few times at most; what still pulls then is clamped.
+    for (int32 attempt = 0; attempt < pe_contactChainReleases; ++attempt)
+    {
+        ComputeErrors(pass, count);
+        if (!SolveChain(count))
+        {
+            break;
+        }
+        bool last = attempt + 1 == pe_contactChainReleases;
+        bool released = false;
+        for (int32 k = 0; k < count && !last; ++k)
+        {
+            Link& link = m_links[k];
+            for (int32 j = 0; j < 2; ++j)
             {
-                break;
+                const float32 current = link.bundle->points[j].normalImpulse[link.lane];
+                const float32 change = j == 0 ? m_rhs[k].x : m_rhs[k].y;
+                if (link.rowUsed[j] && current + change < 0.0f)
+                {
+                    ApplyImpulse(pass, link, j, -current, false);
+                    link.rowUsed[j] = false;
+                    released = true;
+                }
             }
-            bool last = attempt + 1 == pe_contactChainReleases;
-            bool released = false;
-            for (int32 k = 0; k < count && !last; ++k)
+        }
+        if (released)
+        {
+            continue;
+        }
+        for (int32 k = 0; k < count; ++k)
+        {
+            const Link& link = m_links[k];
+            for (int32 j = 0; j < 2; ++j)
             {
-                Link& link = m_links[k];
-                for (int32 j = 0; j < 2; ++j)
+                if (link.rowUsed[j])
                 {
                     const float32 current = link.bundle->points[j].normalImpulse[link.lane];
                     const float32 change = j == 0 ? m_rhs[k].x : m_rhs[k].y;
-                    if (link.rowUsed[j] && current + change < 0.0f)
-                    {
-                        ApplyImpulse(pass, link, j, -current);
-                        link.rowUsed[j] = false;
-                        released = true;
-                    }
+                    ApplyImpulse(pass, link, j, peMax(current + change, 0.0f) - current, false);
                 }
             }
-            if (released)
-            {
-                continue;
-            }
-            for (int32 k = 0; k < count; ++k)
-            {
-                const Link& link = m_links[k];
-                for (int32 j = 0; j < 2; ++j)
-                {
-                    if (link.rowUsed[j])
-                    {
-                        const float32 current = link.bundle->points[j].normalImpulse[link.lane];
-                        const float32 change = j == 0 ? m_rhs[k].x : m_rhs[k].y;
-                        ApplyImpulse(pass, link, j, peMax(current + change, 0.0f) - current);
-                    }
-                }
-            }
-            break;
         }
+        break;
     }
 }

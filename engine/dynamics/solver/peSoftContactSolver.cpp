@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <initializer_list>
 
 namespace
 {
@@ -89,15 +90,6 @@ peStartPoint peManifoldPoint(const peManifold& manifold, const peTransform& xfA,
     break;
     }
     return result;
-}
-
-// How much of two shapes' skins (the radius polygons, edges and chains carry, which is not
-// drawn) lies beyond the usual small overlap of resting contacts.
-float32 peUndrawnOverlap(const peShape& a, const peShape& b)
-{
-    float32 skinA = a.GetType() == peShape::e_circle ? 0.0f : a.m_radius;
-    float32 skinB = b.GetType() == peShape::e_circle ? 0.0f : b.m_radius;
-    return peMax(skinA + skinB - pe_linearTolerance, 0.0f);
 }
 
 // Constraints in a colour below which it is solved on the calling thread.
@@ -483,6 +475,7 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
     // The colours first, from the bodies alone; then the bundles, colour by colour.
     peColourPair* pairs =
         static_cast<peColourPair*>(m_allocator->Allocate(m_count * int32(sizeof(peColourPair))));
+    float32 lightest = pe_largeFloat, heaviest = 0.0f;
     for (int32 i = 0; i < m_count; ++i)
     {
         peJointBodyCache a = peIsland::CacheBody(m_contacts[i]->GetFixtureA()->GetBody());
@@ -494,6 +487,14 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
         pair.invIA = a.invI;
         pair.invMassB = b.invMass;
         pair.invIB = b.invI;
+        for (float32 invMass : {a.invMass, b.invMass})
+        {
+            if (invMass > 0.0f)
+            {
+                lightest = peMin(lightest, invMass);
+                heaviest = peMax(heaviest, invMass);
+            }
+        }
     }
     peColouring colouring;
     peColourContacts(pairs, m_count, m_bodyCount, m_allocator, &colouring);
@@ -555,7 +556,8 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
             }
         }
     }
-    m_chains.emplace(m_bundles, m_slots, m_count, m_bodyCount, m_allocator);
+    m_chains.emplace(m_contacts, m_bundles, m_slots, m_count, m_bodyCount, lightest, heaviest,
+                     m_allocator);
 }
 
 peSoftContactSolver::~peSoftContactSolver()
@@ -618,7 +620,6 @@ void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, int32 lane)
     sc->restitution[lane] = contact->GetRestitution();
     sc->tangentSpeed[lane] = contact->GetTangentSpeed();
     sc->rigid[lane] = 0;
-    sc->undrawnOverlap[lane] = peUndrawnOverlap(*fixtureA->GetShape(), *fixtureB->GetShape());
     // May be 0: a contact whose sensor switch went off while its bodies slept is touching
     // without points until its next update.
     int32 pointCount = manifold.pointCount;
