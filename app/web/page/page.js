@@ -289,6 +289,8 @@
     state.frameText = [];
     for (const [onScreen, x, y, line, r, g, b] of answer.texts) drawText(onScreen, x, y, line, r, g, b);
     takeStatus(answer.status);
+    // The help's backdrop spans the view's top; the readout would sit on its lines.
+    readout.hidden = mirror.helpShown;
     state.frames += 1;
     // A frame made before the latest change of a control would show the old value.
     if (answer.seq >= controlSent) syncControls();
