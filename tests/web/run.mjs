@@ -995,9 +995,12 @@ test('? on the canvas and the ? button show the shell\'s help, Esc closes it; th
   // The scene's own lines are under the help's backdrop, as on the desktop: not written over it.
   const titleShown = await page.evaluate(() => window.pendra.state.frameText.some((l) => l.text === 'Vertical Stack'));
   const shown = await page.evaluate(() => window.pendra.helpShown());
+  const readoutVisible = () => page.$eval('#readout', (r) => r.getBoundingClientRect().width > 0);
+  const readoutOverHelp = await readoutVisible();
   await page.keyboard.press('Escape');
   await frames(page, 1);
   const closed = !(await page.evaluate(() => window.pendra.helpShown()));
+  expect(!readoutOverHelp && (await readoutVisible()), 'the readout steps aside while the help is shown, and only then');
   await page.click('#help-button');
   await frames(page, 1);
   const button = await page.evaluate(() => window.pendra.helpShown());

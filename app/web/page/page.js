@@ -258,13 +258,16 @@
   // One frame asked of the worker at a time, at most one an animation frame; each is drawn
   // as it comes. Input goes to the worker between frames meanwhile.
   let framePending = false;
+  let spareVertices = null; // the last frame's buffer, drawn: the worker fills it again
   let running = false;
   let shellStarted = false; // the worker's shell exists: resizes go to it
   function tick() {
     if (!running) return;
     if (!framePending) {
       framePending = true;
-      post({ op: 'frame' });
+      const spare = spareVertices;
+      spareVertices = null;
+      post({ op: 'frame', spare }, spare ? [spare] : []);
     }
     requestAnimationFrame(tick);
   }
@@ -280,11 +283,14 @@
     }
     const drawStart = performance.now();
     renderer.draw(answer, pixelRatio);
+    spareVertices = answer.vertices;
     text.clearRect(0, 0, textCanvas.width, textCanvas.height);
     text.font = '13px monospace';
     state.frameText = [];
     for (const [onScreen, x, y, line, r, g, b] of answer.texts) drawText(onScreen, x, y, line, r, g, b);
     takeStatus(answer.status);
+    // The help's backdrop spans the view's top; the readout would sit on its lines.
+    readout.hidden = mirror.helpShown;
     state.frames += 1;
     // A frame made before the latest change of a control would show the old value.
     if (answer.seq >= controlSent) syncControls();

@@ -86,11 +86,13 @@ peContactChainSolver::peContactChainSolver(peContact* const* contacts, peSoftCon
 
     int32 contactsBytes = peAlignedSize(2 * bodyCount * int32(sizeof(int32)));
     int32 degreeBytes = peAlignedSize(bodyCount * int32(sizeof(int32)));
-    char* walk = static_cast<char*>(
-        allocator->Allocate(contactsBytes + degreeBytes + contactCount * int32(sizeof(bool))));
+    int32 endsBytes = peAlignedSize(2 * contactCount * int32(sizeof(int32)));
+    char* walk = static_cast<char*>(allocator->Allocate(contactsBytes + degreeBytes + endsBytes +
+                                                        contactCount * int32(sizeof(bool))));
     m_bodyContacts = reinterpret_cast<int32*>(walk);
     m_bodyDegree = reinterpret_cast<int32*>(walk + contactsBytes);
-    m_eligible = reinterpret_cast<bool*>(walk + contactsBytes + degreeBytes);
+    m_ends = reinterpret_cast<int32*>(walk + contactsBytes + degreeBytes);
+    m_eligible = reinterpret_cast<bool*>(walk + contactsBytes + degreeBytes + endsBytes);
     FindChains();
     allocator->Free(walk);
 
@@ -134,27 +136,24 @@ void peContactChainSolver::FindChains()
         return m_slots[contact] % pe_laneCount;
     };
 
-    // Contacts with points between bodies of which one at least moves; each moving body
-    // counts them.
+    // Each contact's moving bodies (-1 for one that does not move, both for a contact without
+    // points), read once from the lanes; each moving body counts its contacts.
     for (int32 i = 0; i < m_contactCount; ++i)
     {
         peSoftContactBundle* bundle;
         int32 lane = laneOf(i, &bundle);
-        peLaneSide a = peSideOf(*bundle, lane, false);
-        peLaneSide b = peSideOf(*bundle, lane, true);
-        m_eligible[i] = peHasPoints(*bundle, lane) && (a.moves || b.moves);
-        if (!m_eligible[i])
+        bool hasPoints = peHasPoints(*bundle, lane);
+        int32* ends = m_ends + 2 * i;
+        ends[0] = hasPoints && bundle->movesA[lane] != 0 ? bundle->indexA[lane] : -1;
+        ends[1] = hasPoints && bundle->movesB[lane] != 0 ? bundle->indexB[lane] : -1;
+        for (int32 side = 0; side < 2; ++side)
         {
-            continue;
-        }
-        for (const peLaneSide& side : {a, b})
-        {
-            if (side.moves)
+            if (ends[side] >= 0)
             {
-                int32 degree = m_bodyDegree[side.index]++;
+                int32 degree = m_bodyDegree[ends[side]]++;
                 if (degree < 2)
                 {
-                    m_bodyContacts[2 * side.index + degree] = i;
+                    m_bodyContacts[2 * ends[side] + degree] = i;
                 }
             }
         }
@@ -164,25 +163,14 @@ void peContactChainSolver::FindChains()
     // with the contact passes.
     for (int32 i = 0; i < m_contactCount; ++i)
     {
-        if (!m_eligible[i])
-        {
-            continue;
-        }
-        peSoftContactBundle* bundle;
-        int32 lane = laneOf(i, &bundle);
-        for (bool sideB : {false, true})
-        {
-            peLaneSide side = peSideOf(*bundle, lane, sideB);
-            if (side.moves && m_bodyDegree[side.index] > 2)
-            {
-                m_eligible[i] = false;
-            }
-        }
+        const int32* ends = m_ends + 2 * i;
+        bool branchA = ends[0] >= 0 && m_bodyDegree[ends[0]] > 2;
+        bool branchB = ends[1] >= 0 && m_bodyDegree[ends[1]] > 2;
+        m_eligible[i] = (ends[0] >= 0 || ends[1] >= 0) && !branchA && !branchB;
     }
 
     // Walk each path from an end, as the pin chains are walked.
-    auto terminal = [this](const peLaneSide& side)
-    { return !side.moves || m_bodyDegree[side.index] != 2; };
+    auto terminal = [this](int32 body) { return body < 0 || m_bodyDegree[body] != 2; };
     int32 taken = 0;
     m_chainStarts[0] = 0;
     for (int32 start = 0; start < m_contactCount; ++start)
@@ -191,10 +179,8 @@ void peContactChainSolver::FindChains()
         {
             continue;
         }
-        peSoftContactBundle* bundle;
-        int32 lane = laneOf(start, &bundle);
-        bool endA = terminal(peSideOf(*bundle, lane, false));
-        bool endB = terminal(peSideOf(*bundle, lane, true));
+        bool endA = terminal(m_ends[2 * start]);
+        bool endB = terminal(m_ends[2 * start + 1]);
         if (!endA && !endB)
         {
             continue;
@@ -203,40 +189,25 @@ void peContactChainSolver::FindChains()
         int32 first = taken;
         int32 current = start;
         bool exitIsB = endA;
-        float32 lightest = pe_largeFloat, heaviest = 0.0f;
         while (true)
         {
             m_eligible[current] = false;
             m_order[taken++] = 2 * current + (exitIsB ? 1 : 0);
-            lane = laneOf(current, &bundle);
-            for (bool sideB : {false, true})
-            {
-                peLaneSide side = peSideOf(*bundle, lane, sideB);
-                if (side.invMass > 0.0f)
-                {
-                    lightest = peMin(lightest, side.invMass);
-                    heaviest = peMax(heaviest, side.invMass);
-                }
-            }
-            peLaneSide exit = peSideOf(*bundle, lane, exitIsB);
+            int32 exit = m_ends[2 * current + (exitIsB ? 1 : 0)];
             if (terminal(exit))
             {
                 break;
             }
-            int32 a = m_bodyContacts[2 * exit.index];
-            int32 b = m_bodyContacts[2 * exit.index + 1];
+            int32 a = m_bodyContacts[2 * exit];
+            int32 b = m_bodyContacts[2 * exit + 1];
             int32 next = a == current ? b : a;
             if (next == current || !m_eligible[next])
             {
                 break;
             }
-            peSoftContactBundle* nextBundle;
-            int32 nextLane = laneOf(next, &nextBundle);
-            peLaneSide nextA = peSideOf(*nextBundle, nextLane, false);
-            peLaneSide nextB = peSideOf(*nextBundle, nextLane, true);
             // Entered through the body just left; two bodies touching twice stop the walk.
-            bool enteredThroughA = nextA.moves && nextA.index == exit.index;
-            bool enteredThroughB = nextB.moves && nextB.index == exit.index;
+            bool enteredThroughA = m_ends[2 * next] == exit;
+            bool enteredThroughB = m_ends[2 * next + 1] == exit;
             if (enteredThroughA == enteredThroughB)
             {
                 break;
@@ -247,14 +218,15 @@ void peContactChainSolver::FindChains()
 
         // A single contact is what the contact pass solves already; bodies of close masses
         // are held by the springs.
-        if (taken - first < 2 || !(heaviest >= pe_contactChainMassRatio * lightest))
+        if (taken - first < 2 || !MassesDiffer(first, taken))
         {
             taken = first;
             continue;
         }
         for (int32 k = first; k < taken; ++k)
         {
-            lane = laneOf(m_order[k] >> 1, &bundle);
+            peSoftContactBundle* bundle;
+            int32 lane = laneOf(m_order[k] >> 1, &bundle);
             bundle->rigid[lane] = 1;
             // Rigid rows do not give under load, so between moving bodies they may aim at the
             // shapes as drawn touching; against a body that does not move the impact pass
@@ -270,6 +242,26 @@ void peContactChainSolver::FindChains()
         }
         m_chainStarts[++m_chainCount] = taken;
     }
+}
+
+bool peContactChainSolver::MassesDiffer(int32 first, int32 end) const
+{
+    float32 lightest = pe_largeFloat, heaviest = 0.0f;
+    for (int32 k = first; k < end; ++k)
+    {
+        int32 slot = m_slots[m_order[k] >> 1];
+        const peSoftContactBundle& bundle = m_bundles[slot / pe_laneCount];
+        int32 lane = slot % pe_laneCount;
+        for (float32 invMass : {bundle.invMassA[lane], bundle.invMassB[lane]})
+        {
+            if (invMass > 0.0f)
+            {
+                lightest = peMin(lightest, invMass);
+                heaviest = peMax(heaviest, invMass);
+            }
+        }
+    }
+    return heaviest >= pe_contactChainMassRatio * lightest;
 }
 
 void peContactChainSolver::ComputeErrors(const peContactChainPass& pass, int32 count)

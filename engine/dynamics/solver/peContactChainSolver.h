@@ -80,6 +80,8 @@ private:
     };
 
     void FindChains();
+    /// Whether the moving bodies of the chain m_order[first, end) differ enough in mass.
+    bool MassesDiffer(int32 first, int32 end) const;
     /// The normal rows, points that would pull let go until none does.
     void SolveNormals(const peContactChainPass& pass, int32 count);
     /// One friction row per contact, clamped to its bound after the solve.
@@ -105,6 +107,7 @@ private:
     // The walk's scratch, during FindChains only.
     int32* m_bodyContacts; // 2 per body
     int32* m_bodyDegree;
+    int32* m_ends; // per contact its two moving bodies, -1 for one that does not move
     bool* m_eligible;
     int32* m_order; // 2 × contact + exit through B, chain after chain
     int32* m_chainStarts;
