@@ -116,56 +116,38 @@ template <typename L> struct peLaneMovement
     typename L::Float dx, dy, da;
 };
 
+// A body's three solver numbers lie one after another: x, y and the angle (or its speed).
+static_assert(sizeof(peSolverVelocity) == 3 * sizeof(float32) &&
+                  sizeof(peSolverPosition) == 3 * sizeof(float32),
+              "the lanes read a solver body as three consecutive floats");
+
 template <typename L>
-peLaneBody<L> peGatherVelocities(const peSolverVelocity* velocities, const int32* index)
+PE_FORCE_INLINE peLaneBody<L> peGatherVelocities(const peSolverVelocity* velocities,
+                                                 const int32* index)
 {
-    alignas(16) float32 vx[pe_laneCount], vy[pe_laneCount], w[pe_laneCount];
-    for (int32 lane = 0; lane < pe_laneCount; ++lane)
-    {
-        const peSolverVelocity& v = velocities[index[lane]];
-        vx[lane] = v.v.x;
-        vy[lane] = v.v.y;
-        w[lane] = v.w;
-    }
-    return peLaneBody<L>{L::Load(vx), L::Load(vy), L::Load(w)};
+    peLaneBody<L> body;
+    L::Gather3(reinterpret_cast<const float32*>(velocities), index, &body.vx, &body.vy, &body.w);
+    return body;
 }
 
 template <typename L>
-peLaneMovement<L> peGatherMovement(const peSolverPosition* positions, const peSolverPosition* start,
-                                   const int32* index)
+PE_FORCE_INLINE peLaneMovement<L> peGatherMovement(const peSolverPosition* positions,
+                                                   const peSolverPosition* start,
+                                                   const int32* index)
 {
-    alignas(16) float32 dx[pe_laneCount], dy[pe_laneCount], da[pe_laneCount];
-    for (int32 lane = 0; lane < pe_laneCount; ++lane)
-    {
-        const peSolverPosition& p = positions[index[lane]];
-        const peSolverPosition& p0 = start[index[lane]];
-        dx[lane] = p.c.x - p0.c.x;
-        dy[lane] = p.c.y - p0.c.y;
-        da[lane] = p.a - p0.a;
-    }
-    return peLaneMovement<L>{L::Load(dx), L::Load(dy), L::Load(da)};
+    typename L::Float x, y, a, x0, y0, a0;
+    L::Gather3(reinterpret_cast<const float32*>(positions), index, &x, &y, &a);
+    L::Gather3(reinterpret_cast<const float32*>(start), index, &x0, &y0, &a0);
+    return peLaneMovement<L>{L::Sub(x, x0), L::Sub(y, y0), L::Sub(a, a0)};
 }
 
 // Bodies that do not move are never written, so that constraints of one colour that share a
 // static body do not race.
 template <typename L>
-void peScatterVelocities(peSolverVelocity* velocities, const int32* index, const int32* moves,
-                         const peLaneBody<L>& body)
+PE_FORCE_INLINE void peScatterVelocities(peSolverVelocity* velocities, const int32* index,
+                                         const int32* moves, const peLaneBody<L>& body)
 {
-    alignas(16) float32 vx[pe_laneCount], vy[pe_laneCount], w[pe_laneCount];
-    L::Store(vx, body.vx);
-    L::Store(vy, body.vy);
-    L::Store(w, body.w);
-    for (int32 lane = 0; lane < pe_laneCount; ++lane)
-    {
-        if (moves[lane] != 0)
-        {
-            peSolverVelocity& v = velocities[index[lane]];
-            v.v.x = vx[lane];
-            v.v.y = vy[lane];
-            v.w = w[lane];
-        }
-    }
+    L::Scatter3(reinterpret_cast<float32*>(velocities), index, moves, body.vx, body.vy, body.w);
 }
 
 // The lanes a point's update applies to. When all of them do, the selects are skipped: they
@@ -280,10 +262,11 @@ struct peSolveConstants
     peSoftCoefficients staticSoftness; ///< with a body that does not move
 };
 
+// extras is null unless the bundle bounces or the pass adds to the totals.
 template <typename L, bool useBias, bool accumulate>
-void peSolveBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities,
-                   const peSolverPosition* positions, const peSolverPosition* start,
-                   const peSolveConstants& k)
+void peSolveBundle(peSoftContactBundle& bundle, peSoftBundleExtras* extras,
+                   peSolverVelocity* velocities, const peSolverPosition* positions,
+                   const peSolverPosition* start, const peSolveConstants& k)
 {
     typedef typename L::Float F;
     typedef typename L::Mask M;
@@ -345,8 +328,12 @@ void peSolveBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities,
         F newImpulse = L::Max(L::Add(normalImpulse, impulse), zero);
         impulse = L::Sub(newImpulse, normalImpulse);
         L::Store(cp.normalImpulse, pePick(active, newImpulse, normalImpulse));
-        F largest = L::Load(cp.largestImpulse);
-        L::Store(cp.largestImpulse, pePick(active, L::Max(largest, newImpulse), largest));
+        if (extras != nullptr)
+        {
+            float32* largestImpulse = extras->points[j].largestImpulse;
+            F largest = L::Load(largestImpulse);
+            L::Store(largestImpulse, pePick(active, L::Max(largest, newImpulse), largest));
+        }
 
         c.Apply(active, rAx, rAy, rBx, rBy, L::Mul(impulse, c.nx), L::Mul(impulse, c.ny), a, b);
     }
@@ -378,10 +365,11 @@ void peSolveBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities,
 
         if (accumulate)
         {
-            L::Store(cp.totalNormalImpulse,
-                     L::Add(L::Load(cp.totalNormalImpulse), L::Load(cp.normalImpulse)));
-            L::Store(cp.totalTangentImpulse,
-                     L::Add(L::Load(cp.totalTangentImpulse), tangentImpulse));
+            peSoftBundleExtras::Point& totals = extras->points[j];
+            L::Store(totals.totalNormalImpulse,
+                     L::Add(L::Load(totals.totalNormalImpulse), L::Load(cp.normalImpulse)));
+            L::Store(totals.totalTangentImpulse,
+                     L::Add(L::Load(totals.totalTangentImpulse), tangentImpulse));
         }
     }
 
@@ -390,7 +378,8 @@ void peSolveBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities,
 }
 
 template <typename L>
-void peBounceBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities, float32 threshold)
+void peBounceBundle(peSoftContactBundle& bundle, peSoftBundleExtras& extras,
+                    peSolverVelocity* velocities, float32 threshold)
 {
     typedef typename L::Float F;
     typedef typename L::Mask M;
@@ -400,17 +389,18 @@ void peBounceBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities, f
     peLaneBody<L> b = peGatherVelocities<L>(velocities, bundle.indexB);
     const F zero = L::Splat(0.0f);
     const F slowest = L::Neg(L::Splat(threshold));
-    const F restitution = L::Load(bundle.restitution);
+    const F restitution = L::Load(extras.restitution);
     const M still = L::Equal(restitution, zero);
 
     for (int32 j = 0; j < points; ++j)
     {
         peSoftLanePoint& cp = bundle.points[j];
-        F approach = L::Load(cp.approachSpeed);
+        peSoftBundleExtras::Point& ep = extras.points[j];
+        F approach = L::Load(ep.approachSpeed);
         // Slow approaches rest instead of jittering; a point that never pushed never hit.
         M bouncing = L::AndNot(L::LoadMask(cp.active), still);
         bouncing = L::AndNot(bouncing, L::Greater(approach, slowest));
-        bouncing = L::AndNot(bouncing, L::Equal(L::Load(cp.largestImpulse), zero));
+        bouncing = L::AndNot(bouncing, L::Equal(L::Load(ep.largestImpulse), zero));
         const peLaneMask<L> active = {bouncing, false};
         F rAx = L::Load(cp.rAx), rAy = L::Load(cp.rAy);
         F rBx = L::Load(cp.rBx), rBy = L::Load(cp.rBy);
@@ -425,8 +415,8 @@ void peBounceBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities, f
         F newImpulse = L::Max(L::Add(normalImpulse, impulse), zero);
         impulse = L::Sub(newImpulse, normalImpulse);
         L::Store(cp.normalImpulse, pePick(active, newImpulse, normalImpulse));
-        F total = L::Load(cp.totalNormalImpulse);
-        L::Store(cp.totalNormalImpulse, pePick(active, L::Add(total, impulse), total));
+        F total = L::Load(ep.totalNormalImpulse);
+        L::Store(ep.totalNormalImpulse, pePick(active, L::Add(total, impulse), total));
 
         c.Apply(active, rAx, rAy, rBx, rBy, L::Mul(impulse, c.nx), L::Mul(impulse, c.ny), a, b);
     }
@@ -458,6 +448,7 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
     m_subSteps = def.subSteps;
     m_pushoutSpeed = def.pushoutSpeed;
     m_tasks = def.tasks;
+    m_reports = def.reports;
 
     m_startPositions = static_cast<peSolverPosition*>(
         m_allocator->Allocate(m_bodyCount * int32(sizeof(peSolverPosition))));
@@ -468,12 +459,16 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
     m_slots = static_cast<int32*>(m_allocator->Allocate(m_count * int32(sizeof(int32))));
 
     // The colours first, from the bodies alone; then the bundles, colour by colour.
+    m_order = static_cast<int32*>(m_allocator->Allocate(m_count * int32(sizeof(int32))));
     peColourPair* pairs =
         static_cast<peColourPair*>(m_allocator->Allocate(m_count * int32(sizeof(peColourPair))));
+    bool bounces = false;
     for (int32 i = 0; i < m_count; ++i)
     {
-        peJointBodyCache a = peIsland::CacheBody(m_contacts[i]->GetFixtureA()->GetBody());
-        peJointBodyCache b = peIsland::CacheBody(m_contacts[i]->GetFixtureB()->GetBody());
+        const peContact* contact = m_contacts[i];
+        bounces = bounces || contact->GetRestitution() != 0.0f;
+        peJointBodyCache a = peIsland::CacheBody(contact->GetFixtureA()->GetBody());
+        peJointBodyCache b = peIsland::CacheBody(contact->GetFixtureB()->GetBody());
         peColourPair& pair = pairs[i];
         pair.indexA = a.index;
         pair.indexB = b.index;
@@ -484,11 +479,16 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
     }
     peColouring colouring;
     peColourContacts(pairs, m_count, m_bodyCount, m_allocator, &colouring);
+    // The order outlives the pairs, so it moves below them.
+    memcpy(m_order, colouring.order, size_t(m_count) * sizeof(int32));
+    memcpy(m_colourStarts, colouring.colourStarts, sizeof(m_colourStarts));
+    peFreeColouring(&colouring, m_allocator);
+    m_allocator->Free(pairs);
 
     m_bundleStarts[0] = 0;
     for (int32 colour = 0; colour <= pe_colourLimit; ++colour)
     {
-        int32 size = colouring.colourStarts[colour + 1] - colouring.colourStarts[colour];
+        int32 size = m_colourStarts[colour + 1] - m_colourStarts[colour];
         // Overflow constraints may share bodies: one per bundle, solved one after another.
         int32 bundles = colour < pe_colourLimit ? (size + pe_laneCount - 1) / pe_laneCount : size;
         m_bundleStarts[colour + 1] = m_bundleStarts[colour] + bundles;
@@ -497,86 +497,115 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
     for (int32 colour = 0; colour <= pe_colourLimit; ++colour)
     {
         int32 stride = colour < pe_colourLimit ? pe_laneCount : 1;
-        int32 first = colouring.colourStarts[colour];
-        for (int32 k = first; k < colouring.colourStarts[colour + 1]; ++k)
+        int32 first = m_colourStarts[colour];
+        for (int32 k = first; k < m_colourStarts[colour + 1]; ++k)
         {
             int32 n = k - first;
-            m_slots[colouring.order[k]] =
-                (m_bundleStarts[colour] + n / stride) * pe_laneCount + n % stride;
+            m_slots[m_order[k]] = (m_bundleStarts[colour] + n / stride) * pe_laneCount + n % stride;
         }
     }
-    peFreeColouring(&colouring, m_allocator);
-    m_allocator->Free(pairs);
 
     m_bundles = static_cast<peSoftContactBundle*>(
         m_allocator->Allocate(m_bundleCount * int32(sizeof(peSoftContactBundle))));
-    // Unused lanes, only in a colour's last bundle and the overflow's: no points, no body
-    // moved, every number zero.
-    for (int32 colour = 0; colour <= pe_colourLimit; ++colour)
+    // Only a bounce or a report reads the extras.
+    m_extras = nullptr;
+    m_bounces = nullptr;
+    if (bounces || m_reports)
     {
-        int32 first =
-            colour < pe_colourLimit ? m_bundleStarts[colour + 1] - 1 : m_bundleStarts[colour];
-        for (int32 i = peMax(first, m_bundleStarts[colour]); i < m_bundleStarts[colour + 1]; ++i)
-        {
-            memset(m_bundles + i, 0, sizeof(peSoftContactBundle));
-        }
+        m_extras = static_cast<peSoftBundleExtras*>(
+            m_allocator->Allocate(m_bundleCount * int32(sizeof(peSoftBundleExtras))));
+        m_bounces = static_cast<uint8*>(m_allocator->Allocate(m_bundleCount));
     }
 
     // Warm starting spreads the last step's impulse evenly over this step's sub-steps.
     m_warmShare = def.warmStarting ? def.dtRatio / float32(def.subSteps) : 0.0f;
-    RunContacts(PrepareRange);
-    // Unused lanes read the bodies of the bundle's first lane, which is always in use.
-    for (int32 colour = 0; colour <= pe_colourLimit; ++colour)
-    {
-        int32 size = colouring.colourStarts[colour + 1] - colouring.colourStarts[colour];
-        int32 used = colour < pe_colourLimit ? size % pe_laneCount : 1;
-        int32 first =
-            colour < pe_colourLimit ? m_bundleStarts[colour + 1] - 1 : m_bundleStarts[colour];
-        for (int32 b = peMax(first, m_bundleStarts[colour]);
-             used != 0 && b < m_bundleStarts[colour + 1]; ++b)
-        {
-            for (int32 lane = used; lane < pe_laneCount; ++lane)
-            {
-                m_bundles[b].indexA[lane] = m_bundles[b].indexA[0];
-                m_bundles[b].indexB[lane] = m_bundles[b].indexB[0];
-            }
-        }
-    }
+    RunBundles(PrepareRange);
 }
 
 peSoftContactSolver::~peSoftContactSolver()
 {
+    if (m_extras != nullptr)
+    {
+        m_allocator->Free(m_bounces);
+        m_allocator->Free(m_extras);
+    }
     m_allocator->Free(m_bundles);
+    m_allocator->Free(m_order);
     m_allocator->Free(m_slots);
     m_allocator->Free(m_startPositions);
 }
 
-void peSoftContactSolver::RunContacts(peTaskCallback* callback)
+void peSoftContactSolver::RunBundles(peTaskCallback* callback)
 {
-    // Each contact writes its own lane only.
+    // Each bundle is written by one task only.
     if (m_tasks != nullptr && m_count >= pe_parallelContactMinimum)
     {
         int32 workers = m_tasks->GetWorkerCount();
-        int32 range = peMax(pe_parallelContactRange, (m_count + workers - 1) / workers);
-        peRunTask(m_tasks, callback, m_count, range, this);
+        int32 range = peMax(pe_parallelContactRange / pe_laneCount,
+                            (m_bundleCount + workers - 1) / workers);
+        peRunTask(m_tasks, callback, m_bundleCount, range, this);
     }
     else
     {
-        callback(0, m_count, this);
+        callback(0, m_bundleCount, this);
     }
 }
 
 void peSoftContactSolver::PrepareRange(int32 start, int32 end, void* context)
 {
-    peSoftContactSolver* solver = static_cast<peSoftContactSolver*>(context);
-    for (int32 i = start; i < end; ++i)
+    static_cast<peSoftContactSolver*>(context)->PrepareBundles(start, end);
+}
+
+void peSoftContactSolver::PrepareBundles(int32 start, int32 end)
+{
+    // The colour of bundle start, then bundle by bundle: each lane's contact is the next of
+    // the colour's order, so a bundle is written whole while it is in the cache.
+    int32 colour = 0;
+    while (m_bundleStarts[colour + 1] <= start)
     {
-        int32 slot = solver->m_slots[i];
-        solver->Prepare(i, solver->m_bundles + slot / pe_laneCount, slot % pe_laneCount);
+        ++colour;
+    }
+    for (int32 b = start; b < end; ++b)
+    {
+        while (m_bundleStarts[colour + 1] <= b)
+        {
+            ++colour;
+        }
+        int32 stride = colour < pe_colourLimit ? pe_laneCount : 1;
+        int32 first = m_colourStarts[colour] + (b - m_bundleStarts[colour]) * stride;
+        int32 used = peMin(stride, m_colourStarts[colour + 1] - first);
+        peSoftContactBundle* bundle = m_bundles + b;
+        peSoftBundleExtras* extras = m_extras != nullptr ? m_extras + b : nullptr;
+        if (used < pe_laneCount)
+        {
+            // Unused lanes: no points, no body moved, every number zero.
+            memset(bundle, 0, sizeof(peSoftContactBundle));
+            if (extras != nullptr)
+            {
+                memset(extras, 0, sizeof(peSoftBundleExtras));
+            }
+        }
+        bool bounces = false;
+        for (int32 lane = 0; lane < used; ++lane)
+        {
+            Prepare(m_order[first + lane], bundle, extras, lane);
+            bounces = bounces || (extras != nullptr && extras->restitution[lane] != 0.0f);
+        }
+        // Unused lanes read the bodies of the bundle's first lane, which is always in use.
+        for (int32 lane = used; lane < pe_laneCount; ++lane)
+        {
+            bundle->indexA[lane] = bundle->indexA[0];
+            bundle->indexB[lane] = bundle->indexB[0];
+        }
+        if (extras != nullptr)
+        {
+            m_bounces[b] = bounces ? 1 : 0;
+        }
     }
 }
 
-void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, int32 lane)
+void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, peSoftBundleExtras* extras,
+                                  int32 lane)
 {
     const float32 warmShare = m_warmShare;
     peContact* contact = m_contacts[i];
@@ -590,7 +619,6 @@ void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, int32 lane)
 
     peJointBodyCache a = peIsland::CacheBody(bodyA);
     peJointBodyCache b = peIsland::CacheBody(bodyB);
-
     sc->indexA[lane] = a.index;
     sc->indexB[lane] = b.index;
     sc->movesA[lane] = a.invMass > 0.0f || a.invI > 0.0f ? 1 : 0;
@@ -600,7 +628,6 @@ void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, int32 lane)
     sc->invMassB[lane] = b.invMass;
     sc->invIB[lane] = b.invI;
     sc->friction[lane] = contact->GetFriction();
-    sc->restitution[lane] = contact->GetRestitution();
     sc->tangentSpeed[lane] = contact->GetTangentSpeed();
     // May be 0: a contact whose sensor switch went off while its bodies slept is touching
     // without points until its next update.
@@ -613,6 +640,8 @@ void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, int32 lane)
     sc->normalY[lane] = normal.y;
     peVec2 tangent = peCross(normal, 1.0f);
 
+    float32 mA = a.invMass, iA = a.invI;
+    float32 mB = b.invMass, iB = b.invI;
     peVec2 cA = m_positions[a.index].c;
     peVec2 cB = m_positions[b.index].c;
     peVec2 vA = m_velocities[a.index].v;
@@ -636,15 +665,16 @@ void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, int32 lane)
 
         float32 rnA = peCross(rA, normal);
         float32 rnB = peCross(rB, normal);
-        cp->normalMass[lane] =
-            peInverseOrZero(a.invMass + b.invMass + a.invI * rnA * rnA + b.invI * rnB * rnB);
+        cp->normalMass[lane] = peInverseOrZero(mA + mB + iA * rnA * rnA + iB * rnB * rnB);
         float32 rtA = peCross(rA, tangent);
         float32 rtB = peCross(rB, tangent);
-        cp->tangentMass[lane] =
-            peInverseOrZero(a.invMass + b.invMass + a.invI * rtA * rtA + b.invI * rtB * rtB);
+        cp->tangentMass[lane] = peInverseOrZero(mA + mB + iA * rtA * rtA + iB * rtB * rtB);
 
-        peVec2 dv = vB + peCross(wB, rB) - vA - peCross(wA, rA);
-        cp->approachSpeed[lane] = peDot(dv, normal);
+        if (extras != nullptr)
+        {
+            peVec2 dv = vB + peCross(wB, rB) - vA - peCross(wA, rA);
+            extras->points[j].approachSpeed[lane] = peDot(dv, normal);
+        }
 
         cp->normalImpulse[lane] = warmShare * manifold.points[j].normalImpulse;
         cp->tangentImpulse[lane] = warmShare * manifold.points[j].tangentImpulse;
@@ -660,16 +690,25 @@ void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, int32 lane)
         cp->baseSeparation[lane] = 0.0f;
         cp->normalMass[lane] = 0.0f;
         cp->tangentMass[lane] = 0.0f;
-        cp->approachSpeed[lane] = 0.0f;
         cp->normalImpulse[lane] = 0.0f;
         cp->tangentImpulse[lane] = 0.0f;
         cp->active[lane] = 0;
     }
+    if (extras == nullptr)
+    {
+        return;
+    }
+    extras->restitution[lane] = contact->GetRestitution();
     for (int32 j = 0; j < pe_manifoldPointCount; ++j)
     {
-        sc->points[j].totalNormalImpulse[lane] = 0.0f;
-        sc->points[j].totalTangentImpulse[lane] = 0.0f;
-        sc->points[j].largestImpulse[lane] = 0.0f;
+        peSoftBundleExtras::Point& ep = extras->points[j];
+        if (j >= pointCount)
+        {
+            ep.approachSpeed[lane] = 0.0f;
+        }
+        ep.totalNormalImpulse[lane] = 0.0f;
+        ep.totalTangentImpulse[lane] = 0.0f;
+        ep.largestImpulse[lane] = 0.0f;
     }
 }
 
@@ -689,7 +728,7 @@ void peSoftContactSolver::Solve(const peSoftCoefficients& softness,
     context.softness = softness;
     context.staticSoftness = staticSoftness;
     context.inv_h = inv_h;
-    context.accumulate = endsSubStep;
+    context.accumulate = endsSubStep && m_reports;
     RunPass(context);
 }
 
@@ -704,45 +743,74 @@ void peSoftContactSolver::ApplyRestitution(float32 threshold)
 namespace
 {
 
+// What a pass runs over: the bundles [start, end) and the arrays beside them.
+struct peBundleRun
+{
+    peSoftContactBundle* bundles;
+    peSoftBundleExtras* extras;
+    const uint8* bounces;
+    int32 start, end;
+    peSolverVelocity* velocities;
+    const peSolverPosition* positions;
+    const peSolverPosition* startPositions;
+};
+
+template <typename L, bool useBias, bool accumulate>
+void peSolveBundles(const peBundleRun& run, const peSolveConstants& k)
+{
+    for (int32 i = run.start; i < run.end; ++i)
+    {
+        // The largest impulse matters only to a bounce; the totals only to the reports.
+        peSoftBundleExtras* extras =
+            accumulate || (run.bounces != nullptr && run.bounces[i] != 0) ? run.extras + i : nullptr;
+        peSolveBundle<L, useBias, accumulate>(run.bundles[i], extras, run.velocities,
+                                              run.positions, run.startPositions, k);
+    }
+}
+
 template <typename L>
-void peRunBundles(peSoftContactBundle* bundles, int32 start, int32 end, int32 pass, bool accumulate,
-                  peSolverVelocity* velocities, const peSolverPosition* positions,
-                  const peSolverPosition* startPositions, const peSolveConstants& k,
+void peRunBundles(const peBundleRun& run, int32 pass, bool accumulate, const peSolveConstants& k,
                   float32 threshold)
 {
     // 0 warm start, 1 solve with bias, 2 relax, 3 restitution.
-    for (int32 i = start; i < end; ++i)
+    switch (pass)
     {
-        peSoftContactBundle& bundle = bundles[i];
-        switch (pass)
+    case 0:
+        for (int32 i = run.start; i < run.end; ++i)
         {
-        case 0:
-            peWarmStartBundle<L>(bundle, velocities);
-            break;
-        case 1:
-            if (accumulate)
-            {
-                peSolveBundle<L, true, true>(bundle, velocities, positions, startPositions, k);
-            }
-            else
-            {
-                peSolveBundle<L, true, false>(bundle, velocities, positions, startPositions, k);
-            }
-            break;
-        case 2:
-            if (accumulate)
-            {
-                peSolveBundle<L, false, true>(bundle, velocities, positions, startPositions, k);
-            }
-            else
-            {
-                peSolveBundle<L, false, false>(bundle, velocities, positions, startPositions, k);
-            }
-            break;
-        default:
-            peBounceBundle<L>(bundle, velocities, threshold);
-            break;
+            peWarmStartBundle<L>(run.bundles[i], run.velocities);
         }
+        break;
+    case 1:
+        if (accumulate)
+        {
+            peSolveBundles<L, true, true>(run, k);
+        }
+        else
+        {
+            peSolveBundles<L, true, false>(run, k);
+        }
+        break;
+    case 2:
+        if (accumulate)
+        {
+            peSolveBundles<L, false, true>(run, k);
+        }
+        else
+        {
+            peSolveBundles<L, false, false>(run, k);
+        }
+        break;
+    default:
+        // Without restitution in any lane a bundle's bounce changes nothing.
+        for (int32 i = run.start; run.bounces != nullptr && i < run.end; ++i)
+        {
+            if (run.bounces[i] != 0)
+            {
+                peBounceBundle<L>(run.bundles[i], run.extras[i], run.velocities, threshold);
+            }
+        }
+        break;
     }
 }
 
@@ -757,18 +825,23 @@ void peSoftContactSolver::RunRange(int32 start, int32 end, void* context)
     k.softness = pass->softness;
     k.staticSoftness = pass->staticSoftness;
     k.pushoutSpeed = solver->m_pushoutSpeed;
+    peBundleRun run;
+    run.bundles = solver->m_bundles;
+    run.extras = solver->m_extras;
+    run.bounces = solver->m_bounces;
+    run.start = pass->first + start;
+    run.end = pass->first + end;
+    run.velocities = solver->m_velocities;
+    run.positions = solver->m_positions;
+    run.startPositions = solver->m_startPositions;
     int32 kind = int32(pass->pass);
     if (pass->scalar)
     {
-        peRunBundles<peScalarLanes>(solver->m_bundles, pass->first + start, pass->first + end, kind,
-                                    pass->accumulate, solver->m_velocities, solver->m_positions,
-                                    solver->m_startPositions, k, pass->threshold);
+        peRunBundles<peScalarLanes>(run, kind, pass->accumulate, k, pass->threshold);
     }
     else
     {
-        peRunBundles<peBuildLanes>(solver->m_bundles, pass->first + start, pass->first + end, kind,
-                                   pass->accumulate, solver->m_velocities, solver->m_positions,
-                                   solver->m_startPositions, k, pass->threshold);
+        peRunBundles<peBuildLanes>(run, kind, pass->accumulate, k, pass->threshold);
     }
 }
 
@@ -805,24 +878,32 @@ void peSoftContactSolver::RunPass(PassContext context)
 
 void peSoftContactSolver::StoreImpulses()
 {
-    RunContacts(StoreRange);
+    RunBundles(StoreRange);
 }
 
 void peSoftContactSolver::StoreRange(int32 start, int32 end, void* context)
 {
     const peSoftContactSolver* solver = static_cast<const peSoftContactSolver*>(context);
-    for (int32 i = start; i < end; ++i)
+    const float32 subSteps = float32(solver->m_subSteps);
+    int32 colour = 0;
+    for (int32 b = start; b < end; ++b)
     {
-        int32 slot = solver->m_slots[i];
-        const peSoftContactBundle& sc = solver->m_bundles[slot / pe_laneCount];
-        int32 lane = slot % pe_laneCount;
-        peManifold* manifold = solver->m_contacts[i]->GetManifold();
-        for (int32 j = 0; j < manifold->pointCount; ++j)
+        while (solver->m_bundleStarts[colour + 1] <= b)
         {
-            manifold->points[j].normalImpulse =
-                float32(solver->m_subSteps) * sc.points[j].normalImpulse[lane];
-            manifold->points[j].tangentImpulse =
-                float32(solver->m_subSteps) * sc.points[j].tangentImpulse[lane];
+            ++colour;
+        }
+        int32 stride = colour < pe_colourLimit ? pe_laneCount : 1;
+        int32 first = solver->m_colourStarts[colour] + (b - solver->m_bundleStarts[colour]) * stride;
+        int32 used = peMin(stride, solver->m_colourStarts[colour + 1] - first);
+        const peSoftContactBundle& sc = solver->m_bundles[b];
+        for (int32 lane = 0; lane < used; ++lane)
+        {
+            peManifold* manifold = solver->m_contacts[solver->m_order[first + lane]]->GetManifold();
+            for (int32 j = 0; j < manifold->pointCount; ++j)
+            {
+                manifold->points[j].normalImpulse = subSteps * sc.points[j].normalImpulse[lane];
+                manifold->points[j].tangentImpulse = subSteps * sc.points[j].tangentImpulse[lane];
+            }
         }
     }
 }
@@ -833,10 +914,12 @@ void peSoftContactSolver::Report(peContactListener* listener)
     {
         return;
     }
+    peAssert(m_reports, "the soft contact solver was told that no one reads its impulses");
     for (int32 i = 0; i < m_count; ++i)
     {
         int32 slot = m_slots[i];
         const peSoftContactBundle& sc = m_bundles[slot / pe_laneCount];
+        const peSoftBundleExtras& extras = m_extras[slot / pe_laneCount];
         int32 lane = slot % pe_laneCount;
         // Entries past the count are zeroed rather than left indeterminate.
         peContactImpulse impulse = peContactImpulse();
@@ -845,8 +928,8 @@ void peSoftContactSolver::Report(peContactListener* listener)
         {
             if (sc.points[j].active[lane] != 0)
             {
-                impulse.normalImpulses[j] = sc.points[j].totalNormalImpulse[lane];
-                impulse.tangentImpulses[j] = sc.points[j].totalTangentImpulse[lane];
+                impulse.normalImpulses[j] = extras.points[j].totalNormalImpulse[lane];
+                impulse.tangentImpulses[j] = extras.points[j].totalTangentImpulse[lane];
                 pointCount = j + 1;
             }
         }

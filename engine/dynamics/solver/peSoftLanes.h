@@ -150,6 +150,33 @@ struct peScalarLanes
         }
         return r;
     }
+    /// Lane i of x, y and z from the three consecutive floats at base + 3 * index[i].
+    static void Gather3(const float32* base, const int32* index, Float* x, Float* y, Float* z)
+    {
+        for (int32 i = 0; i < pe_laneCount; ++i)
+        {
+            const float32* p = base + 3 * index[i];
+            x->v[i] = p[0];
+            y->v[i] = p[1];
+            z->v[i] = p[2];
+        }
+    }
+    /// Lane i of x, y and z into the three consecutive floats at base + 3 * index[i], where
+    /// write[i] is set.
+    static void Scatter3(float32* base, const int32* index, const int32* write, const Float& x,
+                         const Float& y, const Float& z)
+    {
+        for (int32 i = 0; i < pe_laneCount; ++i)
+        {
+            if (write[i] != 0)
+            {
+                float32* p = base + 3 * index[i];
+                p[0] = x.v[i];
+                p[1] = y.v[i];
+                p[2] = z.v[i];
+            }
+        }
+    }
 };
 
 #if defined(PENDRA_SOFT_LANES_SSE2)
@@ -185,6 +212,57 @@ struct peSse2Lanes
     {
         return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
     }
+    // Two floats and one per body, then a transpose in registers: storing the floats to
+    // memory and loading them as one vector would stall on the store forwarding.
+    static PE_FORCE_INLINE void Gather3(const float32* base, const int32* index, Float* x,
+                                        Float* y, Float* z)
+    {
+        const float32* p[pe_laneCount] = {base + 3 * index[0], base + 3 * index[1],
+                                          base + 3 * index[2], base + 3 * index[3]};
+        __m128 xy0 = LoadPair(p[0]), xy1 = LoadPair(p[1]);
+        __m128 xy2 = LoadPair(p[2]), xy3 = LoadPair(p[3]);
+        __m128 low = _mm_unpacklo_ps(xy0, xy1);  // x0 x1 y0 y1
+        __m128 high = _mm_unpacklo_ps(xy2, xy3); // x2 x3 y2 y3
+        *x = _mm_movelh_ps(low, high);
+        *y = _mm_movehl_ps(high, low);
+        __m128 z01 = _mm_unpacklo_ps(_mm_load_ss(p[0] + 2), _mm_load_ss(p[1] + 2));
+        __m128 z23 = _mm_unpacklo_ps(_mm_load_ss(p[2] + 2), _mm_load_ss(p[3] + 2));
+        *z = _mm_movelh_ps(z01, z23);
+    }
+    static PE_FORCE_INLINE void Scatter3(float32* base, const int32* index, const int32* write,
+                                         Float x, Float y, Float z)
+    {
+        float32* p[pe_laneCount] = {base + 3 * index[0], base + 3 * index[1], base + 3 * index[2],
+                                    base + 3 * index[3]};
+        __m128 low = _mm_unpacklo_ps(x, y);  // x0 y0 x1 y1
+        __m128 high = _mm_unpackhi_ps(x, y); // x2 y2 x3 y3
+        if (write[0] != 0)
+        {
+            _mm_storel_pi(reinterpret_cast<__m64*>(p[0]), low);
+            _mm_store_ss(p[0] + 2, z);
+        }
+        if (write[1] != 0)
+        {
+            _mm_storeh_pi(reinterpret_cast<__m64*>(p[1]), low);
+            _mm_store_ss(p[1] + 2, _mm_shuffle_ps(z, z, _MM_SHUFFLE(1, 1, 1, 1)));
+        }
+        if (write[2] != 0)
+        {
+            _mm_storel_pi(reinterpret_cast<__m64*>(p[2]), high);
+            _mm_store_ss(p[2] + 2, _mm_movehl_ps(z, z));
+        }
+        if (write[3] != 0)
+        {
+            _mm_storeh_pi(reinterpret_cast<__m64*>(p[3]), high);
+            _mm_store_ss(p[3] + 2, _mm_shuffle_ps(z, z, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+    }
+
+private:
+    static __m128 LoadPair(const float32* p)
+    {
+        return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
 };
 typedef peSse2Lanes peBuildLanes;
 #define PE_SOFT_LANES_NAME "sse2"
@@ -217,6 +295,33 @@ struct peWasmLanes
     static bool AnySet(const int32* p) { return peScalarLanes::AnySet(p); }
     static bool AllSet(const int32* p) { return peScalarLanes::AllSet(p); }
     static Float Select(Mask m, Float a, Float b) { return wasm_v128_bitselect(a, b, m); }
+    static void Gather3(const float32* base, const int32* index, Float* x, Float* y, Float* z)
+    {
+        const float32* p[pe_laneCount] = {base + 3 * index[0], base + 3 * index[1],
+                                          base + 3 * index[2], base + 3 * index[3]};
+        *x = wasm_f32x4_make(p[0][0], p[1][0], p[2][0], p[3][0]);
+        *y = wasm_f32x4_make(p[0][1], p[1][1], p[2][1], p[3][1]);
+        *z = wasm_f32x4_make(p[0][2], p[1][2], p[2][2], p[3][2]);
+    }
+    static void Scatter3(float32* base, const int32* index, const int32* write, Float x, Float y,
+                         Float z)
+    {
+        float32* p[pe_laneCount] = {base + 3 * index[0], base + 3 * index[1], base + 3 * index[2],
+                                    base + 3 * index[3]};
+        float32 lanes[3][pe_laneCount];
+        wasm_v128_store(lanes[0], x);
+        wasm_v128_store(lanes[1], y);
+        wasm_v128_store(lanes[2], z);
+        for (int32 i = 0; i < pe_laneCount; ++i)
+        {
+            if (write[i] != 0)
+            {
+                p[i][0] = lanes[0][i];
+                p[i][1] = lanes[1][i];
+                p[i][2] = lanes[2][i];
+            }
+        }
+    }
 };
 typedef peWasmLanes peBuildLanes;
 #define PE_SOFT_LANES_NAME "wasm-simd128"
