@@ -56,17 +56,21 @@ struct PE_INTERNAL peSoftBundleExtras
     } points[pe_manifoldPointCount];
 };
 
-/// Which lanes the soft contact solver runs: those the build chose, or the plain scalar ones
-/// every other kind must match bit for bit (for the tests that prove it).
+/// Which lanes the soft contact solver runs: those the build chose (with two bundles at once in
+/// AVX2 lanes where the build has them and the processor runs them), the build's four lanes
+/// alone, or the plain scalar ones every other kind must match bit for bit (for the tests that
+/// prove it).
 enum class peSoftLaneKind
 {
     build,
+    unpaired,
     scalar
 };
 
 /// Sets the lanes every later step uses; call it between steps only.
 PE_INTERNAL void peSetSoftLaneKind(peSoftLaneKind kind);
-/// The instruction set of the build's lanes: "sse2", "wasm-simd128" or "scalar".
+/// The instruction set of the build's lanes: "sse2", "wasm-simd128" or "scalar"; "sse2+avx2"
+/// where pairs of bundles run in AVX2 lanes too.
 PE_INTERNAL const char* peGetSoftLaneName();
 
 /// What a soft contact solver is built from.
@@ -136,6 +140,7 @@ private:
         float32 threshold;
         bool accumulate; ///< the last pass of a sub-step also adds to the step's totals
         bool scalar;     ///< the reference lanes
+        bool paired;     ///< two bundles at once in AVX2 lanes
         int32 first;     ///< the colour's first bundle
     };
 

@@ -10,6 +10,9 @@
 
 #if defined(PENDRA_SOFT_LANES_SSE2)
 #include <emmintrin.h>
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
 #elif defined(PENDRA_SOFT_LANES_WASM)
 #include <wasm_simd128.h>
 #endif
@@ -17,9 +20,17 @@
 /// Contacts solved at once; the same for every build, so that the grouping never changes.
 constexpr int32 pe_laneCount = 4;
 
+// The lanes are private to each source that includes them: a source built for AVX2 (the paired
+// bundles) must not lend its copy of an operation to the others.
+namespace
+{
+
 /// Lanes as plain arrays: the reference every other kind must match.
 struct peScalarLanes
 {
+    /// The same lanes for records of another size: four lanes read one record only.
+    template <int32 words> using Apart = peScalarLanes;
+
     struct Float
     {
         float32 v[pe_laneCount];
@@ -183,6 +194,8 @@ struct peScalarLanes
 /// SSE2 (every x86-64 processor has it).
 struct peSse2Lanes
 {
+    template <int32 words> using Apart = peSse2Lanes;
+
     typedef __m128 Float;
     typedef __m128 Mask;
 
@@ -267,10 +280,83 @@ private:
 typedef peSse2Lanes peBuildLanes;
 #define PE_SOFT_LANES_NAME "sse2"
 
+#if defined(__AVX2__)
+/// Eight AVX2 lanes over two records of four lanes each, the second `words` floats after the
+/// first: two bundles of one colour at once. Each operation is the SSE2 one on both halves.
+template <int32 words> struct peAvx2PairLanes
+{
+    template <int32 otherWords> using Apart = peAvx2PairLanes<otherWords>;
+
+    typedef __m256 Float;
+    typedef __m256 Mask;
+
+    static Float Load(const float32* p)
+    {
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)),
+                                    _mm_loadu_ps(p + words), 1);
+    }
+    static void Store(float32* p, Float a)
+    {
+        _mm_storeu_ps(p, _mm256_castps256_ps128(a));
+        _mm_storeu_ps(p + words, _mm256_extractf128_ps(a, 1));
+    }
+    static Float Splat(float32 x) { return _mm256_set1_ps(x); }
+    static Mask LoadMask(const int32* p)
+    {
+        __m256i w = _mm256_insertf128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + words)), 1);
+        return _mm256_castsi256_ps(
+            _mm256_xor_si256(_mm256_cmpeq_epi32(w, _mm256_setzero_si256()),
+                             _mm256_set1_epi32(-1)));
+    }
+    static Float Add(Float a, Float b) { return _mm256_add_ps(a, b); }
+    static Float Sub(Float a, Float b) { return _mm256_sub_ps(a, b); }
+    static Float Mul(Float a, Float b) { return _mm256_mul_ps(a, b); }
+    // As minps and maxps: the second operand unless the comparison holds.
+    static Float Min(Float a, Float b) { return _mm256_min_ps(a, b); }
+    static Float Max(Float a, Float b) { return _mm256_max_ps(a, b); }
+    static Float Neg(Float a) { return _mm256_xor_ps(a, _mm256_set1_ps(-0.0f)); }
+    static Mask Greater(Float a, Float b) { return _mm256_cmp_ps(a, b, _CMP_GT_OS); }
+    static Mask Equal(Float a, Float b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
+    static Mask And(Mask a, Mask b) { return _mm256_and_ps(a, b); }
+    static Mask AndNot(Mask a, Mask b) { return _mm256_andnot_ps(b, a); }
+    static bool AnySet(const int32* p)
+    {
+        return peScalarLanes::AnySet(p) || peScalarLanes::AnySet(p + words);
+    }
+    static bool AllSet(const int32* p)
+    {
+        return peScalarLanes::AllSet(p) && peScalarLanes::AllSet(p + words);
+    }
+    static Float Select(Mask m, Float a, Float b) { return _mm256_blendv_ps(b, a, m); }
+    static PE_FORCE_INLINE void Gather3(const float32* base, const int32* index, Float* x,
+                                        Float* y, Float* z)
+    {
+        __m128 x0, y0, z0, x1, y1, z1;
+        peSse2Lanes::Gather3(base, index, &x0, &y0, &z0);
+        peSse2Lanes::Gather3(base, index + words, &x1, &y1, &z1);
+        *x = _mm256_insertf128_ps(_mm256_castps128_ps256(x0), x1, 1);
+        *y = _mm256_insertf128_ps(_mm256_castps128_ps256(y0), y1, 1);
+        *z = _mm256_insertf128_ps(_mm256_castps128_ps256(z0), z1, 1);
+    }
+    static PE_FORCE_INLINE void Scatter3(float32* base, const int32* index, const int32* write,
+                                         Float x, Float y, Float z)
+    {
+        peSse2Lanes::Scatter3(base, index, write, _mm256_castps256_ps128(x),
+                              _mm256_castps256_ps128(y), _mm256_castps256_ps128(z));
+        peSse2Lanes::Scatter3(base, index + words, write + words, _mm256_extractf128_ps(x, 1),
+                              _mm256_extractf128_ps(y, 1), _mm256_extractf128_ps(z, 1));
+    }
+};
+#endif
+
 #elif defined(PENDRA_SOFT_LANES_WASM)
 /// 128-bit WebAssembly SIMD.
 struct peWasmLanes
 {
+    template <int32 words> using Apart = peWasmLanes;
+
     typedef v128_t Float;
     typedef v128_t Mask;
 
@@ -330,5 +416,7 @@ typedef peWasmLanes peBuildLanes;
 typedef peScalarLanes peBuildLanes;
 #define PE_SOFT_LANES_NAME "scalar"
 #endif
+
+} // namespace
 
 #endif
