@@ -4,6 +4,7 @@
 #include "app/framework/DebugDraw.h"
 #include "app/framework/HeadlessShellHost.h"
 #include "app/framework/LargeWorlds.h"
+#include "app/framework/SceneRegistry.h"
 #include "app/framework/SessionRecording.h"
 #include "app/framework/Settings.h"
 #include "app/framework/Test.h"
@@ -19,6 +20,7 @@
 #endif
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,7 +102,50 @@ struct Options
     std::vector<KeyEvent> keys;
     Settings settings;
     bool solverGiven = false; ///< --solver or --substeps: overrides a world document's choice
+    const char* settingGiven = nullptr; ///< the first option given that changes the step's settings
 };
+
+// The options that take a value, and what a bad value is told it should have been.
+struct ValueOption
+{
+    const char* name;
+    const char* expected; ///< null where the option reports its own message
+};
+
+const ValueOption s_valueOptions[] = {
+    {"--scene", nullptr},
+    {"--world", nullptr},
+    {"--snapshot-in", nullptr},
+    {"--replay", nullptr},
+    {"--record", nullptr},
+    {"--json-out", nullptr},
+    {"--snapshot-out", nullptr},
+    {"--json-numbers", "hex or decimal"},
+    {"--steps", "a whole number of frames, 0 or more"},
+    {"--hz", "steps per second, a number from 5 to 200"},
+    {"--vel-iters", "a whole number from 1 to 500"},
+    {"--pos-iters", "a whole number from 0 to 100"},
+    {"--warm-starting", "0 or 1"},
+    {"--toi", "0 or 1"},
+    {"--sub-stepping", "0 or 1"},
+    {"--solver", nullptr},
+    {"--substeps", nullptr},
+    {"--workers", nullptr},
+    {"--keys", "frames and keys as \"S:k S:-k ...\", S from 0 to --steps"},
+    {"--text", "last, all or none"},
+};
+
+const ValueOption* FindValueOption(const char* name)
+{
+    for (const ValueOption& option : s_valueOptions)
+    {
+        if (strcmp(option.name, name) == 0)
+        {
+            return &option;
+        }
+    }
+    return nullptr;
+}
 
 int UsageError(const char* format, const char* detail)
 {
@@ -217,11 +262,34 @@ int ParseArguments(int argc, char** argv, Options* options)
             continue;
         }
 
+        const ValueOption* option = FindValueOption(name);
+        if (option == nullptr)
+        {
+            return UsageError("unknown option %s (pendra-run --help lists them)", name);
+        }
         if (i + 1 >= argc)
         {
             return UsageError("%s needs a value", name);
         }
+        // A second value would silently replace the first; say so instead.
+        for (int j = 1; j < i; ++j)
+        {
+            if (strcmp(argv[j], name) == 0)
+            {
+                return UsageError("%s is given twice", name);
+            }
+        }
         const char* value = argv[++i];
+        static const char* const stepSettings[] = {"--hz",  "--vel-iters",    "--pos-iters",
+                                                   "--warm-starting", "--toi", "--sub-stepping",
+                                                   "--solver", "--substeps", "--workers"};
+        for (const char* setting : stepSettings)
+        {
+            if (options->settingGiven == nullptr && strcmp(setting, name) == 0)
+            {
+                options->settingGiven = setting;
+            }
+        }
 
         bool valid = true;
         if (strcmp(name, "--scene") == 0)
@@ -340,14 +408,11 @@ int ParseArguments(int argc, char** argv, Options* options)
                 valid = false;
             }
         }
-        else
-        {
-            return UsageError("unknown option %s", name);
-        }
 
         if (!valid)
         {
-            std::string message = std::string(name) + ": bad value '" + value + "'";
+            std::string message = std::string(name) + ": bad value '" + value + "' (" +
+                                  option->expected + ")";
             return UsageError("%s", message.c_str());
         }
     }
@@ -377,6 +442,11 @@ int ParseArguments(int argc, char** argv, Options* options)
         if (options->steps >= 0 || !options->keys.empty())
         {
             return UsageError("%s", "--replay takes its frames and input from the recording");
+        }
+        if (options->settingGiven != nullptr)
+        {
+            return UsageError("--replay takes its settings from the recording, so %s is not taken",
+                              options->settingGiven);
         }
         return e_success;
     }
@@ -424,6 +494,22 @@ int32 FindScene(const char* text)
         return index;
     }
     return FindTestEntry(text);
+}
+
+// Titles are matched exactly; one that differs only in case is offered.
+int UnknownScene(const char* text)
+{
+    std::string message = std::string("unknown scene '") + text + "'";
+    for (int32 i = 0; i < CountTestEntries(); ++i)
+    {
+        if (strcasecmp(g_testEntries[i].title, text) == 0)
+        {
+            message += std::string("; did you mean '") + g_testEntries[i].title + "'?";
+        }
+    }
+    message += " (pendra-run --list shows the titles and their indices, 0 to " +
+               std::to_string(CountTestEntries() - 1) + ")";
+    return UsageError("%s", message.c_str());
 }
 
 // peak and sum are the per-entry maxima and sums of the world profile over the run.
@@ -601,7 +687,7 @@ int RunScene(const Options& options)
     int32 index = FindScene(options.scene);
     if (index < 0)
     {
-        return UsageError("unknown scene '%s' (pendra-run --list shows them)", options.scene);
+        return UnknownScene(options.scene);
     }
 
     // The shell runs the scene as the application does; starting it at the chosen row makes

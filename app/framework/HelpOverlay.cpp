@@ -2,6 +2,8 @@
 
 #include "app/framework/Test.h"
 
+#include <string>
+
 namespace
 {
 const int32 margin = 8;
@@ -119,6 +121,18 @@ void DrawHelpOverlay(DebugDraw* renderer, const char* sceneTitle,
 
     int32 fit = peMax(0, (viewHeight - 2 * (margin + padding)) / rowHeight);
     int32 shown = peMin(int32(lines.size()), fit);
+    if (shown > 0 && shown < int32(lines.size()))
+    {
+        // A view too low for the help says what it leaves out rather than ending mid-list.
+        int32 hidden = int32(lines.size()) - shown + 1;
+        std::string note = "... " + std::to_string(hidden) + " more lines";
+        const std::string hint = " (a taller window shows them)";
+        if (int32(note.size() + hint.size()) <= columns)
+        {
+            note += hint;
+        }
+        lines[size_t(shown - 1)] = note;
+    }
     renderer->DrawViewRect(float32(margin), float32(margin), float32(viewWidth - 2 * margin),
                            float32(shown * rowHeight + 2 * padding), backdrop, backdropAlpha);
     for (int32 i = 0; i < shown; ++i)

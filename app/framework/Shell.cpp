@@ -186,6 +186,8 @@ void Shell::StepFrame()
 
     peVec2 oldCentre = m_settings.cameraCentre;
     m_test->Step(&m_settings);
+    // The help repeats the scene's own lines, not the shell's notes drawn after them.
+    size_t sceneLineCount = m_test->GetSceneText().size();
     if (oldCentre != m_settings.cameraCentre)
     {
         UpdateProjection();
@@ -219,8 +221,9 @@ void Shell::StepFrame()
     }
     if (m_showHelp)
     {
-        DrawHelpOverlay(m_test->GetRenderer(), m_entry->title, m_test->GetSceneText(),
-                        m_test->GetKeyHelp());
+        const std::vector<std::string>& text = m_test->GetSceneText();
+        std::vector<std::string> sceneLines(text.begin(), text.begin() + sceneLineCount);
+        DrawHelpOverlay(m_test->GetRenderer(), m_entry->title, sceneLines, m_test->GetKeyHelp());
     }
 }
 

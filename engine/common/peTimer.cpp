@@ -42,6 +42,22 @@ float32 peTimer::GetMilliseconds() const
     uint32 seconds;
     uint32 microseconds;
     ReadClock(&seconds, &microseconds);
+    return MillisecondsTo(seconds, microseconds);
+}
+
+float32 peTimer::Lap()
+{
+    uint32 seconds;
+    uint32 microseconds;
+    ReadClock(&seconds, &microseconds);
+    float32 elapsed = MillisecondsTo(seconds, microseconds);
+    m_startSeconds = seconds;
+    m_startMicroseconds = microseconds;
+    return elapsed;
+}
+
+float32 peTimer::MillisecondsTo(uint32 seconds, uint32 microseconds) const
+{
     float64 elapsedMicroseconds = float64(seconds - m_startSeconds) * 1.0e6 +
                                   (float64(microseconds) - float64(m_startMicroseconds));
     return float32(elapsedMicroseconds * 0.001);

@@ -126,11 +126,12 @@ void peIsland::Add(peJoint* joint)
 }
 
 bool peIsland::Solve(peProfile* profile, const peTimeStep& step, const peVec2& gravity,
-                     bool allowSleep)
+                     bool allowSleep, peTimer* clock)
 {
-    peTimer timer;
-
     float32 h = step.dt;
+    // An island without contacts or joints has no constraints to set up or iterate: reading
+    // the clock would cost more than those phases, so its whole solve counts as position.
+    bool constrained = m_contactCount + m_jointCount > 0;
 
     // Integrate velocities.
     for (int32 i = m_firstBody; i < m_bodyCount; ++i)
@@ -159,8 +160,6 @@ bool peIsland::Solve(peProfile* profile, const peTimeStep& step, const peVec2& g
     }
 
     // Initialise constraints and warm start.
-    timer.Reset();
-
     peSolverData solverData;
     solverData.step = step;
     solverData.positions = m_positions;
@@ -190,10 +189,9 @@ bool peIsland::Solve(peProfile* profile, const peTimeStep& step, const peVec2& g
         m_joints[i]->InitVelocityConstraints(solverData);
     }
 
-    profile->solveInit = timer.GetMilliseconds();
+    profile->solveInit = constrained ? clock->Lap() : 0.0f;
 
     // Velocity iterations.
-    timer.Reset();
     for (int32 iteration = 0; iteration < step.velocityIterations; ++iteration)
     {
         for (int32 j = 0; j < m_jointCount; ++j)
@@ -206,7 +204,7 @@ bool peIsland::Solve(peProfile* profile, const peTimeStep& step, const peVec2& g
 
     // Kept in the contacts for warm starting the next step.
     contactSolver.StoreImpulses();
-    profile->solveVelocity = timer.GetMilliseconds();
+    profile->solveVelocity = constrained ? clock->Lap() : 0.0f;
 
     // Integrate positions.
     for (int32 i = m_firstBody; i < m_bodyCount; ++i)
@@ -215,7 +213,6 @@ bool peIsland::Solve(peProfile* profile, const peTimeStep& step, const peVec2& g
     }
 
     // Position iterations, ending early once contacts and joints are within tolerance.
-    timer.Reset();
     bool positionSolved = false;
     for (int32 iteration = 0; iteration < step.positionIterations; ++iteration)
     {
@@ -243,11 +240,11 @@ bool peIsland::Solve(peProfile* profile, const peTimeStep& step, const peVec2& g
         WriteBack(m_bodies[i], m_positions[i], m_velocities[i]);
     }
 
-    profile->solvePosition = timer.GetMilliseconds();
-
     Report(contactSolver.m_velocityConstraints);
 
-    return allowSleep && UpdateSleep(h, positionSolved);
+    bool rest = allowSleep && UpdateSleep(h, positionSolved);
+    profile->solvePosition = clock->Lap();
+    return rest;
 }
 
 bool peIsland::UpdateSleep(float32 h, bool positionSolved)

@@ -10,6 +10,7 @@ class peContact;
 class peContactListener;
 class peJoint;
 class peStackAllocator;
+class peTimer;
 struct peContactVelocityConstraint;
 
 /// Bodies connected by touching contacts and joints, solved as one unit. The
@@ -42,9 +43,11 @@ public:
     /// Advances the island by one step: integrates velocities, solves contacts
     /// and joints, integrates positions within the per-step limits, corrects
     /// positions, writes back, reports impulses and puts resting islands to
-    /// sleep. Fills the profile's solve-init, velocity and position times (ms).
+    /// sleep. Fills the profile's solve-init, velocity and position times (ms),
+    /// read as laps of clock, which runs from where the caller's last timed work ended.
     /// Returns whether the island came to rest (it is then asleep, unless shared).
-    bool Solve(peProfile* profile, const peTimeStep& step, const peVec2& gravity, bool allowSleep);
+    bool Solve(peProfile* profile, const peTimeStep& step, const peVec2& gravity, bool allowSleep,
+               peTimer* clock);
 
     /// Makes the island one of several solved at once, which share the world's static
     /// bodies: entries [0, staticSlots) belong to them, in the world's numbering, and are

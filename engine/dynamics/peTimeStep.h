@@ -11,10 +11,11 @@ struct peProfile
     float32 step;          ///< the whole step
     float32 collide;       ///< contact update
     float32 solve;         ///< island building and solving, broad-phase update included
-    float32 buildIslands;  ///< island building
-    float32 solveInit;     ///< solver set-up, summed over islands
+    float32 buildIslands;  ///< island building: finding seeds, gathering and releasing islands
+    float32 solveInit;     ///< solver set-up (velocity integration included), summed over islands
     float32 solveVelocity; ///< velocity iterations, summed over islands
-    float32 solvePosition; ///< position iterations, summed over islands
+    /// position integration and iterations, write-back, reports and sleep, summed over islands
+    float32 solvePosition;
     float32 broadphase;    ///< fixture synchronisation and pair finding after solving
     float32 solveTOI;      ///< continuous collision
 };

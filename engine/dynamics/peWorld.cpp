@@ -559,6 +559,10 @@ void peWorld::Solve(const peTimeStep& step)
     peBody** stack =
         static_cast<peBody**>(m_stackAllocator.Allocate(stackSize * int32(sizeof(peBody*))));
 
+    // One clock for the whole walk, read once where each phase ends and the next begins: a
+    // world of many small islands would otherwise spend much of its step reading the clock.
+    // Finding seeds and releasing islands count as island building.
+    peTimer clock;
     for (peBody* seed = m_bodyList; seed != nullptr; seed = seed->m_next)
     {
         if (!IsIslandSeed(seed))
@@ -566,18 +570,19 @@ void peWorld::Solve(const peTimeStep& step)
             continue;
         }
 
-        peTimer buildTimer;
         BuildIsland(seed, &island, stack, stackSize);
-        m_profile.buildIslands += buildTimer.GetMilliseconds();
+        m_profile.buildIslands += clock.Lap();
 
         peProfile profile = peProfile();
         if (m_solverSettings.kind == peSolverKind::softStep)
         {
+            // This solver times its own phases.
             peSoftStep(&island, m_solverSettings, step, m_gravity, m_allowSleep, &profile, tasks);
+            clock.Reset();
         }
         else
         {
-            island.Solve(&profile, step, m_gravity, m_allowSleep);
+            island.Solve(&profile, step, m_gravity, m_allowSleep, &clock);
         }
         m_profile.solveInit += profile.solveInit;
         m_profile.solveVelocity += profile.solveVelocity;
@@ -585,6 +590,7 @@ void peWorld::Solve(const peTimeStep& step)
 
         ReleaseIsland(island);
     }
+    m_profile.buildIslands += clock.Lap();
 
     m_stackAllocator.Free(stack);
 }

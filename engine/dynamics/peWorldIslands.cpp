@@ -203,6 +203,8 @@ void peSolveIslandShares(int32 startIndex, int32 endIndex, void* context)
             memcpy(island.m_bodies, task->staticTable, size_t(task->staticSlots) * sizeof(peBody*));
         }
 
+        // Each island's copy into the solver counts as its set-up.
+        peTimer clock;
         for (int32 r = share->firstIsland; r < share->endIsland; ++r)
         {
             const peIslandRange& range = task->ranges[r];
@@ -226,7 +228,8 @@ void peSolveIslandShares(int32 startIndex, int32 endIndex, void* context)
 
             recorder.Begin(task->reports + range.contactStart, range.contactCount);
             peProfile profile = peProfile();
-            task->sleeps[r] = island.Solve(&profile, task->step, task->gravity, task->allowSleep);
+            task->sleeps[r] =
+                island.Solve(&profile, task->step, task->gravity, task->allowSleep, &clock);
             if (task->reports != nullptr)
             {
                 task->reportCounts[r] = recorder.GetCount();

@@ -25,6 +25,16 @@ pendra_run_test(Replay_RefusesASnapshot EXIT 1 MATCH "not a session recording"
                 ARGS --replay ${pyramid_snapshot} REQUIRES pyramid_snapshot)
 pendra_run_test(Replay_TakesNoSteps EXIT 2 MATCH "--replay takes its frames and input from the recording"
                 ARGS --replay ${pyramid_snapshot} --steps 3)
+# The recording brings its settings: an option that would change them is refused, not ignored.
+foreach(setting "--solver|soft-step" "--substeps|8" "--hz|30" "--vel-iters|20" "--toi|0" "--workers|4")
+  string(REPLACE "|" ";" parts "${setting}")
+  list(GET parts 0 option)
+  list(GET parts 1 value)
+  string(REPLACE "-" "" label "${option}")
+  pendra_run_test(Replay_Refuses_${label} EXIT 2
+                  MATCH "--replay takes its settings from the recording, so ${option} is not taken"
+                  ARGS --replay ${pyramid_snapshot} ${option} ${value})
+endforeach()
 # A session recorded headless replays to the same bits, keys after the last frame included.
 set(car_recording ${CMAKE_CURRENT_BINARY_DIR}/car.prec)
 pendra_run_test(Record_WritesTheSession SETUP car_recording

@@ -21,8 +21,39 @@ foreach(keys IN LISTS bad_keys)
   pendra_run_test(BadKey${case}_IsAUsageError EXIT 2 MATCH "--keys"
                   ARGS --scene Pyramid --steps 2 --keys "${keys}")
 endforeach()
-pendra_run_test(UnknownOption_IsAUsageError EXIT 2 MATCH "--frobnicate"
+pendra_run_test(UnknownOption_IsAUsageError EXIT 2 MATCH "unknown option --frobnicate"
                 ARGS --scene Pyramid --steps 1 --frobnicate)
+# An unknown option is named as such even where no value follows it.
+pendra_run_test(UnknownLastOption_IsNamedUnknown EXIT 2 MATCH "unknown option -h "
+                ARGS --scene Pyramid --steps 1 -h)
+# A second value would silently replace the first.
+pendra_run_test(RepeatedOption_IsAUsageError EXIT 2 MATCH "--steps is given twice"
+                ARGS --scene Pyramid --steps 1 --steps 2)
+pendra_run_test(SceneTitleInOtherCase_IsOfferedTheTitle EXIT 2
+                MATCH "unknown scene 'pyramid'; did you mean 'Pyramid'\\?" "0 to [0-9]+\\)"
+                ARGS --scene pyramid --steps 1)
+# A bad value is told what the option takes: name, value, expectation.
+set(bad_values
+    "--steps|-1|a whole number of frames, 0 or more"
+    "--hz|0|steps per second, a number from 5 to 200"
+    "--vel-iters|0|a whole number from 1 to 500"
+    "--pos-iters|101|a whole number from 0 to 100"
+    "--sub-stepping|yes|0 or 1"
+    "--text|some|last, all or none")
+foreach(case IN LISTS bad_values)
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 option)
+  list(GET parts 1 value)
+  list(GET parts 2 expected)
+  string(REPLACE "-" "" label "${option}")
+  set(steps --steps 1)
+  if(option STREQUAL "--steps")
+    set(steps)
+  endif()
+  pendra_run_test(BadValue_${label}_SaysWhatItTakes EXIT 2
+                  MATCH "pendra-run: ${option}: bad value '${value}' \\(${expected}\\)\n"
+                  ARGS --scene Pyramid ${steps} ${option} ${value})
+endforeach()
 pendra_run_test(SceneAndWorldTogether_IsAUsageError EXIT 2 MATCH "usage"
                 ARGS --scene Pyramid --world a.json --steps 1)
 pendra_run_test(Help_PrintsTheUsageOnStandardOutput ARGS --help

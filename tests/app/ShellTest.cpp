@@ -838,4 +838,66 @@ TEST(ShellHelp, TheOverlayShowsTheRunningScenesLinesOverADarkBackdrop)
     EXPECT_GT(backdrop.alpha, 0.8f);
     EXPECT_GT(backdrop.width, 400.0f) << "the help covers the view";
 }
+
+TEST(ShellHelp, TheSceneSectionLeavesOutTheShellsOwnNotes)
+{
+    HeadlessShellHost host;
+    Shell shell(g_testEntries, &host);
+    HeadlessDebugDraw* renderer = static_cast<HeadlessDebugDraw*>(shell.GetTest()->GetRenderer());
+    shell.KeyboardSpecial(e_keyF5);
+    shell.StepFrame();
+    shell.KeyboardSpecial(e_keyF6);
+    shell.ToggleHelp();
+    renderer->BeginFrame();
+    shell.StepFrame();
+    const std::string note = shell.GetSessionStatus();
+    ASSERT_EQ(note, "Rewound to the saved state");
+    const std::vector<std::string>& text = shell.GetTest()->GetSceneText();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), note) << "the note is drawn on the scene's text rows";
+    bool firstLineShown = false;
+    for (const HeadlessDebugDraw::ViewText& line : renderer->GetViewTexts())
+    {
+        EXPECT_EQ(line.text.find("Rewound"), std::string::npos)
+            << "the help lists a shell note as the scene's: " << line.text;
+        firstLineShown = firstLineShown || (line.text.size() > 20 &&
+                                            text[0].compare(0, line.text.size(), line.text) == 0);
+    }
+    EXPECT_TRUE(firstLineShown) << "the scene's own lines stay in the help";
+}
+
+TEST(ShellHelp, AViewTooLowForTheHelpSaysHowManyLinesItLeavesOut)
+{
+    HeadlessDebugDraw renderer;
+    const std::vector<std::string> sceneText = {"Keys: left = a, brake = s, right = d"};
+    struct Case
+    {
+        int32 width, height;
+        bool cut;
+    };
+    for (const Case& view : {Case{640, 900, false}, Case{440, 200, true}, Case{190, 300, true}})
+    {
+        renderer.SetViewSize(view.width, view.height);
+        renderer.BeginFrame();
+        DrawHelpOverlay(&renderer, "Car", sceneText, nullptr);
+        const std::vector<HeadlessDebugDraw::ViewText>& texts = renderer.GetViewTexts();
+        ASSERT_FALSE(texts.empty());
+        const std::string& last = texts.back().text;
+        SCOPED_TRACE(std::to_string(view.width) + "x" + std::to_string(view.height) + ": " + last);
+        EXPECT_EQ(last.rfind("... ", 0) == 0, view.cut) << "a cut list ends on the count it leaves out";
+        if (view.cut)
+        {
+            // The note counts what is not shown, itself replacing one line: all add up.
+            int32 left = std::stoi(last.substr(4));
+            int32 columns = (view.width - 32) / e_textCharWidth;
+            size_t all = HelpLines("Car", sceneText, nullptr, peMax(e_minTextColumns, columns)).size();
+            EXPECT_EQ(texts.size() - 1 + size_t(left), all);
+            EXPECT_LE(int32(last.size()), peMax(e_minTextColumns, columns)) << "the note fits the view";
+        }
+        else
+        {
+            EXPECT_EQ(last, sceneText[0]) << "a view tall enough shows the help to its end";
+        }
+    }
+}
 } // namespace

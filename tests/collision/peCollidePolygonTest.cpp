@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 #include <random>
 
 using namespace pe_test;
@@ -206,6 +209,205 @@ TEST(CollidePolygons, DegeneratePolygonsGiveFiniteManifolds)
             for (int32 i = 0; i < manifold.pointCount; ++i)
             {
                 EXPECT_TRUE(world.points[i].IsValid()) << c.name << ": point " << i;
+            }
+        }
+    }
+}
+
+namespace
+{
+// The face search as plain code: a climb that computes each face's separation when it reaches
+// it. The fast search computes them all at once; it must give the same face and the same bits.
+float32 ReferenceMaxSeparation(int32* edgeIndex, const pePolygonShape& poly1,
+                               const peTransform& xf1, const pePolygonShape& poly2,
+                               const peTransform& xf2)
+{
+    int32 count1 = poly1.m_count;
+    peVec2 d = peMul(xf2, poly2.m_centroid) - peMul(xf1, poly1.m_centroid);
+    peVec2 dLocal1 = peMulT(xf1.q, d);
+    int32 edge = 0;
+    float32 maxDot = -pe_largeFloat;
+    for (int32 i = 0; i < count1; ++i)
+    {
+        float32 dot = peDot(poly1.m_normals[i], dLocal1);
+        if (dot > maxDot)
+        {
+            maxDot = dot;
+            edge = i;
+        }
+    }
+    float32 best = peEdgeSeparation(&poly1, xf1, edge, &poly2, xf2);
+    int32 prev = edge - 1 >= 0 ? edge - 1 : count1 - 1;
+    int32 next = edge + 1 < count1 ? edge + 1 : 0;
+    float32 sPrev = peEdgeSeparation(&poly1, xf1, prev, &poly2, xf2);
+    float32 sNext = peEdgeSeparation(&poly1, xf1, next, &poly2, xf2);
+    int32 step;
+    if (sPrev > best && sPrev > sNext)
+    {
+        step = -1;
+        edge = prev;
+        best = sPrev;
+    }
+    else if (sNext > best)
+    {
+        step = 1;
+        edge = next;
+        best = sNext;
+    }
+    else
+    {
+        *edgeIndex = edge;
+        return best;
+    }
+    for (;;)
+    {
+        int32 candidate = (edge + step + count1) % count1;
+        float32 s = peEdgeSeparation(&poly1, xf1, candidate, &poly2, xf2);
+        if (!(s > best))
+        {
+            break;
+        }
+        edge = candidate;
+        best = s;
+    }
+    *edgeIndex = edge;
+    return best;
+}
+
+// A polygon written directly, as a caller may: any points, normals from the edges (zero for
+// equal points), slots past the count left as they were.
+pePolygonShape RawPolygon(const std::vector<peVec2>& points)
+{
+    pePolygonShape polygon;
+    polygon.m_count = int32(points.size());
+    for (int32 i = 0; i < polygon.m_count; ++i)
+    {
+        polygon.m_vertices[i] = points[i];
+    }
+    peVec2 sum(0.0f, 0.0f);
+    for (int32 i = 0; i < polygon.m_count; ++i)
+    {
+        peVec2 edge = polygon.m_vertices[(i + 1) % polygon.m_count] - polygon.m_vertices[i];
+        float32 length = edge.Length();
+        polygon.m_normals[i] =
+            length > 0.0f ? peVec2(edge.y / length, -edge.x / length) : peVec2(0.0f, 0.0f);
+        sum += points[i];
+    }
+    polygon.m_centroid = (1.0f / float32(polygon.m_count)) * sum;
+    return polygon;
+}
+
+pePolygonShape Scaled(const pePolygonShape& shape, float32 scale)
+{
+    std::vector<peVec2> points;
+    for (int32 i = 0; i < shape.m_count; ++i)
+    {
+        points.push_back(scale * shape.m_vertices[i]);
+    }
+    pePolygonShape polygon = RawPolygon(points);
+    for (int32 i = 0; i < shape.m_count; ++i)
+    {
+        polygon.m_normals[i] = shape.m_normals[i];
+    }
+    return polygon;
+}
+
+::testing::AssertionResult SameSearch(const pePolygonShape& a, const peTransform& xfA,
+                                      const pePolygonShape& b, const peTransform& xfB)
+{
+    int32 fastEdge = -1;
+    int32 plainEdge = -1;
+    float32 fast = peFindMaxSeparation(&fastEdge, &a, xfA, &b, xfB);
+    float32 plain = ReferenceMaxSeparation(&plainEdge, a, xfA, b, xfB);
+    uint32 fastBits, plainBits;
+    memcpy(&fastBits, &fast, sizeof(fast));
+    memcpy(&plainBits, &plain, sizeof(plain));
+    bool sameValue = fastBits == plainBits || (std::isnan(fast) && std::isnan(plain));
+    if (fastEdge == plainEdge && sameValue)
+    {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "face " << fastEdge << " separation " << fast
+                                         << ", plain search: face " << plainEdge
+                                         << " separation " << plain;
+}
+} // namespace
+
+TEST(FindMaxSeparation, GivesThePlainSearchsFaceAndBits)
+{
+    const float32 nan = std::numeric_limits<float32>::quiet_NaN();
+    const float32 inf = std::numeric_limits<float32>::infinity();
+
+    std::vector<pePolygonShape> shapes;
+    shapes.push_back(Box(0.5f, 0.5f));
+    shapes.push_back(Box(1.0f, 0.25f));
+    for (int32 count = 3; count <= pe_polygonVertexLimit; ++count)
+    {
+        shapes.push_back(RegularPolygon(count, 0.7f));
+    }
+    // Fewer vertices than a former shape: the unused slots hold the old points.
+    pePolygonShape reused = RegularPolygon(8, 2.0f);
+    reused.SetAsBox(0.3f, 0.6f);
+    shapes.push_back(reused);
+    shapes.push_back(RawPolygon({{0, 0}, {1, 0}, {2, 0}, {1, 1}}));         // collinear run
+    shapes.push_back(RawPolygon({{0, 0}, {1, 0}, {2, 0}}));                 // all on a line
+    shapes.push_back(RawPolygon({{0, 0}, {1, 0}, {1, 0}, {1, 1}, {0, 1}})); // equal points
+    shapes.push_back(RawPolygon({{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}})); // one point
+    shapes.push_back(Scaled(Box(0.5f, 0.5f), 1e-30f));                      // tiny
+    shapes.push_back(Scaled(RegularPolygon(5, 1.0f), 1e30f));               // huge
+    shapes.push_back(Scaled(Box(1.0f, 1.0f), 3e38f));                       // sums overflow
+    std::mt19937 random(2027);
+    std::uniform_real_distribution<float32> unit(-1.0f, 1.0f);
+    for (int32 trial = 0; trial < 40; ++trial)
+    {
+        int32 count = 3 + trial % (pe_polygonVertexLimit - 2);
+        peVec2 points[pe_polygonVertexLimit];
+        for (int32 i = 0; i < count; ++i)
+        {
+            points[i].Set(unit(random), unit(random));
+        }
+        pePolygonShape polygon;
+        polygon.Set(points, count);
+        shapes.push_back(polygon);
+    }
+
+    std::vector<peTransform> poses;
+    // Exact quarter turns: faces and vertices tie exactly.
+    const float32 quarter[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    const peVec2 offsets[] = {{0, 0}, {0, 1}, {1, 0}, {0.5f, 1}, {1, 1}, {-1, 0.5f}};
+    for (const float32* turn : quarter)
+    {
+        for (const peVec2& offset : offsets)
+        {
+            peTransform xf;
+            xf.p = offset;
+            xf.q.c = turn[0];
+            xf.q.s = turn[1];
+            poses.push_back(xf);
+        }
+    }
+    for (int32 trial = 0; trial < 30; ++trial)
+    {
+        poses.push_back(Pose(2.0f * unit(random), 2.0f * unit(random), 4.0f * unit(random)));
+    }
+    poses.push_back(Pose(1e20f, -1e20f, 0.3f));
+    poses.push_back(Pose(nan, 0.0f, 0.0f));
+    poses.push_back(Pose(0.0f, inf, 0.0f));
+    peTransform nanTurn = Pose(0.5f, 0.5f);
+    nanTurn.q.s = nan;
+    poses.push_back(nanTurn);
+
+    const peTransform origin = Pose(0.0f, 0.0f);
+    for (size_t a = 0; a < shapes.size(); ++a)
+    {
+        for (size_t b = 0; b < shapes.size(); ++b)
+        {
+            for (size_t p = 0; p < poses.size(); ++p)
+            {
+                ASSERT_TRUE(SameSearch(shapes[a], origin, shapes[b], poses[p]))
+                    << "shapes " << a << " and " << b << ", pose " << p;
+                ASSERT_TRUE(SameSearch(shapes[a], poses[p], shapes[b], poses[(p * 7) % poses.size()]))
+                    << "shapes " << a << " and " << b << ", poses " << p << " and " << (p * 7) % poses.size();
             }
         }
     }

@@ -34,3 +34,20 @@ TEST(Timer, ShortIntervalsAreNotInflatedByTheStartMillisecond)
     std::nth_element(readings.begin(), readings.begin() + 100, readings.end());
     EXPECT_LT(readings[100], 0.1f) << "median of immediate readings, in ms";
 }
+
+TEST(Timer, LapsRestartFromTheirOwnReadingAndAddUpToTheWhole)
+{
+    peTimer whole;
+    peTimer laps;
+    float32 sum = 0.0f;
+    for (int32 i = 0; i < 3; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        float32 lap = laps.Lap();
+        EXPECT_GE(lap, 4.9f) << "lap " << i << " must hold its own 5 ms sleep";
+        sum += lap;
+    }
+    // A lap that did not restart would count the earlier sleeps again: 5 + 10 + 15 ms.
+    float32 total = whole.GetMilliseconds();
+    EXPECT_LE(sum, total + 0.001f) << "the laps, in ms, cannot add up to more than the whole";
+}

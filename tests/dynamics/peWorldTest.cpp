@@ -117,6 +117,72 @@ TEST(WorldStep, Step_SkippedPhasesKeepTheirLastProfileTimes)
     EXPECT_GE(after.step, after.collide) << "the whole step includes the contact update";
 }
 
+namespace
+{
+// Keeps the serial island order: its post-solve may change the world.
+class InTurnListener : public peContactListener
+{
+};
+// Lets islands be solved before their reports are delivered.
+class ReadingListener : public peContactListener
+{
+public:
+    bool PostSolveChangesWorld() const override { return false; }
+};
+} // namespace
+
+TEST(WorldStep, Step_IslandPhasesFitInsideTheSolveTheyArePartOf)
+{
+    // Island building and the solver's phases are read off one running clock; a phase that
+    // the clock counted twice (a solver that times itself, say) would add up to more than
+    // the solve and broad-phase update that hold them all.
+    struct Case
+    {
+        const char* name;
+        peSolverKind solver;
+        peContactListener* listener;
+    };
+    InTurnListener inTurn;
+    ReadingListener reading;
+    const Case cases[] = {
+        {"sequential impulse", peSolverKind::sequentialImpulse, nullptr},
+        {"sequential impulse, listener in turn", peSolverKind::sequentialImpulse, &inTurn},
+        {"sequential impulse, reading listener", peSolverKind::sequentialImpulse, &reading},
+        {"soft step", peSolverKind::softStep, nullptr},
+        {"soft step, listener in turn", peSolverKind::softStep, &inTurn},
+    };
+    for (const Case& c : cases)
+    {
+        peWorld world(peVec2(0.0f, -10.0f));
+        world.SetSolver(c.solver);
+        world.SetContactListener(c.listener);
+        AddGroundEdge(&world);
+        // Separate stacks, so many islands, and free bodies, islands without constraints.
+        for (int32 stack = 0; stack < 12; ++stack)
+        {
+            for (int32 i = 0; i < 4; ++i)
+            {
+                AddBox(&world, peVec2(-30.0f + 5.0f * float32(stack), 0.5f + 1.0f * float32(i)),
+                       0.5f, 0.5f);
+            }
+            AddBall(&world, peVec2(-30.0f + 5.0f * float32(stack), 20.0f), 0.25f);
+        }
+        for (int32 step = 0; step < 20; ++step)
+        {
+            StepWorld(&world, 1);
+            const peProfile& p = world.GetProfile();
+            float32 parts = p.buildIslands + p.solveInit + p.solveVelocity + p.solvePosition;
+            EXPECT_GE(p.buildIslands, 0.0f) << c.name;
+            EXPECT_GE(p.solveInit, 0.0f) << c.name;
+            EXPECT_GE(p.solveVelocity, 0.0f) << c.name;
+            EXPECT_GE(p.solvePosition, 0.0f) << c.name;
+            EXPECT_LE(parts, p.solve + 0.002f)
+                << c.name << ", step " << step << ": island phases " << parts
+                << " ms against a solve of " << p.solve << " ms";
+        }
+    }
+}
+
 TEST(WorldStep, Step_WithAutoClearOffForcesAccumulate)
 {
     peWorld world(peVec2(0.0f, 0.0f));

@@ -649,6 +649,35 @@ test('each viewport lays out the canvas and panel, draws at the device pixel rat
   expect(failures.length === 0, failures.join('\n  '));
 });
 
+test('the Workers field takes no typing and says, in view, that the page has one thread', async () => {
+  const failures = [];
+  for (const viewport of [viewports[0], viewports[3]]) {
+    const p = await openPage('#scene=Pyramid', { viewport });
+    const field = await p.$('input[data-setting="workerCount"]');
+    await field.evaluate((input) => input.scrollIntoView({ block: 'center' }));
+    await field.click();
+    await p.keyboard.type('4');
+    await p.keyboard.press('ArrowUp');
+    const typed = await field.evaluate((input) => input.value);
+    if (typed !== '1') failures.push(`${viewport.name}: the field reads '${typed}' though the page has one thread`);
+    await p.keyboard.press('Enter');
+    if ((await p.evaluate(() => window.pendra.setting('workerCount'))) !== 1) failures.push(`${viewport.name}: workers changed`);
+    const note = await p.evaluate(() => {
+      const hint = document.getElementById(document.querySelector('input[data-setting="workerCount"]')
+        .getAttribute('aria-describedby') || 'none');
+      if (!hint) return null;
+      const r = hint.getBoundingClientRect();
+      return { text: hint.textContent, shown: r.width > 0 && r.top >= 0 && r.bottom <= window.innerHeight,
+               size: parseFloat(getComputedStyle(hint).fontSize) };
+    });
+    if (!note || !/one thread/i.test(note.text) || !note.shown || note.size < 11) {
+      failures.push(`${viewport.name}: no visible note beside the field: ${JSON.stringify(note)}`);
+    }
+    await p.close();
+  }
+  expect(failures.length === 0, failures.join('\n  '));
+});
+
 test('a resized window resizes the view the worker projects onto', async () => {
   const p = await openPage('#scene=Vertical%20Stack', { viewport: { width: 1000, height: 700 } });
   const scale = () => p.evaluate(async () => {

@@ -1,6 +1,7 @@
 #include "engine/dynamics/solver/peJointChainSolver.h"
 
 #include "engine/common/peStackAllocator.h"
+#include "engine/dynamics/solver/peBlockTridiagonal.h"
 #include "engine/dynamics/joints/peRevoluteJoint.h"
 
 #include <initializer_list>
@@ -44,8 +45,8 @@ peJointChainSolver::peJointChainSolver(peJoint** joints, int32 jointCount, int32
         static_cast<int32*>(allocator->Allocate((jointCount + 1) * int32(sizeof(int32))));
     m_eligible = static_cast<bool*>(allocator->Allocate(jointCount * int32(sizeof(bool))));
     m_links = static_cast<Link*>(allocator->Allocate(jointCount * int32(sizeof(Link))));
-    m_diagonal = static_cast<Block*>(allocator->Allocate(jointCount * int32(sizeof(Block))));
-    m_upper = static_cast<Block*>(allocator->Allocate(jointCount * int32(sizeof(Block))));
+    m_diagonal = static_cast<peBlock2*>(allocator->Allocate(jointCount * int32(sizeof(peBlock2))));
+    m_upper = static_cast<peBlock2*>(allocator->Allocate(jointCount * int32(sizeof(peBlock2))));
     m_rhs = static_cast<peVec2*>(allocator->Allocate(jointCount * int32(sizeof(peVec2))));
 }
 
@@ -186,7 +187,7 @@ bool peJointChainSolver::SolveChain(const int32* order, int32 count)
     auto coupling = [](const peJointBodyCache& body, const peVec2& r1, const peVec2& r2,
                        float32 sign)
     {
-        Block k;
+        peBlock2 k;
         float32 m = body.invMass, i = body.invI;
         k.a11 = sign * (m + i * r1.y * r2.y);
         k.a12 = sign * (-i * r1.y * r2.x);
@@ -199,8 +200,8 @@ bool peJointChainSolver::SolveChain(const int32* order, int32 count)
     {
         const Link& link = m_links[i];
         const peRevoluteJoint* joint = link.joint;
-        Block a = coupling(joint->m_cacheA, link.rA, link.rA, 1.0f);
-        Block b = coupling(joint->m_cacheB, link.rB, link.rB, 1.0f);
+        peBlock2 a = coupling(joint->m_cacheA, link.rA, link.rA, 1.0f);
+        peBlock2 b = coupling(joint->m_cacheB, link.rB, link.rB, 1.0f);
         m_diagonal[i] = {a.a11 + b.a11, a.a12 + b.a12, a.a21 + b.a21, a.a22 + b.a22};
         // A chain pinned at both ends has one row too many along itself (its length is
         // fixed twice over), so the system is singular there: a little give on each joint,
@@ -221,66 +222,8 @@ bool peJointChainSolver::SolveChain(const int32* order, int32 count)
         }
     }
 
-    // Block elimination down the chain, then back substitution (the matrix is symmetric:
-    // block (i + 1, i) is block (i, i + 1) transposed).
-    auto inverse = [](const Block& k, Block* out)
-    {
-        float32 det = k.a11 * k.a22 - k.a12 * k.a21;
-        float32 scale = peAbs(k.a11) + peAbs(k.a22);
-        if (!(det > pe_floatEpsilon * scale * scale))
-        {
-            return false;
-        }
-        float32 inv = 1.0f / det;
-        *out = {inv * k.a22, -inv * k.a12, -inv * k.a21, inv * k.a11};
-        return true;
-    };
-    auto apply = [](const Block& k, const peVec2& v)
-    { return peVec2(k.a11 * v.x + k.a12 * v.y, k.a21 * v.x + k.a22 * v.y); };
-
-    Block pivotInverse;
-    for (int32 i = 1; i < count; ++i)
-    {
-        if (!inverse(m_diagonal[i - 1], &pivotInverse))
-        {
-            return false;
-        }
-        const Block& u = m_upper[i - 1];
-        // w = uᵀ · pivot⁻¹
-        Block w;
-        w.a11 = u.a11 * pivotInverse.a11 + u.a21 * pivotInverse.a21;
-        w.a12 = u.a11 * pivotInverse.a12 + u.a21 * pivotInverse.a22;
-        w.a21 = u.a12 * pivotInverse.a11 + u.a22 * pivotInverse.a21;
-        w.a22 = u.a12 * pivotInverse.a12 + u.a22 * pivotInverse.a22;
-        Block& d = m_diagonal[i];
-        d.a11 -= w.a11 * u.a11 + w.a12 * u.a21;
-        d.a12 -= w.a11 * u.a12 + w.a12 * u.a22;
-        d.a21 -= w.a21 * u.a11 + w.a22 * u.a21;
-        d.a22 -= w.a21 * u.a12 + w.a22 * u.a22;
-        m_rhs[i] -= apply(w, m_rhs[i - 1]);
-    }
-    for (int32 i = count - 1; i >= 0; --i)
-    {
-        if (!inverse(m_diagonal[i], &pivotInverse))
-        {
-            return false;
-        }
-        peVec2 rhs = m_rhs[i];
-        if (i + 1 < count)
-        {
-            rhs -= apply(m_upper[i], m_rhs[i + 1]);
-        }
-        m_rhs[i] = apply(pivotInverse, rhs);
-    }
-    // As the joints' own passes do, a solve whose result is not finite writes nothing.
-    for (int32 i = 0; i < count; ++i)
-    {
-        if (!m_rhs[i].IsValid())
-        {
-            return false;
-        }
-    }
-    return true;
+    // The matrix is symmetric: block (i + 1, i) is block (i, i + 1) transposed.
+    return peSolveBlockTridiagonal(m_diagonal, m_upper, m_rhs, count);
 }
 
 void peJointChainSolver::Apply(int32 count, const peSolverData& data, bool toPositions)

@@ -3,6 +3,7 @@
 
 #include "engine/common/peMath.h"
 #include "engine/dynamics/peTimeStep.h"
+#include "engine/dynamics/solver/peBlockTridiagonal.h"
 
 class peJoint;
 class peRevoluteJoint;
@@ -44,11 +45,6 @@ public:
     bool HasChains() const { return m_chainCount > 0; }
 
 private:
-    // A 2×2 block of the chain's matrix, row by row.
-    struct Block
-    {
-        float32 a11, a12, a21, a22;
-    };
     // One joint of the chain being solved, its lever arms in world axes (metres).
     struct Link
     {
@@ -82,8 +78,8 @@ private:
     bool* m_eligible;
     // Scratch for one solve: links, the factored diagonal and the right-hand side.
     Link* m_links;
-    Block* m_diagonal;
-    Block* m_upper;
+    peBlock2* m_diagonal;
+    peBlock2* m_upper;
     peVec2* m_rhs;
 };
 

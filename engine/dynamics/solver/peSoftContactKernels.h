@@ -223,6 +223,10 @@ void peSolveBundle(peSoftContactBundle& bundle, peSoftBundleExtras* extras,
     const F impulseScale = L::Select(bothMove, L::Splat(k.softness.impulseScale),
                                      L::Splat(k.staticSoftness.impulseScale));
     const F pushout = L::Neg(L::Splat(k.pushoutSpeed));
+    // Rigid rows aim at the same bias as the springs, without their give.
+    const M rigid = L::LoadMask(bundle.rigid);
+    const F rowMassScale = L::Select(rigid, one, massScale);
+    const F rowImpulseScale = L::Select(rigid, zero, impulseScale);
 
     for (int32 j = 0; j < points; ++j)
     {
@@ -247,8 +251,8 @@ void peSolveBundle(peSoftContactBundle& bundle, peSoftBundleExtras* extras,
         if (useBias)
         {
             bias = L::Select(apart, bias, L::Max(L::Mul(biasRate, separation), pushout));
-            pointMassScale = L::Select(apart, one, massScale);
-            pointImpulseScale = L::Select(apart, zero, impulseScale);
+            pointMassScale = L::Select(apart, one, rowMassScale);
+            pointImpulseScale = L::Select(apart, zero, rowImpulseScale);
         }
 
         F dvx, dvy;

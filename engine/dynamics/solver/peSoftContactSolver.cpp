@@ -93,6 +93,15 @@ peStartPoint peManifoldPoint(const peManifold& manifold, const peTransform& xfA,
     return result;
 }
 
+// How much of two shapes' skins (the radius polygons, edges and chains carry, which is not
+// drawn) lies beyond the usual small overlap of resting contacts.
+float32 peUndrawnOverlap(const peShape& a, const peShape& b)
+{
+    float32 skinA = a.GetType() == peShape::e_circle ? 0.0f : a.m_radius;
+    float32 skinB = b.GetType() == peShape::e_circle ? 0.0f : b.m_radius;
+    return peMax(skinA + skinB - pe_linearTolerance, 0.0f);
+}
+
 // Constraints in a colour below which it is solved on the calling thread.
 constexpr int32 pe_parallelColourMinimum = 256;
 // Contacts below which the per-step set-up and store stay on the calling thread, and the
@@ -213,10 +222,12 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
     // Warm starting spreads the last step's impulse evenly over this step's sub-steps.
     m_warmShare = def.warmStarting ? def.dtRatio / float32(def.subSteps) : 0.0f;
     RunBundles(PrepareRange);
+    m_chains.emplace(m_bundles, m_extras, m_slots, m_count, m_bodyCount, m_allocator);
 }
 
 peSoftContactSolver::~peSoftContactSolver()
 {
+    m_chains.reset();
     if (m_extras != nullptr)
     {
         m_allocator->Free(m_bounces);
@@ -322,6 +333,8 @@ void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, peSoftBundle
     sc->invIB[lane] = b.invI;
     sc->friction[lane] = contact->GetFriction();
     sc->tangentSpeed[lane] = contact->GetTangentSpeed();
+    sc->rigid[lane] = 0;
+    sc->undrawnOverlap[lane] = peUndrawnOverlap(*fixtureA->GetShape(), *fixtureB->GetShape());
     // May be 0: a contact whose sensor switch went off while its bodies slept is touching
     // without points until its next update.
     int32 pointCount = manifold.pointCount;
@@ -423,6 +436,20 @@ void peSoftContactSolver::Solve(const peSoftCoefficients& softness,
     context.inv_h = inv_h;
     context.accumulate = endsSubStep && m_reports;
     RunPass(context);
+    if (m_chains->HasChains())
+    {
+        peContactChainPass chains;
+        chains.velocities = m_velocities;
+        chains.positions = m_positions;
+        chains.startPositions = m_startPositions;
+        chains.inv_h = inv_h;
+        chains.biasRate = softness.biasRate;
+        chains.staticBiasRate = staticSoftness.biasRate;
+        chains.pushoutSpeed = m_pushoutSpeed;
+        chains.useBias = useBias;
+        chains.accumulate = context.accumulate;
+        m_chains->Solve(chains);
+    }
 }
 
 void peSoftContactSolver::ApplyRestitution(float32 threshold)

@@ -5,9 +5,12 @@
 #include "engine/common/peMath.h"
 #include "engine/common/peTaskSystem.h"
 #include "engine/dynamics/peTimeStep.h"
+#include "engine/dynamics/solver/peContactChainSolver.h"
 #include "engine/dynamics/solver/peGraphColouring.h"
 #include "engine/dynamics/solver/peSoftCoefficients.h"
 #include "engine/dynamics/solver/peSoftLanes.h"
+
+#include <optional>
 
 class peContact;
 class peContactListener;
@@ -29,7 +32,7 @@ struct PE_INTERNAL peSoftLanePoint
 };
 
 /// Up to pe_laneCount contacts of one colour, one per lane, solved at once. Unused lanes
-/// have no points and move no body. 512 bytes: what the solving passes stream.
+/// have no points and move no body. What the solving passes stream.
 struct PE_INTERNAL peSoftContactBundle
 {
     int32 indexA[pe_laneCount], indexB[pe_laneCount];
@@ -39,6 +42,10 @@ struct PE_INTERNAL peSoftContactBundle
     float32 invMassB[pe_laneCount], invIB[pe_laneCount];
     float32 friction[pe_laneCount];
     float32 tangentSpeed[pe_laneCount]; ///< m/s along the tangent (normal.y, −normal.x)
+    /// The normal rows are rigid (with bias): a contact chain solves them exactly.
+    int32 rigid[pe_laneCount];
+    /// Of the skins (metres), what a rigid row between moving bodies may overlap further.
+    float32 undrawnOverlap[pe_laneCount];
     peSoftLanePoint points[pe_manifoldPointCount];
 };
 
@@ -177,6 +184,8 @@ private:
     peStackAllocator* m_allocator;
     peTaskSystem* m_tasks;
     bool m_reports;
+    /// Stacks of bodies of very different masses, solved exactly after each pass.
+    std::optional<peContactChainSolver> m_chains;
     /// m_order[colourStarts[c] .. colourStarts[c + 1]) holds colour c.
     int32 m_colourStarts[pe_colourLimit + 2];
     /// bundleStarts[c] .. bundleStarts[c + 1] hold colour c; the overflow set, one contact

@@ -99,11 +99,11 @@ TEST(SoftStepSleep, StandingPyramidOf100RowsIsAsleepByStep400)
     EXPECT_EQ(AwakeDynamicBodies(world), 0) << "bodies still awake after 400 steps";
 }
 
-// Not yet met: a contact spring's stiffness goes with the lighter body's mass, so under 511
-// times its own weight the lowest box's springs give by about a metre and the top-heavy stack
-// tips over on them (the top box moves 13 m; the sequential-impulse solver topples it too).
-// Stiffer springs under load and more sub-steps were tried and made it worse or only later.
-TEST(SoftStepStack, DISABLED_TenBoxesEachTwiceAsHeavyAsTheOneBelowStand)
+// A contact spring's stiffness goes with the lighter body's mass: under 511 times its own
+// weight the lowest box's springs would give by about a metre and the stack sink into itself.
+// The stack's contacts form a chain of very different masses, solved exactly and rigidly.
+// Built with the boxes' skins overlapping; only the ground's skin lifts the stack (1.5 cm).
+TEST(SoftStepStack, TenBoxesEachTwiceAsHeavyAsTheOneBelowStand)
 {
     peWorld world(peVec2(0.0f, -10.0f));
     world.SetAllowSleeping(false);
