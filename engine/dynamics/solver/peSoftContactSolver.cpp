@@ -262,13 +262,9 @@ void peSoftContactSolver::PrepareRange(int32 start, int32 end, void* context)
 
 void peSoftContactSolver::PrepareBundles(int32 start, int32 end)
 {
-    // The colour of bundle start, then bundle by bundle: each lane's contact is the next of
-    // the colour's order, so a bundle is written whole while it is in the cache.
+    // Bundle by bundle: each lane's contact is the next of the colour's order, so a bundle is
+    // written whole while it is in the cache.
     int32 colour = 0;
-    while (m_bundleStarts[colour + 1] <= start)
-    {
-        ++colour;
-    }
     for (int32 b = start; b < end; ++b)
     {
         while (m_bundleStarts[colour + 1] <= b)
@@ -292,6 +288,7 @@ void peSoftContactSolver::PrepareBundles(int32 start, int32 end)
         bool bounces = false;
         for (int32 lane = 0; lane < used; ++lane)
         {
+            PrefetchAhead(first + lane);
             Prepare(m_order[first + lane], bundle, extras, lane);
             bounces = bounces || (extras != nullptr && extras->restitution[lane] != 0.0f);
         }
@@ -305,6 +302,25 @@ void peSoftContactSolver::PrepareBundles(int32 start, int32 end)
         {
             m_bounces[b] = bounces ? 1 : 0;
         }
+    }
+}
+
+void peSoftContactSolver::PrefetchAhead(int32 position) const
+{
+    // Tuned on the standing 100-row pyramid (pendra_world, one worker).
+    constexpr int32 contactDistance = 16;
+    constexpr int32 fixtureDistance = 8;
+    if (position + contactDistance < m_count)
+    {
+        __builtin_prefetch(m_contacts[m_order[position + contactDistance]]);
+    }
+    if (position + fixtureDistance < m_count)
+    {
+        const peContact* contact = m_contacts[m_order[position + fixtureDistance]];
+        const peFixture* fixtureA = contact->GetFixtureA();
+        const peFixture* fixtureB = contact->GetFixtureB();
+        __builtin_prefetch(fixtureA);
+        __builtin_prefetch(fixtureB);
     }
 }
 

@@ -155,6 +155,9 @@ private:
     void Prepare(int32 i, peSoftContactBundle* bundle, peSoftBundleExtras* extras, int32 lane);
     /// The bundles [start, end), lane by lane, and what marks them.
     void PrepareBundles(int32 start, int32 end);
+    /// Asks the cache for what Prepare reads of the contacts a few places after position of
+    /// the colour order: the contacts lie scattered in memory.
+    void PrefetchAhead(int32 position) const;
     /// Runs callback over every bundle, on the workers when there are many.
     void RunBundles(peTaskCallback* callback);
     static void PrepareRange(int32 start, int32 end, void* context);
