@@ -195,7 +195,7 @@ test-js: js build-deps $(JS_TESTS)/node_modules/.package-lock.json
 	PENDRA_JS_PACKAGE=$(CURDIR)/$(JS_PACKAGE) node $(JS_TESTS)/browser.mjs
 	$(JS_TESTS)/node_modules/.bin/tsc -p $(JS_TESTS)/tsconfig.json
 	cd examples/js && npm install --no-audit --no-fund --offline --loglevel=error && node falling-stack.mjs && \
-	  node lockstep.mjs $(CURDIR)/build/release/tools/pendra-run
+	  node lockstep.mjs
 
 $(JS_TESTS)/node_modules/.package-lock.json: $(JS_TESTS)/package-lock.json $(JS_TESTS)/package.json | deps-web
 	cd $(JS_TESTS) && npm ci --no-audit --no-fund --loglevel=error

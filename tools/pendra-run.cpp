@@ -121,7 +121,7 @@ const ValueOption s_valueOptions[] = {
     {"--json-out", nullptr},
     {"--snapshot-out", nullptr},
     {"--json-numbers", "hex or decimal"},
-    {"--steps", "a whole number of frames, 0 or more"},
+    {"--steps", "a whole number of frames from 0 to 1000000000"},
     {"--hz", "steps per second, a number from 5 to 200"},
     {"--vel-iters", "a whole number from 1 to 500"},
     {"--pos-iters", "a whole number from 0 to 100"},
@@ -744,6 +744,14 @@ int RunScene(const Options& options)
     if (options.record != nullptr)
     {
         shell.ToggleRecording();
+        // The shell says on screen why a recording was not written; the runner says it here.
+        const std::string notWritten = "Recording not written: ";
+        const std::string& status = shell.GetSessionStatus();
+        if (status.compare(0, notWritten.size(), notWritten) == 0)
+        {
+            fprintf(stderr, "pendra-run: %s\n", status.c_str() + notWritten.size());
+            return e_fileError;
+        }
         SessionRecording written;
         std::string message;
         if (!written.ReadFile(options.record, &message))

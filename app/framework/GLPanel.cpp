@@ -37,6 +37,7 @@ const Shade current = {0.80f, 0.86f, 0.97f};
 const Shade track = {0.88f, 0.88f, 0.88f};
 const Shade thumb = {0.58f, 0.58f, 0.58f};
 const Shade mark = {0.10f, 0.10f, 0.10f};
+const Shade idleText = {0.50f, 0.50f, 0.50f};
 
 // Baseline of a line of 8-by-13 text in a field of the given top and height, leaving the
 // descenders inside the field.
@@ -539,7 +540,8 @@ void GLPanel::DrawControl(int index) const
     case e_panelIntSpinner:
     case e_panelFloatSpinner:
     {
-        DrawText(r.x, Baseline(c.face.y, c.face.h), Fit(c.label, c.face.x - r.x - 4), text);
+        DrawText(r.x, Baseline(c.face.y, c.face.h), Fit(c.label, c.face.x - r.x - 4),
+                 m_panel.IsIdle(index) ? idleText : text);
         bool held = m_panel.GetActive() == index;
         bool typing = m_panel.GetEditing() == index;
         PanelPart part = m_panel.GetActivePart();

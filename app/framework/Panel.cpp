@@ -132,6 +132,18 @@ bool Panel::IsButtonDown(int button) const
     return control.pressed || (control.intVariable != nullptr && control.intValue != 0);
 }
 
+void Panel::ShowIdleWhile(int control, const int* variable, bool whenSet)
+{
+    m_controls[control].idleVariable = variable;
+    m_controls[control].idleWhenSet = whenSet;
+}
+
+bool Panel::IsIdle(int control) const
+{
+    const PanelControl& c = m_controls[control];
+    return c.idleVariable != nullptr && (*c.idleVariable != 0) == c.idleWhenSet;
+}
+
 int Panel::FindControl(const char* label) const
 {
     for (int i = 0; i < GetControlCount(); ++i)

@@ -86,6 +86,8 @@ struct PanelControl
     PanelRect upArrow;                 ///< spinner arrows
     PanelRect downArrow;
     bool pressed = false; ///< a button or check box held down under the pointer
+    const int* idleVariable = nullptr; ///< with idleWhenSet: when the control has no effect
+    bool idleWhenSet = true;
 };
 
 /// Where a pixel falls: which control (or -1) and which part of it; for list rows, the item.
@@ -149,6 +151,10 @@ public:
     void ShowButtonDownWhile(int button, int* variable);
     /// True when a button is drawn held down: pressed under the pointer or its state set.
     bool IsButtonDown(int button) const;
+    /// Draws the control's label greyed while (*variable != 0) == whenSet: it stays usable,
+    /// but the setting it holds has no effect then (iterations under another solver).
+    void ShowIdleWhile(int control, const int* variable, bool whenSet);
+    bool IsIdle(int control) const;
 
     /// Places every control for a panel of the given size in pixels, keeping the scroll
     /// position where it still fits.

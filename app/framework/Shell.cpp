@@ -79,8 +79,11 @@ void Shell::BuildPanel(Panel& panel)
     }
     panel.AddSeparator();
 
-    panel.AddIntSpinner("Vel Iters", &m_settings.velocityIters, 1, 500);
-    panel.AddIntSpinner("Pos Iters", &m_settings.positionIters, 0, 100);
+    // The soft-step solver runs sub-steps instead of iterations: each pair greys by solver.
+    int velocityIters = panel.AddIntSpinner("Vel Iters", &m_settings.velocityIters, 1, 500);
+    int positionIters = panel.AddIntSpinner("Pos Iters", &m_settings.positionIters, 0, 100);
+    panel.ShowIdleWhile(velocityIters, &m_settings.solver, true);
+    panel.ShowIdleWhile(positionIters, &m_settings.solver, true);
     panel.AddFloatSpinner("Hertz", &m_settingsHz, 5.0f, 200.0f);
     // Threads that step the world; the results are the same for every count.
     panel.AddIntSpinner("Workers", &m_settings.workerCount, 1, pe_maxWorkers);
@@ -89,7 +92,8 @@ void Shell::BuildPanel(Panel& panel)
     panel.AddCheckBox("Time of Impact", &m_settings.timeOfImpact);
     panel.AddCheckBox("Sub-Stepping", &m_settings.subStepping);
     panel.AddCheckBox("Soft-Step Solver", &m_settings.solver);
-    panel.AddIntSpinner("Sub-Steps", &m_settings.subSteps, 1, pe_solverIterationLimit);
+    int subSteps = panel.AddIntSpinner("Sub-Steps", &m_settings.subSteps, 1, pe_solverIterationLimit);
+    panel.ShowIdleWhile(subSteps, &m_settings.solver, false);
 
     int draw = panel.AddGroup("Draw");
     panel.AddCheckBox("Shapes", &m_settings.showShapes, draw);

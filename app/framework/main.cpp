@@ -119,10 +119,80 @@ void Timer(int)
     panel->Tick();
     glutTimerFunc(framePeriod, Timer, 0);
 }
+
+const char* const usage =
+    "usage: pendra-testbed [--replay FILE] [GLUT options such as -display DISPLAY]\n"
+    "       pendra-testbed --help | --version\n"
+    "  --replay FILE  replays the session recorded in FILE; F7 then records to FILE\n";
+
+// Reads the program's own options before GLUT opens the display, so that a mistyped one is
+// told at once, with or without a display. Single-dash arguments are GLUT's (-display and
+// -geometry take a value). Returns the exit status, or -1 to go on.
+int ReadArguments(int argc, char** argv, const char** replay)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* argument = argv[i];
+        if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "--version") == 0)
+        {
+            if (argc != 2)
+            {
+                std::fprintf(stderr, "pendra-testbed: %s takes no other arguments\n%s", argument,
+                             usage);
+                return 2;
+            }
+            if (argument[2] == 'h')
+            {
+                std::fputs(usage, stdout);
+            }
+            else
+            {
+                std::printf("pendra-testbed %d.%d.%d\n", pe_version.major, pe_version.minor,
+                            pe_version.revision);
+            }
+            return 0;
+        }
+        if (std::strcmp(argument, "--replay") == 0)
+        {
+            if (i + 1 >= argc)
+            {
+                std::fprintf(stderr, "pendra-testbed: --replay needs a FILE\n%s", usage);
+                return 2;
+            }
+            if (*replay != nullptr)
+            {
+                std::fprintf(stderr, "pendra-testbed: --replay is given twice\n%s", usage);
+                return 2;
+            }
+            *replay = argv[++i];
+            continue;
+        }
+        if (argument[0] == '-' && argument[1] != '-' && argument[1] != '\0')
+        {
+            if ((std::strcmp(argument, "-display") == 0 || std::strcmp(argument, "-geometry") == 0) &&
+                i + 1 < argc)
+            {
+                ++i;
+            }
+            continue;
+        }
+        std::fprintf(stderr, argument[0] == '-' ? "pendra-testbed: unknown option %s\n%s"
+                                                : "pendra-testbed: unexpected argument '%s'\n%s",
+                     argument, usage);
+        return 2;
+    }
+    return -1;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const char* replay = nullptr;
+    int status = ReadArguments(argc, argv, &replay);
+    if (status >= 0)
+    {
+        return status;
+    }
     Test::SetRendererFactory(GLDebugDraw::Create);
     GlutHost host;
     Shell testbed(g_testEntries, &host);
@@ -151,18 +221,14 @@ int main(int argc, char** argv)
 
     testbed.BuildPanel(panel->GetPanel());
 
-    // What GLUT leaves of the command line: --replay FILE plays a recorded session (and is
-    // where F7 records and F8 replays from).
-    for (int i = 1; i + 1 < argc; ++i)
+    // --replay FILE plays a recorded session (and is where F7 records and F8 replays from).
+    if (replay != nullptr)
     {
-        if (std::strcmp(argv[i], "--replay") == 0)
+        testbed.SetRecordingPath(replay);
+        std::string message;
+        if (!testbed.StartReplay(&message))
         {
-            testbed.SetRecordingPath(argv[i + 1]);
-            std::string message;
-            if (!testbed.StartReplay(&message))
-            {
-                std::fprintf(stderr, "pendra-testbed: %s\n", message.c_str());
-            }
+            std::fprintf(stderr, "pendra-testbed: %s\n", message.c_str());
         }
     }
 

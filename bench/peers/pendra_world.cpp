@@ -1,10 +1,9 @@
 // One large world of app/framework/LargeWorlds.h stepped in code, for run-peers.sh.
 //
-// usage: pendra_world WORLD SLEEPING(0|1) [STEPS] [--solver NAME] [--workers N] [--profile]
-//                     [--always-share]
+// usage: pendra_world WORLD SLEEPING(0|1) [STEPS] [--solver NAME] [--workers N] [--phases]
 // prints: ms_per_step=F awake=N top=F escaped=N bodies=N checksum=X
-// --profile first prints the world's profile, ms per step averaged over the steps: where a
-// step goes on several workers. --always-share puts every phase on the workers.
+// and with --phases a second line of the profile's mean milliseconds per step.
+// --always-share puts every phase on the workers, whatever the timed choice would say.
 
 #include "app/framework/LargeWorlds.h"
 
@@ -18,7 +17,7 @@ int main(int argc, char** argv)
     if (argc < 3)
     {
         fprintf(stderr, "usage: pendra_world WORLD SLEEPING(0|1) [STEPS] [--solver NAME] "
-                        "[--workers N] [--profile] [--always-share]\n");
+                        "[--workers N] [--phases] [--always-share]\n");
         return 2;
     }
     const LargeWorld* entry = FindLargeWorld(argv[1]);
@@ -30,7 +29,7 @@ int main(int argc, char** argv)
     int32 steps = entry->steps;
     peSolverKind solver = peSolverKind::sequentialImpulse;
     int32 workers = 1;
-    bool profiled = false;
+    bool phases = false;
     bool alwaysShare = false;
     for (int32 i = 3; i < argc; ++i)
     {
@@ -46,9 +45,9 @@ int main(int argc, char** argv)
         {
             workers = atoi(argv[++i]);
         }
-        else if (strcmp(argv[i], "--profile") == 0)
+        else if (strcmp(argv[i], "--phases") == 0)
         {
-            profiled = true;
+            phases = true;
         }
         else if (strcmp(argv[i], "--always-share") == 0)
         {
@@ -66,14 +65,14 @@ int main(int argc, char** argv)
     world.SetWorkerCount(workers);
     if (alwaysShare)
     {
-        // Every phase on the workers, whatever the timed choice would say: what they can do.
+        // What the workers can do when every phase is theirs.
         world.SetParallelThreshold(1);
     }
     entry->build(&world);
 
     peProfile sum = peProfile();
     auto start = std::chrono::steady_clock::now();
-    if (profiled)
+    if (phases)
     {
         for (int32 i = 0; i < steps; ++i)
         {
@@ -95,19 +94,20 @@ int main(int argc, char** argv)
         StepLargeWorld(*entry, &world, 0, steps);
     }
     std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-    if (profiled)
-    {
-        double n = steps > 0 ? double(steps) : 1.0;
-        printf("profile_ms step=%.4f collide=%.4f solve=%.4f islands=%.4f init=%.4f "
-               "velocity=%.4f position=%.4f broadphase=%.4f toi=%.4f\n",
-               sum.step / n, sum.collide / n, sum.solve / n, sum.buildIslands / n,
-               sum.solveInit / n, sum.solveVelocity / n, sum.solvePosition / n,
-               sum.broadphase / n, sum.solveTOI / n);
-    }
 
     LargeWorldState state = MeasureLargeWorld(*entry, &world);
     printf("ms_per_step=%.4f awake=%d top=%.3f escaped=%d bodies=%d checksum=%016llx\n",
            elapsed.count() / steps, state.awake, double(state.top), state.escaped, state.bodies,
            static_cast<unsigned long long>(WorldChecksum(&world)));
+    if (phases)
+    {
+        // The island phases are summed over the threads that solved them.
+        float64 scale = 1.0 / float64(steps);
+        printf("step=%.4f collide=%.4f solve=%.4f build=%.4f init=%.4f velocity=%.4f "
+               "position=%.4f broadphase=%.4f toi=%.4f\n",
+               sum.step * scale, sum.collide * scale, sum.solve * scale, sum.buildIslands * scale,
+               sum.solveInit * scale, sum.solveVelocity * scale, sum.solvePosition * scale,
+               sum.broadphase * scale, sum.solveTOI * scale);
+    }
     return 0;
 }

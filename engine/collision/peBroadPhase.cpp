@@ -1,5 +1,6 @@
 #include "engine/collision/peBroadPhase.h"
 
+#include "engine/collision/peCollisionLanes.h"
 #include "engine/common/peTaskSystem.h"
 
 #include <algorithm>
@@ -17,6 +18,69 @@ template <typename T> void GrowBuffer(T** buffer, int32* capacity, int32 count)
     *buffer = static_cast<T*>(peAlloc(*capacity * int32(sizeof(T))));
     memcpy(*buffer, old, size_t(count) * sizeof(T));
     peFree(old);
+}
+// The tree query of the pair search: peDynamicTree::Query's walk, the same leaves in the same
+// order, with each child's box test done in lanes and the child pushed without a branch (the
+// tests' outcomes are what a branch predictor cannot learn; the rain and the tumbler spend
+// most of their queries on them).
+template <typename T>
+void peQueryOverlaps(const peDynamicTree& tree, const peAABB& box, T* callback)
+{
+    const peBoxNode* nodes = tree.GetNodes();
+    int32 root = tree.GetRoot();
+    if (root == pe_nullNode || !peTestOverlap(nodes[root].aabb, box))
+    {
+        return;
+    }
+
+    peBoxTest test(box);
+    int32 local[256];
+    int32* stack = local;
+    int32 capacity = 256;
+    int32 count = 0;
+    stack[count++] = root;
+    while (count > 0)
+    {
+        int32 nodeId = stack[--count];
+        const peBoxNode* node = nodes + nodeId;
+        if (node->IsLeaf())
+        {
+            if (!callback->QueryCallback(nodeId))
+            {
+                break;
+            }
+            continue;
+        }
+
+        if (count + 2 > capacity)
+        {
+            // Only a tree deeper than 250 levels gets here.
+            int32* grown = static_cast<int32*>(peAlloc(2 * capacity * int32(sizeof(int32))));
+            memcpy(grown, stack, size_t(count) * sizeof(int32));
+            if (stack != local)
+            {
+                peFree(stack);
+            }
+            stack = grown;
+            capacity *= 2;
+        }
+
+        // child2 is popped, and so visited, first.
+        int32 child1 = node->child1;
+        int32 child2 = node->child2;
+        if (test.Overlaps(nodes[child1].aabb))
+        {
+            stack[count++] = child1;
+        }
+        if (test.Overlaps(nodes[child2].aabb))
+        {
+            stack[count++] = child2;
+        }
+    }
+    if (stack != local)
+    {
+        peFree(stack);
+    }
 }
 } // namespace
 
@@ -143,7 +207,7 @@ void peBroadPhase::FindPairs(peTaskSystem* tasks, int32 threshold)
 
             // The fat box, so that pairs that may touch soon are found now.
             const peAABB& fatBox = m_tree.GetProxyBox(m_queryProxyId);
-            m_tree.Query(this, fatBox);
+            peQueryOverlaps(m_tree, fatBox, this);
         }
     }
 
@@ -187,7 +251,7 @@ void peBroadPhase::QueryBlocks(int32 startIndex, int32 endIndex, void* context)
                 continue;
             }
             const peAABB& fatBox = block->tree->GetProxyBox(block->queryProxyId);
-            block->tree->Query(block, fatBox);
+            peQueryOverlaps(*block->tree, fatBox, block);
         }
     }
 }

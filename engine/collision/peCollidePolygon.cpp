@@ -165,7 +165,35 @@ PE_FORCE_INLINE void peFaceSeparations4(peFaceTable* table, int32 first,
     Lanes::Store(table->separation + first, separation);
 }
 
-// The climb over the table from the face that looks towards poly2's centroid, as if each
+// The climb below for four faces (every box), without its branches: from the start e, with
+// p, n and o the previous, next and opposite faces, the walk goes backwards p, o, n or
+// forwards n, o, p while the separation strictly grows, and it cannot pass the third face:
+// reaching it means a strictly growing chain that ends above the start's separation.
+PE_FORCE_INLINE float32 peClimbFourFaces(int32* edgeIndex, const float32* separation, int32 e)
+{
+    int32 p = (e + 3) & 3;
+    int32 n = (e + 1) & 3;
+    int32 o = (e + 2) & 3;
+    float32 se = separation[e];
+    float32 sp = separation[p];
+    float32 sn = separation[n];
+    float32 so = separation[o];
+    bool back = (sp > se) & (sp > sn);
+    bool forward = !back & (sn > se);
+    int32 first = back ? p : n;
+    int32 last = back ? n : p;
+    float32 sFirst = back ? sp : sn;
+    float32 sLast = back ? sn : sp;
+    bool second = so > sFirst;
+    bool third = second & (sLast > so);
+    int32 best = third ? last : (second ? o : first);
+    best = (back | forward) ? best : e;
+    *edgeIndex = best;
+    return separation[best];
+}
+
+// The climb over the table from the face that looks towards poly2's centroid (the first of
+// equal dots), as if each
 // face's separation were computed when the climb reaches it.
 float32 peClimbToMaxSeparation(int32* edgeIndex, const peFaceTable& table,
                                const pePolygonShape* poly1, const peTransform& xf1,
@@ -178,15 +206,33 @@ float32 peClimbToMaxSeparation(int32* edgeIndex, const peFaceTable& table,
     peVec2 dLocal1 = peMulT(xf1.q, d);
 
     int32 edge = 0;
-    float32 maxDot = -pe_largeFloat;
-    for (int32 i = 0; i < count1; ++i)
+    if (count1 <= 4)
     {
-        float32 dot = peDot(normals1[i], dLocal1);
-        if (dot > maxDot)
+        // peDot(normals1[i], dLocal1) for the four faces at once.
+        typedef peCollisionLanes Lanes;
+        Lanes::Float nx, ny;
+        Lanes::LoadPairs(&normals1[0].x, nx, ny);
+        Lanes::Float dots = Lanes::Add(Lanes::Mul(nx, Lanes::Splat(dLocal1.x)),
+                                       Lanes::Mul(ny, Lanes::Splat(dLocal1.y)));
+        edge = Lanes::FirstMaximum(dots, count1);
+    }
+    else
+    {
+        float32 maxDot = -pe_largeFloat;
+        for (int32 i = 0; i < count1; ++i)
         {
-            maxDot = dot;
-            edge = i;
+            float32 dot = peDot(normals1[i], dLocal1);
+            if (dot > maxDot)
+            {
+                maxDot = dot;
+                edge = i;
+            }
         }
+    }
+
+    if (count1 == 4)
+    {
+        return peClimbFourFaces(edgeIndex, table.separation, edge);
     }
 
     float32 s = table.separation[edge];

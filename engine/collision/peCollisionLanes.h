@@ -6,6 +6,7 @@
 // scalar a < b ? a : b), so each lane computes what the scalar code computes, bit for bit, with
 // whichever set of instructions the build chose.
 
+#include "engine/collision/peAABB.h"
 #include "engine/common/peSettings.h"
 
 #if defined(PENDRA_COLLISION_LANES_SSE2)
@@ -77,6 +78,33 @@ struct peCollisionScalarLanes
         }
         return r;
     }
+
+    /// The first of lanes 0 .. count - 1 (count 1 to 4) whose value is above every earlier
+    /// one and above -pe_largeFloat, as a running search from -pe_largeFloat finds it: the
+    /// first of equal maxima wins, a NaN never does, and lane 0 when none is above.
+    static int32 FirstMaximum(const Float& a, int32 count)
+    {
+        int32 index = 0;
+        float32 best = -pe_largeFloat;
+        for (int32 i = 0; i < count; ++i)
+        {
+            if (a.v[i] > best)
+            {
+                best = a.v[i];
+                index = i;
+            }
+        }
+        return index;
+    }
+};
+
+/// A box tested against many: peTestOverlap's four subtractions and comparisons, as 1 for
+/// an overlap and 0 otherwise, so that a caller can act on it without a branch.
+struct peScalarBoxTest
+{
+    explicit peScalarBoxTest(const peAABB& box) : m_box(box) {}
+    int32 Overlaps(const peAABB& other) const { return peTestOverlap(other, m_box) ? 1 : 0; }
+    peAABB m_box;
 };
 
 #if defined(PENDRA_COLLISION_LANES_SSE2)
@@ -111,8 +139,41 @@ struct peCollisionSse2Lanes
     {
         return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
     }
+
+    // The running search's answer without its chain of dependent steps: with unused and NaN
+    // lanes set to the start value, it is the first lane equal to the maximum (signed zeros
+    // compare equal, as they do in the search), if that maximum is above the start value.
+    static int32 FirstMaximum(Float a, int32 count)
+    {
+        __m128 start = _mm_set1_ps(-pe_largeFloat);
+        __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+        __m128 keep = _mm_and_ps(_mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(count))),
+                                 _mm_cmpord_ps(a, a));
+        __m128 d = Select(keep, a, start);
+        __m128 m = _mm_max_ps(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1)));
+        m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+        int32 bits = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(d, m), _mm_cmpgt_ps(m, start)));
+        // No bit set gives lane 0 without a branch.
+        return int32(__builtin_ctz(uint32(bits) | 16u) & 3);
+    }
 };
 typedef peCollisionSse2Lanes peCollisionLanes;
+
+struct peSse2BoxTest
+{
+    explicit peSse2BoxTest(const peAABB& box) : m_box(_mm_loadu_ps(&box.lowerBound.x)) {}
+    // (b.lower - a.upper, a.lower - b.upper) in one subtraction, a = other, b = the box.
+    int32 Overlaps(const peAABB& other) const
+    {
+        __m128 a = _mm_loadu_ps(&other.lowerBound.x);
+        __m128 lower = _mm_shuffle_ps(m_box, a, _MM_SHUFFLE(1, 0, 1, 0));
+        __m128 upper = _mm_shuffle_ps(a, m_box, _MM_SHUFFLE(3, 2, 3, 2));
+        __m128 apart = _mm_cmpgt_ps(_mm_sub_ps(lower, upper), _mm_setzero_ps());
+        return _mm_movemask_ps(apart) == 0 ? 1 : 0;
+    }
+    __m128 m_box;
+};
+typedef peSse2BoxTest peBoxTest;
 
 #elif defined(PENDRA_COLLISION_LANES_WASM)
 /// 128-bit WebAssembly SIMD.
@@ -144,11 +205,45 @@ struct peCollisionWasmLanes
     static Float Min(Float a, Float b) { return wasm_f32x4_pmin(b, a); }
     static Mask Less(Float a, Float b) { return wasm_f32x4_lt(a, b); }
     static Float Select(Mask m, Float a, Float b) { return wasm_v128_bitselect(a, b, m); }
+
+    // As the SSE2 form: unused and NaN lanes set to the start value, then the first lane
+    // equal to the maximum, if that maximum is above the start value.
+    static int32 FirstMaximum(Float a, int32 count)
+    {
+        v128_t start = wasm_f32x4_splat(-pe_largeFloat);
+        v128_t lane = wasm_i32x4_make(0, 1, 2, 3);
+        v128_t keep = wasm_v128_and(wasm_i32x4_lt(lane, wasm_i32x4_splat(count)), wasm_f32x4_eq(a, a));
+        v128_t d = Select(keep, a, start);
+        v128_t swapped = wasm_i32x4_shuffle(d, d, 1, 0, 3, 2);
+        v128_t m = Select(wasm_f32x4_gt(d, swapped), d, swapped);
+        swapped = wasm_i32x4_shuffle(m, m, 2, 3, 0, 1);
+        m = Select(wasm_f32x4_gt(m, swapped), m, swapped);
+        uint32 bits = wasm_i32x4_bitmask(wasm_v128_and(wasm_f32x4_eq(d, m), wasm_f32x4_gt(m, start)));
+        // No bit set gives lane 0 without a branch.
+        return int32(__builtin_ctz(bits | 16u) & 3);
+    }
 };
 typedef peCollisionWasmLanes peCollisionLanes;
 
+struct peWasmBoxTest
+{
+    explicit peWasmBoxTest(const peAABB& box) : m_box(wasm_v128_load(&box.lowerBound.x)) {}
+    // (b.lower - a.upper, a.lower - b.upper) in one subtraction, a = other, b = the box.
+    int32 Overlaps(const peAABB& other) const
+    {
+        v128_t a = wasm_v128_load(&other.lowerBound.x);
+        v128_t lower = wasm_i32x4_shuffle(m_box, a, 0, 1, 4, 5);
+        v128_t upper = wasm_i32x4_shuffle(a, m_box, 2, 3, 6, 7);
+        v128_t apart = wasm_f32x4_gt(wasm_f32x4_sub(lower, upper), wasm_f32x4_splat(0.0f));
+        return wasm_v128_any_true(apart) ? 0 : 1;
+    }
+    v128_t m_box;
+};
+typedef peWasmBoxTest peBoxTest;
+
 #else
 typedef peCollisionScalarLanes peCollisionLanes;
+typedef peScalarBoxTest peBoxTest;
 #endif
 
 #endif

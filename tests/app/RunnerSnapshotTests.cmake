@@ -45,5 +45,8 @@ pendra_run_test(Replay_EndsOnTheRecordedBits REQUIRES car_recording
                 ARGS --replay ${car_recording} --text none
                 MATCH "recorded checksum: [0-9a-f]+\n"
                 SAME_CHECKSUM --scene Car --steps 120 --keys "10:a 60:s 90:d 120:a" --text none)
+pendra_run_test(Record_UnwritableFileSaysItCannotWrite EXIT 1
+                MATCH "pendra-run: cannot write '/nonexistent-folder/car.prec': No such file"
+                ARGS --scene Car --steps 2 --text none --record /nonexistent-folder/car.prec)
 pendra_run_test(Record_AppliesToScenesOnly EXIT 2 MATCH "--record applies to scenes only"
                 ARGS --snapshot-in ${pyramid_snapshot} --steps 1 --record ${car_recording})

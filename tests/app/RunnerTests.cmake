@@ -34,7 +34,8 @@ pendra_run_test(SceneTitleInOtherCase_IsOfferedTheTitle EXIT 2
                 ARGS --scene pyramid --steps 1)
 # A bad value is told what the option takes: name, value, expectation.
 set(bad_values
-    "--steps|-1|a whole number of frames, 0 or more"
+    "--steps|-1|a whole number of frames from 0 to 1000000000"
+    "--steps|1000000001|a whole number of frames from 0 to 1000000000"
     "--hz|0|steps per second, a number from 5 to 200"
     "--vel-iters|0|a whole number from 1 to 500"
     "--pos-iters|101|a whole number from 0 to 100"
@@ -45,7 +46,8 @@ foreach(case IN LISTS bad_values)
   list(GET parts 0 option)
   list(GET parts 1 value)
   list(GET parts 2 expected)
-  string(REPLACE "-" "" label "${option}")
+  string(MAKE_C_IDENTIFIER "${option}_${value}" label)
+  string(REGEX REPLACE "^_+" "" label "${label}")
   set(steps --steps 1)
   if(option STREQUAL "--steps")
     set(steps)

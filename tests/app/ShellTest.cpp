@@ -568,6 +568,33 @@ TEST_F(ShellWithThreeScenes, Panel_HoldsTheControlsInOrderWithTheirBindingsAndLi
     }
 }
 
+TEST_F(ShellWithThreeScenes, Panel_GreysTheIterationsOrTheSubStepsByTheSolverInUse)
+{
+    Panel panel;
+    shell.BuildPanel(panel);
+    panel.Layout(200, 480);
+    int velocity = panel.FindControl("Vel Iters");
+    int position = panel.FindControl("Pos Iters");
+    int subSteps = panel.FindControl("Sub-Steps");
+    int solver = panel.FindControl("Soft-Step Solver");
+    for (int softStep : {0, 1, 0})
+    {
+        // A click on the check box, as a user switches the solver.
+        if ((shell.GetSettings().solver != 0) != (softStep != 0))
+        {
+            const PanelRect& box = panel.GetControl(solver).face;
+            panel.MouseDown(box.x + 2, box.y + 2);
+            panel.MouseUp(box.x + 2, box.y + 2);
+        }
+        ASSERT_EQ(shell.GetSettings().solver, softStep);
+        EXPECT_EQ(panel.IsIdle(velocity), softStep != 0) << "the soft-step solver runs no iterations";
+        EXPECT_EQ(panel.IsIdle(position), softStep != 0);
+        EXPECT_EQ(panel.IsIdle(subSteps), softStep == 0) << "the default solver runs no sub-steps";
+        EXPECT_FALSE(panel.IsIdle(solver));
+        EXPECT_FALSE(panel.IsIdle(panel.FindControl("Hertz")));
+    }
+}
+
 TEST_F(ShellWithThreeScenes, Panel_EditsReachTheSettingsAndTheButtonsActOnTheShell)
 {
     Panel panel;

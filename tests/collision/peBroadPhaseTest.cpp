@@ -179,3 +179,38 @@ TEST_F(BroadPhaseFixture, ForwardsProxyDataAndTreeStatistics)
     EXPECT_GT(broadPhase.GetTreeQuality(), 1.0f);
     EXPECT_LE(broadPhase.GetTreeBalance(), 1);
 }
+
+TEST_F(BroadPhaseFixture, BoxesThatOnlyTouchPairAsTheOverlapTestSays)
+{
+    // Fat boxes that share an edge or a corner exactly, boxes of no size and boxes far larger
+    // than the rest: the tree walk tests every node as peTestOverlap does.
+    const float32 step = 1.0f + 2.0f * pe_fatAABBMargin;
+    std::vector<int32> ids;
+    for (int32 row = 0; row < 6; ++row)
+    {
+        for (int32 column = 0; column < 6; ++column)
+        {
+            float32 x = step * float32(column), y = step * float32(row);
+            ids.push_back(Create(MakeBox(x, y, x + 1.0f, y + 1.0f)));
+        }
+    }
+    ids.push_back(Create(MakeBox(2.0f * step, 2.0f * step, 2.0f * step, 2.0f * step)));
+    ids.push_back(Create(MakeBox(-1e30f, -1e30f, 1e30f, -1e29f)));
+    ids.push_back(Create(MakeBox(-3e38f, 5.0f, 3e38f, 5.0f)));
+    ids.push_back(Create(MakeBox(100.0f, 100.0f, 101.0f, 101.0f)));
+
+    std::vector<std::pair<int32, int32>> expected;
+    for (int32 a : ids)
+    {
+        for (int32 b : ids)
+        {
+            if (a < b && broadPhase.TestOverlap(a, b))
+            {
+                expected.emplace_back(a, b);
+            }
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_GT(expected.size(), 36u) << "the grid's neighbours touch";
+    EXPECT_EQ(Update(), expected);
+}

@@ -349,6 +349,12 @@ TEST(FindMaxSeparation, GivesThePlainSearchsFaceAndBits)
     pePolygonShape reused = RegularPolygon(8, 2.0f);
     reused.SetAsBox(0.3f, 0.6f);
     shapes.push_back(reused);
+    pePolygonShape reusedTriangle = RegularPolygon(8, 1.0f);
+    reusedTriangle.Set(std::vector<peVec2>{{0, 0}, {1, 0}, {0, 1}}.data(), 3);
+    shapes.push_back(reusedTriangle);
+    pePolygonShape turnedBox;
+    turnedBox.SetAsBox(0.5f, 0.25f, peVec2(0.1f, 0.0f), 0.4f); // no normal has a zero component
+    shapes.push_back(turnedBox);
     shapes.push_back(RawPolygon({{0, 0}, {1, 0}, {2, 0}, {1, 1}}));         // collinear run
     shapes.push_back(RawPolygon({{0, 0}, {1, 0}, {2, 0}}));                 // all on a line
     shapes.push_back(RawPolygon({{0, 0}, {1, 0}, {1, 0}, {1, 1}, {0, 1}})); // equal points
@@ -396,6 +402,25 @@ TEST(FindMaxSeparation, GivesThePlainSearchsFaceAndBits)
     peTransform nanTurn = Pose(0.5f, 0.5f);
     nanTurn.q.s = nan;
     poses.push_back(nanTurn);
+
+    // Infinite offsets seen from a turned frame: some faces' dots are infinite, some NaN.
+    const peTransform farPoses[][2] = {
+        {Pose(0.0f, 0.0f, -0.3f), Pose(inf, 0.0f)},
+        {Pose(0.0f, 0.0f, 0.3f), Pose(inf, 0.0f)},
+        {Pose(0.0f, 0.0f, 2.0f), Pose(0.0f, -inf)},
+        {Pose(inf, 0.0f, 0.7f), Pose(0.0f, 0.0f, -1.1f)},
+    };
+    for (size_t a = 0; a < shapes.size(); ++a)
+    {
+        for (size_t b = 0; b < shapes.size(); ++b)
+        {
+            for (const auto& pair : farPoses)
+            {
+                ASSERT_TRUE(SameSearch(shapes[a], pair[0], shapes[b], pair[1]))
+                    << "shapes " << a << " and " << b << ", far poses " << (&pair - farPoses);
+            }
+        }
+    }
 
     const peTransform origin = Pose(0.0f, 0.0f);
     for (size_t a = 0; a < shapes.size(); ++a)

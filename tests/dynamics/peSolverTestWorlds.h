@@ -10,6 +10,7 @@
 #include "engine/dynamics/peBody.h"
 #include "engine/dynamics/peFixture.h"
 #include "engine/dynamics/peWorld.h"
+#include "engine/dynamics/solver/peSolverSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,14 @@ inline void StepWorld(peWorld* world, int32 count, int32 positionIters = positio
     {
         world->Step(timeStep, velocityIterations, positionIters);
     }
+}
+
+/// Switches the world to the soft-step solver with its default settings.
+inline void UseSoftStep(peWorld* world)
+{
+    peSolverSettings settings;
+    settings.kind = peSolverKind::softStep;
+    world->SetSolverSettings(settings);
 }
 
 /// A static body carrying the edge (−halfLength, 0)–(halfLength, 0).

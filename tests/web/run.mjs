@@ -649,6 +649,27 @@ test('each viewport lays out the canvas and panel, draws at the device pixel rat
   expect(failures.length === 0, failures.join('\n  '));
 });
 
+test('the panel greys the iterations or the sub-steps by the solver in use', async () => {
+  const p = await openPage('#scene=Pyramid');
+  const greyed = () => p.evaluate(() => Object.fromEntries(['velocityIters', 'positionIters', 'subSteps', 'hz'].map((name) => {
+    const label = document.querySelector(`input[data-setting="${name}"]`).parentElement;
+    return [name, getComputedStyle(label).color !== getComputedStyle(document.getElementById('panel')).color];
+  })));
+  const failures = [];
+  for (const softStep of [false, true, false]) {
+    const box = await p.$('input[data-setting="solver"]');
+    if ((await box.evaluate((input) => input.checked)) !== softStep) await box.click();
+    await frames(p, 2);
+    const shown = await greyed();
+    const expected = { velocityIters: softStep, positionIters: softStep, subSteps: !softStep, hz: false };
+    if (JSON.stringify(shown) !== JSON.stringify(expected)) {
+      failures.push(`soft-step ${softStep}: greyed ${JSON.stringify(shown)}, expected ${JSON.stringify(expected)}`);
+    }
+  }
+  await p.close();
+  expect(failures.length === 0, failures.join('\n  '));
+});
+
 test('the Workers field takes no typing and says, in view, that the page has one thread', async () => {
   const failures = [];
   for (const viewport of [viewports[0], viewports[3]]) {
@@ -837,6 +858,7 @@ test('the link carries the scene, changed settings and the camera; a reload rest
                                            toast: !document.getElementById('toast').hidden }));
     await p.close();
     if (!said.text.includes(`no scene called "${name}"`) || !said.toast || said.list < 40) failures.push(`${hash}: ${JSON.stringify(said)}`);
+    if ((name === 'pyramid') !== said.text.includes('Did you mean "Pyramid"?')) failures.push(`${hash}: the title in its case is ${name === 'pyramid' ? 'not ' : ''}offered: ${said.text}`);
   }
   expect(failures.length === 0, failures.join('\n  '));
 });
@@ -973,9 +995,12 @@ test('? on the canvas and the ? button show the shell\'s help, Esc closes it; th
   // The scene's own lines are under the help's backdrop, as on the desktop: not written over it.
   const titleShown = await page.evaluate(() => window.pendra.state.frameText.some((l) => l.text === 'Vertical Stack'));
   const shown = await page.evaluate(() => window.pendra.helpShown());
+  const readoutVisible = () => page.$eval('#readout', (r) => r.getBoundingClientRect().width > 0);
+  const readoutOverHelp = await readoutVisible();
   await page.keyboard.press('Escape');
   await frames(page, 1);
   const closed = !(await page.evaluate(() => window.pendra.helpShown()));
+  expect(!readoutOverHelp && (await readoutVisible()), 'the readout steps aside while the help is shown, and only then');
   await page.click('#help-button');
   await frames(page, 1);
   const button = await page.evaluate(() => window.pendra.helpShown());

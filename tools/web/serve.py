@@ -65,8 +65,19 @@ def main():
     parser.add_argument('--bind', default='127.0.0.1')
     parser.add_argument('--directory', default='.')
     options = parser.parse_args()
-    handler = functools.partial(Handler, directory=os.path.abspath(options.directory))
-    server = http.server.ThreadingHTTPServer((options.bind, options.port), handler)
+    directory = os.path.abspath(options.directory)
+    if not os.path.isfile(os.path.join(directory, 'index.html')):
+        print(f'serve.py: there is no page in {directory} (no index.html): '
+              '`make web` builds it into build/web', file=sys.stderr)
+        return 1
+    handler = functools.partial(Handler, directory=directory)
+    try:
+        server = http.server.ThreadingHTTPServer((options.bind, options.port), handler)
+    except OSError as error:
+        print(f'serve.py: cannot serve at {options.bind}:{options.port}: {error.strerror} '
+              '(another server on that port? `make serve-web WEB_PORT=8001` or --port picks '
+              'another)', file=sys.stderr)
+        return 1
     print(f'Serving the page at http://{options.bind}:{server.server_address[1]}/ (Ctrl-C stops)',
           flush=True)
     try:

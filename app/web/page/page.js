@@ -173,7 +173,12 @@
       if (sceneTitle(i) === title) return { index: i };
     }
     const shown = title === null ? fields.get('scene') : title;
-    showMessage('error', [`There is no scene called "${shown === null ? '(a broken link)' : shown}". ` +
+    // A title in another case is offered, as pendra-run offers it.
+    let near = '';
+    for (let i = 0; i < sceneCount && title !== null; ++i) {
+      if (sceneTitle(i).toLowerCase() === title.toLowerCase()) near = ` Did you mean "${sceneTitle(i)}"?`;
+    }
+    showMessage('error', [`There is no scene called "${shown === null ? '(a broken link)' : shown}".${near} ` +
                           'Pick one from the list of Tests.']);
     return { index: -1, missing: true };
   }
@@ -220,6 +225,13 @@
         input.value = String(Math.round(value * 1000) / 1000);
       }
     }
+    // The soft-step solver runs sub-steps instead of iterations: the unused ones grey out.
+    const softStep = settings.solver !== 0;
+    for (const input of settingInputs) {
+      const name = input.dataset.setting;
+      const idle = name === 'subSteps' ? !softStep : (name === 'velocityIters' || name === 'positionIters') && softStep;
+      input.parentElement.classList.toggle('idle', idle);
+    }
     pauseButton.classList.toggle('active', settings.paused !== 0);
     pauseButton.setAttribute('aria-pressed', settings.paused !== 0 ? 'true' : 'false');
     const index = mirror.sceneIndex;
@@ -246,13 +258,16 @@
   // One frame asked of the worker at a time, at most one an animation frame; each is drawn
   // as it comes. Input goes to the worker between frames meanwhile.
   let framePending = false;
+  let spareVertices = null; // the last frame's buffer, drawn: the worker fills it again
   let running = false;
   let shellStarted = false; // the worker's shell exists: resizes go to it
   function tick() {
     if (!running) return;
     if (!framePending) {
       framePending = true;
-      post({ op: 'frame' });
+      const spare = spareVertices;
+      spareVertices = null;
+      post({ op: 'frame', spare }, spare ? [spare] : []);
     }
     requestAnimationFrame(tick);
   }
@@ -268,11 +283,14 @@
     }
     const drawStart = performance.now();
     renderer.draw(answer, pixelRatio);
+    spareVertices = answer.vertices;
     text.clearRect(0, 0, textCanvas.width, textCanvas.height);
     text.font = '13px monospace';
     state.frameText = [];
     for (const [onScreen, x, y, line, r, g, b] of answer.texts) drawText(onScreen, x, y, line, r, g, b);
     takeStatus(answer.status);
+    // The help's backdrop spans the view's top; the readout would sit on its lines.
+    readout.hidden = mirror.helpShown;
     state.frames += 1;
     // A frame made before the latest change of a control would show the old value.
     if (answer.seq >= controlSent) syncControls();

@@ -1,7 +1,12 @@
 #include "engine/dynamics/solver/peContactChainSolver.h"
 
+#include "engine/collision/peShape.h"
 #include "engine/common/peStackAllocator.h"
+#include "engine/dynamics/contacts/peContact.h"
+#include "engine/dynamics/peFixture.h"
 #include "engine/dynamics/solver/peSoftContactSolver.h"
+
+#include <initializer_list>
 
 namespace
 {
@@ -39,6 +44,17 @@ peLaneSide peSideOf(const peSoftContactBundle& bundle, int32 lane, bool sideB)
             bundle.invIA[lane]};
 }
 
+// How much of two shapes' skins (the radius polygons, edges and chains carry, which is not
+// drawn) lies beyond the usual small overlap of resting contacts.
+float32 peUndrawnOverlap(const peContact& contact)
+{
+    const peShape* a = contact.GetFixtureA()->GetShape();
+    const peShape* b = contact.GetFixtureB()->GetShape();
+    float32 skinA = a->GetType() == peShape::e_circle ? 0.0f : a->m_radius;
+    float32 skinB = b->GetType() == peShape::e_circle ? 0.0f : b->m_radius;
+    return peMax(skinA + skinB - pe_linearTolerance, 0.0f);
+}
+
 bool peHasPoints(const peSoftContactBundle& bundle, int32 lane)
 {
     return bundle.points[0].active[lane] != 0;
@@ -46,30 +62,16 @@ bool peHasPoints(const peSoftContactBundle& bundle, int32 lane)
 
 } // namespace
 
-peContactChainSolver::peContactChainSolver(peSoftContactBundle* bundles,
+peContactChainSolver::peContactChainSolver(peContact* const* contacts, peSoftContactBundle* bundles,
                                            peSoftBundleExtras* extras, const int32* slots,
-                                           int32 contactCount, int32 bodyCount,
-                                           peStackAllocator* allocator)
-    : m_bundles(bundles), m_extras(extras), m_slots(slots), m_contactCount(contactCount), m_bodyCount(bodyCount),
-      m_allocator(allocator), m_chainBlock(nullptr), m_chainCount(0)
+                                           int32 contactCount, int32 bodyCount, float32 lightest,
+                                           float32 heaviest, peStackAllocator* allocator)
+    : m_contacts(contacts), m_bundles(bundles), m_extras(extras), m_slots(slots),
+      m_contactCount(contactCount), m_bodyCount(bodyCount), m_allocator(allocator),
+      m_chainBlock(nullptr), m_chainCount(0)
 {
     // Most islands hold bodies of one mass, or of a few close ones: then there is nothing to
     // find, and nothing is allocated.
-    float32 lightest = pe_largeFloat, heaviest = 0.0f;
-    for (int32 i = 0; i < contactCount; ++i)
-    {
-        const peSoftContactBundle& bundle = bundles[slots[i] / pe_laneCount];
-        int32 lane = slots[i] % pe_laneCount;
-        for (bool sideB : {false, true})
-        {
-            peLaneSide side = peSideOf(bundle, lane, sideB);
-            if (side.invMass > 0.0f)
-            {
-                lightest = peMin(lightest, side.invMass);
-                heaviest = peMax(heaviest, side.invMass);
-            }
-        }
-    }
     if (!(heaviest >= pe_contactChainMassRatio * lightest))
     {
         return;
@@ -85,11 +87,13 @@ peContactChainSolver::peContactChainSolver(peSoftContactBundle* bundles,
 
     int32 contactsBytes = peAlignedSize(2 * bodyCount * int32(sizeof(int32)));
     int32 degreeBytes = peAlignedSize(bodyCount * int32(sizeof(int32)));
-    char* walk = static_cast<char*>(
-        allocator->Allocate(contactsBytes + degreeBytes + contactCount * int32(sizeof(bool))));
+    int32 endsBytes = peAlignedSize(2 * contactCount * int32(sizeof(int32)));
+    char* walk = static_cast<char*>(allocator->Allocate(contactsBytes + degreeBytes + endsBytes +
+                                                        contactCount * int32(sizeof(bool))));
     m_bodyContacts = reinterpret_cast<int32*>(walk);
     m_bodyDegree = reinterpret_cast<int32*>(walk + contactsBytes);
-    m_eligible = reinterpret_cast<bool*>(walk + contactsBytes + degreeBytes);
+    m_ends = reinterpret_cast<int32*>(walk + contactsBytes + degreeBytes);
+    m_eligible = reinterpret_cast<bool*>(walk + contactsBytes + degreeBytes + endsBytes);
     FindChains();
     allocator->Free(walk);
 
@@ -99,13 +103,16 @@ peContactChainSolver::peContactChainSolver(peSoftContactBundle* bundles,
         longest = peMax(longest, m_chainStarts[c + 1] - m_chainStarts[c]);
     }
     int32 linkBytes = peAlignedSize(longest * int32(sizeof(Link)));
+    int32 rowBytes = peAlignedSize(longest * int32(sizeof(FrictionRow)));
     int32 blockBytes = peAlignedSize(longest * int32(sizeof(peBlock2)));
-    m_solveBlock = static_cast<char*>(
-        allocator->Allocate(linkBytes + 2 * blockBytes + longest * int32(sizeof(peVec2))));
+    m_solveBlock = static_cast<char*>(allocator->Allocate(linkBytes + rowBytes + 2 * blockBytes +
+                                                          longest * int32(sizeof(peVec2))));
     m_links = reinterpret_cast<Link*>(m_solveBlock);
-    m_diagonal = reinterpret_cast<peBlock2*>(m_solveBlock + linkBytes);
-    m_upper = reinterpret_cast<peBlock2*>(m_solveBlock + linkBytes + blockBytes);
-    m_rhs = reinterpret_cast<peVec2*>(m_solveBlock + linkBytes + 2 * blockBytes);
+    m_frictionRows = reinterpret_cast<FrictionRow*>(m_solveBlock + linkBytes);
+    char* blocks = m_solveBlock + linkBytes + rowBytes;
+    m_diagonal = reinterpret_cast<peBlock2*>(blocks);
+    m_upper = reinterpret_cast<peBlock2*>(blocks + blockBytes);
+    m_rhs = reinterpret_cast<peVec2*>(blocks + 2 * blockBytes);
 }
 
 peContactChainSolver::~peContactChainSolver()
@@ -130,27 +137,24 @@ void peContactChainSolver::FindChains()
         return m_slots[contact] % pe_laneCount;
     };
 
-    // Contacts with points between bodies of which one at least moves; each moving body
-    // counts them.
+    // Each contact's moving bodies (-1 for one that does not move, both for a contact without
+    // points), read once from the lanes; each moving body counts its contacts.
     for (int32 i = 0; i < m_contactCount; ++i)
     {
         peSoftContactBundle* bundle;
         int32 lane = laneOf(i, &bundle);
-        peLaneSide a = peSideOf(*bundle, lane, false);
-        peLaneSide b = peSideOf(*bundle, lane, true);
-        m_eligible[i] = peHasPoints(*bundle, lane) && (a.moves || b.moves);
-        if (!m_eligible[i])
+        bool hasPoints = peHasPoints(*bundle, lane);
+        int32* ends = m_ends + 2 * i;
+        ends[0] = hasPoints && bundle->movesA[lane] != 0 ? bundle->indexA[lane] : -1;
+        ends[1] = hasPoints && bundle->movesB[lane] != 0 ? bundle->indexB[lane] : -1;
+        for (int32 side = 0; side < 2; ++side)
         {
-            continue;
-        }
-        for (const peLaneSide& side : {a, b})
-        {
-            if (side.moves)
+            if (ends[side] >= 0)
             {
-                int32 degree = m_bodyDegree[side.index]++;
+                int32 degree = m_bodyDegree[ends[side]]++;
                 if (degree < 2)
                 {
-                    m_bodyContacts[2 * side.index + degree] = i;
+                    m_bodyContacts[2 * ends[side] + degree] = i;
                 }
             }
         }
@@ -160,25 +164,14 @@ void peContactChainSolver::FindChains()
     // with the contact passes.
     for (int32 i = 0; i < m_contactCount; ++i)
     {
-        if (!m_eligible[i])
-        {
-            continue;
-        }
-        peSoftContactBundle* bundle;
-        int32 lane = laneOf(i, &bundle);
-        for (bool sideB : {false, true})
-        {
-            peLaneSide side = peSideOf(*bundle, lane, sideB);
-            if (side.moves && m_bodyDegree[side.index] > 2)
-            {
-                m_eligible[i] = false;
-            }
-        }
+        const int32* ends = m_ends + 2 * i;
+        bool branchA = ends[0] >= 0 && m_bodyDegree[ends[0]] > 2;
+        bool branchB = ends[1] >= 0 && m_bodyDegree[ends[1]] > 2;
+        m_eligible[i] = (ends[0] >= 0 || ends[1] >= 0) && !branchA && !branchB;
     }
 
     // Walk each path from an end, as the pin chains are walked.
-    auto terminal = [this](const peLaneSide& side)
-    { return !side.moves || m_bodyDegree[side.index] != 2; };
+    auto terminal = [this](int32 body) { return body < 0 || m_bodyDegree[body] != 2; };
     int32 taken = 0;
     m_chainStarts[0] = 0;
     for (int32 start = 0; start < m_contactCount; ++start)
@@ -187,10 +180,8 @@ void peContactChainSolver::FindChains()
         {
             continue;
         }
-        peSoftContactBundle* bundle;
-        int32 lane = laneOf(start, &bundle);
-        bool endA = terminal(peSideOf(*bundle, lane, false));
-        bool endB = terminal(peSideOf(*bundle, lane, true));
+        bool endA = terminal(m_ends[2 * start]);
+        bool endB = terminal(m_ends[2 * start + 1]);
         if (!endA && !endB)
         {
             continue;
@@ -199,40 +190,25 @@ void peContactChainSolver::FindChains()
         int32 first = taken;
         int32 current = start;
         bool exitIsB = endA;
-        float32 lightest = pe_largeFloat, heaviest = 0.0f;
         while (true)
         {
             m_eligible[current] = false;
             m_order[taken++] = 2 * current + (exitIsB ? 1 : 0);
-            lane = laneOf(current, &bundle);
-            for (bool sideB : {false, true})
-            {
-                peLaneSide side = peSideOf(*bundle, lane, sideB);
-                if (side.invMass > 0.0f)
-                {
-                    lightest = peMin(lightest, side.invMass);
-                    heaviest = peMax(heaviest, side.invMass);
-                }
-            }
-            peLaneSide exit = peSideOf(*bundle, lane, exitIsB);
+            int32 exit = m_ends[2 * current + (exitIsB ? 1 : 0)];
             if (terminal(exit))
             {
                 break;
             }
-            int32 a = m_bodyContacts[2 * exit.index];
-            int32 b = m_bodyContacts[2 * exit.index + 1];
+            int32 a = m_bodyContacts[2 * exit];
+            int32 b = m_bodyContacts[2 * exit + 1];
             int32 next = a == current ? b : a;
             if (next == current || !m_eligible[next])
             {
                 break;
             }
-            peSoftContactBundle* nextBundle;
-            int32 nextLane = laneOf(next, &nextBundle);
-            peLaneSide nextA = peSideOf(*nextBundle, nextLane, false);
-            peLaneSide nextB = peSideOf(*nextBundle, nextLane, true);
             // Entered through the body just left; two bodies touching twice stop the walk.
-            bool enteredThroughA = nextA.moves && nextA.index == exit.index;
-            bool enteredThroughB = nextB.moves && nextB.index == exit.index;
+            bool enteredThroughA = m_ends[2 * next] == exit;
+            bool enteredThroughB = m_ends[2 * next + 1] == exit;
             if (enteredThroughA == enteredThroughB)
             {
                 break;
@@ -243,28 +219,50 @@ void peContactChainSolver::FindChains()
 
         // A single contact is what the contact pass solves already; bodies of close masses
         // are held by the springs.
-        if (taken - first < 2 || !(heaviest >= pe_contactChainMassRatio * lightest))
+        if (taken - first < 2 || !MassesDiffer(first, taken))
         {
             taken = first;
             continue;
         }
         for (int32 k = first; k < taken; ++k)
         {
-            lane = laneOf(m_order[k] >> 1, &bundle);
+            peSoftContactBundle* bundle;
+            int32 lane = laneOf(m_order[k] >> 1, &bundle);
             bundle->rigid[lane] = 1;
             // Rigid rows do not give under load, so between moving bodies they may aim at the
             // shapes as drawn touching; against a body that does not move the impact pass
             // keeps its own distance, so there they keep the usual overlap.
             if (bundle->movesA[lane] != 0 && bundle->movesB[lane] != 0)
             {
+                float32 overlap = peUndrawnOverlap(*m_contacts[m_order[k] >> 1]);
                 for (int32 j = 0; j < pe_manifoldPointCount; ++j)
                 {
-                    bundle->points[j].baseSeparation[lane] += bundle->undrawnOverlap[lane];
+                    bundle->points[j].baseSeparation[lane] += overlap;
                 }
             }
         }
         m_chainStarts[++m_chainCount] = taken;
     }
+}
+
+bool peContactChainSolver::MassesDiffer(int32 first, int32 end) const
+{
+    float32 lightest = pe_largeFloat, heaviest = 0.0f;
+    for (int32 k = first; k < end; ++k)
+    {
+        int32 slot = m_slots[m_order[k] >> 1];
+        const peSoftContactBundle& bundle = m_bundles[slot / pe_laneCount];
+        int32 lane = slot % pe_laneCount;
+        for (float32 invMass : {bundle.invMassA[lane], bundle.invMassB[lane]})
+        {
+            if (invMass > 0.0f)
+            {
+                lightest = peMin(lightest, invMass);
+                heaviest = peMax(heaviest, invMass);
+            }
+        }
+    }
+    return heaviest >= pe_contactChainMassRatio * lightest;
 }
 
 void peContactChainSolver::ComputeErrors(const peContactChainPass& pass, int32 count)
@@ -333,7 +331,8 @@ bool peContactChainSolver::SolveChain(int32 count)
         for (int32 j = 0; j < 2; ++j)
         {
             const peSoftLanePoint& cp = bundle.points[j];
-            peVec2 r = sideB ? peVec2(cp.rBx[lane], cp.rBy[lane]) : peVec2(cp.rAx[lane], cp.rAy[lane]);
+            peVec2 r =
+                sideB ? peVec2(cp.rBx[lane], cp.rBy[lane]) : peVec2(cp.rAx[lane], cp.rAy[lane]);
             row->angular[j] = link.rowUsed[j] ? peCross(r, normal) : 0.0f;
         }
     };
@@ -384,12 +383,13 @@ bool peContactChainSolver::SolveChain(int32 count)
 }
 
 void peContactChainSolver::ApplyImpulse(const peContactChainPass& pass, const Link& link, int32 j,
-                                        float32 impulse)
+                                        float32 impulse, bool alongTangent)
 {
     peSoftContactBundle& bundle = *link.bundle;
     int32 lane = link.lane;
     peSoftLanePoint& cp = bundle.points[j];
-    peVec2 P = impulse * peVec2(bundle.normalX[lane], bundle.normalY[lane]);
+    peVec2 normal(bundle.normalX[lane], bundle.normalY[lane]);
+    peVec2 P = impulse * (alongTangent ? peCross(normal, 1.0f) : normal);
     // Bodies that do not move are never written: islands solved side by side share them.
     if (bundle.movesA[lane] != 0)
     {
@@ -403,6 +403,16 @@ void peContactChainSolver::ApplyImpulse(const peContactChainPass& pass, const Li
         v.v += bundle.invMassB[lane] * P;
         v.w += bundle.invIB[lane] * peCross(peVec2(cp.rBx[lane], cp.rBy[lane]), P);
     }
+    // The totals are kept only when someone reads them: then the extras are there.
+    if (alongTangent)
+    {
+        cp.tangentImpulse[lane] += impulse;
+        if (pass.accumulate)
+        {
+            m_extras[link.bundle - m_bundles].points[j].totalTangentImpulse[lane] += impulse;
+        }
+        return;
+    }
     cp.normalImpulse[lane] += impulse;
     if (m_extras != nullptr)
     {
@@ -411,6 +421,91 @@ void peContactChainSolver::ApplyImpulse(const peContactChainPass& pass, const Li
         if (pass.accumulate)
         {
             ep.totalNormalImpulse[lane] += impulse;
+        }
+    }
+}
+
+void peContactChainSolver::SolveFriction(const peContactChainPass& pass, int32 count)
+{
+    // One friction row per contact, at its points weighted by their normal impulses: two
+    // points' rows would be nearly the same row. Its change is shared out in those weights,
+    // which moves the bodies exactly as the row does.
+    FrictionRow* rows = m_frictionRows;
+    for (int32 k = 0; k < count; ++k)
+    {
+        const Link& link = m_links[k];
+        const peSoftContactBundle& bundle = *link.bundle;
+        int32 lane = link.lane;
+        FrictionRow& row = rows[k];
+        float32 normalSum = 0.0f;
+        row.total = 0.0f;
+        for (int32 j = 0; j < 2; ++j)
+        {
+            bool active = bundle.points[j].active[lane] != 0;
+            row.weight[j] = active ? peMax(bundle.points[j].normalImpulse[lane], 0.0f) : 0.0f;
+            normalSum += row.weight[j];
+            row.total += active ? bundle.points[j].tangentImpulse[lane] : 0.0f;
+        }
+        row.rA.SetZero();
+        row.rB.SetZero();
+        for (int32 j = 0; j < 2 && normalSum > 0.0f; ++j)
+        {
+            row.weight[j] /= normalSum;
+            const peSoftLanePoint& cp = bundle.points[j];
+            row.rA += row.weight[j] * peVec2(cp.rAx[lane], cp.rAy[lane]);
+            row.rB += row.weight[j] * peVec2(cp.rBx[lane], cp.rBy[lane]);
+        }
+        row.tangent = peCross(peVec2(bundle.normalX[lane], bundle.normalY[lane]), 1.0f);
+
+        peLaneSide a = peSideOf(bundle, lane, false);
+        peLaneSide b = peSideOf(bundle, lane, true);
+        const peSolverVelocity& vA = pass.velocities[a.index];
+        const peSolverVelocity& vB = pass.velocities[b.index];
+        peVec2 dv = vB.v + peCross(vB.w, row.rB) - vA.v - peCross(vA.w, row.rA);
+        float32 vt = peDot(dv - bundle.tangentSpeed[lane] * row.tangent, row.tangent);
+        float32 tA = peCross(row.rA, row.tangent), tB = peCross(row.rB, row.tangent);
+        float32 diagonal = a.invMass + a.invI * tA * tA + b.invMass + b.invI * tB * tB;
+        // A contact that carries nothing, or has no friction, is left out.
+        float32 bound = bundle.friction[lane] * normalSum;
+        bool used = bound > 0.0f && diagonal > 0.0f;
+        row.bound = used ? bound : 0.0f;
+        m_diagonal[k] = {used ? diagonal * (1.0f + pe_contactChainGive) : 1.0f, 0.0f, 0.0f, 1.0f};
+        m_rhs[k] = peVec2(used ? -vt : 0.0f, 0.0f);
+        m_upper[k] = {0.0f, 0.0f, 0.0f, 0.0f};
+        if (k > 0 && used && rows[k - 1].bound > 0.0f)
+        {
+            // Through the body the previous link left by and this one enters by.
+            const Link& previous = m_links[k - 1];
+            const FrictionRow& before = rows[k - 1];
+            peLaneSide shared = peSideOf(*previous.bundle, previous.lane, previous.exitIsB);
+            bool entersB = !link.exitIsB;
+            const peVec2& r1 = previous.exitIsB ? before.rB : before.rA;
+            const peVec2& r2 = entersB ? row.rB : row.rA;
+            float32 sign = (previous.exitIsB ? 1.0f : -1.0f) * (entersB ? 1.0f : -1.0f);
+            m_upper[k - 1].a11 =
+                sign * (shared.invMass * peDot(before.tangent, row.tangent) +
+                        shared.invI * peCross(r1, before.tangent) * peCross(r2, row.tangent));
+        }
+    }
+    if (!peSolveBlockTridiagonal(m_diagonal, m_upper, m_rhs, count))
+    {
+        return;
+    }
+    for (int32 k = 0; k < count; ++k)
+    {
+        const FrictionRow& row = rows[k];
+        if (row.bound <= 0.0f)
+        {
+            continue;
+        }
+        float32 total = peClamp(row.total + m_rhs[k].x, -row.bound, row.bound);
+        float32 change = total - row.total;
+        for (int32 j = 0; j < 2; ++j)
+        {
+            if (row.weight[j] > 0.0f)
+            {
+                ApplyImpulse(pass, m_links[k], j, row.weight[j] * change, true);
+            }
         }
     }
 }
@@ -435,50 +530,65 @@ void peContactChainSolver::Solve(const peContactChainPass& pass)
             }
         }
 
-        // A point whose total would pull lets go (its impulse to zero) and the rest is solved
-        // again without it, a few times at most; what still pulls then is clamped.
-        for (int32 attempt = 0; attempt < pe_contactChainReleases; ++attempt)
+        SolveNormals(pass, count);
+        SolveFriction(pass, count);
+        SolveNormals(pass, count);
+    }
+}
+
+void peContactChainSolver::SolveNormals(const peContactChainPass& pass, int32 count)
+{
+    for (int32 k = 0; k < count; ++k)
+    {
+        Link& link = m_links[k];
+        for (int32 j = 0; j < 2; ++j)
         {
-            ComputeErrors(pass, count);
-            if (!SolveChain(count))
+            link.rowUsed[j] = link.bundle->points[j].active[link.lane] != 0;
+        }
+    }
+    // A point whose total would pull lets go (its impulse to zero) and the rest is solved
+    // again without it, a few times at most; what still pulls then is clamped.
+    for (int32 attempt = 0; attempt < pe_contactChainReleases; ++attempt)
+    {
+        ComputeErrors(pass, count);
+        if (!SolveChain(count))
+        {
+            break;
+        }
+        bool last = attempt + 1 == pe_contactChainReleases;
+        bool released = false;
+        for (int32 k = 0; k < count && !last; ++k)
+        {
+            Link& link = m_links[k];
+            for (int32 j = 0; j < 2; ++j)
             {
-                break;
+                const float32 current = link.bundle->points[j].normalImpulse[link.lane];
+                const float32 change = j == 0 ? m_rhs[k].x : m_rhs[k].y;
+                if (link.rowUsed[j] && current + change < 0.0f)
+                {
+                    ApplyImpulse(pass, link, j, -current, false);
+                    link.rowUsed[j] = false;
+                    released = true;
+                }
             }
-            bool last = attempt + 1 == pe_contactChainReleases;
-            bool released = false;
-            for (int32 k = 0; k < count && !last; ++k)
+        }
+        if (released)
+        {
+            continue;
+        }
+        for (int32 k = 0; k < count; ++k)
+        {
+            const Link& link = m_links[k];
+            for (int32 j = 0; j < 2; ++j)
             {
-                Link& link = m_links[k];
-                for (int32 j = 0; j < 2; ++j)
+                if (link.rowUsed[j])
                 {
                     const float32 current = link.bundle->points[j].normalImpulse[link.lane];
                     const float32 change = j == 0 ? m_rhs[k].x : m_rhs[k].y;
-                    if (link.rowUsed[j] && current + change < 0.0f)
-                    {
-                        ApplyImpulse(pass, link, j, -current);
-                        link.rowUsed[j] = false;
-                        released = true;
-                    }
+                    ApplyImpulse(pass, link, j, peMax(current + change, 0.0f) - current, false);
                 }
             }
-            if (released)
-            {
-                continue;
-            }
-            for (int32 k = 0; k < count; ++k)
-            {
-                const Link& link = m_links[k];
-                for (int32 j = 0; j < 2; ++j)
-                {
-                    if (link.rowUsed[j])
-                    {
-                        const float32 current = link.bundle->points[j].normalImpulse[link.lane];
-                        const float32 change = j == 0 ? m_rhs[k].x : m_rhs[k].y;
-                        ApplyImpulse(pass, link, j, peMax(current + change, 0.0f) - current);
-                    }
-                }
-            }
-            break;
         }
+        break;
     }
 }

@@ -1,8 +1,8 @@
 #include "engine/dynamics/solver/peJointChainSolver.h"
 
 #include "engine/common/peStackAllocator.h"
-#include "engine/dynamics/solver/peBlockTridiagonal.h"
 #include "engine/dynamics/joints/peRevoluteJoint.h"
+#include "engine/dynamics/solver/peBlockTridiagonal.h"
 
 #include <initializer_list>
 
@@ -184,8 +184,8 @@ bool peJointChainSolver::SolveChain(const int32* order, int32 count)
 {
     // Block i couples the anchors of link i; block (i, i + 1) the two links through the body
     // they share: both take the same form, the inverse mass plus the turning each arm sees.
-    auto coupling = [](const peJointBodyCache& body, const peVec2& r1, const peVec2& r2,
-                       float32 sign)
+    auto coupling =
+        [](const peJointBodyCache& body, const peVec2& r1, const peVec2& r2, float32 sign)
     {
         peBlock2 k;
         float32 m = body.invMass, i = body.invI;

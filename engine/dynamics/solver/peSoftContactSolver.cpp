@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <initializer_list>
 
 namespace
 {
@@ -93,15 +94,6 @@ peStartPoint peManifoldPoint(const peManifold& manifold, const peTransform& xfA,
     return result;
 }
 
-// How much of two shapes' skins (the radius polygons, edges and chains carry, which is not
-// drawn) lies beyond the usual small overlap of resting contacts.
-float32 peUndrawnOverlap(const peShape& a, const peShape& b)
-{
-    float32 skinA = a.GetType() == peShape::e_circle ? 0.0f : a.m_radius;
-    float32 skinB = b.GetType() == peShape::e_circle ? 0.0f : b.m_radius;
-    return peMax(skinA + skinB - pe_linearTolerance, 0.0f);
-}
-
 // Constraints in a colour below which it is solved on the calling thread.
 constexpr int32 pe_parallelColourMinimum = 256;
 // Contacts below which the per-step set-up and store stay on the calling thread, and the
@@ -165,6 +157,7 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
     peColourPair* pairs =
         static_cast<peColourPair*>(m_allocator->Allocate(m_count * int32(sizeof(peColourPair))));
     bool bounces = false;
+    float32 lightest = pe_largeFloat, heaviest = 0.0f;
     for (int32 i = 0; i < m_count; ++i)
     {
         const peContact* contact = m_contacts[i];
@@ -178,6 +171,14 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
         pair.invIA = a.invI;
         pair.invMassB = b.invMass;
         pair.invIB = b.invI;
+        for (float32 invMass : {a.invMass, b.invMass})
+        {
+            if (invMass > 0.0f)
+            {
+                lightest = peMin(lightest, invMass);
+                heaviest = peMax(heaviest, invMass);
+            }
+        }
     }
     peColouring colouring;
     peColourContacts(pairs, m_count, m_bodyCount, m_allocator, &colouring);
@@ -222,7 +223,8 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
     // Warm starting spreads the last step's impulse evenly over this step's sub-steps.
     m_warmShare = def.warmStarting ? def.dtRatio / float32(def.subSteps) : 0.0f;
     RunBundles(PrepareRange);
-    m_chains.emplace(m_bundles, m_extras, m_slots, m_count, m_bodyCount, m_allocator);
+    m_chains.emplace(m_contacts, m_bundles, m_extras, m_slots, m_count, m_bodyCount, lightest,
+                     heaviest, m_allocator);
 }
 
 peSoftContactSolver::~peSoftContactSolver()
@@ -350,7 +352,6 @@ void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, peSoftBundle
     sc->friction[lane] = contact->GetFriction();
     sc->tangentSpeed[lane] = contact->GetTangentSpeed();
     sc->rigid[lane] = 0;
-    sc->undrawnOverlap[lane] = peUndrawnOverlap(*fixtureA->GetShape(), *fixtureB->GetShape());
     // May be 0: a contact whose sensor switch went off while its bodies slept is touching
     // without points until its next update.
     int32 pointCount = manifold.pointCount;

@@ -44,8 +44,6 @@ struct PE_INTERNAL peSoftContactBundle
     float32 tangentSpeed[pe_laneCount]; ///< m/s along the tangent (normal.y, −normal.x)
     /// The normal rows are rigid (with bias): a contact chain solves them exactly.
     int32 rigid[pe_laneCount];
-    /// Of the skins (metres), what a rigid row between moving bodies may overlap further.
-    float32 undrawnOverlap[pe_laneCount];
     peSoftLanePoint points[pe_manifoldPointCount];
 };
 

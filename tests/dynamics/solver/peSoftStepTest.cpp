@@ -11,18 +11,12 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using namespace peSolverTest;
 
 namespace
 {
-
-void UseSoftStep(peWorld* world)
-{
-    peSolverSettings settings;
-    settings.kind = peSolverKind::softStep;
-    world->SetSolverSettings(settings);
-}
 
 float32 HighestDynamicCentre(const peWorld& world)
 {
@@ -120,6 +114,44 @@ TEST(SoftStepStack, TenBoxesEachTwiceAsHeavyAsTheOneBelowStand)
     StepWorld(&world, 1000);
     float32 moved = peDistanceBetween(start, top->GetPosition());
     EXPECT_LE(moved, 0.1f) << "the heaviest box moved " << moved << " m";
+}
+
+namespace
+{
+
+// The gaps, as drawn, between the ground and a resting box and between it and a box on top
+// (metres), after two seconds with the given solver.
+std::pair<float32, float32> RestingGaps(peSolverKind kind)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    world.SetAllowSleeping(false);
+    peSolverSettings settings;
+    settings.kind = kind;
+    world.SetSolverSettings(settings);
+    AddGroundEdge(&world);
+    peBody* lower = AddBox(&world, peVec2(0.0f, 0.5f), 0.5f, 0.5f);
+    peBody* upper = AddBox(&world, peVec2(0.0f, 1.5f), 0.5f, 0.5f);
+    StepWorld(&world, 120);
+    float32 lowerY = lower->GetPosition().y;
+    return {lowerY - 0.5f, (upper->GetPosition().y - 0.5f) - (lowerY + 0.5f)};
+}
+
+} // namespace
+
+// Resting shapes keep their skins (polygons and edges carry 1 cm each, not drawn) overlapping
+// by the engine's small tolerance, with either solver: a user sees the same 1.5 cm gap, the
+// soft-step springs giving under one box's weight well under 2 mm of it.
+TEST(SoftStepRest, BoxesRestWithTheDefaultSolversGaps)
+{
+    std::pair<float32, float32> soft = RestingGaps(peSolverKind::softStep);
+    std::pair<float32, float32> reference = RestingGaps(peSolverKind::sequentialImpulse);
+    EXPECT_NEAR(soft.first, reference.first, 0.002f) << "box above the ground";
+    EXPECT_NEAR(soft.second, reference.second, 0.002f) << "box above the box below";
+    for (float32 gap : {soft.first, soft.second})
+    {
+        EXPECT_GT(gap, 0.0f) << "the boxes overlap as drawn";
+        EXPECT_LT(gap, 0.02f) << "the boxes float apart";
+    }
 }
 
 namespace

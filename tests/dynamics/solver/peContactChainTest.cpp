@@ -1,0 +1,132 @@
+// Stacks of bodies of very different masses with the soft-step solver: their contacts are
+// solved as one chain, and must still behave as contacts (hold, let go, report, sleep).
+
+#include "tests/dynamics/peSolverTestWorlds.h"
+
+#include "engine/dynamics/contacts/peContact.h"
+#include "engine/dynamics/peWorldCallbacks.h"
+#include "engine/dynamics/solver/peSolverSettings.h"
+
+using namespace peSolverTest;
+
+namespace
+{
+
+// Boxes of 1 m stacked on the ground, the lowest first, each of the given mass and offset
+// sideways from the one below by shift (metres).
+std::vector<peBody*> AddStack(peWorld* world, const std::vector<float32>& masses, float32 shift)
+{
+    AddGroundEdge(world);
+    std::vector<peBody*> boxes;
+    for (size_t i = 0; i < masses.size(); ++i)
+    {
+        float32 x = shift * float32(i);
+        boxes.push_back(AddBox(world, peVec2(x, 0.5f + float32(i)), 0.5f, 0.5f, masses[i], 0.6f));
+    }
+    return boxes;
+}
+
+struct StackCase
+{
+    const char* name;
+    std::vector<float32> masses; ///< kg, lowest first (unit boxes: density is mass)
+    float32 shift;               ///< metres each box sits right of the one below
+    bool stands;
+};
+
+class SoftStepMassRatioStack : public ::testing::TestWithParam<StackCase>
+{
+};
+
+} // namespace
+
+// A stack that can stand stands, with each box resting on the one below (not sunk into it);
+// one whose upper boxes hang over the edge topples: the chain's contacts must let go.
+TEST_P(SoftStepMassRatioStack, StandsOrToppleAsItsWeightsSay)
+{
+    const StackCase& c = GetParam();
+    peWorld world(peVec2(0.0f, -10.0f));
+    world.SetAllowSleeping(false);
+    UseSoftStep(&world);
+    std::vector<peBody*> boxes = AddStack(&world, c.masses, c.shift);
+    peVec2 start = boxes.back()->GetPosition();
+    StepWorld(&world, 600);
+    float32 moved = peDistanceBetween(start, boxes.back()->GetPosition());
+    if (!c.stands)
+    {
+        EXPECT_GT(moved, 0.5f) << c.name << ": the top box moved only " << moved << " m";
+        return;
+    }
+    EXPECT_LE(moved, 0.05f) << c.name << ": the top box moved " << moved << " m";
+    for (size_t i = 1; i < boxes.size(); ++i)
+    {
+        float32 spacing = boxes[i]->GetPosition().y - boxes[i - 1]->GetPosition().y;
+        EXPECT_GT(spacing, 0.99f) << c.name << ": box " << i << " sank into the one below";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SoftStep, SoftStepMassRatioStack,
+    ::testing::Values(
+        StackCase{"100 kg on 1 kg", {1.0f, 100.0f}, 0.0f, true},
+        StackCase{"1 kg on 100 kg on 1 kg", {1.0f, 100.0f, 1.0f}, 0.0f, true},
+        StackCase{"light on top of doubling", {1.0f, 2.0f, 4.0f, 8.0f, 1.0f}, 0.0f, true},
+        StackCase{"100 kg overhanging 1 kg", {1.0f, 100.0f}, 0.7f, false},
+        StackCase{"doubling leaning out", {1.0f, 2.0f, 4.0f, 8.0f, 16.0f}, 0.3f, false}),
+    CaseName());
+
+namespace
+{
+
+// Sums the normal impulses post-solve reports on contacts with the ground.
+class GroundImpulse : public peContactListener
+{
+public:
+    void PostSolve(peContact* contact, const peContactImpulse* impulse) override
+    {
+        if (contact->GetFixtureA()->GetBody()->GetType() != pe_staticBody &&
+            contact->GetFixtureB()->GetBody()->GetType() != pe_staticBody)
+        {
+            return;
+        }
+        for (int32 i = 0; i < impulse->count; ++i)
+        {
+            sum += impulse->normalImpulses[i];
+        }
+    }
+    float32 sum = 0.0f;
+};
+
+} // namespace
+
+// The ground carries the whole stack's weight over the step, as users read it in post-solve:
+// impulses the chain adds must reach the step's totals too. Resting, the stack falls asleep.
+TEST(SoftStepMassRatioStack, GroundReportsTheStacksWeightAndTheStackSleeps)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    UseSoftStep(&world);
+    std::vector<float32> masses;
+    float32 total = 0.0f;
+    for (float32 mass = 1.0f; mass <= 512.0f; mass *= 2.0f)
+    {
+        masses.push_back(mass);
+        total += mass;
+    }
+    std::vector<peBody*> boxes = AddStack(&world, masses, 0.0f);
+    world.SetAllowSleeping(false);
+    StepWorld(&world, 120);
+
+    GroundImpulse reported;
+    world.SetContactListener(&reported);
+    world.Step(timeStep, velocityIterations, positionIterations);
+    world.SetContactListener(nullptr);
+    float32 weight = total * 10.0f * timeStep;
+    EXPECT_NEAR(reported.sum, weight, 0.01f * weight);
+
+    world.SetAllowSleeping(true);
+    StepWorld(&world, 300);
+    for (const peBody* box : boxes)
+    {
+        EXPECT_FALSE(box->IsAwake()) << "a box of " << box->GetMass() << " kg is still awake";
+    }
+}
