@@ -75,6 +75,30 @@ INSTANTIATE_TEST_SUITE_P(
         StackCase{"doubling leaning out", {1.0f, 2.0f, 4.0f, 8.0f, 16.0f}, 0.3f, false}),
     CaseName());
 
+// Boxes wedged between the ground and a ceiling, their skins pressed into both: rigid rows
+// could not agree on where to push them out and would squeeze the light box through the
+// ground, so the springs keep such a chain.
+TEST(SoftStepMassRatioStack, WedgedUnderACeilingStaysPut)
+{
+    peWorld world(peVec2(0.0f, -10.0f));
+    world.SetAllowSleeping(false);
+    UseSoftStep(&world);
+    std::vector<peBody*> boxes = AddStack(&world, {1.0f, 10.0f}, 0.0f);
+    peBody* ceiling = AddGroundEdge(&world);
+    ceiling->SetTransform(peVec2(0.0f, 2.0f), 0.0f);
+    std::vector<peVec2> starts;
+    for (const peBody* box : boxes)
+    {
+        starts.push_back(box->GetPosition());
+    }
+    StepWorld(&world, 600);
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        float32 moved = peDistanceBetween(starts[i], boxes[i]->GetPosition());
+        EXPECT_LE(moved, 0.1f) << "box " << i << " moved " << moved << " m";
+    }
+}
+
 namespace
 {
 
