@@ -241,7 +241,7 @@ int ParseArguments(int argc, char** argv, Options* options)
             options->list = true;
             continue;
         }
-        if (strcmp(name, "--help") == 0)
+        if (strcmp(name, "--help") == 0 || strcmp(name, "-h") == 0)
         {
             options->help = true;
             continue;
