@@ -12,9 +12,11 @@
 #include "engine/dynamics/solver/peSolverSettings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -163,35 +165,97 @@ bool WritePpm(const Canvas& canvas, const char* path)
     return std::fclose(file) == 0 && written == canvas.pixels.size();
 }
 
-int Usage()
+const char* const usage =
+    "usage: pendra-picture --world NAME --steps N --out FILE.ppm\n"
+    "       [--solver sequential-impulse|soft-step] [--substeps N]\n"
+    "       [--vel-iters N] [--pos-iters N] [--width PIXELS]\n"
+    "draws one of the large worlds after N steps at 60 Hz; a dashed line marks\n"
+    "how high the bodies reached at the start; sleeping bodies are drawn blue-grey\n";
+
+// A usage error: the reason, the usage, status 2.
+int Usage(const std::string& reason)
 {
-    std::fprintf(stderr,
-                 "usage: pendra-picture --world NAME --steps N --out FILE.ppm\n"
-                 "       [--solver sequential-impulse|soft-step] [--substeps N]\n"
-                 "       [--vel-iters N] [--pos-iters N] [--width PIXELS]\n"
-                 "draws one of the large worlds after N steps at 60 Hz; a dashed line marks\n"
-                 "how high the bodies reached at the start; sleeping bodies are drawn blue-grey\n");
+    std::fprintf(stderr, "pendra-picture: %s\n%s", reason.c_str(), usage);
     return 2;
+}
+
+std::string LargeWorldNames()
+{
+    std::string names;
+    for (const LargeWorld* entry = g_largeWorlds; entry->name != nullptr; ++entry)
+    {
+        names += std::string(names.empty() ? "'" : ", '") + entry->name + "'";
+    }
+    return names;
+}
+
+// A whole number from lower to upper, all of the text.
+bool ReadWhole(const char* text, long lower, long upper, int* value)
+{
+    char* end = nullptr;
+    errno = 0;
+    long parsed = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || parsed < lower || parsed > upper)
+    {
+        return false;
+    }
+    *value = int(parsed);
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     const char* name = nullptr;
     const char* out = nullptr;
     int steps = -1, width = 1200, velocityIterations = 8, positionIterations = 3;
     peSolverSettings solver;
+    struct WholeOption
+    {
+        const char* name;
+        int* value;
+        long lower, upper;
+    };
+    const WholeOption wholeOptions[] = {{"--steps", &steps, 0, 1000000},
+                                        {"--width", &width, 16, 8000},
+                                        {"--vel-iters", &velocityIterations, 1, 500},
+                                        {"--pos-iters", &positionIterations, 0, 100},
+                                        {"--substeps", &solver.subSteps, 1, 64}};
     for (int i = 1; i < argc; ++i)
     {
         const char* arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (value == nullptr)
+        const WholeOption* whole = nullptr;
+        for (const WholeOption& option : wholeOptions)
         {
-            return Usage();
+            whole = std::strcmp(option.name, arg) == 0 ? &option : whole;
         }
-        ++i;
-        if (std::strcmp(arg, "--world") == 0)
+        bool known = whole != nullptr || std::strcmp(arg, "--world") == 0 ||
+                     std::strcmp(arg, "--out") == 0 || std::strcmp(arg, "--solver") == 0;
+        if (!known)
+        {
+            return Usage(std::string("unknown option ") + arg);
+        }
+        if (i + 1 >= argc)
+        {
+            return Usage(std::string(arg) + " needs a value");
+        }
+        const char* value = argv[++i];
+        if (whole != nullptr)
+        {
+            if (!ReadWhole(value, whole->lower, whole->upper, whole->value))
+            {
+                return Usage(std::string(arg) + ": bad value '" + value + "' (a whole number from " +
+                             std::to_string(whole->lower) + " to " + std::to_string(whole->upper) +
+                             ")");
+            }
+        }
+        else if (std::strcmp(arg, "--world") == 0)
         {
             name = value;
         }
@@ -199,49 +263,26 @@ int main(int argc, char** argv)
         {
             out = value;
         }
-        else if (std::strcmp(arg, "--steps") == 0)
+        else if (!peParseSolverName(value, &solver.kind))
         {
-            steps = std::atoi(value);
-        }
-        else if (std::strcmp(arg, "--width") == 0)
-        {
-            width = std::atoi(value);
-        }
-        else if (std::strcmp(arg, "--vel-iters") == 0)
-        {
-            velocityIterations = std::atoi(value);
-        }
-        else if (std::strcmp(arg, "--pos-iters") == 0)
-        {
-            positionIterations = std::atoi(value);
-        }
-        else if (std::strcmp(arg, "--substeps") == 0)
-        {
-            solver.subSteps = std::atoi(value);
-        }
-        else if (std::strcmp(arg, "--solver") == 0)
-        {
-            if (!peParseSolverName(value, &solver.kind))
-            {
-                std::fprintf(stderr, "pendra-picture: unknown solver '%s'\n", value);
-                return 2;
-            }
-        }
-        else
-        {
-            return Usage();
+            return Usage(std::string("--solver: '") + value +
+                         "' is not sequential-impulse or soft-step");
         }
     }
-    const LargeWorld* entry = name != nullptr ? FindLargeWorld(name) : nullptr;
-    if (entry == nullptr || out == nullptr || steps < 0 || width < 16 || width > 8000 ||
-        velocityIterations < 1 || velocityIterations > 500 || positionIterations < 0 ||
-        positionIterations > 100 || peCheckSolverSettings(solver) != nullptr)
+    if (name == nullptr || out == nullptr || steps < 0)
     {
-        if (name != nullptr && entry == nullptr)
-        {
-            std::fprintf(stderr, "pendra-picture: no large world named '%s'\n", name);
-        }
-        return Usage();
+        return Usage("--world NAME, --steps N and --out FILE are required");
+    }
+    const LargeWorld* entry = FindLargeWorld(name);
+    if (entry == nullptr)
+    {
+        return Usage(std::string("no large world named '") + name + "'; the worlds are " +
+                     LargeWorldNames());
+    }
+    const char* problem = peCheckSolverSettings(solver);
+    if (problem != nullptr)
+    {
+        return Usage(std::string("solver settings: ") + problem);
     }
 
     peWorld world(peVec2(0.0f, -10.0f));

@@ -241,7 +241,7 @@ int ParseArguments(int argc, char** argv, Options* options)
             options->list = true;
             continue;
         }
-        if (strcmp(name, "--help") == 0)
+        if (strcmp(name, "--help") == 0 || strcmp(name, "-h") == 0)
         {
             options->help = true;
             continue;
@@ -705,6 +705,9 @@ int RunScene(const Options& options)
     }
     Test* test = shell.GetTest();
     HeadlessDebugDraw* renderer = static_cast<HeadlessDebugDraw*>(test->GetRenderer());
+    // Each frame applies them again; this is for what --steps 0 writes (--json-out,
+    // --snapshot-out, --dump), which would otherwise hold the defaults.
+    test->ApplyWorldSettings(options.settings);
 
     std::vector<KeyEvent> keys = options.keys;
     std::stable_sort(keys.begin(), keys.end(),

@@ -69,12 +69,12 @@ void WebDebugDraw::EndFrame(int32 width, int32 height, float32 left, float32 rig
         }
     }
 
-    frame->vertices.clear();
-    const std::vector<Vertex>* batches[e_batchCount] = {&m_fills, &m_lines, &m_points, &overlay};
+    // Swapped, not copied: a frame of 100,000 bodies is some 20 MB, and the two sets of
+    // buffers keep their room from frame to frame.
+    std::vector<Vertex>* batches[e_batchCount] = {&m_fills, &m_lines, &m_points, &overlay};
     for (int32 i = 0; i < e_batchCount; ++i)
     {
-        frame->vertices.insert(frame->vertices.end(), batches[i]->begin(), batches[i]->end());
-        frame->counts[i] = int32(batches[i]->size());
+        frame->batches[i].swap(*batches[i]);
     }
     frame->view[0] = 2.0f / (right - left);
     frame->view[1] = 2.0f / (top - bottom);

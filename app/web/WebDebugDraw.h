@@ -57,18 +57,17 @@ public:
 
     /// Forgets the previous frame.
     void BeginFrame();
-    /// What the page draws of a frame: the vertices batch after batch, the number in each
-    /// batch, and the transform from world to clip space (scale x, scale y, offset x, y).
+    /// What the page draws of a frame: the vertices of each batch and the transform from
+    /// world to clip space (scale x, scale y, offset x, y).
     struct Frame
     {
-        std::vector<Vertex> vertices;
-        int32 counts[e_batchCount] = {};
+        std::vector<Vertex> batches[e_batchCount];
         float32 view[4] = {1.0f, 1.0f, 0.0f, 0.0f};
     };
 
     /// Ends the frame over a view of width by height CSS pixels showing the world
-    /// rectangle: lays it out into frame (which outlives a scene switch, unlike the
-    /// renderer) and hands the text to the page.
+    /// rectangle: hands its batches to frame (which outlives a scene switch, unlike the
+    /// renderer), taking frame's earlier ones to fill next, and the text to the page.
     void EndFrame(int32 width, int32 height, float32 left, float32 right, float32 bottom,
                   float32 top, Frame* frame);
 

@@ -118,17 +118,6 @@ peWorld* RunningWorld()
                                                                : nullptr;
 }
 
-peBody* BodyAt(int32 index)
-{
-    peWorld* world = RunningWorld();
-    peBody* body = world != nullptr ? world->GetBodyList() : nullptr;
-    for (; body != nullptr && index > 0; --index)
-    {
-        body = body->GetNext();
-    }
-    return index == 0 ? body : nullptr;
-}
-
 // The help as the page's input works: touch beside the mouse, the wheel zooms about the
 // pointer, the browser keeps its function keys, and Esc quits nothing.
 const HelpEntry s_pageKeyHelp[] = {
@@ -190,6 +179,9 @@ template <typename Done> bool RunSceneApart(int index, int steps, Done done, int
 // The bytes web_run_snapshot saved last.
 std::vector<uint8> s_snapshot;
 
+// What web_body_table filled last.
+std::vector<double> s_bodyTable;
+
 } // namespace
 
 extern "C" {
@@ -240,18 +232,20 @@ EMSCRIPTEN_KEEPALIVE void web_frame()
     s_shell->EndFrame();
 }
 
-/// The last frame's vertices (WebDebugDraw::Vertex, 16 bytes each, batch after batch); valid
-/// until the next frame.
-EMSCRIPTEN_KEEPALIVE const void* web_frame_vertices()
+/// The last frame's vertices of batch (0 fills, 1 lines, 2 points, 3 view rectangles), 16
+/// bytes each (WebDebugDraw::Vertex); valid until the next frame.
+EMSCRIPTEN_KEEPALIVE const void* web_frame_vertices(int batch)
 {
-    return s_frame.vertices.data();
+    return batch >= 0 && batch < WebDebugDraw::e_batchCount ? s_frame.batches[batch].data()
+                                                             : nullptr;
 }
 
-/// The number of vertices of batch (0 fills, 1 lines, 2 points, 3 view rectangles) of the
-/// last frame.
+/// The number of vertices of batch of the last frame.
 EMSCRIPTEN_KEEPALIVE int web_frame_count(int batch)
 {
-    return batch >= 0 && batch < WebDebugDraw::e_batchCount ? s_frame.counts[batch] : 0;
+    return batch >= 0 && batch < WebDebugDraw::e_batchCount
+               ? int(s_frame.batches[batch].size())
+               : 0;
 }
 
 /// The last frame's world-to-clip transform: scale x, scale y, offset x, offset y (i 0-3).
@@ -671,34 +665,28 @@ EMSCRIPTEN_KEEPALIVE int web_body_count()
     return world != nullptr ? world->GetBodyCount() : 0;
 }
 
-/// Body index's type (0 static, 1 kinematic, 2 dynamic), or -1 if there is none.
-EMSCRIPTEN_KEEPALIVE int web_body_type(int index)
+/// Every body of the running world in its list's order, five numbers each: the type (0
+/// static, 1 kinematic, 2 dynamic), the position (metres) and the window pixel it is drawn
+/// at (x, y from the top left); web_body_count bodies, valid until the next call.
+EMSCRIPTEN_KEEPALIVE const double* web_body_table()
 {
-    peBody* body = BodyAt(index);
-    return body != nullptr ? int(body->GetType()) : -1;
-}
-
-/// Coordinate axis (0 x, 1 y) of body index's position, metres, or of the window pixel it is
-/// drawn at (axis 2 x, 3 y).
-EMSCRIPTEN_KEEPALIVE double web_body_position(int index, int axis)
-{
-    peBody* body = BodyAt(index);
-    if (body == nullptr || s_shell == nullptr)
+    s_bodyTable.clear();
+    peWorld* world = RunningWorld();
+    if (world == nullptr || s_shell == nullptr)
     {
-        return 0.0;
-    }
-    peVec2 p = body->GetPosition();
-    if (axis < 2)
-    {
-        return axis == 0 ? p.x : p.y;
+        return nullptr;
     }
     float32 left, right, bottom, top;
     s_shell->GetWorldRect(&left, &right, &bottom, &top);
-    if (axis == 2)
+    for (peBody* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
     {
-        return (p.x - left) / (right - left) * s_host.m_width;
+        peVec2 p = body->GetPosition();
+        s_bodyTable.insert(s_bodyTable.end(),
+                           {double(body->GetType()), p.x, p.y,
+                            (p.x - left) / (right - left) * s_host.m_width,
+                            (top - p.y) / (top - bottom) * s_host.m_height});
     }
-    return (top - p.y) / (top - bottom) * s_host.m_height;
+    return s_bodyTable.data();
 }
 
 /// Milliseconds per frame of a scene (BenchSceneTime), run headless.

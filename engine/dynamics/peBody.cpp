@@ -93,6 +93,22 @@ peBody::peBody(const peBodyDef* def, peWorld* world)
     m_fixtureCount = 0;
 }
 
+void peBody::SetBullet(bool flag)
+{
+    if (flag)
+    {
+        m_flags |= e_bulletFlag;
+    }
+    else
+    {
+        m_flags &= uint16(~e_bulletFlag);
+    }
+    for (peContactLink* link = m_contactList; link != nullptr; link = link->next)
+    {
+        link->contact->UpdateImpactPair();
+    }
+}
+
 void peBody::SetType(peBodyType type)
 {
     if (m_world->IsLocked())

@@ -254,17 +254,7 @@ public:
     peBodyType GetType() const { return m_type; }
 
     /// Makes the body collide continuously with dynamic bodies too.
-    void SetBullet(bool flag)
-    {
-        if (flag)
-        {
-            m_flags |= e_bulletFlag;
-        }
-        else
-        {
-            m_flags &= uint16(~e_bulletFlag);
-        }
-    }
+    void SetBullet(bool flag);
     bool IsBullet() const { return (m_flags & e_bulletFlag) == e_bulletFlag; }
 
     /// Allows or forbids sleeping; forbidding wakes the body.

@@ -353,7 +353,12 @@ private:
     /// The contact's impact time as a fraction of the step, cached in it; false when the
     /// contact is not to be considered (disabled, a sensor, at rest, stuck, or two
     /// ordinary dynamic bodies).
-    bool ImpactTime(peContact* contact, float32* alpha);
+    static bool ImpactTime(peContact* contact, float32* alpha);
+    /// Caches the impact time of every candidate, on the workers where the impact phase runs
+    /// there. Only while every sweep starts at the step's start: no impact time then moves a
+    /// body, so each contact's time is the one the serial search would find.
+    void CacheImpactTimes(const peImpactCandidates& candidates);
+    static void ImpactTimeRange(int32 startIndex, int32 endIndex, void* context);
     /// Moves the contact's bodies to the impact time and updates the contact there; false,
     /// with the bodies put back and the contact disabled for the pass, when it does not touch.
     bool AdvanceToImpact(peContact* contact, float32 alpha);

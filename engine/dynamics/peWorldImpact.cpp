@@ -8,9 +8,8 @@
 #include "engine/dynamics/peIsland.h"
 #include "engine/dynamics/peWorld.h"
 
+#include "engine/common/pePrefetch.h"
 #include "engine/common/peTaskSystem.h"
-
-#include <algorithm>
 
 // Impact times at or above this count as the end of the step.
 static constexpr float32 pe_toiEndOfStep = 1.0f - 10.0f * pe_floatEpsilon;
@@ -29,14 +28,7 @@ struct peImpactCandidates
 
 bool peWorld::MayNeedImpact(const peContact* c)
 {
-    if ((c->m_flags & peContact::e_toiFlag) != 0)
-    {
-        return true;
-    }
-    const peBody* bA = c->m_fixtureA->GetBody();
-    const peBody* bB = c->m_fixtureB->GetBody();
-    return bA->IsBullet() || bA->GetType() != pe_dynamicBody || bB->IsBullet() ||
-           bB->GetType() != pe_dynamicBody;
+    return c->m_impactPair || (c->m_flags & peContact::e_toiFlag) != 0;
 }
 
 void peWorld::SolveTOI(const peTimeStep& step)
@@ -55,6 +47,7 @@ void peWorld::SolveTOI(const peTimeStep& step)
     if (m_stepComplete)
     {
         ResetImpactState(&candidates);
+        CacheImpactTimes(candidates);
     }
 
     for (;;)
@@ -126,12 +119,12 @@ void peWorld::ResetImpactState(peImpactCandidates* candidates)
         b->m_sweep.alpha0 = 0.0f;
     }
 
+    // The contact array runs in the reverse of the list's order, the candidates' order.
+    int32 count = 0;
+    peContact** contacts = m_contactManager.ContactArray(&count);
     peTaskSystem* tasks = PhaseTasks(e_impactPhase);
     if (tasks != nullptr && m_contactManager.m_contactCount >= m_parallelThreshold)
     {
-        // The contact array runs in the reverse of the list's order, the candidates' order.
-        int32 count = 0;
-        peContact** contacts = m_contactManager.ContactArray(&count);
         uint8* candidate = static_cast<uint8*>(m_stackAllocator.Allocate(peMax(count, 1)));
         peImpactResetTask task = {contacts, candidate};
         peRunTask(tasks, ResetImpactRange, count, 256, &task);
@@ -143,21 +136,57 @@ void peWorld::ResetImpactState(peImpactCandidates* candidates)
             }
         }
         m_stackAllocator.Free(candidate);
-        candidates->listHead = m_contactManager.m_contactList;
-        return;
     }
-
-    // One walk over the contacts both resets them and gathers the candidates, in list
-    // order; they are kept reversed.
-    for (peContact* c = m_contactManager.m_contactList; c != nullptr; c = c->m_next)
+    else
     {
-        if (ResetImpactState(c))
+        // Walked through the array rather than along the list, the contacts can be asked for
+        // ahead of time: each one is a cache miss on a large world, and the list would take
+        // them one after another.
+        constexpr int32 fetchDistance = 16;
+        for (int32 i = 0; i < count; ++i)
         {
-            candidates->contacts[candidates->count++] = c;
+            if (i + fetchDistance < count && contacts[i + fetchDistance] != nullptr)
+            {
+                pePrefetch(contacts[i + fetchDistance]);
+            }
+            peContact* c = contacts[i];
+            if (c != nullptr && ResetImpactState(c))
+            {
+                candidates->contacts[candidates->count++] = c;
+            }
         }
     }
-    std::reverse(candidates->contacts, candidates->contacts + candidates->count);
     candidates->listHead = m_contactManager.m_contactList;
+}
+
+void peWorld::ImpactTimeRange(int32 startIndex, int32 endIndex, void* context)
+{
+    peContact* const* contacts = static_cast<peContact* const*>(context);
+    for (int32 i = startIndex; i < endIndex; ++i)
+    {
+        float32 alpha = 1.0f;
+        ImpactTime(contacts[i], &alpha);
+    }
+}
+
+void peWorld::CacheImpactTimes(const peImpactCandidates& candidates)
+{
+    peTaskSystem* tasks = PhaseTasks(e_impactPhase);
+    // An impact time costs about as much as sixteen contact resets.
+    if (tasks == nullptr || 16 * candidates.count < m_parallelThreshold)
+    {
+        return;
+    }
+#ifndef NDEBUG
+    for (int32 i = 0; i < candidates.count; ++i)
+    {
+        const peContact* c = candidates.contacts[i];
+        peAssert(c->m_fixtureA->GetBody()->m_sweep.alpha0 == 0.0f &&
+                     c->m_fixtureB->GetBody()->m_sweep.alpha0 == 0.0f,
+                 "impact times are found side by side only from the step's start");
+    }
+#endif
+    peRunTask(tasks, ImpactTimeRange, candidates.count, 16, candidates.contacts);
 }
 
 // Impact times are cached in the contacts until one of their bodies moves; on

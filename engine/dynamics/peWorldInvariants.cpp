@@ -151,6 +151,12 @@ const char* peWorld::FindBrokenInvariant() const
         {
             return "a contact carries an island flag outside the step";
         }
+        bool impactPair = bodyA->IsBullet() || bodyA->GetType() != pe_dynamicBody ||
+                          bodyB->IsBullet() || bodyB->GetType() != pe_dynamicBody;
+        if (c->m_impactPair != impactPair)
+        {
+            return "a contact's impact pair mark disagrees with its bodies";
+        }
     }
     if (contacts != m_contactManager.m_contactCount ||
         contacts != m_contactManager.m_contactTable.GetCount())

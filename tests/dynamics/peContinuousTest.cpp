@@ -108,6 +108,30 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     peSolverTest::CaseName());
 
+TEST(ContinuousTunnel, SolveTOI_ABulletSwitchHoldsForContactsThatAlreadyExist)
+{
+    // The contact between the ball and the wall exists before the switch, so it must learn
+    // of it: made a bullet, the ball stops at the dynamic wall; made ordinary again, it passes.
+    for (bool bullet : {true, false})
+    {
+        peWorld world(peVec2(0.0f, 0.0f));
+        peBody* wall = AddWall(&world, pe_dynamicBody, 0.0f);
+        peBody* ball = AddBall(&world, peVec2(-0.4f, 0.0f), 0.25f);
+        ball->SetBullet(!bullet);
+        StepWorld(&world, 1);
+        ASSERT_NE(ball->GetContactList(), nullptr) << "the ball and the wall should share a contact";
+
+        ball->SetBullet(bullet);
+        EXPECT_EQ(world.FindBrokenInvariant(), nullptr);
+        ball->SetLinearVelocity(peVec2(400.0f, 0.0f));
+        StepWorld(&world, 1);
+
+        bool passed = ball->GetPosition().x > wall->GetPosition().x;
+        EXPECT_EQ(passed, !bullet) << (bullet ? "made a bullet" : "made ordinary")
+                                   << ": ball at x = " << ball->GetPosition().x;
+    }
+}
+
 TEST(ContinuousScene, SolveTOI_FallingThinBoxNeverPassesGroundOrPost)
 {
     // The "Continuous Test" construction, for several random spins.

@@ -258,13 +258,16 @@
   // One frame asked of the worker at a time, at most one an animation frame; each is drawn
   // as it comes. Input goes to the worker between frames meanwhile.
   let framePending = false;
+  let spareVertices = null; // the last frame's buffer, drawn: the worker fills it again
   let running = false;
   let shellStarted = false; // the worker's shell exists: resizes go to it
   function tick() {
     if (!running) return;
     if (!framePending) {
       framePending = true;
-      post({ op: 'frame' });
+      const spare = spareVertices;
+      spareVertices = null;
+      post({ op: 'frame', spare }, spare ? [spare] : []);
     }
     requestAnimationFrame(tick);
   }
@@ -280,6 +283,7 @@
     }
     const drawStart = performance.now();
     renderer.draw(answer, pixelRatio);
+    spareVertices = answer.vertices;
     text.clearRect(0, 0, textCanvas.width, textCanvas.height);
     text.font = '13px monospace';
     state.frameText = [];

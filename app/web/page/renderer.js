@@ -65,7 +65,8 @@ void main()
   gl.enableVertexAttribArray(2);
   gl.vertexAttribPointer(2, 1, gl.FLOAT, false, stride, 12);
 
-  // frame: { vertices (ArrayBuffer), counts [fills, lines, points, rectangles], view [4] };
+  // frame: { vertices (ArrayBuffer, the batches from its start), counts [fills, lines, points,
+  // rectangles], view [4] };
   // pixelRatio: device pixels per CSS pixel, for the points' size.
   function draw(frame, pixelRatio) {
     const [fills, lines, points, rectangles] = frame.counts;
@@ -77,7 +78,9 @@ void main()
     gl.uniform1f(pointScaleUniform, pixelRatio);
     gl.bindVertexArray(vertexArray);
     gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
-    gl.bufferData(gl.ARRAY_BUFFER, frame.vertices, gl.STREAM_DRAW);
+    // The buffer may hold more than this frame: the worker reuses it.
+    const used = 16 * (fills + lines + points + rectangles);
+    gl.bufferData(gl.ARRAY_BUFFER, new Uint8Array(frame.vertices, 0, used), gl.STREAM_DRAW);
     gl.enable(gl.BLEND);
     gl.blendFunc(gl.SRC_ALPHA, gl.ONE_MINUS_SRC_ALPHA);
     if (fills > 0) gl.drawArrays(gl.TRIANGLES, 0, fills);

@@ -32,7 +32,9 @@ function withBytes(bytes, use) {
   }
 }
 
-function frame() {
+// The page sends each frame's buffer back with its next request, so a frame of a large world
+// is copied into memory it already has rather than into a new allocation.
+function frame(message) {
   let drawn = null;
   texts = [];
   try {
@@ -45,20 +47,30 @@ function frame() {
     texts = null;
   }
   const counts = [0, 1, 2, 3].map((batch) => M._web_frame_count(batch));
-  const total = counts.reduce((a, b) => a + b, 0);
-  const at = M._web_frame_vertices();
-  // A copy the page takes over: no second copy on the way, and the module's memory is free
-  // for the next step at once.
-  const vertices = M.HEAPU8.slice(at, at + 16 * total).buffer;
+  const bytes = 16 * counts.reduce((a, b) => a + b, 0);
+  let vertices = message.spare;
+  // Room for a world that grows a little; a much smaller frame lets a huge buffer go.
+  if (!(vertices instanceof ArrayBuffer) || vertices.byteLength < bytes || vertices.byteLength > 4 * bytes + (1 << 20)) {
+    vertices = new ArrayBuffer(bytes + (bytes >> 2));
+  }
+  const into = new Uint8Array(vertices);
+  let end = 0;
+  counts.forEach((count, batch) => {
+    const at = M._web_frame_vertices(batch);
+    into.set(M.HEAPU8.subarray(at, at + 16 * count), end);
+    end += 16 * count;
+  });
   const view = [0, 1, 2, 3].map((i) => M._web_frame_view(i));
   return { reply: { texts: drawn, counts, view, vertices, status: status() }, transfer: [vertices] };
 }
 
 function bodies() {
+  const count = M._web_body_count();
+  const at = M._web_body_table();
+  const table = count > 0 ? new Float64Array(M.HEAPU8.buffer, at, 5 * count) : [];
   const out = [];
-  for (let i = 0, count = M._web_body_count(); i < count; ++i) {
-    out.push({ type: M._web_body_type(i), x: M._web_body_position(i, 0), y: M._web_body_position(i, 1),
-               screenX: M._web_body_position(i, 2), screenY: M._web_body_position(i, 3) });
+  for (let i = 0; i < 5 * count; i += 5) {
+    out.push({ type: table[i], x: table[i + 1], y: table[i + 2], screenX: table[i + 3], screenY: table[i + 4] });
   }
   return out;
 }

@@ -158,6 +158,15 @@ peContact::peContact(peFixture* fixtureA, int32 indexA, peFixture* fixtureB, int
     m_tangentSpeed = 0.0f;
 
     UpdateSensorFlag();
+    UpdateImpactPair();
+}
+
+void peContact::UpdateImpactPair()
+{
+    const peBody* bodyA = m_fixtureA->GetBody();
+    const peBody* bodyB = m_fixtureB->GetBody();
+    m_impactPair = bodyA->IsBullet() || bodyA->GetType() != pe_dynamicBody || bodyB->IsBullet() ||
+                   bodyB->GetType() != pe_dynamicBody;
 }
 
 void peContact::UpdateSensorFlag()

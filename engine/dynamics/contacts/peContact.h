@@ -137,6 +137,9 @@ protected:
     /// Reads the fixtures' sensor switches into the flags again.
     void UpdateSensorFlag();
 
+    /// Reads again whether a body of the pair is a bullet or not dynamic (m_impactPair).
+    void UpdateImpactPair();
+
     /// Fills registry entry [typeA][typeB], and the swapped one [typeB][typeA].
     static void AddType(peContactCreateFcn* createFcn, peContactDestroyFcn* destroyFcn,
                         peShape::Type typeA, peShape::Type typeB);
@@ -187,6 +190,10 @@ protected:
     // Beside the flags and the list links: the impact pass resets them on every contact.
     int32 m_toiCount; ///< time-of-impact events of this contact in the current step
     float32 m_toi;    ///< cached time of impact as a fraction of the step
+    /// A body of the pair is a bullet or not dynamic, so the impact pass looks at the
+    /// contact; kept by the contact and by peBody::SetBullet (a type change drops the
+    /// contacts), so that the pass need not fetch the fixtures and bodies of every contact.
+    bool m_impactPair;
 
     peContact* m_prev; ///< neighbours in the world's contact list
     peContact* m_next;

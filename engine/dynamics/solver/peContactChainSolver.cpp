@@ -189,6 +189,8 @@ void peContactChainSolver::FindChains()
         int32 first = taken;
         int32 current = start;
         bool exitIsB = endA;
+        bool heldAtStart = m_ends[2 * start + (exitIsB ? 0 : 1)] < 0;
+        bool heldAtEnd = false;
         while (true)
         {
             m_eligible[current] = false;
@@ -196,6 +198,7 @@ void peContactChainSolver::FindChains()
             int32 exit = m_ends[2 * current + (exitIsB ? 1 : 0)];
             if (terminal(exit))
             {
+                heldAtEnd = exit < 0;
                 break;
             }
             int32 a = m_bodyContacts[2 * exit];
@@ -217,8 +220,10 @@ void peContactChainSolver::FindChains()
         }
 
         // A single contact is what the contact pass solves already; bodies of close masses
-        // are held by the springs.
-        if (taken - first < 2 || !MassesDiffer(first, taken))
+        // are held by the springs. A chain held at both ends (bodies wedged between the
+        // ground and a ceiling) has more rows than its bodies can move in: rigid rows whose
+        // push-outs disagree would squeeze them with any force, so the springs keep it.
+        if (taken - first < 2 || (heldAtStart && heldAtEnd) || !MassesDiffer(first, taken))
         {
             taken = first;
             continue;
@@ -319,7 +324,7 @@ bool peContactChainSolver::SolveChain(int32 count)
     {
         float32 sign, linear[2], angular[2];
     };
-    auto rowsOn = [this](const Link& link, bool sideB, Row* row)
+    auto rowsOn = [](const Link& link, bool sideB, Row* row)
     {
         const peSoftContactBundle& bundle = *link.bundle;
         int32 lane = link.lane;
