@@ -29,6 +29,17 @@ std::vector<peBody*> AddStack(peWorld* world, const std::vector<float32>& masses
     return boxes;
 }
 
+// count masses from 1 kg, each twice the one before.
+std::vector<float32> Doubling(int32 count)
+{
+    std::vector<float32> masses;
+    for (float32 mass = 1.0f; int32(masses.size()) < count; mass *= 2.0f)
+    {
+        masses.push_back(mass);
+    }
+    return masses;
+}
+
 struct StackCase
 {
     const char* name;
@@ -80,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         StackCase{"100 kg on 1 kg", {1.0f, 100.0f}, 0.0f, 0.0f, true},
         StackCase{"100 kg dropped 5 m onto 1 kg", {1.0f, 100.0f}, 0.0f, 5.0f, true},
         StackCase{"1 kg on 100 kg on 1 kg", {1.0f, 100.0f, 1.0f}, 0.0f, 0.0f, true},
+        StackCase{"ten doubling dropped 2 cm apart", Doubling(10), 0.0f, 0.02f, true},
+        StackCase{"ten doubling dropped 10 cm apart", Doubling(10), 0.0f, 0.1f, true},
         StackCase{"light on top of doubling", {1.0f, 2.0f, 4.0f, 8.0f, 1.0f}, 0.0f, 0.0f, true},
         StackCase{"100 kg overhanging 1 kg", {1.0f, 100.0f}, 0.7f, 0.0f, false},
         StackCase{"doubling leaning out", {1.0f, 2.0f, 4.0f, 8.0f, 16.0f}, 0.3f, 0.0f, false}),
@@ -139,11 +152,10 @@ TEST(SoftStepMassRatioStack, GroundReportsTheStacksWeightAndTheStackSleeps)
 {
     peWorld world(peVec2(0.0f, -10.0f));
     UseSoftStep(&world);
-    std::vector<float32> masses;
+    std::vector<float32> masses = Doubling(10);
     float32 total = 0.0f;
-    for (float32 mass = 1.0f; mass <= 512.0f; mass *= 2.0f)
+    for (float32 mass : masses)
     {
-        masses.push_back(mass);
         total += mass;
     }
     std::vector<peBody*> boxes = AddStack(&world, masses, 0.0f);
