@@ -63,11 +63,12 @@ bool peHasPoints(const peSoftContactBundle& bundle, int32 lane)
 } // namespace
 
 peContactChainSolver::peContactChainSolver(peContact* const* contacts, peSoftContactBundle* bundles,
-                                           const int32* slots, int32 contactCount, int32 bodyCount,
-                                           float32 lightest, float32 heaviest,
-                                           peStackAllocator* allocator)
-    : m_contacts(contacts), m_bundles(bundles), m_slots(slots), m_contactCount(contactCount),
-      m_bodyCount(bodyCount), m_allocator(allocator), m_chainBlock(nullptr), m_chainCount(0)
+                                           peSoftBundleExtras* extras, const int32* slots,
+                                           int32 contactCount, int32 bodyCount, float32 lightest,
+                                           float32 heaviest, peStackAllocator* allocator)
+    : m_contacts(contacts), m_bundles(bundles), m_extras(extras), m_slots(slots),
+      m_contactCount(contactCount), m_bodyCount(bodyCount), m_allocator(allocator),
+      m_chainBlock(nullptr), m_chainCount(0)
 {
     // Most islands hold bodies of one mass, or of a few close ones: then there is nothing to
     // find, and nothing is allocated.
@@ -407,20 +408,25 @@ void peContactChainSolver::ApplyImpulse(const peContactChainPass& pass, const Li
         v.v += bundle.invMassB[lane] * P;
         v.w += bundle.invIB[lane] * peCross(peVec2(cp.rBx[lane], cp.rBy[lane]), P);
     }
+    // The totals are kept only when someone reads them: then the extras are there.
     if (alongTangent)
     {
         cp.tangentImpulse[lane] += impulse;
         if (pass.accumulate)
         {
-            cp.totalTangentImpulse[lane] += impulse;
+            m_extras[link.bundle - m_bundles].points[j].totalTangentImpulse[lane] += impulse;
         }
         return;
     }
     cp.normalImpulse[lane] += impulse;
-    cp.largestImpulse[lane] = peMax(cp.largestImpulse[lane], cp.normalImpulse[lane]);
-    if (pass.accumulate)
+    if (m_extras != nullptr)
     {
-        cp.totalNormalImpulse[lane] += impulse;
+        peSoftBundleExtras::Point& ep = m_extras[link.bundle - m_bundles].points[j];
+        ep.largestImpulse[lane] = peMax(ep.largestImpulse[lane], cp.normalImpulse[lane]);
+        if (pass.accumulate)
+        {
+            ep.totalNormalImpulse[lane] += impulse;
+        }
     }
 }
 
