@@ -7,6 +7,8 @@
 #include "engine/dynamics/peWorldCallbacks.h"
 #include "engine/dynamics/solver/peSolverSettings.h"
 
+#include <cstring>
+
 using namespace peSolverTest;
 
 namespace
@@ -161,4 +163,40 @@ TEST(SoftStepMassRatioStack, GroundReportsTheStacksWeightAndTheStackSleeps)
     {
         EXPECT_FALSE(box->IsAwake()) << "a box of " << box->GetMass() << " kg is still awake";
     }
+}
+
+// Chains are solved island by island and islands run side by side on the workers: eight
+// stacks, each a dropped heavy box on light ones, end bit for bit the same on 1 and 4 workers.
+TEST(SoftStepMassRatioStack, StacksEndTheSameOnOneAndFourWorkers)
+{
+    auto run = [](int32 workers)
+    {
+        peWorld world(peVec2(0.0f, -10.0f));
+        world.SetAllowSleeping(false);
+        UseSoftStep(&world);
+        world.SetWorkerCount(workers);
+        AddGroundEdge(&world);
+        std::vector<peBody*> bodies;
+        for (int32 stack = 0; stack < 8; ++stack)
+        {
+            float32 x = 3.0f * float32(stack);
+            bodies.push_back(AddBox(&world, peVec2(x, 0.5f), 0.5f, 0.5f, 1.0f, 0.6f));
+            bodies.push_back(AddBox(&world, peVec2(x, 1.5f), 0.5f, 0.5f, 8.0f, 0.6f));
+            bodies.push_back(AddBox(&world, peVec2(x + 0.1f, 3.0f), 0.5f, 0.5f, 64.0f, 0.6f));
+        }
+        StepWorld(&world, 120);
+        std::vector<float32> state;
+        for (const peBody* body : bodies)
+        {
+            state.push_back(body->GetPosition().x);
+            state.push_back(body->GetPosition().y);
+            state.push_back(body->GetAngle());
+        }
+        return state;
+    };
+    std::vector<float32> one = run(1);
+    std::vector<float32> four = run(4);
+    ASSERT_EQ(one.size(), four.size());
+    EXPECT_EQ(0, std::memcmp(one.data(), four.data(), one.size() * sizeof(float32)))
+        << "the stacks ended differently on 4 workers";
 }
