@@ -415,8 +415,8 @@ test('the check boxes switch their settings, and Shapes off draws no shapes', as
 
 // The worker fills the buffer the page drew last: a frame must show the world as it is then,
 // never an earlier frame's vertices.
-test('the picture follows the world: it changes as the tumbler turns and holds while paused', async () => {
-  await selectScene(page, 'Tumbler');
+test('the picture follows the world: it changes as the crank turns and holds while paused', async () => {
+  await selectScene(page, 'Slider Crank');
   const moving = [await canvasHash(page)];
   for (let i = 0; i < 3; ++i) {
     await frames(page, 3);
