@@ -43,6 +43,15 @@ void ApplySolverChoice(const Settings& settings, peWorld* world)
     world->SetSolverSettings(solver);
 }
 
+void Test::ApplyWorldSettings(const Settings& settings)
+{
+    m_world->SetWarmStarting(settings.warmStarting > 0);
+    m_world->SetContinuousPhysics(settings.timeOfImpact > 0);
+    m_world->SetSubStepping(settings.subStepping > 0);
+    ApplySolverChoice(settings, m_world);
+    m_world->SetWorkerCount(settings.workerCount);
+}
+
 void DestructionListener::SayGoodbye(peJoint* joint)
 {
     if (test->m_dragJoint == joint)
@@ -269,11 +278,7 @@ void Test::Step(Settings* settings)
     flags += settings->showCentresOfMass * peDraw::e_centerOfMassBit;
     m_renderer->SetFlags(flags);
 
-    m_world->SetWarmStarting(settings->warmStarting > 0);
-    m_world->SetContinuousPhysics(settings->timeOfImpact > 0);
-    m_world->SetSubStepping(settings->subStepping > 0);
-    ApplySolverChoice(*settings, m_world);
-    m_world->SetWorkerCount(settings->workerCount);
+    ApplyWorldSettings(*settings);
 
     m_contactCount = 0;
 

@@ -141,6 +141,10 @@ public:
 
     /// Steps the world once with the settings and draws the world and the overlays.
     virtual void Step(Settings* settings);
+
+    /// Gives the world the settings' switches, solver and worker count, as every Step does
+    /// first: for a world saved before its first step.
+    void ApplyWorldSettings(const Settings& settings);
     /// A key that the shell does not take itself.
     virtual void Keyboard(unsigned char key) { peNotUsed(key); }
     virtual void KeyboardUp(unsigned char key) { peNotUsed(key); }

@@ -132,7 +132,7 @@ int ReadArguments(int argc, char** argv, const char** replay)
 {
     for (int i = 1; i < argc; ++i)
     {
-        const char* argument = argv[i];
+        const char* argument = std::strcmp(argv[i], "-h") == 0 ? "--help" : argv[i];
         if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "--version") == 0)
         {
             if (argc != 2)

@@ -3,6 +3,7 @@
 // usage: pendra_world WORLD SLEEPING(0|1) [STEPS] [--solver NAME] [--workers N] [--phases]
 // prints: ms_per_step=F awake=N top=F escaped=N bodies=N checksum=X
 // and with --phases a second line of the profile's mean milliseconds per step.
+// --always-share puts every phase on the workers, whatever the timed choice would say.
 
 #include "app/framework/LargeWorlds.h"
 
@@ -16,7 +17,7 @@ int main(int argc, char** argv)
     if (argc < 3)
     {
         fprintf(stderr, "usage: pendra_world WORLD SLEEPING(0|1) [STEPS] [--solver NAME] "
-                        "[--workers N] [--phases]\n");
+                        "[--workers N] [--phases] [--always-share]\n");
         return 2;
     }
     const LargeWorld* entry = FindLargeWorld(argv[1]);
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     peSolverKind solver = peSolverKind::sequentialImpulse;
     int32 workers = 1;
     bool phases = false;
+    bool alwaysShare = false;
     for (int32 i = 3; i < argc; ++i)
     {
         if (strcmp(argv[i], "--solver") == 0 && i + 1 < argc)
@@ -47,6 +49,10 @@ int main(int argc, char** argv)
         {
             phases = true;
         }
+        else if (strcmp(argv[i], "--always-share") == 0)
+        {
+            alwaysShare = true;
+        }
         else
         {
             steps = atoi(argv[i]);
@@ -57,6 +63,11 @@ int main(int argc, char** argv)
     world.SetAllowSleeping(atoi(argv[2]) != 0);
     world.SetSolver(solver);
     world.SetWorkerCount(workers);
+    if (alwaysShare)
+    {
+        // What the workers can do when every phase is theirs.
+        world.SetParallelThreshold(1);
+    }
     entry->build(&world);
 
     peProfile sum = peProfile();

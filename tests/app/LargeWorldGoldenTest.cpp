@@ -181,7 +181,7 @@ const GoldenCase softStepGoldenCases[] = {
     {"gapped pyramid 100", false, 60, "204365dbb20a4ac8"},
     {"rain", false, 200, "8f144b35357c460f"},
     {"rain", true, 400, "610a1b480a2175f0"},
-    {"tumbler", false, 300, "8e9b74dd67d69205"},
+    {"tumbler", false, 300, "35963a4305bc7f4e"},
 };
 
 std::vector<SoftStepGoldenCase> SoftStepGoldenCases()
@@ -213,6 +213,9 @@ struct SteadyCase
 {
     const char* world;
     int32 leadIn; ///< steps until its contacts stop coming and going in bulk
+    /// With the soft-step solver, until its islands stop merging: it solves a worker's islands
+    /// together, so its scratch follows the largest set of them, not the contacts alone.
+    int32 softStepLeadIn;
 };
 
 class LargeWorldSteadyStep : public ::testing::TestWithParam<SteadyCase>
@@ -233,13 +236,14 @@ TEST_P(LargeWorldSteadyStep, SteadySteps_AllocateNothing)
                                  << " times in three steady steps";
 }
 
+// The gapped pyramid's islands keep merging as it collapses, until about step 140.
 const SteadyCase steadyCases[] = {
-    {"standing pyramid 20", 20},
-    {"standing pyramid 100", 20},
-    {"100 pyramids of 10", 20},
-    {"gapped pyramid 100", 120},
-    {"rain", 400},
-    {"tumbler", 950},
+    {"standing pyramid 20", 20, 20},
+    {"standing pyramid 100", 20, 20},
+    {"100 pyramids of 10", 20, 20},
+    {"gapped pyramid 100", 120, 200},
+    {"rain", 400, 400},
+    {"tumbler", 950, 950},
 };
 
 // The soft-step solver's bundles, colours and island arenas come from the stack arenas too,
@@ -253,10 +257,10 @@ TEST_P(LargeWorldSteadyStep, SteadySoftSteps_AllocateNothing)
         ASSERT_NE(world, nullptr);
         world->SetSolver(peSolverKind::softStep);
         world->SetWorkerCount(workers);
-        StepNamed(steady.world, world.get(), 0, steady.leadIn);
+        StepNamed(steady.world, world.get(), 0, steady.softStepLeadIn);
         ASSERT_GT(world->GetContactCount(), 0);
         int32 before = peGetAllocationCount();
-        StepNamed(steady.world, world.get(), steady.leadIn, 3);
+        StepNamed(steady.world, world.get(), steady.softStepLeadIn, 3);
         int32 after = peGetAllocationCount();
         EXPECT_EQ(after - before, 0) << "'" << steady.world << "' with the soft-step solver on "
                                      << workers << " workers allocated " << after - before

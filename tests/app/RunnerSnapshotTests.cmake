@@ -8,6 +8,19 @@ pendra_run_test(SnapshotOut_WritesTheFinalWorld SETUP pyramid_snapshot
 pendra_run_test(SnapshotIn_ContinuesBitForBit REQUIRES pyramid_snapshot
                 ARGS --snapshot-in ${pyramid_snapshot} --steps 50
                 SAME_CHECKSUM --scene Pyramid --steps 150 --text none)
+# A world saved before its first frame holds the options given (the solver among them), so
+# it continues as the scene run with them does.
+set(soft_start_snapshot ${CMAKE_CURRENT_BINARY_DIR}/pyramid-soft-0.snap)
+pendra_run_test(SnapshotOut_AtFrameZeroHoldsTheOptions SETUP soft_start_snapshot
+                ARGS --scene Pyramid --steps 0 --text none --solver soft-step --substeps 6
+                     --snapshot-out ${soft_start_snapshot}
+                MATCH "steps: 0\n")
+pendra_run_test(SnapshotIn_FromFrameZeroContinuesWithTheOptions REQUIRES soft_start_snapshot
+                ARGS --snapshot-in ${soft_start_snapshot} --steps 30
+                SAME_CHECKSUM --scene Pyramid --steps 30 --text none --solver soft-step --substeps 6)
+pendra_run_test(Summary_AtFrameZeroNamesTheSolver
+                ARGS --scene Pyramid --steps 0 --text none --solver soft-step --substeps 6
+                MATCH "\nsolver: soft-step, 6 sub-steps\n")
 pendra_run_test(SnapshotIn_RefusesAJsonDocument EXIT 1
                 MATCH "is not a snapshot this build reads: not a snapshot: the magic bytes differ"
                 ARGS --snapshot-in ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/empty.json --steps 1)

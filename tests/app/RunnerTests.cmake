@@ -24,11 +24,16 @@ endforeach()
 pendra_run_test(UnknownOption_IsAUsageError EXIT 2 MATCH "unknown option --frobnicate"
                 ARGS --scene Pyramid --steps 1 --frobnicate)
 # An unknown option is named as such even where no value follows it.
-pendra_run_test(UnknownLastOption_IsNamedUnknown EXIT 2 MATCH "unknown option -h "
-                ARGS --scene Pyramid --steps 1 -h)
+pendra_run_test(UnknownLastOption_IsNamedUnknown EXIT 2 MATCH "unknown option -x "
+                ARGS --scene Pyramid --steps 1 -x)
+pendra_run_test(ShortHelp_PrintsTheUsage ARGS -h MATCH "^usage: pendra-run ")
+set_tests_properties(pendra_run.ShortHelp_PrintsTheUsage PROPERTIES ENVIRONMENT PENDRA_RUN_STDOUT=only)
 # A second value would silently replace the first.
 pendra_run_test(RepeatedOption_IsAUsageError EXIT 2 MATCH "--steps is given twice"
                 ARGS --scene Pyramid --steps 1 --steps 2)
+pendra_run_test(ScenePartOfATitle_IsOfferedTheTitlesHoldingIt EXIT 2
+                MATCH "unknown scene 'stack'; did you mean 'Vertical Stack' or 'SphereStack'\\?"
+                ARGS --scene stack --steps 1)
 pendra_run_test(SceneTitleInOtherCase_IsOfferedTheTitle EXIT 2
                 MATCH "unknown scene 'pyramid'; did you mean 'Pyramid'\\?" "0 to [0-9]+\\)"
                 ARGS --scene pyramid --steps 1)

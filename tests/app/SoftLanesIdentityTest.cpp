@@ -1,6 +1,7 @@
 // The soft-step solver's lanes (SSE2, WebAssembly SIMD or scalar, chosen when the engine is
-// built) against the plain scalar lanes in the same binary: every scene and large world must
-// end bit for bit where the scalar lanes leave it.
+// built; on x86-64 also two bundles at once in AVX2 lanes where the processor has them)
+// against the plain scalar lanes in the same binary: every scene and large world must end bit
+// for bit where the scalar lanes leave it, with the pairs and without them.
 
 #include "app/framework/HeadlessShellHost.h"
 #include "app/framework/LargeWorlds.h"
@@ -54,6 +55,14 @@ uint64_t LargeWorldChecksum(const char* name, int32 steps, int32 workers, peSoft
     return WorldChecksum(world.get());
 }
 
+// The build's lanes as they run by default, and its four lanes alone.
+const peSoftLaneKind builtKinds[] = {peSoftLaneKind::build, peSoftLaneKind::unpaired};
+
+const char* KindName(peSoftLaneKind kind)
+{
+    return kind == peSoftLaneKind::unpaired ? "the four lanes alone" : "the default lanes";
+}
+
 } // namespace
 
 TEST_F(SoftLanes, EveryScene_EndsWhereTheScalarLanesLeaveIt)
@@ -61,9 +70,12 @@ TEST_F(SoftLanes, EveryScene_EndsWhereTheScalarLanesLeaveIt)
     for (int32 index = 0; index < CountTestEntries(); ++index)
     {
         uint64_t scalar = SceneChecksum(index, peSoftLaneKind::scalar, 120);
-        uint64_t built = SceneChecksum(index, peSoftLaneKind::build, 120);
-        EXPECT_EQ(built, scalar) << "'" << g_testEntries[index].title << "' with "
-                                 << peGetSoftLaneName() << " lanes";
+        for (peSoftLaneKind kind : builtKinds)
+        {
+            uint64_t built = SceneChecksum(index, kind, 120);
+            EXPECT_EQ(built, scalar) << "'" << g_testEntries[index].title << "' with "
+                                     << KindName(kind) << " (" << peGetSoftLaneName() << ")";
+        }
     }
 }
 
@@ -87,8 +99,11 @@ TEST_F(SoftLanes, LargeWorlds_EndWhereTheScalarLanesLeaveThem)
     for (const Case& c : cases)
     {
         uint64_t scalar = LargeWorldChecksum(c.world, c.steps, c.workers, peSoftLaneKind::scalar);
-        uint64_t built = LargeWorldChecksum(c.world, c.steps, c.workers, peSoftLaneKind::build);
-        EXPECT_EQ(built, scalar) << "'" << c.world << "' on " << c.workers << " workers with "
-                                 << peGetSoftLaneName() << " lanes";
+        for (peSoftLaneKind kind : builtKinds)
+        {
+            uint64_t built = LargeWorldChecksum(c.world, c.steps, c.workers, kind);
+            EXPECT_EQ(built, scalar) << "'" << c.world << "' on " << c.workers << " workers with "
+                                     << KindName(kind) << " (" << peGetSoftLaneName() << ")";
+        }
     }
 }

@@ -79,6 +79,15 @@ try {
     pages.push(page);
   }
   const version = await browser.version();
+  // The engine's profile reads the clock a few times per island and step; in a browser each
+  // reading is a call of performance.now(), much dearer than the native clock.
+  const clockNs = await pages[0].evaluate(() => {
+    const calls = 200000;
+    let sum = 0;
+    const start = performance.now();
+    for (let i = 0; i < calls; ++i) sum += performance.now();
+    return sum > 0 ? (performance.now() - start) / calls * 1e6 : 0;
+  });
   await nativeRound();
   for (const page of pages) await pageRound(page);
   const results = [];
@@ -91,6 +100,7 @@ try {
   const median = (list) => { const s = [...list].sort((a, b) => a - b); return s[s.length >> 1]; };
   console.log(`native (${native}) and the page (${version}), ${rounds} paired rounds, best of ${repeats} each; ` +
               `load average ${loadavg().map((l) => l.toFixed(1)).join(' ')}`);
+  console.log(`performance.now() in the page: ${clockNs.toFixed(0)} ns a call`);
   sites.forEach((site, k) => {
     console.log(`${site}:`);
     console.log(`${''.padEnd(22)} ${'native ms'.padStart(10)} ${'page ms'.padStart(10)}  page/native per round (median)`);

@@ -22,9 +22,6 @@ int32 peAlignedSize(int32 bytes)
     return (bytes + 15) & ~15;
 }
 
-// Solves after which rows that still pull are only clamped.
-constexpr int32 pe_contactChainReleases = 4;
-
 // One side of a contact lane.
 struct peLaneSide
 {
@@ -63,11 +60,12 @@ bool peHasPoints(const peSoftContactBundle& bundle, int32 lane)
 } // namespace
 
 peContactChainSolver::peContactChainSolver(peContact* const* contacts, peSoftContactBundle* bundles,
-                                           const int32* slots, int32 contactCount, int32 bodyCount,
-                                           float32 lightest, float32 heaviest,
-                                           peStackAllocator* allocator)
-    : m_contacts(contacts), m_bundles(bundles), m_slots(slots), m_contactCount(contactCount),
-      m_bodyCount(bodyCount), m_allocator(allocator), m_chainBlock(nullptr), m_chainCount(0)
+                                           peSoftBundleExtras* extras, const int32* slots,
+                                           int32 contactCount, int32 bodyCount, float32 lightest,
+                                           float32 heaviest, peStackAllocator* allocator)
+    : m_contacts(contacts), m_bundles(bundles), m_extras(extras), m_slots(slots),
+      m_contactCount(contactCount), m_bodyCount(bodyCount), m_allocator(allocator),
+      m_chainBlock(nullptr), m_chainCount(0)
 {
     // Most islands hold bodies of one mass, or of a few close ones: then there is nothing to
     // find, and nothing is allocated.
@@ -189,6 +187,8 @@ void peContactChainSolver::FindChains()
         int32 first = taken;
         int32 current = start;
         bool exitIsB = endA;
+        bool heldAtStart = m_ends[2 * start + (exitIsB ? 0 : 1)] < 0;
+        bool heldAtEnd = false;
         while (true)
         {
             m_eligible[current] = false;
@@ -196,6 +196,7 @@ void peContactChainSolver::FindChains()
             int32 exit = m_ends[2 * current + (exitIsB ? 1 : 0)];
             if (terminal(exit))
             {
+                heldAtEnd = exit < 0;
                 break;
             }
             int32 a = m_bodyContacts[2 * exit];
@@ -217,8 +218,10 @@ void peContactChainSolver::FindChains()
         }
 
         // A single contact is what the contact pass solves already; bodies of close masses
-        // are held by the springs.
-        if (taken - first < 2 || !MassesDiffer(first, taken))
+        // are held by the springs. A chain held at both ends (bodies wedged between the
+        // ground and a ceiling) has more rows than its bodies can move in: rigid rows whose
+        // push-outs disagree would squeeze them with any force, so the springs keep it.
+        if (taken - first < 2 || (heldAtStart && heldAtEnd) || !MassesDiffer(first, taken))
         {
             taken = first;
             continue;
@@ -319,7 +322,7 @@ bool peContactChainSolver::SolveChain(int32 count)
     {
         float32 sign, linear[2], angular[2];
     };
-    auto rowsOn = [this](const Link& link, bool sideB, Row* row)
+    auto rowsOn = [](const Link& link, bool sideB, Row* row)
     {
         const peSoftContactBundle& bundle = *link.bundle;
         int32 lane = link.lane;
@@ -402,20 +405,25 @@ void peContactChainSolver::ApplyImpulse(const peContactChainPass& pass, const Li
         v.v += bundle.invMassB[lane] * P;
         v.w += bundle.invIB[lane] * peCross(peVec2(cp.rBx[lane], cp.rBy[lane]), P);
     }
+    // The totals are kept only when someone reads them: then the extras are there.
     if (alongTangent)
     {
         cp.tangentImpulse[lane] += impulse;
         if (pass.accumulate)
         {
-            cp.totalTangentImpulse[lane] += impulse;
+            m_extras[link.bundle - m_bundles].points[j].totalTangentImpulse[lane] += impulse;
         }
         return;
     }
     cp.normalImpulse[lane] += impulse;
-    cp.largestImpulse[lane] = peMax(cp.largestImpulse[lane], cp.normalImpulse[lane]);
-    if (pass.accumulate)
+    if (m_extras != nullptr)
     {
-        cp.totalNormalImpulse[lane] += impulse;
+        peSoftBundleExtras::Point& ep = m_extras[link.bundle - m_bundles].points[j];
+        ep.largestImpulse[lane] = peMax(ep.largestImpulse[lane], cp.normalImpulse[lane]);
+        if (pass.accumulate)
+        {
+            ep.totalNormalImpulse[lane] += impulse;
+        }
     }
 }
 
@@ -540,31 +548,42 @@ void peContactChainSolver::SolveNormals(const peContactChainPass& pass, int32 co
             link.rowUsed[j] = link.bundle->points[j].active[link.lane] != 0;
         }
     }
-    // A point whose total would pull lets go (its impulse to zero) and the rest is solved
-    // again without it, a few times at most; what still pulls then is clamped.
-    for (int32 attempt = 0; attempt < pe_contactChainReleases; ++attempt)
+    // The point whose total would pull the most lets go (its impulse to zero) and the rest is
+    // solved again without it, until none pulls; letting go of all such points at once would
+    // also drop the points they only seemed to pull through (a box landing on a resting stack
+    // would take the stack's own contacts with it). Past the limit what still pulls is clamped.
+    const int32 attempts = 2 * count + 1;
+    for (int32 attempt = 0; attempt < attempts; ++attempt)
     {
         ComputeErrors(pass, count);
         if (!SolveChain(count))
         {
             break;
         }
-        bool last = attempt + 1 == pe_contactChainReleases;
-        bool released = false;
-        for (int32 k = 0; k < count && !last; ++k)
+        int32 pullingLink = -1, pullingPoint = 0;
+        float32 mostPull = 0.0f;
+        for (int32 k = 0; k < count && attempt + 1 < attempts; ++k)
         {
-            Link& link = m_links[k];
+            const Link& link = m_links[k];
             for (int32 j = 0; j < 2; ++j)
             {
                 const float32 current = link.bundle->points[j].normalImpulse[link.lane];
                 const float32 change = j == 0 ? m_rhs[k].x : m_rhs[k].y;
-                if (link.rowUsed[j] && current + change < 0.0f)
+                if (link.rowUsed[j] && current + change < mostPull)
                 {
-                    ApplyImpulse(pass, link, j, -current, false);
-                    link.rowUsed[j] = false;
-                    released = true;
+                    mostPull = current + change;
+                    pullingLink = k;
+                    pullingPoint = j;
                 }
             }
+        }
+        bool released = pullingLink >= 0;
+        if (released)
+        {
+            Link& link = m_links[pullingLink];
+            float32 current = link.bundle->points[pullingPoint].normalImpulse[link.lane];
+            ApplyImpulse(pass, link, pullingPoint, -current, false);
+            link.rowUsed[pullingPoint] = false;
         }
         if (released)
         {

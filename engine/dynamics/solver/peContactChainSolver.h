@@ -7,6 +7,7 @@
 
 class peContact;
 struct peSoftContactBundle;
+struct peSoftBundleExtras;
 class peStackAllocator;
 
 /// Bodies in a chain whose masses differ by this factor or more get the chain solve.
@@ -42,12 +43,14 @@ struct PE_INTERNAL peContactChainPass
 class PE_INTERNAL peContactChainSolver
 {
 public:
-    /// contacts, bundles and slots as the soft contact solver laid them out (slot = bundle × lanes
-    /// + lane per contact), prepared for this step; lightest and heaviest are the smallest and
-    /// largest inverse masses (1/kg) of the contacts' moving bodies.
+    /// contacts, bundles, their extras (null when the solver keeps none) and slots as the soft
+    /// contact solver laid them out (slot = bundle × lanes + lane per contact), prepared for
+    /// this step; lightest and heaviest are the smallest and largest inverse masses (1/kg) of
+    /// the contacts' moving bodies.
     peContactChainSolver(peContact* const* contacts, peSoftContactBundle* bundles,
-                         const int32* slots, int32 contactCount, int32 bodyCount, float32 lightest,
-                         float32 heaviest, peStackAllocator* allocator);
+                         peSoftBundleExtras* extras, const int32* slots, int32 contactCount,
+                         int32 bodyCount, float32 lightest, float32 heaviest,
+                         peStackAllocator* allocator);
     ~peContactChainSolver();
 
     peContactChainSolver(const peContactChainSolver&) = delete;
@@ -97,6 +100,7 @@ private:
 
     peContact* const* m_contacts;
     peSoftContactBundle* m_bundles;
+    peSoftBundleExtras* m_extras;
     const int32* m_slots;
     int32 m_contactCount;
     int32 m_bodyCount;

@@ -1,5 +1,7 @@
 #include "engine/dynamics/solver/peSoftContactSolver.h"
 
+#include "engine/dynamics/solver/peSoftContactKernels.h"
+
 #include "engine/collision/peShape.h"
 #include "engine/common/peStackAllocator.h"
 #include "engine/common/peTaskSystem.h"
@@ -106,340 +108,6 @@ float32 peInverseOrZero(float32 x)
 
 std::atomic<int32> pe_softLaneKind{int32(peSoftLaneKind::build)};
 
-// One body of each lane: velocity and, for the separation, how far it moved and turned since
-// the step's start.
-template <typename L> struct peLaneBody
-{
-    typename L::Float vx, vy, w;
-};
-template <typename L> struct peLaneMovement
-{
-    typename L::Float dx, dy, da;
-};
-
-template <typename L>
-peLaneBody<L> peGatherVelocities(const peSolverVelocity* velocities, const int32* index)
-{
-    alignas(16) float32 vx[pe_laneCount], vy[pe_laneCount], w[pe_laneCount];
-    for (int32 lane = 0; lane < pe_laneCount; ++lane)
-    {
-        const peSolverVelocity& v = velocities[index[lane]];
-        vx[lane] = v.v.x;
-        vy[lane] = v.v.y;
-        w[lane] = v.w;
-    }
-    return peLaneBody<L>{L::Load(vx), L::Load(vy), L::Load(w)};
-}
-
-template <typename L>
-peLaneMovement<L> peGatherMovement(const peSolverPosition* positions, const peSolverPosition* start,
-                                   const int32* index)
-{
-    alignas(16) float32 dx[pe_laneCount], dy[pe_laneCount], da[pe_laneCount];
-    for (int32 lane = 0; lane < pe_laneCount; ++lane)
-    {
-        const peSolverPosition& p = positions[index[lane]];
-        const peSolverPosition& p0 = start[index[lane]];
-        dx[lane] = p.c.x - p0.c.x;
-        dy[lane] = p.c.y - p0.c.y;
-        da[lane] = p.a - p0.a;
-    }
-    return peLaneMovement<L>{L::Load(dx), L::Load(dy), L::Load(da)};
-}
-
-// Bodies that do not move are never written, so that constraints of one colour that share a
-// static body do not race.
-template <typename L>
-void peScatterVelocities(peSolverVelocity* velocities, const int32* index, const int32* moves,
-                         const peLaneBody<L>& body)
-{
-    alignas(16) float32 vx[pe_laneCount], vy[pe_laneCount], w[pe_laneCount];
-    L::Store(vx, body.vx);
-    L::Store(vy, body.vy);
-    L::Store(w, body.w);
-    for (int32 lane = 0; lane < pe_laneCount; ++lane)
-    {
-        if (moves[lane] != 0)
-        {
-            peSolverVelocity& v = velocities[index[lane]];
-            v.v.x = vx[lane];
-            v.v.y = vy[lane];
-            v.w = w[lane];
-        }
-    }
-}
-
-// The lanes a point's update applies to. When all of them do, the selects are skipped: they
-// would pick every lane's new value anyway.
-template <typename L> struct peLaneMask
-{
-    typename L::Mask mask;
-    bool full;
-};
-
-template <typename L>
-typename L::Float pePick(const peLaneMask<L>& m, typename L::Float a, typename L::Float b)
-{
-    return m.full ? a : L::Select(m.mask, a, b);
-}
-
-template <typename L> peLaneMask<L> pePointMask(const int32* active)
-{
-    return peLaneMask<L>{L::LoadMask(active), L::AllSet(active)};
-}
-
-// The lanes of one bundle, loaded once per pass.
-template <typename L> struct peLaneContact
-{
-    typedef typename L::Float F;
-    F nx, ny, tx, ty;
-    F invMassA, invIA, invMassB, invIB;
-
-    explicit peLaneContact(const peSoftContactBundle& b)
-    {
-        nx = L::Load(b.normalX);
-        ny = L::Load(b.normalY);
-        // The tangent is cross(normal, 1): (normal.y, −normal.x).
-        tx = ny;
-        ty = L::Neg(nx);
-        invMassA = L::Load(b.invMassA);
-        invIA = L::Load(b.invIA);
-        invMassB = L::Load(b.invMassB);
-        invIB = L::Load(b.invIB);
-    }
-
-    // Applies impulse (px, py) at the point: it acts on body B, its reaction on body A.
-    // Lanes outside mask keep their velocities.
-    void Apply(const peLaneMask<L>& mask, F rAx, F rAy, F rBx, F rBy, F px, F py, peLaneBody<L>& a,
-               peLaneBody<L>& b) const
-    {
-        F vAx = L::Sub(a.vx, L::Mul(invMassA, px));
-        F vAy = L::Sub(a.vy, L::Mul(invMassA, py));
-        F wA = L::Sub(a.w, L::Mul(invIA, L::Sub(L::Mul(rAx, py), L::Mul(rAy, px))));
-        F vBx = L::Add(b.vx, L::Mul(invMassB, px));
-        F vBy = L::Add(b.vy, L::Mul(invMassB, py));
-        F wB = L::Add(b.w, L::Mul(invIB, L::Sub(L::Mul(rBx, py), L::Mul(rBy, px))));
-        a.vx = pePick(mask, vAx, a.vx);
-        a.vy = pePick(mask, vAy, a.vy);
-        a.w = pePick(mask, wA, a.w);
-        b.vx = pePick(mask, vBx, b.vx);
-        b.vy = pePick(mask, vBy, b.vy);
-        b.w = pePick(mask, wB, b.w);
-    }
-};
-
-// Relative velocity of B's point against A's: vB + cross(wB, rB) − vA − cross(wA, rA).
-template <typename L>
-void peRelativeVelocity(const peLaneBody<L>& a, const peLaneBody<L>& b, typename L::Float rAx,
-                        typename L::Float rAy, typename L::Float rBx, typename L::Float rBy,
-                        typename L::Float* dvx, typename L::Float* dvy)
-{
-    *dvx = L::Sub(L::Sub(L::Add(b.vx, L::Mul(L::Neg(b.w), rBy)), a.vx), L::Mul(L::Neg(a.w), rAy));
-    *dvy = L::Sub(L::Sub(L::Add(b.vy, L::Mul(b.w, rBx)), a.vy), L::Mul(a.w, rAx));
-}
-
-// Points the bundle's lanes use: the last point is skipped when no lane has it, which
-// changes nothing, as lanes without a point keep their velocities.
-template <typename L> int32 pePointsInUse(const peSoftContactBundle& bundle)
-{
-    int32 count = pe_manifoldPointCount;
-    while (count > 0 && !L::AnySet(bundle.points[count - 1].active))
-    {
-        --count;
-    }
-    return count;
-}
-
-template <typename L>
-void peWarmStartBundle(const peSoftContactBundle& bundle, peSolverVelocity* velocities)
-{
-    typedef typename L::Float F;
-    peLaneContact<L> c(bundle);
-    const int32 points = pePointsInUse<L>(bundle);
-    peLaneBody<L> a = peGatherVelocities<L>(velocities, bundle.indexA);
-    peLaneBody<L> b = peGatherVelocities<L>(velocities, bundle.indexB);
-    for (int32 j = 0; j < points; ++j)
-    {
-        const peSoftLanePoint& cp = bundle.points[j];
-        peLaneMask<L> active = pePointMask<L>(cp.active);
-        F normalImpulse = L::Load(cp.normalImpulse);
-        F tangentImpulse = L::Load(cp.tangentImpulse);
-        F px = L::Add(L::Mul(normalImpulse, c.nx), L::Mul(tangentImpulse, c.tx));
-        F py = L::Add(L::Mul(normalImpulse, c.ny), L::Mul(tangentImpulse, c.ty));
-        c.Apply(active, L::Load(cp.rAx), L::Load(cp.rAy), L::Load(cp.rBx), L::Load(cp.rBy), px, py,
-                a, b);
-    }
-    peScatterVelocities<L>(velocities, bundle.indexA, bundle.movesA, a);
-    peScatterVelocities<L>(velocities, bundle.indexB, bundle.movesB, b);
-}
-
-struct peSolveConstants
-{
-    float32 inv_h;
-    float32 pushoutSpeed;
-    peSoftCoefficients softness;       ///< between two moving bodies
-    peSoftCoefficients staticSoftness; ///< with a body that does not move
-};
-
-template <typename L, bool useBias, bool accumulate>
-void peSolveBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities,
-                   const peSolverPosition* positions, const peSolverPosition* start,
-                   const peSolveConstants& k)
-{
-    typedef typename L::Float F;
-    typedef typename L::Mask M;
-    peLaneContact<L> c(bundle);
-    const int32 points = pePointsInUse<L>(bundle);
-    peLaneBody<L> a = peGatherVelocities<L>(velocities, bundle.indexA);
-    peLaneBody<L> b = peGatherVelocities<L>(velocities, bundle.indexB);
-    peLaneMovement<L> ma = peGatherMovement<L>(positions, start, bundle.indexA);
-    peLaneMovement<L> mb = peGatherMovement<L>(positions, start, bundle.indexB);
-
-    const F zero = L::Splat(0.0f);
-    const F one = L::Splat(1.0f);
-    const F inv_h = L::Splat(k.inv_h);
-    // A body that does not move takes no share of the spring's give.
-    const M bothMove = L::And(L::LoadMask(bundle.movesA), L::LoadMask(bundle.movesB));
-    const F biasRate =
-        L::Select(bothMove, L::Splat(k.softness.biasRate), L::Splat(k.staticSoftness.biasRate));
-    const F massScale =
-        L::Select(bothMove, L::Splat(k.softness.massScale), L::Splat(k.staticSoftness.massScale));
-    const F impulseScale = L::Select(bothMove, L::Splat(k.softness.impulseScale),
-                                     L::Splat(k.staticSoftness.impulseScale));
-    const F pushout = L::Neg(L::Splat(k.pushoutSpeed));
-    // Rigid rows aim at the same bias as the springs, without their give.
-    const M rigid = L::LoadMask(bundle.rigid);
-    const F rowMassScale = L::Select(rigid, one, massScale);
-    const F rowImpulseScale = L::Select(rigid, zero, impulseScale);
-
-    for (int32 j = 0; j < points; ++j)
-    {
-        peSoftLanePoint& cp = bundle.points[j];
-        peLaneMask<L> active = pePointMask<L>(cp.active);
-        F rAx = L::Load(cp.rAx), rAy = L::Load(cp.rAy);
-        F rBx = L::Load(cp.rBx), rBy = L::Load(cp.rBy);
-
-        // movement = dcB + cross(daB, rB) − dcA − cross(daA, rA)
-        F mx = L::Sub(L::Sub(L::Add(mb.dx, L::Mul(L::Neg(mb.da), rBy)), ma.dx),
-                      L::Mul(L::Neg(ma.da), rAy));
-        F my = L::Sub(L::Sub(L::Add(mb.dy, L::Mul(mb.da, rBx)), ma.dy), L::Mul(ma.da, rAx));
-        F separation =
-            L::Add(L::Load(cp.baseSeparation), L::Add(L::Mul(mx, c.nx), L::Mul(my, c.ny)));
-
-        // Still apart, the bodies may close the gap within this sub-step, no more; touching,
-        // the soft spring pushes them out (with bias) or nothing does (relax).
-        M apart = L::Greater(separation, zero);
-        F bias = L::Select(apart, L::Mul(separation, inv_h), zero);
-        F pointMassScale = one;
-        F pointImpulseScale = zero;
-        if (useBias)
-        {
-            bias = L::Select(apart, bias, L::Max(L::Mul(biasRate, separation), pushout));
-            pointMassScale = L::Select(apart, one, rowMassScale);
-            pointImpulseScale = L::Select(apart, zero, rowImpulseScale);
-        }
-
-        F dvx, dvy;
-        peRelativeVelocity<L>(a, b, rAx, rAy, rBx, rBy, &dvx, &dvy);
-        F vn = L::Add(L::Mul(dvx, c.nx), L::Mul(dvy, c.ny));
-
-        F normalImpulse = L::Load(cp.normalImpulse);
-        F impulse =
-            L::Sub(L::Mul(L::Mul(L::Neg(L::Load(cp.normalMass)), pointMassScale), L::Add(vn, bias)),
-                   L::Mul(pointImpulseScale, normalImpulse));
-        F newImpulse = L::Max(L::Add(normalImpulse, impulse), zero);
-        impulse = L::Sub(newImpulse, normalImpulse);
-        L::Store(cp.normalImpulse, pePick(active, newImpulse, normalImpulse));
-        F largest = L::Load(cp.largestImpulse);
-        L::Store(cp.largestImpulse, pePick(active, L::Max(largest, newImpulse), largest));
-
-        c.Apply(active, rAx, rAy, rBx, rBy, L::Mul(impulse, c.nx), L::Mul(impulse, c.ny), a, b);
-    }
-
-    const F friction = L::Load(bundle.friction);
-    const F tangentSpeed = L::Load(bundle.tangentSpeed);
-    for (int32 j = 0; j < points; ++j)
-    {
-        peSoftLanePoint& cp = bundle.points[j];
-        peLaneMask<L> active = pePointMask<L>(cp.active);
-        F rAx = L::Load(cp.rAx), rAy = L::Load(cp.rAy);
-        F rBx = L::Load(cp.rBx), rBy = L::Load(cp.rBy);
-
-        F dvx, dvy;
-        peRelativeVelocity<L>(a, b, rAx, rAy, rBx, rBy, &dvx, &dvy);
-        F vt = L::Add(L::Mul(L::Sub(dvx, L::Mul(tangentSpeed, c.tx)), c.tx),
-                      L::Mul(L::Sub(dvy, L::Mul(tangentSpeed, c.ty)), c.ty));
-
-        F tangentImpulse = L::Load(cp.tangentImpulse);
-        F impulse = L::Mul(L::Neg(L::Load(cp.tangentMass)), vt);
-        F maxFriction = L::Mul(friction, L::Load(cp.normalImpulse));
-        F newImpulse =
-            L::Max(L::Neg(maxFriction), L::Min(L::Add(tangentImpulse, impulse), maxFriction));
-        impulse = L::Sub(newImpulse, tangentImpulse);
-        tangentImpulse = pePick(active, newImpulse, tangentImpulse);
-        L::Store(cp.tangentImpulse, tangentImpulse);
-
-        c.Apply(active, rAx, rAy, rBx, rBy, L::Mul(impulse, c.tx), L::Mul(impulse, c.ty), a, b);
-
-        if (accumulate)
-        {
-            L::Store(cp.totalNormalImpulse,
-                     L::Add(L::Load(cp.totalNormalImpulse), L::Load(cp.normalImpulse)));
-            L::Store(cp.totalTangentImpulse,
-                     L::Add(L::Load(cp.totalTangentImpulse), tangentImpulse));
-        }
-    }
-
-    peScatterVelocities<L>(velocities, bundle.indexA, bundle.movesA, a);
-    peScatterVelocities<L>(velocities, bundle.indexB, bundle.movesB, b);
-}
-
-template <typename L>
-void peBounceBundle(peSoftContactBundle& bundle, peSolverVelocity* velocities, float32 threshold)
-{
-    typedef typename L::Float F;
-    typedef typename L::Mask M;
-    peLaneContact<L> c(bundle);
-    const int32 points = pePointsInUse<L>(bundle);
-    peLaneBody<L> a = peGatherVelocities<L>(velocities, bundle.indexA);
-    peLaneBody<L> b = peGatherVelocities<L>(velocities, bundle.indexB);
-    const F zero = L::Splat(0.0f);
-    const F slowest = L::Neg(L::Splat(threshold));
-    const F restitution = L::Load(bundle.restitution);
-    const M still = L::Equal(restitution, zero);
-
-    for (int32 j = 0; j < points; ++j)
-    {
-        peSoftLanePoint& cp = bundle.points[j];
-        F approach = L::Load(cp.approachSpeed);
-        // Slow approaches rest instead of jittering; a point that never pushed never hit.
-        M bouncing = L::AndNot(L::LoadMask(cp.active), still);
-        bouncing = L::AndNot(bouncing, L::Greater(approach, slowest));
-        bouncing = L::AndNot(bouncing, L::Equal(L::Load(cp.largestImpulse), zero));
-        const peLaneMask<L> active = {bouncing, false};
-        F rAx = L::Load(cp.rAx), rAy = L::Load(cp.rAy);
-        F rBx = L::Load(cp.rBx), rBy = L::Load(cp.rBy);
-
-        F dvx, dvy;
-        peRelativeVelocity<L>(a, b, rAx, rAy, rBx, rBy, &dvx, &dvy);
-        F vn = L::Add(L::Mul(dvx, c.nx), L::Mul(dvy, c.ny));
-
-        F normalImpulse = L::Load(cp.normalImpulse);
-        F impulse =
-            L::Mul(L::Neg(L::Load(cp.normalMass)), L::Add(vn, L::Mul(restitution, approach)));
-        F newImpulse = L::Max(L::Add(normalImpulse, impulse), zero);
-        impulse = L::Sub(newImpulse, normalImpulse);
-        L::Store(cp.normalImpulse, pePick(active, newImpulse, normalImpulse));
-        F total = L::Load(cp.totalNormalImpulse);
-        L::Store(cp.totalNormalImpulse, pePick(active, L::Add(total, impulse), total));
-
-        c.Apply(active, rAx, rAy, rBx, rBy, L::Mul(impulse, c.nx), L::Mul(impulse, c.ny), a, b);
-    }
-
-    peScatterVelocities<L>(velocities, bundle.indexA, bundle.movesA, a);
-    peScatterVelocities<L>(velocities, bundle.indexB, bundle.movesB, b);
-}
-
 } // namespace
 
 void peSetSoftLaneKind(peSoftLaneKind kind)
@@ -449,7 +117,18 @@ void peSetSoftLaneKind(peSoftLaneKind kind)
 
 const char* peGetSoftLaneName()
 {
-    return PE_SOFT_LANES_NAME;
+    return peSoftPairsAvailable() ? PE_SOFT_LANES_NAME "+avx2" : PE_SOFT_LANES_NAME;
+}
+
+bool peSoftPairsAvailable()
+{
+#if defined(PENDRA_SOFT_LANES_PAIRS)
+    // Asked here, in a source built for every x86-64 processor.
+    static const bool available = __builtin_cpu_supports("avx2") != 0;
+    return available;
+#else
+    return false;
+#endif
 }
 
 peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
@@ -463,6 +142,7 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
     m_subSteps = def.subSteps;
     m_pushoutSpeed = def.pushoutSpeed;
     m_tasks = def.tasks;
+    m_reports = def.reports;
 
     m_startPositions = static_cast<peSolverPosition*>(
         m_allocator->Allocate(m_bodyCount * int32(sizeof(peSolverPosition))));
@@ -473,13 +153,17 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
     m_slots = static_cast<int32*>(m_allocator->Allocate(m_count * int32(sizeof(int32))));
 
     // The colours first, from the bodies alone; then the bundles, colour by colour.
+    m_order = static_cast<int32*>(m_allocator->Allocate(m_count * int32(sizeof(int32))));
     peColourPair* pairs =
         static_cast<peColourPair*>(m_allocator->Allocate(m_count * int32(sizeof(peColourPair))));
+    bool bounces = false;
     float32 lightest = pe_largeFloat, heaviest = 0.0f;
     for (int32 i = 0; i < m_count; ++i)
     {
-        peJointBodyCache a = peIsland::CacheBody(m_contacts[i]->GetFixtureA()->GetBody());
-        peJointBodyCache b = peIsland::CacheBody(m_contacts[i]->GetFixtureB()->GetBody());
+        const peContact* contact = m_contacts[i];
+        bounces = bounces || contact->GetRestitution() != 0.0f;
+        peJointBodyCache a = peIsland::CacheBody(contact->GetFixtureA()->GetBody());
+        peJointBodyCache b = peIsland::CacheBody(contact->GetFixtureB()->GetBody());
         peColourPair& pair = pairs[i];
         pair.indexA = a.index;
         pair.indexB = b.index;
@@ -498,11 +182,16 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
     }
     peColouring colouring;
     peColourContacts(pairs, m_count, m_bodyCount, m_allocator, &colouring);
+    // The order outlives the pairs, so it moves below them.
+    memcpy(m_order, colouring.order, size_t(m_count) * sizeof(int32));
+    memcpy(m_colourStarts, colouring.colourStarts, sizeof(m_colourStarts));
+    peFreeColouring(&colouring, m_allocator);
+    m_allocator->Free(pairs);
 
     m_bundleStarts[0] = 0;
     for (int32 colour = 0; colour <= pe_colourLimit; ++colour)
     {
-        int32 size = colouring.colourStarts[colour + 1] - colouring.colourStarts[colour];
+        int32 size = m_colourStarts[colour + 1] - m_colourStarts[colour];
         // Overflow constraints may share bodies: one per bundle, solved one after another.
         int32 bundles = colour < pe_colourLimit ? (size + pe_laneCount - 1) / pe_laneCount : size;
         m_bundleStarts[colour + 1] = m_bundleStarts[colour] + bundles;
@@ -511,89 +200,134 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
     for (int32 colour = 0; colour <= pe_colourLimit; ++colour)
     {
         int32 stride = colour < pe_colourLimit ? pe_laneCount : 1;
-        int32 first = colouring.colourStarts[colour];
-        for (int32 k = first; k < colouring.colourStarts[colour + 1]; ++k)
+        int32 first = m_colourStarts[colour];
+        for (int32 k = first; k < m_colourStarts[colour + 1]; ++k)
         {
             int32 n = k - first;
-            m_slots[colouring.order[k]] =
-                (m_bundleStarts[colour] + n / stride) * pe_laneCount + n % stride;
+            m_slots[m_order[k]] = (m_bundleStarts[colour] + n / stride) * pe_laneCount + n % stride;
         }
     }
-    peFreeColouring(&colouring, m_allocator);
-    m_allocator->Free(pairs);
 
     m_bundles = static_cast<peSoftContactBundle*>(
         m_allocator->Allocate(m_bundleCount * int32(sizeof(peSoftContactBundle))));
-    // Unused lanes, only in a colour's last bundle and the overflow's: no points, no body
-    // moved, every number zero.
-    for (int32 colour = 0; colour <= pe_colourLimit; ++colour)
+    // Only a bounce or a report reads the extras.
+    m_extras = nullptr;
+    m_bounces = nullptr;
+    if (bounces || m_reports)
     {
-        int32 first =
-            colour < pe_colourLimit ? m_bundleStarts[colour + 1] - 1 : m_bundleStarts[colour];
-        for (int32 i = peMax(first, m_bundleStarts[colour]); i < m_bundleStarts[colour + 1]; ++i)
-        {
-            memset(m_bundles + i, 0, sizeof(peSoftContactBundle));
-        }
+        m_extras = static_cast<peSoftBundleExtras*>(
+            m_allocator->Allocate(m_bundleCount * int32(sizeof(peSoftBundleExtras))));
+        m_bounces = static_cast<uint8*>(m_allocator->Allocate(m_bundleCount));
     }
 
     // Warm starting spreads the last step's impulse evenly over this step's sub-steps.
     m_warmShare = def.warmStarting ? def.dtRatio / float32(def.subSteps) : 0.0f;
-    RunContacts(PrepareRange);
-    // Unused lanes read the bodies of the bundle's first lane, which is always in use.
-    for (int32 colour = 0; colour <= pe_colourLimit; ++colour)
-    {
-        int32 size = colouring.colourStarts[colour + 1] - colouring.colourStarts[colour];
-        int32 used = colour < pe_colourLimit ? size % pe_laneCount : 1;
-        int32 first =
-            colour < pe_colourLimit ? m_bundleStarts[colour + 1] - 1 : m_bundleStarts[colour];
-        for (int32 b = peMax(first, m_bundleStarts[colour]);
-             used != 0 && b < m_bundleStarts[colour + 1]; ++b)
-        {
-            for (int32 lane = used; lane < pe_laneCount; ++lane)
-            {
-                m_bundles[b].indexA[lane] = m_bundles[b].indexA[0];
-                m_bundles[b].indexB[lane] = m_bundles[b].indexB[0];
-            }
-        }
-    }
-    m_chains.emplace(m_contacts, m_bundles, m_slots, m_count, m_bodyCount, lightest, heaviest,
-                     m_allocator);
+    RunBundles(PrepareRange);
+    m_chains.emplace(m_contacts, m_bundles, m_extras, m_slots, m_count, m_bodyCount, lightest,
+                     heaviest, m_allocator);
 }
 
 peSoftContactSolver::~peSoftContactSolver()
 {
     m_chains.reset();
+    if (m_extras != nullptr)
+    {
+        m_allocator->Free(m_bounces);
+        m_allocator->Free(m_extras);
+    }
     m_allocator->Free(m_bundles);
+    m_allocator->Free(m_order);
     m_allocator->Free(m_slots);
     m_allocator->Free(m_startPositions);
 }
 
-void peSoftContactSolver::RunContacts(peTaskCallback* callback)
+void peSoftContactSolver::RunBundles(peTaskCallback* callback)
 {
-    // Each contact writes its own lane only.
+    // Each bundle is written by one task only.
     if (m_tasks != nullptr && m_count >= pe_parallelContactMinimum)
     {
         int32 workers = m_tasks->GetWorkerCount();
-        int32 range = peMax(pe_parallelContactRange, (m_count + workers - 1) / workers);
-        peRunTask(m_tasks, callback, m_count, range, this);
+        int32 range = peMax(pe_parallelContactRange / pe_laneCount,
+                            (m_bundleCount + workers - 1) / workers);
+        peRunTask(m_tasks, callback, m_bundleCount, range, this);
     }
     else
     {
-        callback(0, m_count, this);
+        callback(0, m_bundleCount, this);
     }
 }
 
 void peSoftContactSolver::PrepareRange(int32 start, int32 end, void* context)
 {
-    peSoftContactSolver* solver = static_cast<peSoftContactSolver*>(context);
-    for (int32 i = start; i < end; ++i)
+    static_cast<peSoftContactSolver*>(context)->PrepareBundles(start, end);
+}
+
+void peSoftContactSolver::PrepareBundles(int32 start, int32 end)
+{
+    // Bundle by bundle: each lane's contact is the next of the colour's order, so a bundle is
+    // written whole while it is in the cache.
+    int32 colour = 0;
+    for (int32 b = start; b < end; ++b)
     {
-        int32 slot = solver->m_slots[i];
-        solver->Prepare(i, solver->m_bundles + slot / pe_laneCount, slot % pe_laneCount);
+        while (m_bundleStarts[colour + 1] <= b)
+        {
+            ++colour;
+        }
+        int32 stride = colour < pe_colourLimit ? pe_laneCount : 1;
+        int32 first = m_colourStarts[colour] + (b - m_bundleStarts[colour]) * stride;
+        int32 used = peMin(stride, m_colourStarts[colour + 1] - first);
+        peSoftContactBundle* bundle = m_bundles + b;
+        peSoftBundleExtras* extras = m_extras != nullptr ? m_extras + b : nullptr;
+        if (used < pe_laneCount)
+        {
+            // Unused lanes: no points, no body moved, every number zero.
+            memset(bundle, 0, sizeof(peSoftContactBundle));
+            if (extras != nullptr)
+            {
+                memset(extras, 0, sizeof(peSoftBundleExtras));
+            }
+        }
+        bool bounces = false;
+        for (int32 lane = 0; lane < used; ++lane)
+        {
+            PrefetchAhead(first + lane);
+            Prepare(m_order[first + lane], bundle, extras, lane);
+            bounces = bounces || (extras != nullptr && extras->restitution[lane] != 0.0f);
+        }
+        // Unused lanes read the bodies of the bundle's first lane, which is always in use.
+        for (int32 lane = used; lane < pe_laneCount; ++lane)
+        {
+            bundle->indexA[lane] = bundle->indexA[0];
+            bundle->indexB[lane] = bundle->indexB[0];
+        }
+        if (extras != nullptr)
+        {
+            m_bounces[b] = bounces ? 1 : 0;
+        }
     }
 }
 
-void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, int32 lane)
+void peSoftContactSolver::PrefetchAhead(int32 position) const
+{
+    // Tuned on the standing 100-row pyramid (pendra_world, one worker).
+    constexpr int32 contactDistance = 16;
+    constexpr int32 fixtureDistance = 8;
+    if (position + contactDistance < m_count)
+    {
+        __builtin_prefetch(m_contacts[m_order[position + contactDistance]]);
+    }
+    if (position + fixtureDistance < m_count)
+    {
+        const peContact* contact = m_contacts[m_order[position + fixtureDistance]];
+        const peFixture* fixtureA = contact->GetFixtureA();
+        const peFixture* fixtureB = contact->GetFixtureB();
+        __builtin_prefetch(fixtureA);
+        __builtin_prefetch(fixtureB);
+    }
+}
+
+void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, peSoftBundleExtras* extras,
+                                  int32 lane)
 {
     const float32 warmShare = m_warmShare;
     peContact* contact = m_contacts[i];
@@ -607,7 +341,6 @@ void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, int32 lane)
 
     peJointBodyCache a = peIsland::CacheBody(bodyA);
     peJointBodyCache b = peIsland::CacheBody(bodyB);
-
     sc->indexA[lane] = a.index;
     sc->indexB[lane] = b.index;
     sc->movesA[lane] = a.invMass > 0.0f || a.invI > 0.0f ? 1 : 0;
@@ -617,7 +350,6 @@ void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, int32 lane)
     sc->invMassB[lane] = b.invMass;
     sc->invIB[lane] = b.invI;
     sc->friction[lane] = contact->GetFriction();
-    sc->restitution[lane] = contact->GetRestitution();
     sc->tangentSpeed[lane] = contact->GetTangentSpeed();
     sc->rigid[lane] = 0;
     // May be 0: a contact whose sensor switch went off while its bodies slept is touching
@@ -631,6 +363,8 @@ void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, int32 lane)
     sc->normalY[lane] = normal.y;
     peVec2 tangent = peCross(normal, 1.0f);
 
+    float32 mA = a.invMass, iA = a.invI;
+    float32 mB = b.invMass, iB = b.invI;
     peVec2 cA = m_positions[a.index].c;
     peVec2 cB = m_positions[b.index].c;
     peVec2 vA = m_velocities[a.index].v;
@@ -654,15 +388,16 @@ void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, int32 lane)
 
         float32 rnA = peCross(rA, normal);
         float32 rnB = peCross(rB, normal);
-        cp->normalMass[lane] =
-            peInverseOrZero(a.invMass + b.invMass + a.invI * rnA * rnA + b.invI * rnB * rnB);
+        cp->normalMass[lane] = peInverseOrZero(mA + mB + iA * rnA * rnA + iB * rnB * rnB);
         float32 rtA = peCross(rA, tangent);
         float32 rtB = peCross(rB, tangent);
-        cp->tangentMass[lane] =
-            peInverseOrZero(a.invMass + b.invMass + a.invI * rtA * rtA + b.invI * rtB * rtB);
+        cp->tangentMass[lane] = peInverseOrZero(mA + mB + iA * rtA * rtA + iB * rtB * rtB);
 
-        peVec2 dv = vB + peCross(wB, rB) - vA - peCross(wA, rA);
-        cp->approachSpeed[lane] = peDot(dv, normal);
+        if (extras != nullptr)
+        {
+            peVec2 dv = vB + peCross(wB, rB) - vA - peCross(wA, rA);
+            extras->points[j].approachSpeed[lane] = peDot(dv, normal);
+        }
 
         cp->normalImpulse[lane] = warmShare * manifold.points[j].normalImpulse;
         cp->tangentImpulse[lane] = warmShare * manifold.points[j].tangentImpulse;
@@ -678,16 +413,25 @@ void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, int32 lane)
         cp->baseSeparation[lane] = 0.0f;
         cp->normalMass[lane] = 0.0f;
         cp->tangentMass[lane] = 0.0f;
-        cp->approachSpeed[lane] = 0.0f;
         cp->normalImpulse[lane] = 0.0f;
         cp->tangentImpulse[lane] = 0.0f;
         cp->active[lane] = 0;
     }
+    if (extras == nullptr)
+    {
+        return;
+    }
+    extras->restitution[lane] = contact->GetRestitution();
     for (int32 j = 0; j < pe_manifoldPointCount; ++j)
     {
-        sc->points[j].totalNormalImpulse[lane] = 0.0f;
-        sc->points[j].totalTangentImpulse[lane] = 0.0f;
-        sc->points[j].largestImpulse[lane] = 0.0f;
+        peSoftBundleExtras::Point& ep = extras->points[j];
+        if (j >= pointCount)
+        {
+            ep.approachSpeed[lane] = 0.0f;
+        }
+        ep.totalNormalImpulse[lane] = 0.0f;
+        ep.totalTangentImpulse[lane] = 0.0f;
+        ep.largestImpulse[lane] = 0.0f;
     }
 }
 
@@ -707,7 +451,7 @@ void peSoftContactSolver::Solve(const peSoftCoefficients& softness,
     context.softness = softness;
     context.staticSoftness = staticSoftness;
     context.inv_h = inv_h;
-    context.accumulate = endsSubStep;
+    context.accumulate = endsSubStep && m_reports;
     RunPass(context);
     if (m_chains->HasChains())
     {
@@ -720,7 +464,7 @@ void peSoftContactSolver::Solve(const peSoftCoefficients& softness,
         chains.staticBiasRate = staticSoftness.biasRate;
         chains.pushoutSpeed = m_pushoutSpeed;
         chains.useBias = useBias;
-        chains.accumulate = endsSubStep;
+        chains.accumulate = context.accumulate;
         m_chains->Solve(chains);
     }
 }
@@ -733,53 +477,6 @@ void peSoftContactSolver::ApplyRestitution(float32 threshold)
     RunPass(context);
 }
 
-namespace
-{
-
-template <typename L>
-void peRunBundles(peSoftContactBundle* bundles, int32 start, int32 end, int32 pass, bool accumulate,
-                  peSolverVelocity* velocities, const peSolverPosition* positions,
-                  const peSolverPosition* startPositions, const peSolveConstants& k,
-                  float32 threshold)
-{
-    // 0 warm start, 1 solve with bias, 2 relax, 3 restitution.
-    for (int32 i = start; i < end; ++i)
-    {
-        peSoftContactBundle& bundle = bundles[i];
-        switch (pass)
-        {
-        case 0:
-            peWarmStartBundle<L>(bundle, velocities);
-            break;
-        case 1:
-            if (accumulate)
-            {
-                peSolveBundle<L, true, true>(bundle, velocities, positions, startPositions, k);
-            }
-            else
-            {
-                peSolveBundle<L, true, false>(bundle, velocities, positions, startPositions, k);
-            }
-            break;
-        case 2:
-            if (accumulate)
-            {
-                peSolveBundle<L, false, true>(bundle, velocities, positions, startPositions, k);
-            }
-            else
-            {
-                peSolveBundle<L, false, false>(bundle, velocities, positions, startPositions, k);
-            }
-            break;
-        default:
-            peBounceBundle<L>(bundle, velocities, threshold);
-            break;
-        }
-    }
-}
-
-} // namespace
-
 void peSoftContactSolver::RunRange(int32 start, int32 end, void* context)
 {
     const PassContext* pass = static_cast<const PassContext*>(context);
@@ -789,26 +486,36 @@ void peSoftContactSolver::RunRange(int32 start, int32 end, void* context)
     k.softness = pass->softness;
     k.staticSoftness = pass->staticSoftness;
     k.pushoutSpeed = solver->m_pushoutSpeed;
+    peBundleRun run;
+    run.bundles = solver->m_bundles;
+    run.extras = solver->m_extras;
+    run.bounces = solver->m_bounces;
+    run.start = pass->first + start;
+    run.end = pass->first + end;
+    run.velocities = solver->m_velocities;
+    run.positions = solver->m_positions;
+    run.startPositions = solver->m_startPositions;
     int32 kind = int32(pass->pass);
     if (pass->scalar)
     {
-        peRunBundles<peScalarLanes>(solver->m_bundles, pass->first + start, pass->first + end, kind,
-                                    pass->accumulate, solver->m_velocities, solver->m_positions,
-                                    solver->m_startPositions, k, pass->threshold);
+        peRunBundles<peScalarLanes>(run, kind, pass->accumulate, k, pass->threshold);
+        return;
     }
-    else
+#if defined(PENDRA_SOFT_LANES_PAIRS)
+    if (pass->paired)
     {
-        peRunBundles<peBuildLanes>(solver->m_bundles, pass->first + start, pass->first + end, kind,
-                                   pass->accumulate, solver->m_velocities, solver->m_positions,
-                                   solver->m_startPositions, k, pass->threshold);
+        run.start = peRunPairedBundles(run, kind, pass->accumulate, k, pass->threshold);
     }
+#endif
+    peRunBundles<peBuildLanes>(run, kind, pass->accumulate, k, pass->threshold);
 }
 
 void peSoftContactSolver::RunPass(PassContext context)
 {
     context.solver = this;
-    context.scalar =
-        pe_softLaneKind.load(std::memory_order_relaxed) == int32(peSoftLaneKind::scalar);
+    int32 lanes = pe_softLaneKind.load(std::memory_order_relaxed);
+    context.scalar = lanes == int32(peSoftLaneKind::scalar);
+    bool pairs = lanes == int32(peSoftLaneKind::build) && peSoftPairsAvailable();
     for (int32 colour = 0; colour <= pe_colourLimit; ++colour)
     {
         int32 first = m_bundleStarts[colour];
@@ -818,6 +525,8 @@ void peSoftContactSolver::RunPass(PassContext context)
             continue;
         }
         context.first = first;
+        // The overflow's bundles share bodies: one after another.
+        context.paired = pairs && colour < pe_colourLimit;
         // Below a few hundred constraints handing out the work costs more than it saves; a
         // worker gets a few large ranges rather than many small ones.
         bool sideBySide = m_tasks != nullptr && colour < pe_colourLimit &&
@@ -837,24 +546,32 @@ void peSoftContactSolver::RunPass(PassContext context)
 
 void peSoftContactSolver::StoreImpulses()
 {
-    RunContacts(StoreRange);
+    RunBundles(StoreRange);
 }
 
 void peSoftContactSolver::StoreRange(int32 start, int32 end, void* context)
 {
     const peSoftContactSolver* solver = static_cast<const peSoftContactSolver*>(context);
-    for (int32 i = start; i < end; ++i)
+    const float32 subSteps = float32(solver->m_subSteps);
+    int32 colour = 0;
+    for (int32 b = start; b < end; ++b)
     {
-        int32 slot = solver->m_slots[i];
-        const peSoftContactBundle& sc = solver->m_bundles[slot / pe_laneCount];
-        int32 lane = slot % pe_laneCount;
-        peManifold* manifold = solver->m_contacts[i]->GetManifold();
-        for (int32 j = 0; j < manifold->pointCount; ++j)
+        while (solver->m_bundleStarts[colour + 1] <= b)
         {
-            manifold->points[j].normalImpulse =
-                float32(solver->m_subSteps) * sc.points[j].normalImpulse[lane];
-            manifold->points[j].tangentImpulse =
-                float32(solver->m_subSteps) * sc.points[j].tangentImpulse[lane];
+            ++colour;
+        }
+        int32 stride = colour < pe_colourLimit ? pe_laneCount : 1;
+        int32 first = solver->m_colourStarts[colour] + (b - solver->m_bundleStarts[colour]) * stride;
+        int32 used = peMin(stride, solver->m_colourStarts[colour + 1] - first);
+        const peSoftContactBundle& sc = solver->m_bundles[b];
+        for (int32 lane = 0; lane < used; ++lane)
+        {
+            peManifold* manifold = solver->m_contacts[solver->m_order[first + lane]]->GetManifold();
+            for (int32 j = 0; j < manifold->pointCount; ++j)
+            {
+                manifold->points[j].normalImpulse = subSteps * sc.points[j].normalImpulse[lane];
+                manifold->points[j].tangentImpulse = subSteps * sc.points[j].tangentImpulse[lane];
+            }
         }
     }
 }
@@ -865,10 +582,12 @@ void peSoftContactSolver::Report(peContactListener* listener)
     {
         return;
     }
+    peAssert(m_reports, "the soft contact solver was told that no one reads its impulses");
     for (int32 i = 0; i < m_count; ++i)
     {
         int32 slot = m_slots[i];
         const peSoftContactBundle& sc = m_bundles[slot / pe_laneCount];
+        const peSoftBundleExtras& extras = m_extras[slot / pe_laneCount];
         int32 lane = slot % pe_laneCount;
         // Entries past the count are zeroed rather than left indeterminate.
         peContactImpulse impulse = peContactImpulse();
@@ -877,8 +596,8 @@ void peSoftContactSolver::Report(peContactListener* listener)
         {
             if (sc.points[j].active[lane] != 0)
             {
-                impulse.normalImpulses[j] = sc.points[j].totalNormalImpulse[lane];
-                impulse.tangentImpulses[j] = sc.points[j].totalTangentImpulse[lane];
+                impulse.normalImpulses[j] = extras.points[j].totalNormalImpulse[lane];
+                impulse.tangentImpulses[j] = extras.points[j].totalTangentImpulse[lane];
                 pointCount = j + 1;
             }
         }

@@ -119,6 +119,7 @@ bool peSoftStep(peIsland* island, const peSolverSettings& settings, const peTime
     def.pushoutSpeed = settings.pushoutSpeed;
     def.allocator = allocator;
     def.tasks = tasks;
+    def.reports = island->m_listener != nullptr;
     peSoftContactSolver contacts(def);
 
     // Stiffer than a quarter of the sub-step rate a spring is no longer resolved.
