@@ -50,6 +50,7 @@ peWorld::peWorld(const peVec2& gravity) : m_parallelChoice(e_parallelPhaseCount)
     m_islandArenas = nullptr;
     m_islandArenaCount = 0;
     m_contactsSolvedHere = 0;
+    m_bodiesReadyForImpacts = false;
 
     AddToLiveWorlds();
 }
@@ -385,6 +386,7 @@ void peWorld::Step(float32 dt, int32 velocityIterations, int32 positionIteration
 
     // Locked from here: the contact filter runs in the new pairs' search.
     m_flags |= e_locked;
+    m_bodiesReadyForImpacts = false;
 
     // The phases below follow one another closely: the pool's threads wait for the next one
     // spinning rather than asleep until the step ends.
@@ -710,10 +712,13 @@ void peWorld::BuildIsland(peBody* seed, peIsland* island, peBody** stack, int32 
 void peWorld::UpdateBroadPhase()
 {
     peTimer timer;
+    // The impact pass follows; nothing before it reads the island marks or the sweeps' start
+    // times, so this walk over the bodies does the pass's first one as well.
+    bool readyForImpacts = m_continuousPhysics;
     peTaskSystem* tasks = PhaseTasks(e_broadPhasePhase);
     if (tasks != nullptr && m_bodyCount >= m_parallelThreshold)
     {
-        SynchronizeFixturesInParallel(tasks);
+        SynchronizeFixturesInParallel(tasks, readyForImpacts);
     }
     else
     {
@@ -724,8 +729,13 @@ void peWorld::UpdateBroadPhase()
             {
                 b->SynchronizeFixtures();
             }
+            if (readyForImpacts)
+            {
+                ReadyForImpacts(b);
+            }
         }
     }
+    m_bodiesReadyForImpacts = readyForImpacts;
 
     m_contactManager.FindNewContacts(tasks, m_parallelThreshold);
     m_profile.broadphase = timer.GetMilliseconds();
@@ -749,7 +759,7 @@ void peWorld::ComputeFixtureBoxes(int32 startIndex, int32 endIndex, void* contex
     }
 }
 
-void peWorld::SynchronizeFixturesInParallel(peTaskSystem* tasks)
+void peWorld::SynchronizeFixturesInParallel(peTaskSystem* tasks, bool readyForImpacts)
 {
     peBody** bodies =
         static_cast<peBody**>(m_stackAllocator.Allocate(m_bodyCount * int32(sizeof(peBody*))));
@@ -760,6 +770,10 @@ void peWorld::SynchronizeFixturesInParallel(peTaskSystem* tasks)
         if ((b->m_flags & peBody::e_islandFlag) != 0 && b->GetType() != pe_staticBody)
         {
             bodies[count++] = b;
+        }
+        if (readyForImpacts)
+        {
+            ReadyForImpacts(b);
         }
     }
 

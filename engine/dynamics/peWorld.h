@@ -334,7 +334,10 @@ private:
     /// The fixture part of UpdateBroadPhase: the boxes on the workers, then the moves of the
     /// proxies that left their fat boxes on this thread in the serial order, so that the tree
     /// and the pairs found are those of the serial step.
-    void SynchronizeFixturesInParallel(peTaskSystem* tasks);
+    void SynchronizeFixturesInParallel(peTaskSystem* tasks, bool readyForImpacts);
+    /// A body's part of the impact pass's start: its sweep starts at the step's start, and
+    /// it carries no island mark.
+    static void ReadyForImpacts(peBody* body);
     static void ComputeFixtureBoxes(int32 startIndex, int32 endIndex, void* context);
     /// Resolves impacts of fast bodies over the rest of the step (peWorldImpact.cpp): per
     /// event FindFirstImpact, AdvanceToImpact, GatherImpactIsland, SolveImpactIsland.
@@ -447,6 +450,10 @@ private:
     int32 m_islandArenaCount;
     /// Contacts of the islands the stepping thread solved itself in the last step.
     int32 m_contactsSolvedHere;
+    /// The broad-phase update of this step has already started every body's sweep at the
+    /// step's start and cleared its island mark, as the impact pass begins by doing: one
+    /// walk over the bodies fewer.
+    bool m_bodiesReadyForImpacts;
 };
 
 #endif

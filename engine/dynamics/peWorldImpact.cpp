@@ -103,6 +103,12 @@ void peWorld::ResetImpactRange(int32 startIndex, int32 endIndex, void* context)
     }
 }
 
+void peWorld::ReadyForImpacts(peBody* body)
+{
+    body->m_flags &= ~peBody::e_islandFlag;
+    body->m_sweep.alpha0 = 0.0f;
+}
+
 bool peWorld::ResetImpactState(peContact* c)
 {
     c->m_flags &= ~(peContact::e_toiFlag | peContact::e_islandFlag);
@@ -113,11 +119,14 @@ bool peWorld::ResetImpactState(peContact* c)
 
 void peWorld::ResetImpactState(peImpactCandidates* candidates)
 {
-    for (peBody* b = m_bodyList; b != nullptr; b = b->m_next)
+    if (!m_bodiesReadyForImpacts)
     {
-        b->m_flags &= ~peBody::e_islandFlag;
-        b->m_sweep.alpha0 = 0.0f;
+        for (peBody* b = m_bodyList; b != nullptr; b = b->m_next)
+        {
+            ReadyForImpacts(b);
+        }
     }
+    m_bodiesReadyForImpacts = false;
 
     // The contact array runs in the reverse of the list's order, the candidates' order.
     int32 count = 0;
