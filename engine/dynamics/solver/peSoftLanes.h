@@ -227,8 +227,8 @@ struct peSse2Lanes
     }
     // Two floats and one per body, then a transpose in registers: storing the floats to
     // memory and loading them as one vector would stall on the store forwarding.
-    static PE_FORCE_INLINE void Gather3(const float32* base, const int32* index, Float* x,
-                                        Float* y, Float* z)
+    static PE_FORCE_INLINE void Gather3(const float32* base, const int32* index, Float* x, Float* y,
+                                        Float* z)
     {
         const float32* p[pe_laneCount] = {base + 3 * index[0], base + 3 * index[1],
                                           base + 3 * index[2], base + 3 * index[3]};
@@ -307,8 +307,7 @@ template <int32 words> struct peAvx2PairLanes
             _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + words)), 1);
         return _mm256_castsi256_ps(
-            _mm256_xor_si256(_mm256_cmpeq_epi32(w, _mm256_setzero_si256()),
-                             _mm256_set1_epi32(-1)));
+            _mm256_xor_si256(_mm256_cmpeq_epi32(w, _mm256_setzero_si256()), _mm256_set1_epi32(-1)));
     }
     static Float Add(Float a, Float b) { return _mm256_add_ps(a, b); }
     static Float Sub(Float a, Float b) { return _mm256_sub_ps(a, b); }
@@ -330,8 +329,8 @@ template <int32 words> struct peAvx2PairLanes
         return peScalarLanes::AllSet(p) && peScalarLanes::AllSet(p + words);
     }
     static Float Select(Mask m, Float a, Float b) { return _mm256_blendv_ps(b, a, m); }
-    static PE_FORCE_INLINE void Gather3(const float32* base, const int32* index, Float* x,
-                                        Float* y, Float* z)
+    static PE_FORCE_INLINE void Gather3(const float32* base, const int32* index, Float* x, Float* y,
+                                        Float* z)
     {
         __m128 x0, y0, z0, x1, y1, z1;
         peSse2Lanes::Gather3(base, index, &x0, &y0, &z0);
