@@ -101,9 +101,21 @@ constexpr int32 pe_parallelColourMinimum = 256;
 constexpr int32 pe_parallelContactMinimum = 2048;
 constexpr int32 pe_parallelContactRange = 512;
 
-float32 peInverseOrZero(float32 x)
+// Turns the effective mass denominators Prepare left in a bundle's lanes into the masses, x > 0
+// ? 1 / x : 0, four lanes to a division (the same quotient as one at a time).
+void peInvertMasses(peSoftContactBundle* bundle)
 {
-    return x > 0.0f ? 1.0f / x : 0.0f;
+    typedef peBuildLanes L;
+    const L::Float zero = L::Splat(0.0f);
+    const L::Float one = L::Splat(1.0f);
+    for (peSoftLanePoint& cp : bundle->points)
+    {
+        for (float32* mass : {cp.normalMass, cp.tangentMass})
+        {
+            L::Float k = L::Load(mass);
+            L::Store(mass, L::Select(L::Greater(k, zero), L::Div(one, k), zero));
+        }
+    }
 }
 
 std::atomic<int32> pe_softLaneKind{int32(peSoftLaneKind::build)};
@@ -353,6 +365,7 @@ void peSoftContactSolver::PrepareBundles(int32 start, int32 end)
             Prepare(m_order[first + lane], bundle, extras, lane);
             bounces = bounces || (extras != nullptr && extras->restitution[lane] != 0.0f);
         }
+        peInvertMasses(bundle);
         // Unused lanes read the bodies of the bundle's first lane, which is always in use.
         for (int32 lane = used; lane < pe_laneCount; ++lane)
         {
@@ -447,10 +460,11 @@ void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, peSoftBundle
 
         float32 rnA = peCross(rA, normal);
         float32 rnB = peCross(rB, normal);
-        cp->normalMass[lane] = peInverseOrZero(mA + mB + iA * rnA * rnA + iB * rnB * rnB);
+        // Inverted for the whole bundle at once (peInvertMasses).
+        cp->normalMass[lane] = mA + mB + iA * rnA * rnA + iB * rnB * rnB;
         float32 rtA = peCross(rA, tangent);
         float32 rtB = peCross(rB, tangent);
-        cp->tangentMass[lane] = peInverseOrZero(mA + mB + iA * rtA * rtA + iB * rtB * rtB);
+        cp->tangentMass[lane] = mA + mB + iA * rtA * rtA + iB * rtB * rtB;
 
         if (extras != nullptr)
         {
