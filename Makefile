@@ -47,7 +47,7 @@ test-sanitize: deps
 # The threaded parts of the engine under ThreadSanitizer: the pool, worlds on several workers
 # (every scene and the large worlds against one worker) and worlds stepped from several
 # threads at once. A subset, so that a two-core machine finishes it in minutes.
-TSAN_TESTS = ThreadPool|WorldWorkers|WorldsOnHostThreads|EverySceneOnWorkers|LargeWorldGoldenOnWorkers|SoftLanes
+TSAN_TESTS = ThreadPool|WorldWorkers|WorldsOnHostThreads|EverySceneOnWorkers|LargeWorldGoldenOnWorkers|SoftLanes|OneAndFourWorkers
 test-tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS) --target pendra_tests_common pendra_tests_dynamics pendra_tests_app

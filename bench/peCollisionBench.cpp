@@ -48,6 +48,37 @@ void BM_CollidePolygons_BoxesResting(benchmark::State& state)
 }
 BENCHMARK(BM_CollidePolygons_BoxesResting);
 
+// Touching boxes at 256 poses in turn, as in a tumbling pile: the face search's branches meet
+// a different pose each time.
+void BM_CollidePolygons_BoxesTumbling(benchmark::State& state)
+{
+    pePolygonShape box;
+    box.SetAsBox(0.5f, 0.5f);
+    const int32 poseCount = 256;
+    peTransform poses[poseCount][2];
+    uint32 seed = 12345u;
+    auto next = [&seed]()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return float32(seed >> 8) / float32(1u << 24);
+    };
+    for (int32 i = 0; i < poseCount; ++i)
+    {
+        float32 angle = 2.0f * pe_piValue * next();
+        poses[i][0] = Pose(0.0f, 0.0f, 2.0f * pe_piValue * next());
+        poses[i][1] = Pose(0.95f * cosf(angle), 0.95f * sinf(angle), 2.0f * pe_piValue * next());
+    }
+    peManifold manifold;
+    int32 i = 0;
+    for (auto _ : state)
+    {
+        peCollidePolygons(&manifold, &box, poses[i][0], &box, poses[i][1]);
+        benchmark::DoNotOptimize(manifold);
+        i = (i + 1) & (poseCount - 1);
+    }
+}
+BENCHMARK(BM_CollidePolygons_BoxesTumbling);
+
 void BM_CollidePolygons_OctagonsApart(benchmark::State& state)
 {
     const pePolygonShape octagon = Octagon(1.0f);

@@ -203,30 +203,38 @@ bool ReadWhole(const char* text, long lower, long upper, int* value)
     return true;
 }
 
-} // namespace
+// What the command line asks for.
+struct PictureOptions
+{
+    const char* name = nullptr;
+    const char* out = nullptr;
+    const LargeWorld* entry = nullptr;
+    int steps = -1;
+    int width = 1200;
+    int velocityIterations = 8;
+    int positionIterations = 3;
+    peSolverSettings solver;
+};
 
-int main(int argc, char** argv)
+// Returns the exit status of --help or of a usage error already reported, or -1 to draw.
+int ReadOptions(int argc, char** argv, PictureOptions* options)
 {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
     {
         std::fputs(usage, stdout);
         return 0;
     }
-    const char* name = nullptr;
-    const char* out = nullptr;
-    int steps = -1, width = 1200, velocityIterations = 8, positionIterations = 3;
-    peSolverSettings solver;
     struct WholeOption
     {
         const char* name;
         int* value;
         long lower, upper;
     };
-    const WholeOption wholeOptions[] = {{"--steps", &steps, 0, 1000000},
-                                        {"--width", &width, 16, 8000},
-                                        {"--vel-iters", &velocityIterations, 1, 500},
-                                        {"--pos-iters", &positionIterations, 0, 100},
-                                        {"--substeps", &solver.subSteps, 1, 64}};
+    const WholeOption wholeOptions[] = {{"--steps", &options->steps, 0, 1000000},
+                                        {"--width", &options->width, 16, 8000},
+                                        {"--vel-iters", &options->velocityIterations, 1, 500},
+                                        {"--pos-iters", &options->positionIterations, 0, 100},
+                                        {"--substeps", &options->solver.subSteps, 1, 64}};
     for (int i = 1; i < argc; ++i)
     {
         const char* arg = argv[i];
@@ -257,33 +265,54 @@ int main(int argc, char** argv)
         }
         else if (std::strcmp(arg, "--world") == 0)
         {
-            name = value;
+            options->name = value;
         }
         else if (std::strcmp(arg, "--out") == 0)
         {
-            out = value;
+            options->out = value;
         }
-        else if (!peParseSolverName(value, &solver.kind))
+        else if (!peParseSolverName(value, &options->solver.kind))
         {
             return Usage(std::string("--solver: '") + value +
                          "' is not sequential-impulse or soft-step");
         }
     }
-    if (name == nullptr || out == nullptr || steps < 0)
+    if (options->name == nullptr || options->out == nullptr || options->steps < 0)
     {
         return Usage("--world NAME, --steps N and --out FILE are required");
     }
-    const LargeWorld* entry = FindLargeWorld(name);
-    if (entry == nullptr)
+    options->entry = FindLargeWorld(options->name);
+    if (options->entry == nullptr)
     {
-        return Usage(std::string("no large world named '") + name + "'; the worlds are " +
-                     LargeWorldNames());
+        return Usage(std::string("no large world named '") + options->name +
+                     "'; the worlds are " + LargeWorldNames());
     }
-    const char* problem = peCheckSolverSettings(solver);
+    const char* problem = peCheckSolverSettings(options->solver);
     if (problem != nullptr)
     {
         return Usage(std::string("solver settings: ") + problem);
     }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    PictureOptions options;
+    int status = ReadOptions(argc, argv, &options);
+    if (status >= 0)
+    {
+        return status;
+    }
+    const char* name = options.name;
+    const char* out = options.out;
+    const LargeWorld* entry = options.entry;
+    const int steps = options.steps;
+    const int width = options.width;
+    const int velocityIterations = options.velocityIterations;
+    const int positionIterations = options.positionIterations;
+    const peSolverSettings& solver = options.solver;
 
     peWorld world(peVec2(0.0f, -10.0f));
     world.SetAllowSleeping(false);

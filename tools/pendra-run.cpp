@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -496,16 +497,45 @@ int32 FindScene(const char* text)
     return FindTestEntry(text);
 }
 
-// Titles are matched exactly; one that differs only in case is offered.
+std::string Lowered(const char* text)
+{
+    std::string lowered(text);
+    for (char& c : lowered)
+    {
+        c = char(tolower(static_cast<unsigned char>(c)));
+    }
+    return lowered;
+}
+
+// Titles are matched exactly; one that differs only in case is offered, else those that
+// hold the text (in any case), up to three.
 int UnknownScene(const char* text)
 {
     std::string message = std::string("unknown scene '") + text + "'";
-    for (int32 i = 0; i < CountTestEntries(); ++i)
+    std::string wanted = Lowered(text);
+    std::vector<const char*> near;
+    for (int32 i = 0; i < CountTestEntries() && !wanted.empty(); ++i)
     {
-        if (strcasecmp(g_testEntries[i].title, text) == 0)
+        const char* title = g_testEntries[i].title;
+        if (strcasecmp(title, text) == 0)
         {
-            message += std::string("; did you mean '") + g_testEntries[i].title + "'?";
+            near.assign(1, title);
+            break;
         }
+        if (Lowered(title).find(wanted) != std::string::npos)
+        {
+            near.push_back(title);
+        }
+    }
+    if (!near.empty() && near.size() <= 3)
+    {
+        message += "; did you mean ";
+        for (size_t i = 0; i < near.size(); ++i)
+        {
+            message += std::string(i == 0 ? "" : i + 1 == near.size() ? " or " : ", ") + "'" +
+                       near[i] + "'";
+        }
+        message += "?";
     }
     message += " (pendra-run --list shows the titles and their indices, 0 to " +
                std::to_string(CountTestEntries() - 1) + ")";

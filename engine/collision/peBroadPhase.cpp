@@ -100,6 +100,11 @@ peBroadPhase::peBroadPhase()
 
     m_blocks = nullptr;
     m_blockCapacity = 0;
+
+    m_sortBuffer = nullptr;
+    m_sortCapacity = 0;
+    m_sortCounts = nullptr;
+    m_sortCountCapacity = 0;
 }
 
 peBroadPhase::~peBroadPhase()
@@ -109,6 +114,8 @@ peBroadPhase::~peBroadPhase()
         peFree(m_blocks[i].pairs);
     }
     peFree(m_blocks);
+    peFree(m_sortBuffer);
+    peFree(m_sortCounts);
     peFree(m_moveBuffer);
     peFree(m_pairBuffer);
 }
@@ -213,11 +220,60 @@ void peBroadPhase::FindPairs(peTaskSystem* tasks, int32 threshold)
 
     m_moveCount = 0;
 
-    // A function object rather than a function pointer, so the comparison is inlined. Equal
-    // pairs are equal in every field, so the sorted buffer does not depend on the order
-    // the queries filled it in.
-    std::sort(m_pairBuffer, m_pairBuffer + m_pairCount,
-              [](const pePair& pair1, const pePair& pair2) { return pePairLessThan(pair1, pair2); });
+    SortPairs();
+}
+
+namespace
+{
+// One stable counting pass over pairs whose key (proxyIdB or proxyIdA) is below range.
+template <int32 pePair::*key>
+void peCountingPass(const pePair* in, pePair* out, int32 count, int32* counts, int32 range)
+{
+    memset(counts, 0, size_t(range + 1) * sizeof(int32));
+    for (int32 i = 0; i < count; ++i)
+    {
+        ++counts[in[i].*key + 1];
+    }
+    for (int32 k = 1; k <= range; ++k)
+    {
+        counts[k] += counts[k - 1];
+    }
+    for (int32 i = 0; i < count; ++i)
+    {
+        out[counts[in[i].*key]++] = in[i];
+    }
+}
+} // namespace
+
+void peBroadPhase::SortPairs()
+{
+    // Equal pairs are equal in every field, so any sort gives the same buffer, and it does not
+    // depend on the order the queries filled it in. With many pairs for the tree's size two
+    // stable counting passes (by B, then by A) replace the comparison sort: the rain's and the
+    // tumbler's pairs are a few per proxy.
+    int32 range = m_tree.GetNodeCapacity();
+    if (m_pairCount < 64 || m_pairCount < range / 2)
+    {
+        // A function object rather than a function pointer, so the comparison is inlined.
+        std::sort(m_pairBuffer, m_pairBuffer + m_pairCount,
+                  [](const pePair& pair1, const pePair& pair2) { return pePairLessThan(pair1, pair2); });
+        return;
+    }
+
+    if (m_sortCapacity < m_pairCapacity)
+    {
+        peFree(m_sortBuffer);
+        m_sortCapacity = m_pairCapacity;
+        m_sortBuffer = static_cast<pePair*>(peAlloc(m_sortCapacity * int32(sizeof(pePair))));
+    }
+    if (m_sortCountCapacity < range + 1)
+    {
+        peFree(m_sortCounts);
+        m_sortCountCapacity = range + 1;
+        m_sortCounts = static_cast<int32*>(peAlloc(m_sortCountCapacity * int32(sizeof(int32))));
+    }
+    peCountingPass<&pePair::proxyIdB>(m_pairBuffer, m_sortBuffer, m_pairCount, m_sortCounts, range);
+    peCountingPass<&pePair::proxyIdA>(m_sortBuffer, m_pairBuffer, m_pairCount, m_sortCounts, range);
 }
 
 inline bool peBroadPhase::PairBlock::QueryCallback(int32 proxyId)

@@ -144,6 +144,9 @@ private:
     void FindPairsParallel(peTaskSystem* tasks);
     static void QueryBlocks(int32 startIndex, int32 endIndex, void* context);
 
+    /// Sorts the pair buffer by (proxyIdA, proxyIdB).
+    void SortPairs();
+
     void GrowPairBuffer();
     void BufferMove(int32 proxyId);
     void UnBufferMove(int32 proxyId);
@@ -164,6 +167,12 @@ private:
 
     PairBlock* m_blocks;
     int32 m_blockCapacity;
+
+    // The radix sort's second buffer and its counts, kept from step to step.
+    pePair* m_sortBuffer;
+    int32 m_sortCapacity;
+    int32* m_sortCounts;
+    int32 m_sortCountCapacity;
 };
 
 // Inline: the tree query calls it for every overlap it finds.

@@ -25,17 +25,6 @@ uint64_t peChildKey(const peFixture* fixture, int32 index)
            (uint64_t(uint32(index)) * 0x9e3779b97f4a7c15ULL);
 }
 
-bool peJoins(const peContact* contact, const peFixture* fixtureA, int32 indexA,
-             const peFixture* fixtureB, int32 indexB)
-{
-    const peFixture* cA = contact->GetFixtureA();
-    const peFixture* cB = contact->GetFixtureB();
-    int32 iA = contact->GetChildIndexA();
-    int32 iB = contact->GetChildIndexB();
-    return (cA == fixtureA && iA == indexA && cB == fixtureB && iB == indexB) ||
-           (cA == fixtureB && iA == indexB && cB == fixtureA && iB == indexA);
-}
-
 constexpr int32 pe_contactTableInitialCapacity = 64;
 
 } // namespace
@@ -50,21 +39,30 @@ peContactTable::~peContactTable()
     }
 }
 
-uint32 peContactTable::Hash(const peFixture* fixtureA, int32 indexA, const peFixture* fixtureB,
-                            int32 indexB)
+peContactTable::Key peContactTable::MakeKey(const peFixture* fixtureA, int32 indexA,
+                                            const peFixture* fixtureB, int32 indexB)
 {
-    // Either order of the two children gives the same hash.
-    uint64_t a = peMixBits(peChildKey(fixtureA, indexA));
-    uint64_t b = peMixBits(peChildKey(fixtureB, indexB));
-    uint64_t low = a < b ? a : b;
-    uint64_t high = a < b ? b : a;
-    return uint32(peMixBits(low + 0x9e3779b97f4a7c15ULL * high) >> 32);
+    std::uintptr_t a = reinterpret_cast<std::uintptr_t>(fixtureA);
+    std::uintptr_t b = reinterpret_cast<std::uintptr_t>(fixtureB);
+    // Two children of one fixture order by their indices.
+    if (a < b || (a == b && indexA <= indexB))
+    {
+        return {fixtureA, fixtureB, indexA, indexB};
+    }
+    return {fixtureB, fixtureA, indexB, indexA};
 }
 
-uint32 peContactTable::Hash(const peContact* contact)
+peContactTable::Key peContactTable::MakeKey(const peContact* contact)
 {
-    return Hash(contact->GetFixtureA(), contact->GetChildIndexA(), contact->GetFixtureB(),
-                contact->GetChildIndexB());
+    return MakeKey(contact->GetFixtureA(), contact->GetChildIndexA(), contact->GetFixtureB(),
+                   contact->GetChildIndexB());
+}
+
+uint32 peContactTable::Hash(const Key& key)
+{
+    uint64_t low = peMixBits(peChildKey(key.fixtureLow, key.indexLow));
+    uint64_t high = peMixBits(peChildKey(key.fixtureHigh, key.indexHigh));
+    return uint32(peMixBits(low + 0x9e3779b97f4a7c15ULL * high) >> 32);
 }
 
 void peContactTable::Grow()
@@ -83,7 +81,7 @@ void peContactTable::Grow()
         {
             continue;
         }
-        m_slots[FreeSlot(old[i].hash)] = old[i];
+        m_slots[FreeSlot(Hash(old[i].key))] = old[i];
     }
 
     if (old != nullptr)
@@ -110,9 +108,9 @@ void peContactTable::Insert(peContact* contact)
         Grow();
     }
 
-    uint32 hash = Hash(contact);
-    uint32 index = FreeSlot(hash);
-    m_slots[index].hash = hash;
+    Key key = MakeKey(contact);
+    uint32 index = FreeSlot(Hash(key));
+    m_slots[index].key = key;
     m_slots[index].contact = contact;
     ++m_count;
 }
@@ -126,7 +124,7 @@ void peContactTable::Remove(peContact* contact)
     }
 
     uint32 mask = uint32(m_capacity - 1);
-    uint32 index = Hash(contact) & mask;
+    uint32 index = Hash(MakeKey(contact)) & mask;
     while (m_slots[index].contact != contact)
     {
         peAssert(m_slots[index].contact != nullptr, "the contact is not in the table");
@@ -142,7 +140,7 @@ void peContactTable::Remove(peContact* contact)
     uint32 next = (gap + 1) & mask;
     while (m_slots[next].contact != nullptr)
     {
-        uint32 home = m_slots[next].hash & mask;
+        uint32 home = Hash(m_slots[next].key) & mask;
         // The entry may fill the gap when its home is not in the cyclic range (gap, next].
         bool homeAfterGap = ((next - home) & mask) < ((next - gap) & mask);
         if (!homeAfterGap)
@@ -153,7 +151,6 @@ void peContactTable::Remove(peContact* contact)
         next = (next + 1) & mask;
     }
     m_slots[gap].contact = nullptr;
-    m_slots[gap].hash = 0;
     --m_count;
 }
 
@@ -165,12 +162,12 @@ bool peContactTable::Contains(const peFixture* fixtureA, int32 indexA, const peF
         return false;
     }
 
-    uint32 hash = Hash(fixtureA, indexA, fixtureB, indexB);
+    Key key = MakeKey(fixtureA, indexA, fixtureB, indexB);
     uint32 mask = uint32(m_capacity - 1);
-    for (uint32 index = hash & mask; m_slots[index].contact != nullptr; index = (index + 1) & mask)
+    for (uint32 index = Hash(key) & mask; m_slots[index].contact != nullptr;
+         index = (index + 1) & mask)
     {
-        if (m_slots[index].hash == hash &&
-            peJoins(m_slots[index].contact, fixtureA, indexA, fixtureB, indexB))
+        if (m_slots[index].key == key)
         {
             return true;
         }

@@ -35,15 +35,34 @@ public:
     int32 GetCount() const { return m_count; }
 
 private:
+    /// The two children a contact joins, the lower fixture address first, so that either
+    /// order of asking gives the same key.
+    struct Key
+    {
+        const peFixture* fixtureLow;
+        const peFixture* fixtureHigh;
+        int32 indexLow;
+        int32 indexHigh;
+
+        bool operator==(const Key& other) const
+        {
+            return fixtureLow == other.fixtureLow && fixtureHigh == other.fixtureHigh &&
+                   indexLow == other.indexLow && indexHigh == other.indexHigh;
+        }
+    };
+
+    /// Holds its contact's key, so that a lookup compares in the slot instead of fetching
+    /// the contact: the broad-phase asks about many pairs whose contacts already exist.
     struct Slot
     {
-        uint32 hash;
+        Key key;
         peContact* contact; ///< null when the slot is free
     };
 
-    static uint32 Hash(const peFixture* fixtureA, int32 indexA, const peFixture* fixtureB,
+    static Key MakeKey(const peFixture* fixtureA, int32 indexA, const peFixture* fixtureB,
                        int32 indexB);
-    static uint32 Hash(const peContact* contact);
+    static Key MakeKey(const peContact* contact);
+    static uint32 Hash(const Key& key);
 
     /// The first free slot of the run that starts at hash's home.
     uint32 FreeSlot(uint32 hash) const;

@@ -612,13 +612,13 @@ void peWorld::ReleaseIsland(const peIsland& island)
             b->m_flags &= ~peBody::e_islandFlag;
         }
     }
+}
 
-    // Both bodies of each of these contacts are in this island, so no later island can
-    // reach them.
-    for (int32 i = 0; i < island.m_contactCount; ++i)
-    {
-        island.m_contacts[i]->m_flags &= ~peContact::e_islandFlag;
-    }
+bool peWorld::IsInIsland(const peIsland& island, const peBody* body)
+{
+    // The index may be left from an earlier island; the entry it names tells.
+    int32 index = body->m_islandIndex;
+    return 0 <= index && index < island.m_bodyCount && island.m_bodies[index] == body;
 }
 
 void peWorld::BuildIsland(peBody* seed, peIsland* island, peBody** stack, int32 stackSize)
@@ -648,10 +648,6 @@ void peWorld::BuildIsland(peBody* seed, peIsland* island, peBody** stack, int32 
         {
             peContact* contact = link->contact;
 
-            if ((contact->m_flags & peContact::e_islandFlag) != 0)
-            {
-                continue;
-            }
             if (!contact->IsEnabled() || !contact->IsTouching())
             {
                 continue;
@@ -661,10 +657,17 @@ void peWorld::BuildIsland(peBody* seed, peIsland* island, peBody** stack, int32 
                 continue;
             }
 
-            island->Add(contact);
-            contact->m_flags |= peContact::e_islandFlag;
-
+            // A contact joins from the first of its bodies to be walked, so one whose other
+            // body was walked already is in: no mark on the contact to set here and clear
+            // again afterwards. Static bodies are never walked.
             peBody* other = link->other;
+            if (other->GetType() != pe_staticBody && IsInIsland(*island, other))
+            {
+                continue;
+            }
+
+            island->Add(contact);
+
             if ((other->m_flags & peBody::e_islandFlag) != 0)
             {
                 continue;

@@ -319,8 +319,7 @@ private:
     void SolveIslandsInParallel(const peTimeStep& step, peTaskSystem* tasks);
     /// Whether an island grows from body: awake, active, not static and in no island yet.
     static bool IsIslandSeed(const peBody* body);
-    /// Clears the marks that would keep later islands from the island's static bodies, and
-    /// the island marks of its contacts.
+    /// Clears the marks that would keep later islands from the island's static bodies.
     static void ReleaseIsland(const peIsland& island);
     /// Makes room for count island arenas, one per share of the islands solved at once.
     void ReserveIslandArenas(int32 count);
@@ -328,6 +327,8 @@ private:
     /// Gathers into island the bodies, contacts and joints connected to seed, marking each;
     /// stack holds stackSize bodies.
     void BuildIsland(peBody* seed, peIsland* island, peBody** stack, int32 stackSize);
+    /// Whether body has been added to island (and, unless static, walked).
+    static bool IsInIsland(const peIsland& island, const peBody* body);
     /// Moves the fixtures of the bodies the solve moved and finds their new contacts.
     void UpdateBroadPhase();
     /// The fixture part of UpdateBroadPhase: the boxes on the workers, then the moves of the

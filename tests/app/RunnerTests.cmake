@@ -31,6 +31,9 @@ set_tests_properties(pendra_run.ShortHelp_PrintsTheUsage PROPERTIES ENVIRONMENT 
 # A second value would silently replace the first.
 pendra_run_test(RepeatedOption_IsAUsageError EXIT 2 MATCH "--steps is given twice"
                 ARGS --scene Pyramid --steps 1 --steps 2)
+pendra_run_test(ScenePartOfATitle_IsOfferedTheTitlesHoldingIt EXIT 2
+                MATCH "unknown scene 'stack'; did you mean 'Vertical Stack' or 'SphereStack'\\?"
+                ARGS --scene stack --steps 1)
 pendra_run_test(SceneTitleInOtherCase_IsOfferedTheTitle EXIT 2
                 MATCH "unknown scene 'pyramid'; did you mean 'Pyramid'\\?" "0 to [0-9]+\\)"
                 ARGS --scene pyramid --steps 1)

@@ -214,3 +214,32 @@ TEST_F(BroadPhaseFixture, BoxesThatOnlyTouchPairAsTheOverlapTestSays)
     EXPECT_GT(expected.size(), 36u) << "the grid's neighbours touch";
     EXPECT_EQ(Update(), expected);
 }
+
+TEST_F(BroadPhaseFixture, CrowdedProxiesReportEveryOverlapOnceInAscendingOrder)
+{
+    // Many pairs per proxy: the pair buffer is sorted by counting rather than by comparison,
+    // and must come out the same.
+    std::mt19937 random(29);
+    std::uniform_real_distribution<float32> position(0.0f, 3.0f);
+    std::vector<int32> ids;
+    for (int32 i = 0; i < 200; ++i)
+    {
+        float32 x = position(random), y = position(random);
+        ids.push_back(Create(MakeBox(x, y, x + 1.0f, y + 1.0f)));
+    }
+
+    std::vector<std::pair<int32, int32>> expected;
+    for (int32 a : ids)
+    {
+        for (int32 b : ids)
+        {
+            if (a < b && broadPhase.TestOverlap(a, b))
+            {
+                expected.emplace_back(a, b);
+            }
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    ASSERT_GT(expected.size(), 2000u) << "crowded enough for many pairs per proxy";
+    EXPECT_EQ(Update(), expected);
+}

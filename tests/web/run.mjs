@@ -115,6 +115,22 @@ function drawnPixels(page) {
   });
 }
 
+// A hash of the GL canvas's pixels.
+function canvasHash(page) {
+  return page.evaluate(() => {
+    const gl = document.getElementById('gl');
+    const copy = document.createElement('canvas');
+    copy.width = gl.width;
+    copy.height = gl.height;
+    const context = copy.getContext('2d');
+    context.drawImage(gl, 0, 0);
+    const data = context.getImageData(0, 0, copy.width, copy.height).data;
+    let hash = 2166136261;
+    for (let i = 0; i < data.length; ++i) hash = Math.imul(hash ^ data[i], 16777619);
+    return hash >>> 0;
+  });
+}
+
 // Drops a file with the given text onto the canvas as a user's drag and drop does; a text
 // of the form {repeat, count} is made in the page (count copies of repeat).
 function dropFile(page, text, name) {
@@ -395,6 +411,25 @@ test('the check boxes switch their settings, and Shapes off draws no shapes', as
     await page.click(selector);
   }
   expect(failures.length === 0, failures.join('; '));
+});
+
+// The worker fills the buffer the page drew last: a frame must show the world as it is then,
+// never an earlier frame's vertices.
+test('the picture follows the world: it changes as the crank turns and holds while paused', async () => {
+  await selectScene(page, 'Slider Crank');
+  const moving = [await canvasHash(page)];
+  for (let i = 0; i < 3; ++i) {
+    await frames(page, 3);
+    moving.push(await canvasHash(page));
+  }
+  await page.click('#pause');
+  await frames(page, 2);
+  const paused = await canvasHash(page);
+  await frames(page, 5);
+  const later = await canvasHash(page);
+  await page.click('#pause');
+  expect(new Set(moving).size === moving.length, `every picture differs while the world steps: ${moving.join(' ')}`);
+  expect(paused === later, `the picture holds while paused: ${paused} then ${later}`);
 });
 
 test('while paused the checksum does not change, and Single Step takes one step', async () => {

@@ -122,7 +122,7 @@ protected:
     /// State bits of m_flags.
     enum
     {
-        e_islandFlag = 0x0001,    ///< placed in the island being built
+        e_islandFlag = 0x0001,    ///< placed in the impact pass's island being gathered
         e_touchingFlag = 0x0002,  ///< the last update found the shapes touching
         e_enabledFlag = 0x0004,   ///< takes part in this step's solve
         e_filterFlag = 0x0008,    ///< filtering must run again before the next update

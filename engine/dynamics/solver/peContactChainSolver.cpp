@@ -22,9 +22,6 @@ int32 peAlignedSize(int32 bytes)
     return (bytes + 15) & ~15;
 }
 
-// Solves after which rows that still pull are only clamped.
-constexpr int32 pe_contactChainReleases = 4;
-
 // One side of a contact lane.
 struct peLaneSide
 {
@@ -551,31 +548,42 @@ void peContactChainSolver::SolveNormals(const peContactChainPass& pass, int32 co
             link.rowUsed[j] = link.bundle->points[j].active[link.lane] != 0;
         }
     }
-    // A point whose total would pull lets go (its impulse to zero) and the rest is solved
-    // again without it, a few times at most; what still pulls then is clamped.
-    for (int32 attempt = 0; attempt < pe_contactChainReleases; ++attempt)
+    // The point whose total would pull the most lets go (its impulse to zero) and the rest is
+    // solved again without it, until none pulls; letting go of all such points at once would
+    // also drop the points they only seemed to pull through (a box landing on a resting stack
+    // would take the stack's own contacts with it). Past the limit what still pulls is clamped.
+    const int32 attempts = 2 * count + 1;
+    for (int32 attempt = 0; attempt < attempts; ++attempt)
     {
         ComputeErrors(pass, count);
         if (!SolveChain(count))
         {
             break;
         }
-        bool last = attempt + 1 == pe_contactChainReleases;
-        bool released = false;
-        for (int32 k = 0; k < count && !last; ++k)
+        int32 pullingLink = -1, pullingPoint = 0;
+        float32 mostPull = 0.0f;
+        for (int32 k = 0; k < count && attempt + 1 < attempts; ++k)
         {
-            Link& link = m_links[k];
+            const Link& link = m_links[k];
             for (int32 j = 0; j < 2; ++j)
             {
                 const float32 current = link.bundle->points[j].normalImpulse[link.lane];
                 const float32 change = j == 0 ? m_rhs[k].x : m_rhs[k].y;
-                if (link.rowUsed[j] && current + change < 0.0f)
+                if (link.rowUsed[j] && current + change < mostPull)
                 {
-                    ApplyImpulse(pass, link, j, -current, false);
-                    link.rowUsed[j] = false;
-                    released = true;
+                    mostPull = current + change;
+                    pullingLink = k;
+                    pullingPoint = j;
                 }
             }
+        }
+        bool released = pullingLink >= 0;
+        if (released)
+        {
+            Link& link = m_links[pullingLink];
+            float32 current = link.bundle->points[pullingPoint].normalImpulse[link.lane];
+            ApplyImpulse(pass, link, pullingPoint, -current, false);
+            link.rowUsed[pullingPoint] = false;
         }
         if (released)
         {

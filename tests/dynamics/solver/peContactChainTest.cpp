@@ -7,6 +7,8 @@
 #include "engine/dynamics/peWorldCallbacks.h"
 #include "engine/dynamics/solver/peSolverSettings.h"
 
+#include <cstring>
+
 using namespace peSolverTest;
 
 namespace
@@ -25,6 +27,17 @@ std::vector<peBody*> AddStack(peWorld* world, const std::vector<float32>& masses
         boxes.push_back(AddBox(world, position, 0.5f, 0.5f, masses[i], 0.6f));
     }
     return boxes;
+}
+
+// count masses from 1 kg, each twice the one before.
+std::vector<float32> Doubling(int32 count)
+{
+    std::vector<float32> masses;
+    for (float32 mass = 1.0f; int32(masses.size()) < count; mass *= 2.0f)
+    {
+        masses.push_back(mass);
+    }
+    return masses;
 }
 
 struct StackCase
@@ -78,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         StackCase{"100 kg on 1 kg", {1.0f, 100.0f}, 0.0f, 0.0f, true},
         StackCase{"100 kg dropped 5 m onto 1 kg", {1.0f, 100.0f}, 0.0f, 5.0f, true},
         StackCase{"1 kg on 100 kg on 1 kg", {1.0f, 100.0f, 1.0f}, 0.0f, 0.0f, true},
+        StackCase{"ten doubling dropped 2 cm apart", Doubling(10), 0.0f, 0.02f, true},
+        StackCase{"ten doubling dropped 10 cm apart", Doubling(10), 0.0f, 0.1f, true},
         StackCase{"light on top of doubling", {1.0f, 2.0f, 4.0f, 8.0f, 1.0f}, 0.0f, 0.0f, true},
         StackCase{"100 kg overhanging 1 kg", {1.0f, 100.0f}, 0.7f, 0.0f, false},
         StackCase{"doubling leaning out", {1.0f, 2.0f, 4.0f, 8.0f, 16.0f}, 0.3f, 0.0f, false}),
@@ -137,11 +152,10 @@ TEST(SoftStepMassRatioStack, GroundReportsTheStacksWeightAndTheStackSleeps)
 {
     peWorld world(peVec2(0.0f, -10.0f));
     UseSoftStep(&world);
-    std::vector<float32> masses;
+    std::vector<float32> masses = Doubling(10);
     float32 total = 0.0f;
-    for (float32 mass = 1.0f; mass <= 512.0f; mass *= 2.0f)
+    for (float32 mass : masses)
     {
-        masses.push_back(mass);
         total += mass;
     }
     std::vector<peBody*> boxes = AddStack(&world, masses, 0.0f);
@@ -161,4 +175,40 @@ TEST(SoftStepMassRatioStack, GroundReportsTheStacksWeightAndTheStackSleeps)
     {
         EXPECT_FALSE(box->IsAwake()) << "a box of " << box->GetMass() << " kg is still awake";
     }
+}
+
+// Chains are solved island by island and islands run side by side on the workers: eight
+// stacks, each a dropped heavy box on light ones, end bit for bit the same on 1 and 4 workers.
+TEST(SoftStepMassRatioStack, StacksEndTheSameOnOneAndFourWorkers)
+{
+    auto run = [](int32 workers)
+    {
+        peWorld world(peVec2(0.0f, -10.0f));
+        world.SetAllowSleeping(false);
+        UseSoftStep(&world);
+        world.SetWorkerCount(workers);
+        AddGroundEdge(&world);
+        std::vector<peBody*> bodies;
+        for (int32 stack = 0; stack < 8; ++stack)
+        {
+            float32 x = 3.0f * float32(stack);
+            bodies.push_back(AddBox(&world, peVec2(x, 0.5f), 0.5f, 0.5f, 1.0f, 0.6f));
+            bodies.push_back(AddBox(&world, peVec2(x, 1.5f), 0.5f, 0.5f, 8.0f, 0.6f));
+            bodies.push_back(AddBox(&world, peVec2(x + 0.1f, 3.0f), 0.5f, 0.5f, 64.0f, 0.6f));
+        }
+        StepWorld(&world, 120);
+        std::vector<float32> state;
+        for (const peBody* body : bodies)
+        {
+            state.push_back(body->GetPosition().x);
+            state.push_back(body->GetPosition().y);
+            state.push_back(body->GetAngle());
+        }
+        return state;
+    };
+    std::vector<float32> one = run(1);
+    std::vector<float32> four = run(4);
+    ASSERT_EQ(one.size(), four.size());
+    EXPECT_EQ(0, std::memcmp(one.data(), four.data(), one.size() * sizeof(float32)))
+        << "the stacks ended differently on 4 workers";
 }
