@@ -640,6 +640,13 @@ void peSoftContactSolver::StoreRange(int32 start, int32 end, void* context)
         const peSoftContactBundle& sc = solver->m_bundles[b];
         for (int32 lane = 0; lane < used; ++lane)
         {
+            // The contacts lie scattered: the manifold a few places ahead is asked for now.
+            constexpr int32 distance = 8;
+            if (first + lane + distance < solver->m_count)
+            {
+                __builtin_prefetch(
+                    solver->m_contacts[solver->m_order[first + lane + distance]]->GetManifold(), 1);
+            }
             peManifold* manifold = solver->m_contacts[solver->m_order[first + lane]]->GetManifold();
             for (int32 j = 0; j < manifold->pointCount; ++j)
             {
