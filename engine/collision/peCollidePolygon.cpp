@@ -37,36 +37,6 @@ float32 peEdgeSeparation(const pePolygonShape* poly1, const peTransform& xf1, in
 namespace
 {
 
-// A polygon's vertices moved into the world as peMul(xf, v) moves each one, x and y apart.
-// Whole groups of four are moved, so slots past the count hold the unused vertices' images.
-struct peWorldPolygon
-{
-    alignas(16) float32 x[pe_polygonVertexLimit];
-    alignas(16) float32 y[pe_polygonVertexLimit];
-};
-
-static_assert(pe_polygonVertexLimit % 4 == 0, "vertices and faces go four at a time");
-
-template <class Lanes>
-PE_FORCE_INLINE void peMoveToWorld(peWorldPolygon* world, const pePolygonShape* polygon,
-                                   const peTransform& xf)
-{
-    typedef typename Lanes::Float Float;
-    Float c = Lanes::Splat(xf.q.c);
-    Float s = Lanes::Splat(xf.q.s);
-    Float px = Lanes::Splat(xf.p.x);
-    Float py = Lanes::Splat(xf.p.y);
-    int32 group = 0;
-    do
-    {
-        Float x, y;
-        Lanes::LoadPairs(&polygon->m_vertices[group].x, x, y);
-        Lanes::Store(world->x + group, Lanes::Add(Lanes::Sub(Lanes::Mul(c, x), Lanes::Mul(s, y)), px));
-        Lanes::Store(world->y + group, Lanes::Add(Lanes::Add(Lanes::Mul(s, x), Lanes::Mul(c, y)), py));
-        group += 4;
-    } while (group < polygon->m_count);
-}
-
 // What the face search finds for each face of poly1: the separation of poly2 along it and
 // its normal in poly2's frame, peMulT(xf2.q, peMul(xf1.q, normal)).
 struct peFaceTable
@@ -346,8 +316,8 @@ float32 peFindMaxSeparation(int32* edgeIndex, const pePolygonShape* poly1, const
                             const pePolygonShape* poly2, const peTransform& xf2)
 {
     peWorldPolygon world1, world2;
-    peMoveToWorld<peCollisionLanes>(&world1, poly1, xf1);
-    peMoveToWorld<peCollisionLanes>(&world2, poly2, xf2);
+    peMoveToWorld<peCollisionLanes>(&world1, poly1->m_vertices, poly1->m_count, xf1);
+    peMoveToWorld<peCollisionLanes>(&world2, poly2->m_vertices, poly2->m_count, xf2);
     peFaceTable table;
     return peMaxSeparation(edgeIndex, &table, poly1, xf1, world1, poly2, xf2, world2);
 }
@@ -361,8 +331,8 @@ void peCollidePolygons(peManifold* manifold, const pePolygonShape* polygonA, con
     // Both polygons in the world once: the two face searches, the incident edge and the
     // reference face read the same images.
     peWorldPolygon worldA, worldB;
-    peMoveToWorld<peCollisionLanes>(&worldA, polygonA, xfA);
-    peMoveToWorld<peCollisionLanes>(&worldB, polygonB, xfB);
+    peMoveToWorld<peCollisionLanes>(&worldA, polygonA->m_vertices, polygonA->m_count, xfA);
+    peMoveToWorld<peCollisionLanes>(&worldB, polygonB->m_vertices, polygonB->m_count, xfB);
 
     peFaceTable facesA;
     int32 edgeA = 0;

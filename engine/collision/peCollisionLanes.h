@@ -246,4 +246,36 @@ typedef peCollisionScalarLanes peCollisionLanes;
 typedef peScalarBoxTest peBoxTest;
 #endif
 
+/// A polygon's vertices moved into the world as peMul(xf, v) moves each one, x and y apart.
+/// Whole groups of four are moved, so slots past the count hold the unused vertices' images.
+struct peWorldPolygon
+{
+    alignas(16) float32 x[pe_polygonVertexLimit];
+    alignas(16) float32 y[pe_polygonVertexLimit];
+};
+
+static_assert(pe_polygonVertexLimit % 4 == 0, "vertices and faces go four at a time");
+
+/// Moves count vertices (at least one group of four is read: vertices holds
+/// pe_polygonVertexLimit initialised entries, as a polygon's array does).
+template <class Lanes>
+PE_FORCE_INLINE void peMoveToWorld(peWorldPolygon* world, const peVec2* vertices, int32 count,
+                                   const peTransform& xf)
+{
+    typedef typename Lanes::Float Float;
+    Float c = Lanes::Splat(xf.q.c);
+    Float s = Lanes::Splat(xf.q.s);
+    Float px = Lanes::Splat(xf.p.x);
+    Float py = Lanes::Splat(xf.p.y);
+    int32 group = 0;
+    do
+    {
+        Float x, y;
+        Lanes::LoadPairs(&vertices[group].x, x, y);
+        Lanes::Store(world->x + group, Lanes::Add(Lanes::Sub(Lanes::Mul(c, x), Lanes::Mul(s, y)), px));
+        Lanes::Store(world->y + group, Lanes::Add(Lanes::Add(Lanes::Mul(s, x), Lanes::Mul(c, y)), py));
+        group += 4;
+    } while (group < count);
+}
+
 #endif

@@ -1,5 +1,7 @@
 #include "engine/collision/pePolygonShape.h"
 
+#include "engine/collision/peCollisionLanes.h"
+
 #include "engine/common/peBlockAllocator.h"
 
 #include <new>
@@ -303,12 +305,15 @@ void pePolygonShape::ComputeAABB(peAABB* aabb, const peTransform& xf, int32 chil
 {
     peNotUsed(childIndex);
 
-    peVec2 lower = peMul(xf, m_vertices[0]);
+    // The vertices moved four at a time (the same peMul for each), then the scalar fold.
+    peWorldPolygon world;
+    peMoveToWorld<peCollisionLanes>(&world, m_vertices, m_count, xf);
+    peVec2 lower(world.x[0], world.y[0]);
     peVec2 upper = lower;
 
     for (int32 i = 1; i < m_count; ++i)
     {
-        peVec2 v = peMul(xf, m_vertices[i]);
+        peVec2 v(world.x[i], world.y[i]);
         lower = peMin(lower, v);
         upper = peMax(upper, v);
     }

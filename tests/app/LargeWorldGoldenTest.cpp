@@ -181,7 +181,7 @@ const GoldenCase softStepGoldenCases[] = {
     {"gapped pyramid 100", false, 60, "204365dbb20a4ac8"},
     {"rain", false, 200, "8f144b35357c460f"},
     {"rain", true, 400, "610a1b480a2175f0"},
-    {"tumbler", false, 300, "35963a4305bc7f4e"},
+    {"tumbler", false, 300, "a57e3ed4b0d8fe9b"},
 };
 
 std::vector<SoftStepGoldenCase> SoftStepGoldenCases()

@@ -7,9 +7,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -425,6 +427,80 @@ TEST(PolygonSet, SmallSquaresFarFromTheOriginKeepTheirCornersAndCentroid)
                 EXPECT_NEAR(polygon.m_centroid.x, 0.5f * (low.x + high.x), tolerance) << what;
                 EXPECT_NEAR(polygon.m_centroid.y, 0.5f * (low.y + high.y), tolerance) << what;
             }
+        }
+    }
+}
+
+TEST(PolygonShape, BoxIsThePlainFoldOfTheMovedVerticesToTheBit)
+{
+    // The vertices are moved four at a time; the box must be the plain per-vertex fold's,
+    // bit for bit, for every vertex count, for quarter turns (zeros of both signs), for huge
+    // coordinates and for poses that are not finite.
+    const float32 inf = std::numeric_limits<float32>::infinity();
+    const float32 nan = std::numeric_limits<float32>::quiet_NaN();
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float32> unit(-1.0f, 1.0f);
+    std::vector<pePolygonShape> shapes;
+    for (int32 count = 3; count <= pe_polygonVertexLimit; ++count)
+    {
+        peVec2 points[pe_polygonVertexLimit];
+        for (int32 i = 0; i < count; ++i)
+        {
+            float32 angle = 2.0f * pe_piValue * float32(i) / float32(count);
+            points[i].Set(cosf(angle), sinf(angle));
+        }
+        pePolygonShape polygon;
+        polygon.Set(points, count);
+        shapes.push_back(polygon);
+    }
+    pePolygonShape huge;
+    huge.SetAsBox(1e38f, 1e38f);
+    shapes.push_back(huge);
+    std::vector<peTransform> poses;
+    const float32 turns[][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    for (const auto& turn : turns)
+    {
+        peTransform xf;
+        xf.p.Set(0.0f, -0.0f);
+        xf.q.c = turn[0];
+        xf.q.s = turn[1];
+        poses.push_back(xf);
+    }
+    for (int32 i = 0; i < 20; ++i)
+    {
+        poses.push_back(peTransform(peVec2(10.0f * unit(random), 10.0f * unit(random)),
+                                    peRotation(4.0f * unit(random))));
+    }
+    poses.push_back(peTransform(peVec2(inf, 0.0f), peRotation(0.3f)));
+    poses.push_back(peTransform(peVec2(0.0f, nan), peRotation(0.0f)));
+    poses.push_back(peTransform(peVec2(3e38f, 3e38f), peRotation(0.7f)));
+
+    for (size_t s = 0; s < shapes.size(); ++s)
+    {
+        const pePolygonShape& shape = shapes[s];
+        for (size_t p = 0; p < poses.size(); ++p)
+        {
+            const peTransform& xf = poses[p];
+            peVec2 lower = peMul(xf, shape.m_vertices[0]);
+            peVec2 upper = lower;
+            for (int32 i = 1; i < shape.m_count; ++i)
+            {
+                peVec2 v = peMul(xf, shape.m_vertices[i]);
+                lower = peMin(lower, v);
+                upper = peMax(upper, v);
+            }
+            peVec2 r(shape.m_radius, shape.m_radius);
+            peAABB expected;
+            expected.lowerBound = lower - r;
+            expected.upperBound = upper + r;
+
+            peAABB box;
+            shape.ComputeAABB(&box, xf, 0);
+            EXPECT_EQ(memcmp(&box, &expected, sizeof(box)), 0)
+                << "shape " << s << ", pose " << p << ": (" << box.lowerBound.x << ", "
+                << box.lowerBound.y << ")-(" << box.upperBound.x << ", " << box.upperBound.y
+                << "), plain fold (" << expected.lowerBound.x << ", " << expected.lowerBound.y
+                << ")-(" << expected.upperBound.x << ", " << expected.upperBound.y << ")";
         }
     }
 }

@@ -13,14 +13,9 @@ bool peMoves(float32 invMass, float32 invI)
 // The lowest colour free in neither mask; pe_colourLimit when all are taken.
 int32 peFirstFreeColour(uint32 used)
 {
-    for (int32 colour = 0; colour < pe_colourLimit; ++colour)
-    {
-        if ((used & (uint32(1) << colour)) == 0)
-        {
-            return colour;
-        }
-    }
-    return pe_colourLimit;
+    static_assert(pe_colourLimit < 32, "the colours and one bit more fit one word");
+    uint32 free = ~used & ((uint32(1) << pe_colourLimit) - 1);
+    return free == 0 ? pe_colourLimit : int32(__builtin_ctz(free));
 }
 
 } // namespace

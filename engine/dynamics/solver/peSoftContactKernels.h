@@ -99,12 +99,13 @@ template <typename L> struct peLaneMask
 };
 
 template <typename L>
-typename L::Float pePick(const peLaneMask<L>& m, typename L::Float a, typename L::Float b)
+PE_FORCE_INLINE typename L::Float pePick(const peLaneMask<L>& m, typename L::Float a,
+                                         typename L::Float b)
 {
     return m.full ? a : L::Select(m.mask, a, b);
 }
 
-template <typename L> peLaneMask<L> pePointMask(const int32* active)
+template <typename L> PE_FORCE_INLINE peLaneMask<L> pePointMask(const int32* active)
 {
     return peLaneMask<L>{L::LoadMask(active), L::AllSet(active)};
 }
@@ -151,9 +152,10 @@ template <typename L> struct peLaneContact
 
 // Relative velocity of B's point against A's: vB + cross(wB, rB) − vA − cross(wA, rA).
 template <typename L>
-void peRelativeVelocity(const peLaneBody<L>& a, const peLaneBody<L>& b, typename L::Float rAx,
-                        typename L::Float rAy, typename L::Float rBx, typename L::Float rBy,
-                        typename L::Float* dvx, typename L::Float* dvy)
+PE_FORCE_INLINE void peRelativeVelocity(const peLaneBody<L>& a, const peLaneBody<L>& b,
+                                        typename L::Float rAx, typename L::Float rAy,
+                                        typename L::Float rBx, typename L::Float rBy,
+                                        typename L::Float* dvx, typename L::Float* dvy)
 {
     *dvx = L::Sub(L::Sub(L::Add(b.vx, L::Mul(L::Neg(b.w), rBy)), a.vx), L::Mul(L::Neg(a.w), rAy));
     *dvy = L::Sub(L::Sub(L::Add(b.vy, L::Mul(b.w, rBx)), a.vy), L::Mul(a.w, rAx));
@@ -193,7 +195,6 @@ void peWarmStartBundle(const peSoftContactBundle& bundle, peSolverVelocity* velo
     peScatterVelocities<L>(velocities, bundle.indexA, bundle.movesA, a);
     peScatterVelocities<L>(velocities, bundle.indexB, bundle.movesB, b);
 }
-
 
 // extras is null unless the bundle bounces or the pass adds to the totals.
 template <typename L, bool useBias, bool accumulate>
@@ -364,7 +365,6 @@ void peBounceBundle(peSoftContactBundle& bundle, peSoftBundleExtras& extras,
     peScatterVelocities<L>(velocities, bundle.indexB, bundle.movesB, b);
 }
 
-
 // Bundles a kernel of lanes L takes at once: one, or two for the paired lanes.
 template <typename L> constexpr int32 peBundlesAtOnce()
 {
@@ -392,8 +392,8 @@ int32 peSolveBundles(const peBundleRun& run, const peSolveConstants& k)
     {
         // The largest impulse matters only to a bounce; the totals only to the reports.
         peSoftBundleExtras* extras = accumulate || peBounces<L>(run, i) ? run.extras + i : nullptr;
-        peSolveBundle<L, useBias, accumulate>(run.bundles[i], extras, run.velocities,
-                                              run.positions, run.startPositions, k);
+        peSolveBundle<L, useBias, accumulate>(run.bundles[i], extras, run.velocities, run.positions,
+                                              run.startPositions, k);
     }
     return i;
 }

@@ -101,12 +101,83 @@ constexpr int32 pe_parallelColourMinimum = 256;
 constexpr int32 pe_parallelContactMinimum = 2048;
 constexpr int32 pe_parallelContactRange = 512;
 
-float32 peInverseOrZero(float32 x)
+// Turns the effective mass denominators Prepare left in a bundle's lanes into the masses, x > 0
+// ? 1 / x : 0, four lanes to a division (the same quotient as one at a time).
+void peInvertMasses(peSoftContactBundle* bundle)
 {
-    return x > 0.0f ? 1.0f / x : 0.0f;
+    typedef peBuildLanes L;
+    const L::Float zero = L::Splat(0.0f);
+    const L::Float one = L::Splat(1.0f);
+    for (peSoftLanePoint& cp : bundle->points)
+    {
+        for (float32* mass : {cp.normalMass, cp.tangentMass})
+        {
+            L::Float k = L::Load(mass);
+            L::Store(mass, L::Select(L::Greater(k, zero), L::Div(one, k), zero));
+        }
+    }
 }
 
 std::atomic<int32> pe_softLaneKind{int32(peSoftLaneKind::build)};
+
+// The first look at the contacts and bodies, in pieces that may run side by side: the start
+// positions, each contact's bodies as the colouring sees them, and per piece what its contacts
+// hold, combined afterwards (minimum, maximum, or: the same whatever the pieces).
+constexpr int32 pe_setUpPiece = 1024;
+
+struct peSetUpSummary
+{
+    float32 lightest, heaviest; ///< inverse masses of the moving bodies (1/kg)
+    bool bounces;               ///< a contact has restitution
+};
+
+struct peSetUpContext
+{
+    peContact* const* contacts;
+    int32 count;
+    const peSolverPosition* positions;
+    peSolverPosition* startPositions;
+    int32 bodyCount;
+    peColourPair* pairs;
+    peSetUpSummary* summaries; ///< one per piece
+};
+
+void peSetUpPieces(int32 startPiece, int32 endPiece, void* context)
+{
+    const peSetUpContext* c = static_cast<const peSetUpContext*>(context);
+    for (int32 piece = startPiece; piece < endPiece; ++piece)
+    {
+        int32 first = piece * pe_setUpPiece;
+        for (int32 i = first; i < peMin(first + pe_setUpPiece, c->bodyCount); ++i)
+        {
+            c->startPositions[i] = c->positions[i];
+        }
+        peSetUpSummary summary = {pe_largeFloat, 0.0f, false};
+        for (int32 i = first; i < peMin(first + pe_setUpPiece, c->count); ++i)
+        {
+            const peContact* contact = c->contacts[i];
+            summary.bounces = summary.bounces || contact->GetRestitution() != 0.0f;
+            peJointBodyCache a = peIsland::CacheBody(contact->GetFixtureA()->GetBody());
+            peJointBodyCache b = peIsland::CacheBody(contact->GetFixtureB()->GetBody());
+            peColourPair& pair = c->pairs[i];
+            pair.indexA = a.index;
+            pair.indexB = b.index;
+            pair.invMassA = a.invMass;
+            pair.invIA = a.invI;
+            pair.invMassB = b.invMass;
+            pair.invIB = b.invI;
+            for (float32 invMass : {a.invMass, b.invMass})
+            {
+                if (invMass > 0.0f)
+                {
+                    summary.lightest = peMin(summary.lightest, invMass);
+                    summary.heaviest = peMax(summary.heaviest, invMass);
+                }
+            }
+        }
+        c->summaries[piece] = summary;
+    }
+}
 
 } // namespace
 
@@ -146,40 +217,40 @@ peSoftContactSolver::peSoftContactSolver(const peSoftContactSolverDef& def)
 
     m_startPositions = static_cast<peSolverPosition*>(
         m_allocator->Allocate(m_bodyCount * int32(sizeof(peSolverPosition))));
-    for (int32 i = 0; i < m_bodyCount; ++i)
-    {
-        m_startPositions[i] = m_positions[i];
-    }
     m_slots = static_cast<int32*>(m_allocator->Allocate(m_count * int32(sizeof(int32))));
 
     // The colours first, from the bodies alone; then the bundles, colour by colour.
     m_order = static_cast<int32*>(m_allocator->Allocate(m_count * int32(sizeof(int32))));
     peColourPair* pairs =
         static_cast<peColourPair*>(m_allocator->Allocate(m_count * int32(sizeof(peColourPair))));
+    int32 pieces = (peMax(m_count, m_bodyCount) + pe_setUpPiece - 1) / pe_setUpPiece;
+    peSetUpSummary* summaries = static_cast<peSetUpSummary*>(
+        m_allocator->Allocate(peMax(pieces, 1) * int32(sizeof(peSetUpSummary))));
+    peSetUpContext setUp;
+    setUp.contacts = m_contacts;
+    setUp.count = m_count;
+    setUp.positions = m_positions;
+    setUp.startPositions = m_startPositions;
+    setUp.bodyCount = m_bodyCount;
+    setUp.pairs = pairs;
+    setUp.summaries = summaries;
+    if (m_tasks != nullptr && m_count >= pe_parallelContactMinimum)
+    {
+        peRunTask(m_tasks, peSetUpPieces, pieces, 1, &setUp);
+    }
+    else
+    {
+        peSetUpPieces(0, pieces, &setUp);
+    }
     bool bounces = false;
     float32 lightest = pe_largeFloat, heaviest = 0.0f;
-    for (int32 i = 0; i < m_count; ++i)
+    for (int32 piece = 0; piece < pieces; ++piece)
     {
-        const peContact* contact = m_contacts[i];
-        bounces = bounces || contact->GetRestitution() != 0.0f;
-        peJointBodyCache a = peIsland::CacheBody(contact->GetFixtureA()->GetBody());
-        peJointBodyCache b = peIsland::CacheBody(contact->GetFixtureB()->GetBody());
-        peColourPair& pair = pairs[i];
-        pair.indexA = a.index;
-        pair.indexB = b.index;
-        pair.invMassA = a.invMass;
-        pair.invIA = a.invI;
-        pair.invMassB = b.invMass;
-        pair.invIB = b.invI;
-        for (float32 invMass : {a.invMass, b.invMass})
-        {
-            if (invMass > 0.0f)
-            {
-                lightest = peMin(lightest, invMass);
-                heaviest = peMax(heaviest, invMass);
-            }
-        }
+        bounces = bounces || summaries[piece].bounces;
+        lightest = peMin(lightest, summaries[piece].lightest);
+        heaviest = peMax(heaviest, summaries[piece].heaviest);
     }
+    m_allocator->Free(summaries);
     peColouring colouring;
     peColourContacts(pairs, m_count, m_bodyCount, m_allocator, &colouring);
     // The order outlives the pairs, so it moves below them.
@@ -247,8 +318,8 @@ void peSoftContactSolver::RunBundles(peTaskCallback* callback)
     if (m_tasks != nullptr && m_count >= pe_parallelContactMinimum)
     {
         int32 workers = m_tasks->GetWorkerCount();
-        int32 range = peMax(pe_parallelContactRange / pe_laneCount,
-                            (m_bundleCount + workers - 1) / workers);
+        int32 range =
+            peMax(pe_parallelContactRange / pe_laneCount, (m_bundleCount + workers - 1) / workers);
         peRunTask(m_tasks, callback, m_bundleCount, range, this);
     }
     else
@@ -294,6 +365,7 @@ void peSoftContactSolver::PrepareBundles(int32 start, int32 end)
             Prepare(m_order[first + lane], bundle, extras, lane);
             bounces = bounces || (extras != nullptr && extras->restitution[lane] != 0.0f);
         }
+        peInvertMasses(bundle);
         // Unused lanes read the bodies of the bundle's first lane, which is always in use.
         for (int32 lane = used; lane < pe_laneCount; ++lane)
         {
@@ -388,10 +460,11 @@ void peSoftContactSolver::Prepare(int32 i, peSoftContactBundle* sc, peSoftBundle
 
         float32 rnA = peCross(rA, normal);
         float32 rnB = peCross(rB, normal);
-        cp->normalMass[lane] = peInverseOrZero(mA + mB + iA * rnA * rnA + iB * rnB * rnB);
+        // Inverted for the whole bundle at once (peInvertMasses).
+        cp->normalMass[lane] = mA + mB + iA * rnA * rnA + iB * rnB * rnB;
         float32 rtA = peCross(rA, tangent);
         float32 rtB = peCross(rB, tangent);
-        cp->tangentMass[lane] = peInverseOrZero(mA + mB + iA * rtA * rtA + iB * rtB * rtB);
+        cp->tangentMass[lane] = mA + mB + iA * rtA * rtA + iB * rtB * rtB;
 
         if (extras != nullptr)
         {
@@ -561,11 +634,19 @@ void peSoftContactSolver::StoreRange(int32 start, int32 end, void* context)
             ++colour;
         }
         int32 stride = colour < pe_colourLimit ? pe_laneCount : 1;
-        int32 first = solver->m_colourStarts[colour] + (b - solver->m_bundleStarts[colour]) * stride;
+        int32 first =
+            solver->m_colourStarts[colour] + (b - solver->m_bundleStarts[colour]) * stride;
         int32 used = peMin(stride, solver->m_colourStarts[colour + 1] - first);
         const peSoftContactBundle& sc = solver->m_bundles[b];
         for (int32 lane = 0; lane < used; ++lane)
         {
+            // The contacts lie scattered: the manifold a few places ahead is asked for now.
+            constexpr int32 distance = 8;
+            if (first + lane + distance < solver->m_count)
+            {
+                __builtin_prefetch(
+                    solver->m_contacts[solver->m_order[first + lane + distance]]->GetManifold(), 1);
+            }
             peManifold* manifold = solver->m_contacts[solver->m_order[first + lane]]->GetManifold();
             for (int32 j = 0; j < manifold->pointCount; ++j)
             {

@@ -2,7 +2,7 @@
 #define PE_SOFT_LANES_H
 
 // Four single-precision lanes, one contact per lane. Every operation is an exact IEEE one
-// (add, subtract, multiply, compare, select; min and max written as the scalar a < b ? a : b
+// (add, subtract, multiply, divide, compare, select; min and max written as the scalar a < b ? a : b
 // and a > b ? a : b), so each lane computes what the scalar code computes, bit for bit, with
 // whichever set of instructions the build chose.
 
@@ -91,6 +91,7 @@ struct peScalarLanes
     PE_SCALAR_LANES_BINARY(Add, x + y)
     PE_SCALAR_LANES_BINARY(Sub, x - y)
     PE_SCALAR_LANES_BINARY(Mul, x* y)
+    PE_SCALAR_LANES_BINARY(Div, x / y)
     PE_SCALAR_LANES_BINARY(Min, x < y ? x : y)
     PE_SCALAR_LANES_BINARY(Max, x > y ? x : y)
 #undef PE_SCALAR_LANES_BINARY
@@ -211,6 +212,7 @@ struct peSse2Lanes
     static Float Add(Float a, Float b) { return _mm_add_ps(a, b); }
     static Float Sub(Float a, Float b) { return _mm_sub_ps(a, b); }
     static Float Mul(Float a, Float b) { return _mm_mul_ps(a, b); }
+    static Float Div(Float a, Float b) { return _mm_div_ps(a, b); }
     // minps and maxps return the second operand unless the comparison holds: the scalar form.
     static Float Min(Float a, Float b) { return _mm_min_ps(a, b); }
     static Float Max(Float a, Float b) { return _mm_max_ps(a, b); }
@@ -227,8 +229,8 @@ struct peSse2Lanes
     }
     // Two floats and one per body, then a transpose in registers: storing the floats to
     // memory and loading them as one vector would stall on the store forwarding.
-    static PE_FORCE_INLINE void Gather3(const float32* base, const int32* index, Float* x,
-                                        Float* y, Float* z)
+    static PE_FORCE_INLINE void Gather3(const float32* base, const int32* index, Float* x, Float* y,
+                                        Float* z)
     {
         const float32* p[pe_laneCount] = {base + 3 * index[0], base + 3 * index[1],
                                           base + 3 * index[2], base + 3 * index[3]};
@@ -307,12 +309,12 @@ template <int32 words> struct peAvx2PairLanes
             _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + words)), 1);
         return _mm256_castsi256_ps(
-            _mm256_xor_si256(_mm256_cmpeq_epi32(w, _mm256_setzero_si256()),
-                             _mm256_set1_epi32(-1)));
+            _mm256_xor_si256(_mm256_cmpeq_epi32(w, _mm256_setzero_si256()), _mm256_set1_epi32(-1)));
     }
     static Float Add(Float a, Float b) { return _mm256_add_ps(a, b); }
     static Float Sub(Float a, Float b) { return _mm256_sub_ps(a, b); }
     static Float Mul(Float a, Float b) { return _mm256_mul_ps(a, b); }
+    static Float Div(Float a, Float b) { return _mm256_div_ps(a, b); }
     // As minps and maxps: the second operand unless the comparison holds.
     static Float Min(Float a, Float b) { return _mm256_min_ps(a, b); }
     static Float Max(Float a, Float b) { return _mm256_max_ps(a, b); }
@@ -330,8 +332,8 @@ template <int32 words> struct peAvx2PairLanes
         return peScalarLanes::AllSet(p) && peScalarLanes::AllSet(p + words);
     }
     static Float Select(Mask m, Float a, Float b) { return _mm256_blendv_ps(b, a, m); }
-    static PE_FORCE_INLINE void Gather3(const float32* base, const int32* index, Float* x,
-                                        Float* y, Float* z)
+    static PE_FORCE_INLINE void Gather3(const float32* base, const int32* index, Float* x, Float* y,
+                                        Float* z)
     {
         __m128 x0, y0, z0, x1, y1, z1;
         peSse2Lanes::Gather3(base, index, &x0, &y0, &z0);
@@ -370,6 +372,7 @@ struct peWasmLanes
     static Float Add(Float a, Float b) { return wasm_f32x4_add(a, b); }
     static Float Sub(Float a, Float b) { return wasm_f32x4_sub(a, b); }
     static Float Mul(Float a, Float b) { return wasm_f32x4_mul(a, b); }
+    static Float Div(Float a, Float b) { return wasm_f32x4_div(a, b); }
     // Compare and select, not f32x4.min/max: those treat zeros and NaNs differently.
     static Float Min(Float a, Float b) { return wasm_v128_bitselect(a, b, wasm_f32x4_lt(a, b)); }
     static Float Max(Float a, Float b) { return wasm_v128_bitselect(a, b, wasm_f32x4_gt(a, b)); }
