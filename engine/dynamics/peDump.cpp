@@ -58,6 +58,26 @@ void peWorld::Dump()
 
     peLog("peVec2 g(%.15lef, %.15lef);\n", double(m_gravity.x), double(m_gravity.y));
     peLog("m_world->SetGravity(g);\n");
+    // A world on the default solver prints as it always has; any other choice is written
+    // with its tuning, or the rebuilt world would step on the default solver.
+    if (m_solverSettings.kind != peSolverKind::sequentialImpulse)
+    {
+        const peSolverSettings& s = m_solverSettings;
+        peLog("{\n");
+        peLog("  peSolverSettings ss;\n");
+        peLog("  ss.kind = peSolverKind(%d);\n", int32(s.kind));
+        peLog("  ss.subSteps = %d;\n", s.subSteps);
+        peLog("  ss.contactHertz = %.15lef;\n", double(s.contactHertz));
+        peLog("  ss.contactDampingRatio = %.15lef;\n", double(s.contactDampingRatio));
+        peLog("  ss.pushoutSpeed = %.15lef;\n", double(s.pushoutSpeed));
+        peLog("  ss.jointHertz = %.15lef;\n", double(s.jointHertz));
+        peLog("  ss.jointDampingRatio = %.15lef;\n", double(s.jointDampingRatio));
+        peLog("  ss.jointIterations = %d;\n", s.jointIterations);
+        peLog("  ss.relaxIterations = %d;\n", s.relaxIterations);
+        peLog("  ss.restitutionThreshold = %.15lef;\n", double(s.restitutionThreshold));
+        peLog("  m_world->SetSolverSettings(ss);\n");
+        peLog("}\n");
+    }
     peLog("peBody** bodies = (peBody**)peAlloc(%d * sizeof(peBody*));\n", m_bodyCount);
     peLog("peJoint** joints = (peJoint**)peAlloc(%d * sizeof(peJoint*));\n", m_jointCount);
 

@@ -46,6 +46,11 @@ void RebuildSpinningFromDump(peWorld* m_world){
 #include "tests/dynamics/peDumpSpinningSample.inc"
 }
 
+// The dumped text of the soft-step world below, compiled.
+void RebuildSoftStepFromDump(peWorld* m_world){
+#include "tests/dynamics/peDumpSoftStepSample.inc"
+}
+
 std::string SourceDirectory()
 {
     const std::string file = __FILE__;
@@ -833,6 +838,83 @@ TEST(WorldDump, RebuildsSpinningOffCentreBodiesBitForBit)
     RebuildSpinningFromDump(&rebuilt);
     // Positions, angles, both velocities, mass data and every joint's definition.
     peSample::ExpectSameWorld(original, rebuilt, peSample::Carrier::dump);
+}
+
+// A box resting on the ground, stepped on the soft-step solver with tuning of its own.
+void BuildSoftStepWorld(peWorld* world)
+{
+    world->SetGravity(peVec2(0.0f, -10.0f));
+    peSolverSettings settings;
+    settings.kind = peSolverKind::softStep;
+    settings.subSteps = 6;
+    settings.contactHertz = 42.5f;
+    settings.contactDampingRatio = 3.0f;
+    settings.pushoutSpeed = 1.75f;
+    settings.jointHertz = 20.0f;
+    settings.jointDampingRatio = 0.5f;
+    settings.jointIterations = 3;
+    settings.relaxIterations = 2;
+    settings.restitutionThreshold = 0.25f;
+    world->SetSolverSettings(settings);
+
+    peBodyDef groundDef;
+    peBody* ground = world->CreateBody(&groundDef);
+    peEdgeShape edge;
+    edge.Set(peVec2(-10.0f, 0.0f), peVec2(10.0f, 0.0f));
+    ground->CreateFixture(&edge, 0.0f);
+
+    peBodyDef boxDef;
+    boxDef.type = pe_dynamicBody;
+    boxDef.position.Set(0.25f, 0.75f);
+    boxDef.angle = 0.125f;
+    pePolygonShape box;
+    box.SetAsBox(0.5f, 0.5f);
+    world->CreateBody(&boxDef)->CreateFixture(&box, 2.0f);
+}
+
+// Without the solver in the text, the rebuilt world stepped on the default solver.
+TEST(WorldDump, CarriesTheSoftStepSolverAndItsTuning)
+{
+    peWorld original(peVec2(0.0f, 0.0f));
+    BuildSoftStepWorld(&original);
+    ExpectCompiledDumpIs(DumpOf(original), "peDumpSoftStepSample.inc");
+
+    peWorld rebuilt(peVec2(0.0f, 0.0f));
+    RebuildSoftStepFromDump(&rebuilt);
+    const peSolverSettings& a = original.GetSolverSettings();
+    const peSolverSettings& b = rebuilt.GetSolverSettings();
+    EXPECT_EQ(a.kind, b.kind);
+    EXPECT_EQ(a.subSteps, b.subSteps);
+    EXPECT_EQ(a.contactHertz, b.contactHertz);
+    EXPECT_EQ(a.contactDampingRatio, b.contactDampingRatio);
+    EXPECT_EQ(a.pushoutSpeed, b.pushoutSpeed);
+    EXPECT_EQ(a.jointHertz, b.jointHertz);
+    EXPECT_EQ(a.jointDampingRatio, b.jointDampingRatio);
+    EXPECT_EQ(a.jointIterations, b.jointIterations);
+    EXPECT_EQ(a.relaxIterations, b.relaxIterations);
+    EXPECT_EQ(a.restitutionThreshold, b.restitutionThreshold);
+
+    for (int32 i = 0; i < 90; ++i)
+    {
+        original.Step(1.0f / 60.0f, 8, 3);
+        rebuilt.Step(1.0f / 60.0f, 8, 3);
+    }
+    // The dump creates bodies in list order, so the rebuilt list runs the other way.
+    const auto box = [](const peWorld& world) {
+        const peBody* body = world.GetBodyList();
+        while (body != nullptr && body->GetType() != pe_dynamicBody)
+        {
+            body = body->GetNext();
+        }
+        return body;
+    };
+    const peBody* first = box(original);
+    const peBody* second = box(rebuilt);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(first->GetPosition().x, second->GetPosition().x);
+    EXPECT_EQ(first->GetPosition().y, second->GetPosition().y);
+    EXPECT_EQ(first->GetAngle(), second->GetAngle());
 }
 
 } // namespace
