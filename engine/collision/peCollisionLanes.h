@@ -15,6 +15,12 @@
 #include <wasm_simd128.h>
 #endif
 
+// Private to each source that includes them, as the solver's lanes are (they take their basic
+// operations from these): a source built for AVX2 must not lend its copy of an operation to the
+// others.
+namespace
+{
+
 /// Lanes as plain arrays: the reference every other kind must match.
 struct peCollisionScalarLanes
 {
@@ -245,6 +251,8 @@ typedef peWasmBoxTest peBoxTest;
 typedef peCollisionScalarLanes peCollisionLanes;
 typedef peScalarBoxTest peBoxTest;
 #endif
+
+} // namespace
 
 /// A polygon's vertices moved into the world as peMul(xf, v) moves each one, x and y apart.
 /// Whole groups of four are moved, so slots past the count hold the unused vertices' images.

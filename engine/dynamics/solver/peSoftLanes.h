@@ -6,6 +6,7 @@
 // and a > b ? a : b), so each lane computes what the scalar code computes, bit for bit, with
 // whichever set of instructions the build chose.
 
+#include "engine/collision/peCollisionLanes.h"
 #include "engine/common/peSettings.h"
 
 #if defined(PENDRA_SOFT_LANES_SSE2)
@@ -19,52 +20,29 @@
 
 /// Contacts solved at once; the same for every build, so that the grouping never changes.
 constexpr int32 pe_laneCount = 4;
+static_assert(pe_laneCount == 4, "the basic operations are the narrow phase's four lanes");
 
 // The lanes are private to each source that includes them: a source built for AVX2 (the paired
 // bundles) must not lend its copy of an operation to the others.
 namespace
 {
 
-/// Lanes as plain arrays: the reference every other kind must match.
-struct peScalarLanes
+/// Lanes as plain arrays: the reference every other kind must match. The loads, stores and
+/// arithmetic are the narrow phase's; masks are kept as flags.
+struct peScalarLanes : private peCollisionScalarLanes
 {
     /// The same lanes for records of another size: four lanes read one record only.
     template <int32 words> using Apart = peScalarLanes;
 
-    struct Float
-    {
-        float32 v[pe_laneCount];
-    };
+    using peCollisionScalarLanes::Float;
     struct Mask
     {
         bool v[pe_laneCount];
     };
 
-    static Float Load(const float32* p)
-    {
-        Float r;
-        for (int32 i = 0; i < pe_laneCount; ++i)
-        {
-            r.v[i] = p[i];
-        }
-        return r;
-    }
-    static void Store(float32* p, const Float& a)
-    {
-        for (int32 i = 0; i < pe_laneCount; ++i)
-        {
-            p[i] = a.v[i];
-        }
-    }
-    static Float Splat(float32 x)
-    {
-        Float r;
-        for (int32 i = 0; i < pe_laneCount; ++i)
-        {
-            r.v[i] = x;
-        }
-        return r;
-    }
+    using peCollisionScalarLanes::Load;
+    using peCollisionScalarLanes::Store;
+    using peCollisionScalarLanes::Splat;
     /// Lanes whose word is not zero.
     static Mask LoadMask(const int32* p)
     {
@@ -76,25 +54,28 @@ struct peScalarLanes
         return r;
     }
 
-#define PE_SCALAR_LANES_BINARY(name, expression)                                                   \
-    static Float name(const Float& a, const Float& b)                                              \
-    {                                                                                              \
-        Float r;                                                                                   \
-        for (int32 i = 0; i < pe_laneCount; ++i)                                                   \
-        {                                                                                          \
-            float32 x = a.v[i];                                                                    \
-            float32 y = b.v[i];                                                                    \
-            r.v[i] = expression;                                                                   \
-        }                                                                                          \
-        return r;                                                                                  \
+    using peCollisionScalarLanes::Add;
+    using peCollisionScalarLanes::Sub;
+    using peCollisionScalarLanes::Mul;
+    using peCollisionScalarLanes::Min;
+    static Float Div(const Float& a, const Float& b)
+    {
+        Float r;
+        for (int32 i = 0; i < pe_laneCount; ++i)
+        {
+            r.v[i] = a.v[i] / b.v[i];
+        }
+        return r;
     }
-    PE_SCALAR_LANES_BINARY(Add, x + y)
-    PE_SCALAR_LANES_BINARY(Sub, x - y)
-    PE_SCALAR_LANES_BINARY(Mul, x* y)
-    PE_SCALAR_LANES_BINARY(Div, x / y)
-    PE_SCALAR_LANES_BINARY(Min, x < y ? x : y)
-    PE_SCALAR_LANES_BINARY(Max, x > y ? x : y)
-#undef PE_SCALAR_LANES_BINARY
+    static Float Max(const Float& a, const Float& b)
+    {
+        Float r;
+        for (int32 i = 0; i < pe_laneCount; ++i)
+        {
+            r.v[i] = a.v[i] > b.v[i] ? a.v[i] : b.v[i];
+        }
+        return r;
+    }
 
     static Float Neg(const Float& a)
     {
@@ -193,28 +174,29 @@ struct peScalarLanes
 
 #if defined(PENDRA_SOFT_LANES_SSE2)
 /// SSE2 (every x86-64 processor has it).
-struct peSse2Lanes
+/// The loads, stores, arithmetic, Min and Select are the narrow phase's.
+struct peSse2Lanes : private peCollisionSse2Lanes
 {
     template <int32 words> using Apart = peSse2Lanes;
 
-    typedef __m128 Float;
-    typedef __m128 Mask;
+    using peCollisionSse2Lanes::Float;
+    using peCollisionSse2Lanes::Mask;
 
-    static Float Load(const float32* p) { return _mm_loadu_ps(p); }
-    static void Store(float32* p, Float a) { _mm_storeu_ps(p, a); }
-    static Float Splat(float32 x) { return _mm_set1_ps(x); }
+    using peCollisionSse2Lanes::Load;
+    using peCollisionSse2Lanes::Store;
+    using peCollisionSse2Lanes::Splat;
     static Mask LoadMask(const int32* p)
     {
         __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         return _mm_castsi128_ps(
             _mm_xor_si128(_mm_cmpeq_epi32(words, _mm_setzero_si128()), _mm_set1_epi32(-1)));
     }
-    static Float Add(Float a, Float b) { return _mm_add_ps(a, b); }
-    static Float Sub(Float a, Float b) { return _mm_sub_ps(a, b); }
-    static Float Mul(Float a, Float b) { return _mm_mul_ps(a, b); }
+    using peCollisionSse2Lanes::Add;
+    using peCollisionSse2Lanes::Sub;
+    using peCollisionSse2Lanes::Mul;
+    using peCollisionSse2Lanes::Min;
     static Float Div(Float a, Float b) { return _mm_div_ps(a, b); }
-    // minps and maxps return the second operand unless the comparison holds: the scalar form.
-    static Float Min(Float a, Float b) { return _mm_min_ps(a, b); }
+    // maxps, as minps, returns the second operand unless the comparison holds: the scalar form.
     static Float Max(Float a, Float b) { return _mm_max_ps(a, b); }
     static Float Neg(Float a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
     static Mask Greater(Float a, Float b) { return _mm_cmpgt_ps(a, b); }
@@ -223,10 +205,7 @@ struct peSse2Lanes
     static Mask AndNot(Mask a, Mask b) { return _mm_andnot_ps(b, a); }
     static bool AnySet(const int32* p) { return peScalarLanes::AnySet(p); }
     static bool AllSet(const int32* p) { return peScalarLanes::AllSet(p); }
-    static Float Select(Mask m, Float a, Float b)
-    {
-        return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
-    }
+    using peCollisionSse2Lanes::Select;
     // Two floats and one per body, then a transpose in registers: storing the floats to
     // memory and loading them as one vector would stall on the store forwarding.
     static PE_FORCE_INLINE void Gather3(const float32* base, const int32* index, Float* x, Float* y,
@@ -355,23 +334,24 @@ template <int32 words> struct peAvx2PairLanes
 
 #elif defined(PENDRA_SOFT_LANES_WASM)
 /// 128-bit WebAssembly SIMD.
-struct peWasmLanes
+/// The loads, stores, arithmetic and Select are the narrow phase's.
+struct peWasmLanes : private peCollisionWasmLanes
 {
     template <int32 words> using Apart = peWasmLanes;
 
-    typedef v128_t Float;
-    typedef v128_t Mask;
+    using peCollisionWasmLanes::Float;
+    using peCollisionWasmLanes::Mask;
 
-    static Float Load(const float32* p) { return wasm_v128_load(p); }
-    static void Store(float32* p, Float a) { wasm_v128_store(p, a); }
-    static Float Splat(float32 x) { return wasm_f32x4_splat(x); }
+    using peCollisionWasmLanes::Load;
+    using peCollisionWasmLanes::Store;
+    using peCollisionWasmLanes::Splat;
     static Mask LoadMask(const int32* p)
     {
         return wasm_v128_not(wasm_i32x4_eq(wasm_v128_load(p), wasm_i32x4_splat(0)));
     }
-    static Float Add(Float a, Float b) { return wasm_f32x4_add(a, b); }
-    static Float Sub(Float a, Float b) { return wasm_f32x4_sub(a, b); }
-    static Float Mul(Float a, Float b) { return wasm_f32x4_mul(a, b); }
+    using peCollisionWasmLanes::Add;
+    using peCollisionWasmLanes::Sub;
+    using peCollisionWasmLanes::Mul;
     static Float Div(Float a, Float b) { return wasm_f32x4_div(a, b); }
     // Compare and select, not f32x4.min/max: those treat zeros and NaNs differently.
     static Float Min(Float a, Float b) { return wasm_v128_bitselect(a, b, wasm_f32x4_lt(a, b)); }
@@ -383,7 +363,7 @@ struct peWasmLanes
     static Mask AndNot(Mask a, Mask b) { return wasm_v128_andnot(a, b); }
     static bool AnySet(const int32* p) { return peScalarLanes::AnySet(p); }
     static bool AllSet(const int32* p) { return peScalarLanes::AllSet(p); }
-    static Float Select(Mask m, Float a, Float b) { return wasm_v128_bitselect(a, b, m); }
+    using peCollisionWasmLanes::Select;
     static void Gather3(const float32* base, const int32* index, Float* x, Float* y, Float* z)
     {
         const float32* p[pe_laneCount] = {base + 3 * index[0], base + 3 * index[1],
