@@ -949,8 +949,11 @@ export class World {
       readerNotes = null;
     }
     if (!loaded) {
+      const notes = world.loadNotes;
       world.destroy();
-      throw new Error('fromJSON: the text is not a JSON world document');
+      // The reader's lines say where the text broke (line, column), as pendra-run prints them.
+      const where = notes.map((line) => line.replace(/^\*\s*/, '').trim()).filter((line) => line !== '');
+      throw new Error('fromJSON: the text is not a JSON world document' + (where.length > 0 ? `: ${where.join('; ')}` : ''));
     }
     world._address = world._native.address();
     return world;

@@ -578,6 +578,8 @@ describe('documents and determinism', () => {
   test('a document the reader cannot use is refused; skipped parts are reported', () => {
     for (const text of ['', '{', '[]', '42', 'null']) assert.throws(() => World.fromJSON(text), /fromJSON/);
     assert.throws(() => World.fromJSON(7), /fromJSON takes/);
+    // Broken text is told where it broke, as the native runner tells it.
+    assert.throws(() => World.fromJSON('{\n  "gravity": [0, -10],\n  nope'), /Line 3, Column 3/);
     const world = World.fromJSON({ body: [{ type: 2, fixture: [{ circle: { radius: -1 } }] }] });
     assert.equal(world.getBodyCount(), 1);
     assert.ok(world.loadNotes.some((line) => /radius/.test(line)), world.loadNotes.join('\n'));
