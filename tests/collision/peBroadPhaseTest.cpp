@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <utility>
@@ -45,6 +46,24 @@ protected:
             ids.emplace_back(*p.first, *p.second);
         }
         return ids;
+    }
+
+    // Every overlapping pair of the given proxies, found by testing each pair, in ascending order.
+    std::vector<std::pair<int32, int32>> OverlapsByTestingEachPair(const std::vector<int32>& ids)
+    {
+        std::vector<std::pair<int32, int32>> pairs;
+        for (int32 a : ids)
+        {
+            for (int32 b : ids)
+            {
+                if (a < b && broadPhase.TestOverlap(a, b))
+                {
+                    pairs.emplace_back(a, b);
+                }
+            }
+        }
+        std::sort(pairs.begin(), pairs.end());
+        return pairs;
     }
 
     peBroadPhase broadPhase;
@@ -199,18 +218,7 @@ TEST_F(BroadPhaseFixture, BoxesThatOnlyTouchPairAsTheOverlapTestSays)
     ids.push_back(Create(MakeBox(-3e38f, 5.0f, 3e38f, 5.0f)));
     ids.push_back(Create(MakeBox(100.0f, 100.0f, 101.0f, 101.0f)));
 
-    std::vector<std::pair<int32, int32>> expected;
-    for (int32 a : ids)
-    {
-        for (int32 b : ids)
-        {
-            if (a < b && broadPhase.TestOverlap(a, b))
-            {
-                expected.emplace_back(a, b);
-            }
-        }
-    }
-    std::sort(expected.begin(), expected.end());
+    std::vector<std::pair<int32, int32>> expected = OverlapsByTestingEachPair(ids);
     EXPECT_GT(expected.size(), 36u) << "the grid's neighbours touch";
     EXPECT_EQ(Update(), expected);
 }
@@ -228,18 +236,7 @@ TEST_F(BroadPhaseFixture, CrowdedProxiesReportEveryOverlapOnceInAscendingOrder)
         ids.push_back(Create(MakeBox(x, y, x + 1.0f, y + 1.0f)));
     }
 
-    std::vector<std::pair<int32, int32>> expected;
-    for (int32 a : ids)
-    {
-        for (int32 b : ids)
-        {
-            if (a < b && broadPhase.TestOverlap(a, b))
-            {
-                expected.emplace_back(a, b);
-            }
-        }
-    }
-    std::sort(expected.begin(), expected.end());
+    std::vector<std::pair<int32, int32>> expected = OverlapsByTestingEachPair(ids);
     ASSERT_GT(expected.size(), 2000u) << "crowded enough for many pairs per proxy";
     EXPECT_EQ(Update(), expected);
 }

@@ -49,6 +49,19 @@ inline void StepWorld(peWorld* world, int32 count, int32 positionIters = positio
     }
 }
 
+/// Each body's position and angle, in order: what two runs of one world are compared by.
+inline std::vector<float32> PosesOf(const std::vector<peBody*>& bodies)
+{
+    std::vector<float32> poses;
+    for (const peBody* body : bodies)
+    {
+        poses.push_back(body->GetPosition().x);
+        poses.push_back(body->GetPosition().y);
+        poses.push_back(body->GetAngle());
+    }
+    return poses;
+}
+
 /// Switches the world to the soft-step solver with its default settings.
 inline void UseSoftStep(peWorld* world)
 {

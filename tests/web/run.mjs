@@ -97,9 +97,10 @@ async function selectScene(page, title) {
   return index;
 }
 
-// Pixels of the GL canvas that are not the black background.
-function drawnPixels(page) {
-  return page.evaluate(() => {
+// The GL canvas's pixels read back in the page and reduced there to one number: 'drawn'
+// counts the pixels that are not the black background, 'hash' hashes every byte.
+function readCanvas(page, reduction) {
+  return page.evaluate((reduction) => {
     const gl = document.getElementById('gl');
     const copy = document.createElement('canvas');
     copy.width = gl.width;
@@ -107,29 +108,23 @@ function drawnPixels(page) {
     const context = copy.getContext('2d');
     context.drawImage(gl, 0, 0);
     const data = context.getImageData(0, 0, copy.width, copy.height).data;
-    let count = 0;
-    for (let i = 0; i < data.length; i += 4) {
-      if (data[i] > 8 || data[i + 1] > 8 || data[i + 2] > 8) ++count;
+    if (reduction === 'drawn') {
+      let count = 0;
+      for (let i = 0; i < data.length; i += 4) {
+        if (data[i] > 8 || data[i + 1] > 8 || data[i + 2] > 8) ++count;
+      }
+      return count;
     }
-    return count;
-  });
-}
-
-// A hash of the GL canvas's pixels.
-function canvasHash(page) {
-  return page.evaluate(() => {
-    const gl = document.getElementById('gl');
-    const copy = document.createElement('canvas');
-    copy.width = gl.width;
-    copy.height = gl.height;
-    const context = copy.getContext('2d');
-    context.drawImage(gl, 0, 0);
-    const data = context.getImageData(0, 0, copy.width, copy.height).data;
     let hash = 2166136261;
     for (let i = 0; i < data.length; ++i) hash = Math.imul(hash ^ data[i], 16777619);
     return hash >>> 0;
-  });
+  }, reduction);
 }
+
+// Pixels of the GL canvas that are not the black background.
+const drawnPixels = (page) => readCanvas(page, 'drawn');
+// A hash of the GL canvas's pixels.
+const canvasHash = (page) => readCanvas(page, 'hash');
 
 // Drops a file with the given text onto the canvas as a user's drag and drop does; a text
 // of the form {repeat, count} is made in the page (count copies of repeat).

@@ -197,14 +197,7 @@ TEST(SoftStepMassRatioStack, StacksEndTheSameOnOneAndFourWorkers)
             bodies.push_back(AddBox(&world, peVec2(x + 0.1f, 3.0f), 0.5f, 0.5f, 64.0f, 0.6f));
         }
         StepWorld(&world, 120);
-        std::vector<float32> state;
-        for (const peBody* body : bodies)
-        {
-            state.push_back(body->GetPosition().x);
-            state.push_back(body->GetPosition().y);
-            state.push_back(body->GetAngle());
-        }
-        return state;
+        return PosesOf(bodies);
     };
     std::vector<float32> one = run(1);
     std::vector<float32> four = run(4);

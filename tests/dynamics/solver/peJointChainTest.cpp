@@ -152,9 +152,7 @@ TEST_P(SoftStepJointChain, HoldsTogether)
     const ChainCase& c = GetParam();
     peWorld world(peVec2(0.0f, -10.0f));
     world.SetAllowSleeping(false);
-    peSolverSettings settings;
-    settings.kind = peSolverKind::softStep;
-    world.SetSolverSettings(settings);
+    UseSoftStep(&world);
     ChainWorld chain = c.build(&world);
     peBody* middle = chain.links[chain.links.size() / 2];
     float32 start = middle->GetPosition().y;
@@ -198,9 +196,7 @@ TEST(SoftStepJointChain, SpansEndTheSameOnOneAndFourWorkers)
     {
         peWorld world(peVec2(0.0f, -10.0f));
         world.SetAllowSleeping(false);
-        peSolverSettings settings;
-        settings.kind = peSolverKind::softStep;
-        world.SetSolverSettings(settings);
+        UseSoftStep(&world);
         world.SetWorkerCount(workers);
         std::vector<peBody*> bodies;
         for (int32 span = 0; span < 8; ++span)
@@ -221,14 +217,7 @@ TEST(SoftStepJointChain, SpansEndTheSameOnOneAndFourWorkers)
             bodies.push_back(AddBall(&world, peVec2(5.0f, 11.0f + 4.0f * float32(span)), 0.25f));
         }
         StepWorld(&world, 120);
-        std::vector<float32> state;
-        for (const peBody* body : bodies)
-        {
-            state.push_back(body->GetPosition().x);
-            state.push_back(body->GetPosition().y);
-            state.push_back(body->GetAngle());
-        }
-        return state;
+        return PosesOf(bodies);
     };
     std::vector<float32> one = run(1);
     std::vector<float32> four = run(4);
